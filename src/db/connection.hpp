@@ -1,0 +1,159 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace db {
+
+// Every store operation answers a value or the database's message text.
+template <class T>
+using Result = std::expected<T, std::string>;
+using Status = std::expected<void, std::string>;
+
+class Statement;
+
+// The one SQLite connection. Owns the handle; closing happens in the destructor.
+class Connection {
+ public:
+  // READWRITE | CREATE | URI | NOMUTEX: all use is serialised by the caller's lock.
+  static constexpr int kDefaultFlags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+
+  // Opens with extended result codes on and a 5000 ms busy timeout.
+  static Result<Connection> open(const std::filesystem::path& path, int flags = kDefaultFlags);
+  static Result<Connection> open_memory();
+
+  Connection() = default;
+  Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  sqlite3* raw() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+
+  // Runs one or more statements without parameters.
+  Status exec(std::string_view sql);
+  Result<Statement> prepare(std::string_view sql);
+
+  // Prepares, binds ?1..?N in order and steps to the end.
+  template <class... Args>
+  Status execute(std::string_view sql, const Args&... args);
+
+  std::string error_message() const;
+  bool autocommit() const { return handle_ && sqlite3_get_autocommit(handle_) != 0; }
+  int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
+  int changes() const { return sqlite3_changes(handle_); }
+
+ private:
+  explicit Connection(sqlite3* handle) : handle_(handle) {}
+  sqlite3* handle_ = nullptr;
+};
+
+// A prepared statement. Parameters are positional, 1-based, like ?1 in the SQL.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(Statement&& other) noexcept
+      : stmt_(std::exchange(other.stmt_, nullptr)), db_(std::exchange(other.db_, nullptr)) {}
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  Status bind(int index, std::nullopt_t);
+  Status bind(int index, int64_t value);
+  Status bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
+  Status bind(int index, uint32_t value) { return bind(index, static_cast<int64_t>(value)); }
+  Status bind(int index, bool value) { return bind(index, static_cast<int64_t>(value ? 1 : 0)); }
+  Status bind(int index, double value);
+  Status bind(int index, std::string_view value);
+  Status bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  Status bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  template <class T>
+  Status bind(int index, const std::optional<T>& value) {
+    return value ? bind(index, *value) : bind(index, std::nullopt);
+  }
+
+  // Binds the arguments to ?1..?N in order.
+  template <class... Args>
+  Status bind_all(const Args&... args) {
+    int index = 0;
+    Status status;
+    ((status = status ? bind(++index, args) : status), ...);
+    return status;
+  }
+
+  // true when a row is ready, false when the statement is done.
+  Result<bool> step();
+  // Steps until done, discarding rows.
+  Status run();
+  Status reset();
+
+  int column_count() const { return sqlite3_column_count(stmt_); }
+  bool is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+  int column_type(int column) const { return sqlite3_column_type(stmt_, column); }
+  int64_t int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+  double real(int column) const { return sqlite3_column_double(stmt_, column); }
+  std::string text(int column) const;
+  std::optional<std::string> optional_text(int column) const;
+  std::string column_name(int column) const;
+
+  sqlite3_stmt* raw() const { return stmt_; }
+
+ private:
+  friend class Connection;
+  Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
+  Status check(int rc) const;
+  sqlite3_stmt* stmt_ = nullptr;
+  sqlite3* db_ = nullptr;
+};
+
+template <class... Args>
+Status Connection::execute(std::string_view sql, const Args&... args) {
+  auto stmt = prepare(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  if constexpr (sizeof...(Args) > 0) {
+    if (auto bound = stmt->bind_all(args...); !bound) return bound;
+  }
+  return stmt->run();
+}
+
+// Rolls back when the connection is inside a transaction; used on every error path
+// after a BEGIN so that no transaction is ever left open.
+void rollback_if_open(Connection& conn);
+
+// Runs `op(conn)` inside BEGIN IMMEDIATE ... COMMIT. Any error (from BEGIN, the
+// operation, or COMMIT) rolls back and is returned; the first error wins.
+// An exception escaping `op` also rolls back before it propagates.
+template <class F>
+auto in_transaction(Connection& conn, F&& op) -> decltype(op(conn)) {
+  using R = decltype(op(conn));
+  if (auto begun = conn.exec("BEGIN IMMEDIATE"); !begun) return R(std::unexpect, begun.error());
+  try {
+    R result = op(conn);
+    if (!result) {
+      rollback_if_open(conn);
+      return result;
+    }
+    if (auto committed = conn.exec("COMMIT"); !committed) {
+      rollback_if_open(conn);
+      return R(std::unexpect, committed.error());
+    }
+    return result;
+  } catch (...) {
+    rollback_if_open(conn);
+    throw;
+  }
+}
+
+}  // namespace db

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace shell {
+
+using Status = std::expected<void, std::string>;
+
+struct PhysicalPosition {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+struct PhysicalSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// What the shell asks of the window `main`. Sizes and positions are physical
+// pixels; the desktop layer converts through the display's scale factor.
+// Every call happens on the main thread.
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual Status set_min_size(PhysicalSize size) = 0;
+  virtual Status set_size(PhysicalSize size) = 0;
+  virtual Status set_position(PhysicalPosition position) = 0;
+  virtual Status set_always_on_top(bool on_top) = 0;
+  virtual std::expected<PhysicalPosition, std::string> outer_position() = 0;
+  virtual std::expected<PhysicalSize, std::string> outer_size() = 0;
+};
+
+enum class ShortcutState { pressed, released };
+
+// The shortcut as parsed by the shortcut service.
+struct Shortcut {
+  bool alt = false;
+  bool shift = false;
+  bool control = false;
+  bool super = false;
+  std::string key;  // "Space" for the voice shortcut
+};
+
+using ShortcutHandler = std::function<void(const Shortcut&, ShortcutState)>;
+
+// The application handle the commands and the setup step receive.
+class App {
+ public:
+  virtual ~App() = default;
+  // The window labelled `main`, or nullptr when there is none.
+  virtual Window* main_window() = 0;
+  // Sends an event to every listener of the page. Safe from any thread;
+  // delivery happens on the main thread. A failed emit is dropped.
+  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  // Registers a system-wide shortcut such as "alt+space"; the handler runs
+  // on the main thread for a press and on a short-lived thread for the release.
+  virtual Status register_global_shortcut(std::string_view accelerator, ShortcutHandler handler) = 0;
+};
+
+}  // namespace shell
