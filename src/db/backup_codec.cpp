@@ -1,0 +1,178 @@
+#include "db/backup_codec.hpp"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <atomic>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+namespace db {
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::array<int8_t, 256> make_decode_table() {
+  std::array<int8_t, 256> table{};
+  for (auto& v : table) v = -1;
+  for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
+  return table;
+}
+constexpr auto kDecode = make_decode_table();
+
+std::atomic<uint64_t> g_backup_nonce_counter{1};
+
+void put_le64(unsigned char* out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+struct MdCtxDeleter {
+  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxDeleter>;
+
+// Digest of the concatenated parts into out (32 bytes). A failing OpenSSL call
+// means the library itself is broken (out of memory); there is no sound result then.
+void sha256_parts(EVP_MD_CTX* ctx, std::initializer_list<std::string_view> parts,
+                  unsigned char* out) {
+  unsigned int len = 0;
+  bool ok = EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
+  for (auto part : parts) ok = ok && EVP_DigestUpdate(ctx, part.data(), part.size()) == 1;
+  ok = ok && EVP_DigestFinal_ex(ctx, out, &len) == 1;
+  if (!ok || len != 32) throw std::runtime_error("sha256 digest failed");
+}
+
+MdCtx new_ctx() {
+  MdCtx ctx(EVP_MD_CTX_new());
+  if (!ctx) throw std::bad_alloc();
+  return ctx;
+}
+
+std::string_view as_view(const unsigned char* p, size_t n) {
+  return {reinterpret_cast<const char*>(p), n};
+}
+
+}  // namespace
+
+std::string base64_encode(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const uint32_t v = (uint32_t{p[i]} << 16) | (uint32_t{p[i + 1]} << 8) | p[i + 2];
+    out.push_back(kAlphabet[(v >> 18) & 63]);
+    out.push_back(kAlphabet[(v >> 12) & 63]);
+    out.push_back(kAlphabet[(v >> 6) & 63]);
+    out.push_back(kAlphabet[v & 63]);
+  }
+  const size_t rest = bytes.size() - i;
+  if (rest == 1) {
+    const uint32_t v = uint32_t{p[i]} << 16;
+    out.push_back(kAlphabet[(v >> 18) & 63]);
+    out.push_back(kAlphabet[(v >> 12) & 63]);
+    out.append("==");
+  } else if (rest == 2) {
+    const uint32_t v = (uint32_t{p[i]} << 16) | (uint32_t{p[i + 1]} << 8);
+    out.push_back(kAlphabet[(v >> 18) & 63]);
+    out.push_back(kAlphabet[(v >> 12) & 63]);
+    out.push_back(kAlphabet[(v >> 6) & 63]);
+    out.push_back('=');
+  }
+  return out;
+}
+
+std::optional<std::string> base64_decode(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    int8_t v[4];
+    int pad = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = text[i + k];
+      if (c == '=') {
+        // Padding only in the last quantum, only in its last two places, and
+        // never followed by a data character.
+        if (!last || k < 2) return std::nullopt;
+        ++pad;
+        v[k] = 0;
+        continue;
+      }
+      if (pad > 0) return std::nullopt;
+      v[k] = kDecode[static_cast<unsigned char>(c)];
+      if (v[k] < 0) return std::nullopt;
+    }
+    const uint32_t n = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) |
+                       uint32_t(v[3]);
+    if (pad == 2 && (v[1] & 0x0F) != 0) return std::nullopt;
+    if (pad == 1 && (v[2] & 0x03) != 0) return std::nullopt;
+    out.push_back(static_cast<char>((n >> 16) & 0xFF));
+    if (pad < 2) out.push_back(static_cast<char>((n >> 8) & 0xFF));
+    if (pad < 1) out.push_back(static_cast<char>(n & 0xFF));
+  }
+  return out;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  unsigned char digest[32];
+  auto ctx = new_ctx();
+  sha256_parts(ctx.get(), {bytes}, digest);
+  std::string out(64, '0');
+  for (int i = 0; i < 32; ++i) {
+    out[2 * i] = kHex[digest[i] >> 4];
+    out[2 * i + 1] = kHex[digest[i] & 0x0F];
+  }
+  return out;
+}
+
+std::string xor_with_backup_keystream(std::string_view data, std::string_view nonce) {
+  std::string out(data);
+  if (data.empty()) return out;
+  auto ctx = new_ctx();
+  unsigned char block[32];
+  unsigned char index[8];
+  uint64_t i = 0;
+  for (size_t pos = 0; pos < out.size(); pos += 32, ++i) {
+    put_le64(index, i);
+    sha256_parts(ctx.get(), {kBackupLabel, nonce, as_view(index, 8)}, block);
+    const size_t n = std::min<size_t>(32, out.size() - pos);
+    for (size_t k = 0; k < n; ++k) out[pos + k] = static_cast<char>(out[pos + k] ^ block[k]);
+  }
+  return out;
+}
+
+uint64_t take_backup_nonce_counter() {
+  return g_backup_nonce_counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::string derive_backup_nonce(uint64_t counter, int64_t unix_nanos) {
+  unsigned char c[8];
+  unsigned char t[8];
+  put_le64(c, counter);
+  put_le64(t, static_cast<uint64_t>(unix_nanos));
+  unsigned char digest[32];
+  auto ctx = new_ctx();
+  sha256_parts(ctx.get(), {kBackupLabel, as_view(c, 8), as_view(t, 8)}, digest);
+  return std::string(as_view(digest, 16));
+}
+
+int64_t backup_nonce_time(models::Instant at) {
+  using namespace std::chrono;
+  const auto since = at.time_since_epoch();
+  // The clock's own tick may be coarser or finer than a nanosecond; check that
+  // the nanosecond count fits before converting.
+  const auto micros = duration_cast<microseconds>(since).count();
+  constexpr int64_t kMaxMicros = std::numeric_limits<int64_t>::max() / 1000;
+  constexpr int64_t kMinMicros = std::numeric_limits<int64_t>::min() / 1000;
+  if (micros > kMaxMicros || micros < kMinMicros) {
+    return static_cast<int64_t>(static_cast<uint64_t>(micros) * 1000u);
+  }
+  return duration_cast<nanoseconds>(since).count();
+}
+
+}  // namespace db

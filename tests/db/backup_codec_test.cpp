@@ -1,0 +1,102 @@
+#include "db/backup_codec.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string unhex(std::string_view hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  }
+  return out;
+}
+
+std::string le64(uint64_t v) {
+  std::string out(8, '\0');
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(v >> (8 * i));
+  return out;
+}
+
+TEST(BackupCodec, Sha256HexKnownVectors) {
+  EXPECT_EQ(db::sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(db::sha256_hex("abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(db::sha256_hex(std::string("\0\xff", 2)).size(), 64u);
+}
+
+TEST(BackupCodec, Base64RoundTripsEveryTailLength) {
+  const std::string bytes("\x00\x01\xfe\xff\x80\x7f hello", 13);
+  for (size_t n = 0; n <= bytes.size(); ++n) {
+    const auto text = db::base64_encode(bytes.substr(0, n));
+    EXPECT_EQ(text.size() % 4, 0u);
+    const auto back = db::base64_decode(text);
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(*back, bytes.substr(0, n));
+  }
+  EXPECT_EQ(db::base64_encode("f"), "Zg==");
+  EXPECT_EQ(db::base64_encode("fo"), "Zm8=");
+  EXPECT_EQ(db::base64_encode("foo"), "Zm9v");
+  EXPECT_EQ(db::base64_encode("\xfb\xff"), "+/8=");
+}
+
+TEST(BackupCodec, Base64DecodeIsStrict) {
+  const char* refused[] = {
+      "Zg",        // missing padding
+      "Zg=",       // short padding
+      "Zh==",      // unused bits not zero
+      "Zm9=",      // unused bits not zero
+      "Zm8=Zm8=",  // padding before the end
+      "Z===",      // too much padding
+      "=Zg=",      // padding first
+      "Zg=a",      // data after padding
+      "Zm9v\n",    // line break
+      "Zm 9v",     // space
+      "Zm9v-_==",  // URL-safe alphabet
+      "Zm9\x80",   // non-ASCII
+  };
+  for (const char* text : refused) EXPECT_FALSE(db::base64_decode(text)) << text;
+  EXPECT_EQ(db::base64_decode("").value(), "");
+  EXPECT_EQ(db::base64_decode("+/8=").value(), "\xfb\xff");
+}
+
+TEST(BackupCodec, KeystreamBlocksAreLabelNonceAndIndex) {
+  const std::string nonce = "0123456789abcdef";
+  const std::string label(db::kBackupLabel);
+  const std::string block0 = unhex(db::sha256_hex(label + nonce + le64(0)));
+  const std::string block1 = unhex(db::sha256_hex(label + nonce + le64(1)));
+
+  // 32 bytes take exactly one block; the 33rd byte starts the second.
+  EXPECT_EQ(db::xor_with_backup_keystream(std::string(32, '\0'), nonce), block0);
+  EXPECT_EQ(db::xor_with_backup_keystream(std::string(33, '\0'), nonce), block0 + block1.substr(0, 1));
+  EXPECT_EQ(db::xor_with_backup_keystream("", nonce), "");
+
+  const std::string data = "some plain content that spans more than one block of the stream";
+  const auto scrambled = db::xor_with_backup_keystream(data, nonce);
+  EXPECT_EQ(scrambled.size(), data.size());
+  EXPECT_NE(scrambled, data);
+  EXPECT_EQ(db::xor_with_backup_keystream(scrambled, nonce), data);
+  EXPECT_NE(db::xor_with_backup_keystream(data, "fedcba9876543210"), scrambled);
+}
+
+TEST(BackupCodec, NonceDerivation) {
+  const std::string label(db::kBackupLabel);
+  const int64_t t = -1'234'567'890'123LL;
+  const auto nonce = db::derive_backup_nonce(7, t);
+  ASSERT_EQ(nonce.size(), 16u);
+  EXPECT_EQ(nonce, unhex(db::sha256_hex(label + le64(7) + le64(static_cast<uint64_t>(t)))).substr(0, 16));
+  EXPECT_NE(db::derive_backup_nonce(8, t), nonce);
+  EXPECT_NE(db::derive_backup_nonce(7, t + 1), nonce);
+
+  const auto first = db::take_backup_nonce_counter();
+  EXPECT_GE(first, 1u);
+  EXPECT_EQ(db::take_backup_nonce_counter(), first + 1);
+
+  using namespace std::chrono;
+  EXPECT_EQ(db::backup_nonce_time(models::Instant(nanoseconds(1'767'225'600'123'456'789LL))),
+            1'767'225'600'123'456'789LL);
+}
+
+}  // namespace
