@@ -1,0 +1,287 @@
+#include "db/profile.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace db {
+
+namespace {
+
+constexpr uint32_t kU32Max = std::numeric_limits<uint32_t>::max();
+
+// Trims Unicode white space and lower-cases fully (ICU, root locale).
+std::string trim_lower(std::string_view text) {
+  icu::UnicodeString u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  int32_t start = 0;
+  int32_t end = u.length();
+  while (start < end) {
+    const UChar32 c = u.char32At(start);
+    if (!u_isUWhiteSpace(c)) break;
+    start += U16_LENGTH(c);
+  }
+  while (end > start) {
+    const int32_t prev = u.moveIndex32(end, -1);
+    if (!u_isUWhiteSpace(u.char32At(prev))) break;
+    end = prev;
+  }
+  icu::UnicodeString trimmed(u, start, end - start);
+  trimmed.toLower(icu::Locale::getRoot());
+  std::string out;
+  trimmed.toUTF8String(out);
+  return out;
+}
+
+bool valid_utf8(std::string_view s) {
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t len = 0;
+    uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+std::string milestone_json(const std::vector<std::string>& list) {
+  nlohmann::json arr = nlohmann::json::array();
+  for (const auto& entry : list) {
+    if (!valid_utf8(entry)) return "[]";
+    arr.push_back(entry);
+  }
+  return arr.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::vector<std::string> parse_milestones(const std::string& text) {
+  const auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  std::vector<std::string> out;
+  if (!parsed.is_array()) return out;
+  for (const auto& item : parsed) {
+    if (!item.is_string()) return {};
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+const char* type_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "Integer";
+    case SQLITE_FLOAT: return "Real";
+    case SQLITE_TEXT: return "Text";
+    case SQLITE_BLOB: return "Blob";
+    default: return "Null";
+  }
+}
+
+// Column readers that refuse a value of the wrong type or range, naming the column.
+Result<uint32_t> read_counter(const Statement& stmt, int col) {
+  if (stmt.column_type(col) != SQLITE_INTEGER) {
+    return std::unexpected(fmt::format("Invalid column type {} at index: {}, name: {}",
+                                       type_name(stmt.column_type(col)), col, stmt.column_name(col)));
+  }
+  const int64_t v = stmt.int64(col);
+  if (v < 0 || v > static_cast<int64_t>(kU32Max)) {
+    return std::unexpected(fmt::format("Integer {} out of range at index {}", v, col));
+  }
+  return static_cast<uint32_t>(v);
+}
+
+Result<std::string> read_text(const Statement& stmt, int col) {
+  if (stmt.column_type(col) != SQLITE_TEXT) {
+    return std::unexpected(fmt::format("Invalid column type {} at index: {}, name: {}",
+                                       type_name(stmt.column_type(col)), col, stmt.column_name(col)));
+  }
+  return stmt.text(col);
+}
+
+Result<int64_t> read_int64(const Statement& stmt, int col) {
+  if (stmt.column_type(col) != SQLITE_INTEGER) {
+    return std::unexpected(fmt::format("Invalid column type {} at index: {}, name: {}",
+                                       type_name(stmt.column_type(col)), col, stmt.column_name(col)));
+  }
+  return stmt.int64(col);
+}
+
+uint64_t need64(uint32_t level) { return level_need(level); }
+
+}  // namespace
+
+uint32_t level_need(uint32_t level) {
+  const uint64_t l = level == 0 ? 1 : level;
+  const uint64_t product = std::min<uint64_t>(28ULL * (l - 1), kU32Max);
+  return static_cast<uint32_t>(std::min<uint64_t>(product + 120ULL, kU32Max));
+}
+
+Result<models::VoxaProfile> load_profile(Connection& conn) {
+  auto stmt = conn.prepare(
+      "SELECT created_at, days_alive, bond_level, level, level_xp, conversation_count, "
+      "active_days, last_seen_at, milestone_data, mood, hunger, energy, growth_stage, "
+      "last_nudge_at, activity_state, activity_until, feed_cooldown_until, "
+      "rest_cooldown_until, wake_pending, last_hunger_at, last_energy_at, "
+      "active_session_started_at, last_level_decay_at, last_wellness_nudge_at "
+      "FROM voxa_profile WHERE id = 1");
+  if (!stmt) return std::unexpected(stmt.error());
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::unexpected(std::string("Query returned no rows"));
+
+  models::VoxaProfile p;
+  int col = 0;
+  std::string failure;
+  auto text = [&](std::string& out) {
+    if (!failure.empty()) return;
+    auto v = read_text(*stmt, col++);
+    if (v) out = std::move(*v); else failure = v.error();
+  };
+  auto counter = [&](uint32_t& out) {
+    if (!failure.empty()) return;
+    auto v = read_counter(*stmt, col++);
+    if (v) out = *v; else failure = v.error();
+  };
+  std::string milestones;
+  int64_t wake = 0;
+  text(p.created_at);
+  counter(p.days_alive);
+  counter(p.bond_level);
+  counter(p.level);
+  counter(p.level_xp);
+  counter(p.conversation_count);
+  counter(p.active_days);
+  text(p.last_seen_at);
+  text(milestones);
+  text(p.mood);
+  counter(p.hunger);
+  counter(p.energy);
+  text(p.growth_stage);
+  text(p.last_nudge_at);
+  text(p.activity_state);
+  text(p.activity_until);
+  text(p.feed_cooldown_until);
+  text(p.rest_cooldown_until);
+  if (failure.empty()) {
+    auto v = read_int64(*stmt, col++);
+    if (v) wake = *v; else failure = v.error();
+  }
+  text(p.last_hunger_at);
+  text(p.last_energy_at);
+  text(p.active_session_started_at);
+  text(p.last_level_decay_at);
+  text(p.last_wellness_nudge_at);
+  if (!failure.empty()) return std::unexpected(failure);
+
+  p.wake_pending = wake == 1;
+  p.milestone_data = parse_milestones(milestones);
+  p.bond_level = std::min<uint32_t>(p.bond_level, 100);
+  if (p.level == 0) p.level = 1;
+  sync_level_fields(p);
+  return p;
+}
+
+Status persist_profile(Connection& conn, const models::VoxaProfile& p) {
+  return conn.execute(
+      "UPDATE voxa_profile SET days_alive = ?1, bond_level = ?2, level = ?3, level_xp = ?4, "
+      "conversation_count = ?5, active_days = ?6, last_seen_at = ?7, milestone_data = ?8, "
+      "mood = ?9, hunger = ?10, energy = ?11, growth_stage = ?12, last_nudge_at = ?13, "
+      "activity_state = ?14, activity_until = ?15, feed_cooldown_until = ?16, "
+      "rest_cooldown_until = ?17, wake_pending = ?18, last_hunger_at = ?19, "
+      "last_energy_at = ?20, active_session_started_at = ?21, last_level_decay_at = ?22, "
+      "last_wellness_nudge_at = ?23 WHERE id = 1",
+      p.days_alive, p.bond_level, p.level, p.level_xp, p.conversation_count, p.active_days,
+      p.last_seen_at, milestone_json(p.milestone_data), p.mood, p.hunger, p.energy,
+      p.growth_stage, p.last_nudge_at, p.activity_state, p.activity_until,
+      p.feed_cooldown_until, p.rest_cooldown_until, p.wake_pending, p.last_hunger_at,
+      p.last_energy_at, p.active_session_started_at, p.last_level_decay_at,
+      p.last_wellness_nudge_at);
+}
+
+void sync_level_fields(models::VoxaProfile& p) {
+  uint32_t level = p.level == 0 ? 1 : p.level;
+  uint64_t xp = p.level_xp;
+  while (level < kU32Max && xp >= need64(level)) {
+    xp -= need64(level);
+    ++level;
+  }
+  p.level = level;
+  p.level_xp = static_cast<uint32_t>(std::min<uint64_t>(xp, kU32Max));
+  p.level_xp_required = level_need(level);
+}
+
+void apply_level_xp_delta(models::VoxaProfile& p, int64_t delta) {
+  uint32_t level = p.level == 0 ? 1 : p.level;
+  int64_t xp = 0;
+  // Saturate rather than overflow on absurd deltas.
+  if (__builtin_add_overflow(static_cast<int64_t>(p.level_xp), delta, &xp)) {
+    xp = delta < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  }
+  while (level > 1 && xp < 0) {
+    --level;
+    xp += static_cast<int64_t>(need64(level));
+  }
+  if (xp < 0) xp = 0;
+  while (level < kU32Max && static_cast<uint64_t>(xp) >= need64(level)) {
+    xp -= static_cast<int64_t>(need64(level));
+    ++level;
+  }
+  p.level = level;
+  p.level_xp = static_cast<uint32_t>(std::min<int64_t>(xp, kU32Max));
+  p.level_xp_required = level_need(level);
+}
+
+std::string derive_profile_mood(const models::VoxaProfile& p) {
+  const std::string& a = p.activity_state;
+  if (a == "forced_sleep" || a == "resting") return "sleepy";
+  if (a == "feeding") return "happy";
+  if (p.hunger < 3) return "angry";
+  if (p.hunger < 6 && p.energy < 15) return "angry";
+  if (p.hunger < 6) return "worried";
+  if (p.hunger < 15) return "sad";
+  if (p.energy < 13) return "sleepy";
+  if (p.energy < 29) return "calm";
+  if (p.bond_level > 84) return "playful";
+  if (p.bond_level > 69) return "happy";
+  if (p.bond_level >= 45) return "curious";
+  return "idle";
+}
+
+std::optional<std::string> normalize_profile_mood(std::string_view text) {
+  std::string key = trim_lower(text);
+  for (auto id : kProfileMoodIds) {
+    if (key == id) return key;
+  }
+  return std::nullopt;
+}
+
+}  // namespace db
