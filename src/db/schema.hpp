@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+#include "db/connection.hpp"
+#include "models/clock.hpp"
+
+namespace db {
+
+// Creates the five tables, adds the columns an older file lacks, seeds the
+// settings and profile rows and repairs a legacy companion name and a
+// first-day bond. Idempotent; the first failing statement's error is returned
+// and what ran before it stays applied. Takes no lock.
+Status init_schema(Connection& conn, const models::Clock& clock);
+
+// Adds `column` with `definition` to `table` unless the table already has a
+// column of exactly that name. `table` is a trusted constant.
+Status ensure_column(Connection& conn, std::string_view table, std::string_view column,
+                     std::string_view definition);
+
+}  // namespace db
