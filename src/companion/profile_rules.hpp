@@ -18,6 +18,18 @@ inline constexpr int64_t kFeedCooldownSeconds = 140;
 inline constexpr int64_t kRestCooldownSeconds = 260;
 inline constexpr int64_t kPlayWindowSeconds = 3600;
 
+// Reads an RFC 3339 instant (any offset); nothing when the text does not parse.
+std::optional<models::Instant> parse_instant(std::string_view text);
+// The stored form of an instant: UTC, "+00:00", fraction only when non-zero.
+std::string format_instant(models::Instant at);
+// `at` moved by whole seconds.
+models::Instant plus_seconds(models::Instant at, int64_t seconds);
+// Whole seconds from `from` to `to`, fraction dropped toward zero (negative when
+// `to` lies before `from`).
+int64_t whole_seconds_between(models::Instant from, models::Instant to);
+// Days since 1970-01-01 of the UTC calendar date of an instant.
+int64_t utc_day_number(models::Instant at);
+
 // Nominal length of a named activity ("feeding", "resting", "forced_sleep"), or
 // nothing for any other text.
 std::optional<int64_t> activity_length_seconds(std::string_view activity_state);
