@@ -5,6 +5,7 @@
 
 #include "companion/profile_rules.hpp"
 #include "db/profile.hpp"
+#include "models/time.hpp"
 
 namespace db {
 
@@ -23,14 +24,6 @@ uint32_t sub_sat(uint32_t value, uint64_t amount) {
 
 uint32_t add_cap100(uint32_t value, uint32_t amount) {
   return static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(value) + amount, 100));
-}
-
-// Age in UTC calendar days, the day of the instant counting as day 1.
-uint32_t days_alive_at(const std::string& created_at, models::Instant now) {
-  const models::Instant born = parse_instant(created_at).value_or(now);
-  const int64_t d = companion::utc_day_number(now) - companion::utc_day_number(born);
-  if (d < 1) return 1;
-  return static_cast<uint32_t>(std::min<int64_t>(d + 1, kU32Max));
 }
 
 const char* growth_stage_for(uint32_t days_alive) {
@@ -173,7 +166,7 @@ Result<models::VoxaProfile> refresh_profile(Connection& conn, const models::Cloc
     if (p.energy == 0) start_forced_sleep(p, now);
   }
 
-  p.days_alive = days_alive_at(p.created_at, now);
+  p.days_alive = models::days_since(p.created_at, now);
   p.last_seen_at = now_text;
   p.growth_stage = growth_stage_for(p.days_alive);
   p.mood = derive_profile_mood(p);

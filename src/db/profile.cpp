@@ -1,14 +1,13 @@
 #include "db/profile.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <limits>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "models/level.hpp"
+#include "text/text.hpp"
 
 namespace db {
 
@@ -16,70 +15,10 @@ namespace {
 
 constexpr uint32_t kU32Max = std::numeric_limits<uint32_t>::max();
 
-// Trims Unicode white space and lower-cases fully (ICU, root locale).
-std::string trim_lower(std::string_view text) {
-  icu::UnicodeString u =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  int32_t start = 0;
-  int32_t end = u.length();
-  while (start < end) {
-    const UChar32 c = u.char32At(start);
-    if (!u_isUWhiteSpace(c)) break;
-    start += U16_LENGTH(c);
-  }
-  while (end > start) {
-    const int32_t prev = u.moveIndex32(end, -1);
-    if (!u_isUWhiteSpace(u.char32At(prev))) break;
-    end = prev;
-  }
-  icu::UnicodeString trimmed(u, start, end - start);
-  trimmed.toLower(icu::Locale::getRoot());
-  std::string out;
-  trimmed.toUTF8String(out);
-  return out;
-}
-
-bool valid_utf8(std::string_view s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t len = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += len;
-  }
-  return true;
-}
-
 std::string milestone_json(const std::vector<std::string>& list) {
   nlohmann::json arr = nlohmann::json::array();
   for (const auto& entry : list) {
-    if (!valid_utf8(entry)) return "[]";
+    if (!text::is_valid_utf8(entry)) return "[]";
     arr.push_back(entry);
   }
   return arr.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -135,15 +74,9 @@ Result<int64_t> read_int64(const Statement& stmt, int col) {
   return stmt.int64(col);
 }
 
-uint64_t need64(uint32_t level) { return level_need(level); }
+uint64_t need64(uint32_t level) { return models::level_xp_required(level); }
 
 }  // namespace
-
-uint32_t level_need(uint32_t level) {
-  const uint64_t l = level == 0 ? 1 : level;
-  const uint64_t product = std::min<uint64_t>(28ULL * (l - 1), kU32Max);
-  return static_cast<uint32_t>(std::min<uint64_t>(product + 120ULL, kU32Max));
-}
 
 Result<models::VoxaProfile> load_profile(Connection& conn) {
   auto stmt = conn.prepare(
@@ -236,7 +169,7 @@ void sync_level_fields(models::VoxaProfile& p) {
   }
   p.level = level;
   p.level_xp = static_cast<uint32_t>(std::min<uint64_t>(xp, kU32Max));
-  p.level_xp_required = level_need(level);
+  p.level_xp_required = models::level_xp_required(level);
 }
 
 void apply_level_xp_delta(models::VoxaProfile& p, int64_t delta) {
@@ -257,7 +190,7 @@ void apply_level_xp_delta(models::VoxaProfile& p, int64_t delta) {
   }
   p.level = level;
   p.level_xp = static_cast<uint32_t>(std::min<int64_t>(xp, kU32Max));
-  p.level_xp_required = level_need(level);
+  p.level_xp_required = models::level_xp_required(level);
 }
 
 std::string derive_profile_mood(const models::VoxaProfile& p) {
@@ -276,8 +209,8 @@ std::string derive_profile_mood(const models::VoxaProfile& p) {
   return "idle";
 }
 
-std::optional<std::string> normalize_profile_mood(std::string_view text) {
-  std::string key = trim_lower(text);
+std::optional<std::string> normalize_profile_mood(std::string_view word) {
+  std::string key = text::trim_lower(word);
   for (auto id : kProfileMoodIds) {
     if (key == id) return key;
   }

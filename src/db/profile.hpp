@@ -24,10 +24,6 @@ Result<models::VoxaProfile> load_profile(Connection& conn);
 // Writes every stored field (all but created_at and the derived level_xp_required).
 Status persist_profile(Connection& conn, const models::VoxaProfile& profile);
 
-// Experience needed to leave `level` (0 counts as 1): 120 + 28 (level - 1),
-// saturating at 4294967295.
-uint32_t level_need(uint32_t level);
-
 // Rolls surplus experience into further levels and fills level_xp_required.
 void sync_level_fields(models::VoxaProfile& profile);
 
