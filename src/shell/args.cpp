@@ -1,0 +1,152 @@
+#include "shell/args.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "models/attachment.hpp"
+#include "text/text.hpp"
+
+namespace shell {
+
+using nlohmann::json;
+
+namespace {
+
+// Long strings are shortened in error texts: the reason names the value, it
+// does not echo a whole payload back.
+constexpr std::size_t kDescribedChars = 48;
+
+std::string quoted(const std::string& s) {
+  const std::string_view cut = text::take_chars(s, kDescribedChars);
+  std::string shown = json(std::string(cut)).dump(-1, ' ', false, json::error_handler_t::replace);
+  if (cut.size() < s.size()) shown.insert(shown.size() - 1, "...");
+  return shown;
+}
+
+}  // namespace
+
+std::string describe_json_value(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
+    case json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<uint64_t>());
+    case json::value_t::number_integer: return fmt::format("integer `{}`", value.get<int64_t>());
+    case json::value_t::number_float: return fmt::format("floating point `{}`", value.dump());
+    case json::value_t::string: return "string " + quoted(value.get_ref<const std::string&>());
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    case json::value_t::binary: return "byte array";
+    case json::value_t::discarded: break;
+  }
+  return "unknown value";
+}
+
+std::string invalid_type(const json& value, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", describe_json_value(value), expected);
+}
+
+std::string invalid_value(const json& value, std::string_view expected) {
+  return fmt::format("invalid value: {}, expected {}", describe_json_value(value), expected);
+}
+
+ArgReader::ArgReader(std::string_view command, const json& args)
+    : command_(command), args_(args.is_object() ? &args : nullptr) {}
+
+const json* ArgReader::find(std::string_view key) const {
+  if (!args_) return nullptr;
+  const auto it = args_->find(key);
+  return it == args_->end() ? nullptr : &*it;
+}
+
+std::string ArgReader::error(std::string_view key, std::string_view reason) const {
+  return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason);
+}
+
+std::string ArgReader::missing(std::string_view key) const {
+  return error(key, fmt::format("command {} missing required key {}", command_, key));
+}
+
+ArgResult<std::string> ArgReader::text(std::string_view key) const {
+  const json* v = find(key);
+  if (!v) return std::unexpected(missing(key));
+  if (!v->is_string()) return std::unexpected(error(key, invalid_type(*v, "a string")));
+  return v->get<std::string>();
+}
+
+ArgResult<std::optional<std::string>> ArgReader::optional_text(std::string_view key) const {
+  const json* v = find(key);
+  if (!v || v->is_null()) return std::optional<std::string>();
+  if (!v->is_string()) return std::unexpected(error(key, invalid_type(*v, "a string")));
+  return std::optional<std::string>(v->get<std::string>());
+}
+
+ArgResult<bool> ArgReader::boolean(std::string_view key) const {
+  const json* v = find(key);
+  if (!v) return std::unexpected(missing(key));
+  if (!v->is_boolean()) return std::unexpected(error(key, invalid_type(*v, "a boolean")));
+  return v->get<bool>();
+}
+
+ArgResult<double> ArgReader::number(std::string_view key) const {
+  const json* v = find(key);
+  if (!v) return std::unexpected(missing(key));
+  if (!v->is_number()) return std::unexpected(error(key, invalid_type(*v, "f64")));
+  const double d = v->get<double>();
+  if (!std::isfinite(d)) return std::unexpected(error(key, invalid_value(*v, "a finite f64")));
+  return d;
+}
+
+ArgResult<int32_t> ArgReader::integer(std::string_view key) const {
+  const json* v = find(key);
+  if (!v) return std::unexpected(missing(key));
+  if (v->is_number_unsigned()) {
+    const uint64_t u = v->get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+      return std::unexpected(error(key, invalid_value(*v, "i32")));
+    }
+    return static_cast<int32_t>(u);
+  }
+  if (v->is_number_integer()) {
+    const int64_t i = v->get<int64_t>();
+    if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max()) {
+      return std::unexpected(error(key, invalid_value(*v, "i32")));
+    }
+    return static_cast<int32_t>(i);
+  }
+  return std::unexpected(error(key, invalid_type(*v, "i32")));
+}
+
+ArgResult<std::optional<uint32_t>> ArgReader::optional_count(std::string_view key) const {
+  const json* v = find(key);
+  if (!v || v->is_null()) return std::optional<uint32_t>();
+  if (v->is_number_unsigned()) {
+    const uint64_t u = v->get<uint64_t>();
+    if (u > std::numeric_limits<uint32_t>::max()) return std::unexpected(error(key, invalid_value(*v, "u32")));
+    return std::optional<uint32_t>(static_cast<uint32_t>(u));
+  }
+  if (v->is_number_integer()) {
+    // Negative whole numbers are out of range, not of the wrong type.
+    const int64_t i = v->get<int64_t>();
+    if (i < 0 || i > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
+      return std::unexpected(error(key, invalid_value(*v, "u32")));
+    }
+    return std::optional<uint32_t>(static_cast<uint32_t>(i));
+  }
+  return std::unexpected(error(key, invalid_type(*v, "u32")));
+}
+
+ArgResult<std::optional<std::vector<models::ChatAttachmentInput>>> ArgReader::optional_attachments(
+    std::string_view key) const {
+  using List = std::optional<std::vector<models::ChatAttachmentInput>>;
+  const json* v = find(key);
+  if (!v || v->is_null()) return List();
+  // The record reader reads the list under "attachments" of an argument object.
+  const json wrapped = key == "attachments" ? json() : json::object({{"attachments", *v}});
+  auto read = models::read_chat_attachments_arg(key == "attachments" ? *args_ : wrapped);
+  if (!read) return std::unexpected(error(key, read.error()));
+  return std::move(*read);
+}
+
+}  // namespace shell

@@ -1,0 +1,81 @@
+#include "shell/commands.hpp"
+
+#include <vector>
+
+#include "shell/bootstrap.hpp"
+#include "shell/window_commands.hpp"
+
+namespace shell {
+
+namespace {
+
+db::PreferencesUpdate preferences(std::string language, std::optional<std::string> user_name,
+                                  std::optional<std::string> user_about, std::optional<std::string> kesto_name,
+                                  bool muted, bool sound_effects_enabled, std::string voice_profile,
+                                  std::string personality_style, std::string communication_style,
+                                  std::optional<std::string> mic_input_device_id,
+                                  std::optional<std::string> speaker_output_device_id, double output_volume,
+                                  double speech_rate, bool auto_start) {
+  return db::PreferencesUpdate{std::move(language),          std::move(user_name),
+                               std::move(user_about),        std::move(kesto_name),
+                               muted,                        sound_effects_enabled,
+                               std::move(voice_profile),     std::move(personality_style),
+                               std::move(communication_style), std::move(mic_input_device_id),
+                               std::move(speaker_output_device_id), output_volume,
+                               speech_rate,                  auto_start};
+}
+
+// The fourteen preference keys, in decoding order, for a row whose handler
+// takes a db::PreferencesUpdate.
+template <class Handler>
+CommandSpec preferences_command(std::string_view name, Handler handler) {
+  return command(
+      name, CommandMode::inline_call,
+      [handler](CommandContext& ctx, auto&&... values) {
+        return handler(ctx, preferences(std::forward<decltype(values)>(values)...));
+      },
+      arg::text("language"), arg::optional_text("userName"), arg::optional_text("userAbout"),
+      arg::optional_text("kestoName"), arg::boolean("muted"), arg::boolean("soundEffectsEnabled"),
+      arg::text("voiceProfile"), arg::text("personalityStyle"), arg::text("communicationStyle"),
+      arg::optional_text("micInputDeviceId"), arg::optional_text("speakerOutputDeviceId"),
+      arg::number("outputVolume"), arg::number("speechRate"), arg::boolean("autoStart"));
+}
+
+std::vector<CommandSpec> build_table() {
+  std::vector<CommandSpec> table;
+  table.push_back(command("bootstrap_voxa", CommandMode::inline_call,
+                          [](CommandContext& ctx) { return bootstrap_voxa(ctx.state); }));
+  table.push_back(preferences_command("complete_onboarding", [](CommandContext& ctx, const db::PreferencesUpdate& v) {
+    return complete_onboarding(ctx.state, v);
+  }));
+  table.push_back(preferences_command("update_preferences", [](CommandContext& ctx, const db::PreferencesUpdate& v) {
+    return update_preferences(ctx.state, v);
+  }));
+  table.push_back(command(
+      "capture_window_state", CommandMode::inline_call,
+      [](CommandContext& ctx, bool always_on_top, double scale, double opacity) {
+        return capture_window_state(ctx.app, ctx.state, always_on_top, scale, opacity);
+      },
+      arg::boolean("alwaysOnTop"), arg::number("scale"), arg::number("opacity")));
+  table.push_back(command(
+      "update_always_on_top", CommandMode::inline_call,
+      [](CommandContext& ctx, bool always_on_top) { return update_always_on_top(ctx.app, ctx.state, always_on_top); },
+      arg::boolean("alwaysOnTop")));
+  return table;
+}
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() {
+  static const std::vector<CommandSpec> table = build_table();
+  return table;
+}
+
+const CommandSpec* find_command(std::string_view name) {
+  for (const auto& spec : command_table()) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+}  // namespace shell

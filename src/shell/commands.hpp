@@ -1,0 +1,75 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "models/records_json.hpp"
+#include "shell/app_state.hpp"
+#include "shell/args.hpp"
+#include "shell/window.hpp"
+
+namespace shell {
+
+// The compact JSON of a command's value, or the error text it is rejected with.
+using CommandOutcome = std::expected<std::string, std::string>;
+
+struct CommandContext {
+  App& app;
+  AppState& state;
+};
+
+enum class CommandMode { inline_call, task };
+
+struct CommandSpec {
+  std::string_view name;
+  CommandMode mode;
+  // Decodes the arguments (first failing one wins) and runs the handler.
+  std::function<CommandOutcome(CommandContext&, const ArgReader&)> run;
+};
+
+// The command table: one row per command the dispatcher answers.
+std::span<const CommandSpec> command_table();
+const CommandSpec* find_command(std::string_view name);
+
+// ---- What a row is built from ----
+
+// JSON of a handler's value: records through their writers, text as a JSON
+// string, no value as null.
+inline std::string result_json(std::monostate) { return "null"; }
+inline std::string result_json(const std::string& text) {
+  std::string out;
+  models::json::write_string(out, text);
+  return out;
+}
+template <class T>
+  requires requires(std::string& out, const T& v) { models::write_json(out, v); }
+std::string result_json(const T& value) {
+  return models::to_json(value);
+}
+
+// A table row: `handler(ctx, decoded args...)` returns std::expected<T, std::string>
+// (T = void for no value); `args` are the readers in decoding order.
+template <class Handler, class... Ts>
+CommandSpec command(std::string_view name, CommandMode mode, Handler handler, Arg<Ts>... args) {
+  return CommandSpec{name, mode, [handler, args...](CommandContext& ctx, const ArgReader& reader) -> CommandOutcome {
+                       auto decoded = decode_args(reader, args...);
+                       if (!decoded) return std::unexpected(std::move(decoded.error()));
+                       auto result = std::apply(
+                           [&](auto&&... values) { return handler(ctx, std::forward<decltype(values)>(values)...); },
+                           std::move(*decoded));
+                       if (!result) return std::unexpected(std::move(result.error()));
+                       if constexpr (std::is_void_v<typename decltype(result)::value_type>) {
+                         return result_json(std::monostate{});
+                       } else {
+                         return result_json(*result);
+                       }
+                     }};
+}
+
+}  // namespace shell

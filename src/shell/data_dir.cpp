@@ -1,0 +1,112 @@
+#include "shell/data_dir.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "db/connection.hpp"
+
+namespace shell {
+
+namespace fs = std::filesystem;
+
+std::expected<fs::path, std::string> app_data_dir(const EnvLookup& env) {
+  if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty() && fs::path(*xdg).is_absolute()) {
+    return fs::path(*xdg) / kAppIdentifier;
+  }
+  if (auto home = env("HOME"); home && !home->empty()) {
+    return fs::path(*home) / ".local" / "share" / kAppIdentifier;
+  }
+  return std::unexpected("unable to determine the application data directory: neither XDG_DATA_HOME nor HOME is set");
+}
+
+std::expected<void, std::string> create_app_data_dir(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return std::unexpected(fmt::format("failed to create directory {}: {}", dir.string(), ec.message()));
+  if (!fs::is_directory(dir, ec)) {
+    return std::unexpected(fmt::format("failed to create directory {}: {}", dir.string(), std::strerror(ENOTDIR)));
+  }
+  return {};
+}
+
+namespace {
+
+// A file exists when its metadata can be read.
+bool file_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::status(path, ec));
+}
+
+void remove_quietly(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+  fs::remove(fs::path(path.string() + "-journal"), ec);
+  fs::remove(fs::path(path.string() + "-wal"), ec);
+  fs::remove(fs::path(path.string() + "-shm"), ec);
+}
+
+std::expected<void, std::string> backup_into(const fs::path& from, const fs::path& temp) {
+  auto source = db::Connection::open(from, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!source) return std::unexpected(source.error());
+  auto dest = db::Connection::open(temp);
+  if (!dest) return std::unexpected(dest.error());
+  sqlite3_backup* backup = sqlite3_backup_init(dest->raw(), "main", source->raw(), "main");
+  if (!backup) return std::unexpected(dest->error_message());
+  int rc = sqlite3_backup_step(backup, -1);
+  sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) return std::unexpected(dest->error_message());
+  return {};
+}
+
+// Moves `temp` to `to` unless something already sits at `to`.
+std::expected<void, std::string> publish(const fs::path& temp, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const int err = errno;
+  if (err != EINVAL && err != ENOSYS) return std::unexpected(std::string(std::strerror(err)));
+  // The file system cannot refuse replacement; a hard link can.
+  if (::link(temp.c_str(), to.c_str()) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  std::error_code ec;
+  fs::remove(temp, ec);
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> copy_database_atomically(const fs::path& from, const fs::path& to) {
+  std::string pattern = (to.parent_path() / ("." + to.filename().string() + ".copy-XXXXXX")).string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+  ::close(fd);
+  const fs::path temp(pattern);
+  auto copied = backup_into(from, temp);
+  if (copied) copied = publish(temp, to);
+  if (!copied) remove_quietly(temp);
+  return copied;
+}
+
+fs::path choose_database_file(const fs::path& dir, const DatabaseCopier& copy) {
+  const fs::path database = dir / kDatabaseFile;
+  const fs::path legacy = dir / kLegacyDatabaseFile;
+  if (!file_exists(database)) {
+    if (file_exists(legacy)) {
+      (void)copy(legacy, database);
+    } else if (dir.has_parent_path() && dir.parent_path() != dir) {
+      const fs::path sibling = dir.parent_path() / kLegacyAppIdentifier / kLegacyDatabaseFile;
+      if (file_exists(sibling)) (void)copy(sibling, database);
+    }
+  }
+  if (file_exists(database)) return database;
+  if (file_exists(legacy)) return legacy;
+  return database;
+}
+
+}  // namespace shell

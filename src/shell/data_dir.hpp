@@ -1,0 +1,43 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "shell/env.hpp"
+
+namespace shell {
+
+inline constexpr const char* kAppIdentifier = "com.tavizo.desktop";
+inline constexpr const char* kLegacyAppIdentifier = "com.voxa.desktop";
+inline constexpr const char* kDatabaseFile = "kesto.sqlite3";
+inline constexpr const char* kLegacyDatabaseFile = "voxa.sqlite3";
+
+// ${XDG_DATA_HOME:-$HOME/.local/share}/com.tavizo.desktop. A relative or empty
+// XDG_DATA_HOME is ignored, as the XDG rules require.
+std::expected<std::filesystem::path, std::string> app_data_dir(const EnvLookup& env);
+
+// Creates the directory and its missing parents; an existing directory is fine.
+std::expected<void, std::string> create_app_data_dir(const std::filesystem::path& dir);
+
+// Copies one database file to another; an error text on failure.
+using DatabaseCopier =
+    std::function<std::expected<void, std::string>(const std::filesystem::path& from, const std::filesystem::path& to)>;
+
+// Copies with SQLite's online backup (source opened read-only) into a temporary
+// file beside `to`, then renames it to `to` without replacing a file that appeared
+// there meanwhile. On failure the temporary file is removed and `to` never exists
+// half-written.
+std::expected<void, std::string> copy_database_atomically(const std::filesystem::path& from,
+                                                          const std::filesystem::path& to);
+
+// Picks the file to open in `dir`: kesto.sqlite3; when it is missing, first copies
+// voxa.sqlite3 of the same directory or else voxa.sqlite3 of the sibling directory
+// com.voxa.desktop to it (a failed copy is ignored). Then kesto.sqlite3 if it
+// exists, else voxa.sqlite3 used in place, else kesto.sqlite3 (created new).
+// The sources of a copy are never changed; the sibling file is never opened.
+std::filesystem::path choose_database_file(const std::filesystem::path& dir,
+                                           const DatabaseCopier& copy = copy_database_atomically);
+
+}  // namespace shell

@@ -1,0 +1,54 @@
+#include "shell/dispatcher.hpp"
+
+#include <exception>
+
+#include <fmt/format.h>
+
+#include "shell/commands.hpp"
+#include "shell/worker_pool.hpp"
+
+namespace shell {
+
+namespace {
+
+// Runs one decoded-and-handled request and answers it exactly once. Nothing a
+// handler throws may take the process down or leave the request unanswered.
+void run_command(const CommandSpec& spec, CommandContext ctx, const nlohmann::json& args, Responder& responder) {
+  CommandOutcome outcome;
+  try {
+    outcome = spec.run(ctx, ArgReader(spec.name, args));
+  } catch (const std::exception& e) {
+    outcome = std::unexpected(fmt::format("command {} failed unexpectedly: {}", spec.name, e.what()));
+  } catch (...) {
+    outcome = std::unexpected(fmt::format("command {} failed unexpectedly", spec.name));
+  }
+  if (outcome) {
+    responder.resolve(std::move(*outcome));
+  } else {
+    responder.reject(std::move(outcome.error()));
+  }
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(App& app, std::shared_ptr<AppState> state, std::size_t workers)
+    : app_(app), state_(std::move(state)), pool_(std::make_unique<WorkerPool>(workers)) {}
+
+Dispatcher::~Dispatcher() { pool_.reset(); }
+
+bool Dispatcher::dispatch(const std::string& command, const nlohmann::json& args,
+                          std::shared_ptr<Responder> responder) {
+  const CommandSpec* spec = find_command(command);
+  if (!spec) return false;
+  if (spec->mode == CommandMode::inline_call) {
+    run_command(*spec, CommandContext{app_, *state_}, args, *responder);
+    return true;
+  }
+  // The task owns the whole request, unread; it decodes on its worker thread.
+  pool_->post([spec, this, state = state_, args, responder = std::move(responder)] {
+    run_command(*spec, CommandContext{app_, *state}, args, *responder);
+  });
+  return true;
+}
+
+}  // namespace shell

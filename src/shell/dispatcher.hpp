@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/app_state.hpp"
+#include "shell/window.hpp"
+
+namespace shell {
+
+// The reply channel of one request: exactly one call, once, from any thread.
+class Responder {
+ public:
+  virtual ~Responder() = default;
+  virtual void resolve(std::string json_text) = 0;  // the compact JSON of the result (null for no value)
+  virtual void reject(std::string message) = 0;     // plain text; the bridge sends it as a JSON string
+};
+
+class WorkerPool;
+
+// Matches a command name, decodes its arguments and runs its handler: inline
+// commands on the calling thread, task commands on a small worker pool.
+class Dispatcher {
+ public:
+  static constexpr std::size_t kDefaultWorkers = 4;
+
+  Dispatcher(App& app, std::shared_ptr<AppState> state, std::size_t workers = kDefaultWorkers);
+  ~Dispatcher();  // lets queued tasks finish, then joins the pool
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
+
+  // false when `command` is not in the table: the caller rejects with "Command {} not found".
+  bool dispatch(const std::string& command, const nlohmann::json& args, std::shared_ptr<Responder> responder);
+
+ private:
+  App& app_;
+  std::shared_ptr<AppState> state_;
+  std::unique_ptr<WorkerPool> pool_;
+};
+
+}  // namespace shell
