@@ -1,0 +1,177 @@
+#include "companion/pet_actions.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "companion/profile_rules.hpp"
+#include "companion/refresh.hpp"
+#include "db/profile.hpp"
+#include "text/text.hpp"
+
+namespace db {
+
+namespace {
+
+using companion::format_instant;
+using companion::plus_seconds;
+
+constexpr uint32_t kU32Max = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kPlaysPerWindow = 2;
+
+uint32_t clamp_seconds(int64_t seconds) {
+  if (seconds <= 0) return 0;
+  return static_cast<uint32_t>(std::min<int64_t>(seconds, kU32Max));
+}
+
+uint32_t seconds_left(std::string_view instant, models::Instant now) {
+  return clamp_seconds(seconds_until(instant, now));
+}
+
+struct Window {
+  std::string started_at;
+  uint32_t count = 0;
+};
+
+Result<Window> read_window(Connection& conn, std::string_view action) {
+  auto stmt = conn.prepare(
+      "SELECT window_started_at, window_count FROM action_rate_limits WHERE action = ?1");
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto bound = stmt->bind(1, action); !bound) return std::unexpected(bound.error());
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error());
+  Window window;
+  if (!*row) return window;
+  if (stmt->column_type(0) != SQLITE_TEXT) {
+    return std::unexpected(
+        fmt::format("Invalid column type at index: 0, name: {}", stmt->column_name(0)));
+  }
+  if (stmt->column_type(1) != SQLITE_INTEGER) {
+    return std::unexpected(
+        fmt::format("Invalid column type at index: 1, name: {}", stmt->column_name(1)));
+  }
+  const int64_t count = stmt->int64(1);
+  if (count < 0 || count > static_cast<int64_t>(kU32Max)) {
+    return std::unexpected(fmt::format("Integer {} out of range at index 1", count));
+  }
+  window.started_at = stmt->text(0);
+  window.count = static_cast<uint32_t>(count);
+  return window;
+}
+
+void stamp_clocks(models::VoxaProfile& p, const std::string& now_text, bool level_clock) {
+  p.last_seen_at = now_text;
+  p.last_hunger_at = now_text;
+  p.last_energy_at = now_text;
+  if (level_clock) p.last_level_decay_at = now_text;
+}
+
+Result<PetActionOutcome> stored(Connection& conn, models::VoxaProfile p, std::string code,
+                                uint32_t seconds) {
+  if (auto ok = persist_profile(conn, p); !ok) return std::unexpected(ok.error());
+  return PetActionOutcome{std::move(p), std::move(code), seconds};
+}
+
+Result<PetActionOutcome> play(Connection& conn, models::VoxaProfile p, models::Instant now) {
+  auto read = read_window(conn, "play");
+  if (!read) return std::unexpected(read.error());
+  Window window = std::move(*read);
+
+  // A start that does not parse, or an hour or more old, opens a new window. A start
+  // far in the future (a clock that jumped back) is pulled to at most an hour ahead.
+  models::Instant start = now;
+  uint32_t count = 0;
+  if (auto parsed = companion::parse_instant(text::trim(window.started_at));
+      parsed && companion::whole_seconds_between(*parsed, now) <= companion::kPlayWindowSeconds - 1) {
+    start = std::min(*parsed, plus_seconds(now, companion::kPlayWindowSeconds));
+    count = window.count;
+  }
+  if (auto ok = write_action_window_state(conn, "play", start, count); !ok) {
+    return std::unexpected(ok.error());
+  }
+  if (count >= kPlaysPerWindow) {
+    const int64_t left = companion::whole_seconds_between(
+        now, plus_seconds(start, companion::kPlayWindowSeconds));
+    return PetActionOutcome{std::move(p), "reject_play_limit", clamp_seconds(left)};
+  }
+
+  const std::string now_text = format_instant(now);
+  if (p.energy < 7) {
+    start_forced_sleep(p, now);
+    stamp_clocks(p, now_text, /*level_clock=*/false);
+    p.mood = derive_profile_mood(p);
+    const uint32_t left = seconds_left(p.activity_until, now);
+    return stored(conn, std::move(p), "reject_forced_sleep", left);
+  }
+
+  p.energy -= 7;
+  p.hunger = p.hunger > 7 ? p.hunger - 7 : 0;
+  p.bond_level = std::min<uint32_t>(p.bond_level + 1, 100);
+  apply_level_xp_delta(p, 1);
+  if (p.energy == 0) start_forced_sleep(p, now);
+  stamp_clocks(p, now_text, /*level_clock=*/true);
+  sync_level_fields(p);
+  p.mood = derive_profile_mood(p);
+  if (auto ok = write_action_window_state(conn, "play", start, count + 1); !ok) {
+    return std::unexpected(ok.error());
+  }
+  return stored(conn, std::move(p), "play_ok", 0);
+}
+
+}  // namespace
+
+Status write_action_window_state(Connection& conn, std::string_view action, models::Instant start,
+                                 uint32_t count) {
+  return conn.execute(
+      "INSERT INTO action_rate_limits (action, window_started_at, window_count) VALUES (?1, ?2, ?3) "
+      "ON CONFLICT(action) DO UPDATE SET window_started_at = excluded.window_started_at, "
+      "window_count = excluded.window_count",
+      action, format_instant(start), count);
+}
+
+Result<PetActionOutcome> apply_pet_action(Connection& conn, const models::Clock& clock,
+                                          std::string_view action) {
+  auto refreshed = refresh_profile(conn, clock);
+  if (!refreshed) return std::unexpected(refreshed.error());
+  models::VoxaProfile p = std::move(*refreshed);
+  const models::Instant now = clock.now();
+
+  if (p.activity_state == "feeding" || p.activity_state == "resting") {
+    const uint32_t left = seconds_left(p.activity_until, now);
+    return PetActionOutcome{std::move(p), "reject_busy", left};
+  }
+  if (p.activity_state == "forced_sleep") {
+    const uint32_t left = seconds_left(p.activity_until, now);
+    return PetActionOutcome{std::move(p), "reject_forced_sleep", left};
+  }
+
+  const std::string now_text = format_instant(now);
+  if (action == "feed") {
+    if (const uint32_t left = seconds_left(p.feed_cooldown_until, now); left > 0) {
+      return PetActionOutcome{std::move(p), "reject_feed_cooldown", left};
+    }
+    if (p.energy >= 96 && p.hunger >= 82) return PetActionOutcome{std::move(p), "reject_not_hungry", 0};
+    p.activity_state = "feeding";
+    p.activity_until = format_instant(plus_seconds(now, companion::kFeedingSeconds));
+    stamp_clocks(p, now_text, /*level_clock=*/true);
+    p.mood = "happy";
+    return stored(conn, std::move(p), "started_feed", companion::kFeedingSeconds);
+  }
+  if (action == "rest") {
+    if (const uint32_t left = seconds_left(p.rest_cooldown_until, now); left > 0) {
+      return PetActionOutcome{std::move(p), "reject_rest_cooldown", left};
+    }
+    if (p.energy >= 94) return PetActionOutcome{std::move(p), "reject_too_energetic", 0};
+    p.activity_state = "resting";
+    p.activity_until = format_instant(plus_seconds(now, companion::kRestingSeconds));
+    stamp_clocks(p, now_text, /*level_clock=*/true);
+    p.mood = "sleepy";
+    return stored(conn, std::move(p), "started_rest", companion::kRestingSeconds);
+  }
+  if (action == "play") return play(conn, std::move(p), now);
+  return stored(conn, std::move(p), "noop", 0);
+}
+
+}  // namespace db

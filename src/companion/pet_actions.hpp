@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "db/connection.hpp"
+#include "models/clock.hpp"
+#include "models/profile.hpp"
+
+namespace db {
+
+// What a pet action did: the profile as stored at the end, an outcome code
+// ("started_feed", "reject_busy", "play_ok", ...) and the seconds the lines quote
+// (time left on an activity, cooldown or play window, or the activity's length).
+struct PetActionOutcome {
+  models::VoxaProfile profile;
+  std::string code;
+  uint32_t seconds = 0;
+};
+
+// Applies "feed", "rest" or "play" (compared exactly) to the refreshed profile under
+// the cooldowns, thresholds and the hourly play limit. Any other text stores the
+// refreshed profile and answers "noop". Refusals are ordinary outcomes.
+// The caller holds the database lock.
+Result<PetActionOutcome> apply_pet_action(Connection& conn, const models::Clock& clock,
+                                          std::string_view action);
+
+// Inserts or replaces the counting window of a limited action.
+Status write_action_window_state(Connection& conn, std::string_view action, models::Instant start,
+                                 uint32_t count);
+
+}  // namespace db
