@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "companion/lines.hpp"
+#include "models/clock.hpp"
+#include "models/profile.hpp"
+#include "models/records.hpp"
+
+namespace companion {
+
+// How a companion line addresses people: English only for "en", the user's name or
+// "friend"/"teman", the companion's trimmed name or "Tavizo".
+struct LineVoice {
+  bool english = false;
+  std::string user;
+  std::string companion;
+};
+LineVoice line_voice(const models::AppConfig& config);
+
+// One table row: the emotion (also the mood) and the line in both languages.
+struct ProactiveLineRow {
+  std::string_view emotion;
+  std::string_view en;
+  std::string_view id;
+};
+
+// The line tables, in pool order.
+namespace proactive_tables {
+extern const std::vector<ProactiveLineRow> very_hungry;
+extern const std::vector<ProactiveLineRow> hungry;
+extern const std::vector<ProactiveLineRow> exhausted;
+extern const std::vector<ProactiveLineRow> tired;
+extern const std::vector<ProactiveLineRow> topic_fun;
+extern const std::vector<ProactiveLineRow> topic_work;
+extern const std::vector<ProactiveLineRow> topic_coding;
+extern const std::vector<ProactiveLineRow> topic_emotion;
+extern const std::vector<ProactiveLineRow> topic_planning;
+extern const std::vector<ProactiveLineRow> everyday;
+extern const std::vector<ProactiveLineRow> song_and_dance;
+extern const std::vector<ProactiveLineRow> confession;
+extern const ProactiveLineRow story_prompt;  // placeholders: user, then companion
+extern const std::vector<ProactiveLineRow> focus_check_in;
+extern const std::vector<ProactiveLineRow> personality_heart;
+extern const std::vector<ProactiveLineRow> personality_work;
+extern const std::vector<ProactiveLineRow> personality_balance;
+}  // namespace proactive_tables
+
+// Lowercase, every character that is neither alphanumeric nor white space becomes a
+// space, runs of white space collapse to one space, no space at either end.
+std::string normalize_proactive_signature(std::string_view text);
+
+// Picks from the seed the first candidate (wrapping) whose signature is not among the
+// recent texts; duplicates by signature are dropped first. When every candidate was
+// said recently, the one at the seed's position. None for an empty list.
+std::optional<ProactiveCandidate> pick_fresh_proactive_candidate(
+    const std::vector<ProactiveCandidate>& candidates, const std::vector<std::string>& recent,
+    int64_t seed);
+
+// Topic scores of the recent user texts (newest first) and the habit memory keys (most
+// important first), sorted by score descending, then key ascending.
+std::vector<std::pair<std::string, int32_t>> score_proactive_topics(
+    const std::vector<std::string>& recent_user_texts, const std::vector<std::string>& habit_keys);
+
+// The candidate pool used when no need decides (before the freshness pick).
+std::vector<ProactiveCandidate> build_proactive_pool(
+    const models::AppConfig& config, const models::VoxaProfile& profile, int local_hour,
+    const std::vector<std::pair<std::string, int32_t>>& sorted_topics);
+
+// An ordinary line chosen by needs, the local hour, topics and personality; never
+// repeats a line among the recent assistant texts while a fresh one is left.
+std::optional<ProactiveCandidate> select_proactive_line(
+    const models::AppConfig& config, const models::VoxaProfile& profile,
+    const std::vector<std::string>& recent_assistant_texts,
+    const std::vector<std::string>& recent_user_texts, const std::vector<std::string>& habit_keys,
+    const models::Clock& clock);
+
+// Whole UTC seconds since 1970 (floored), the base of every seed.
+int64_t unix_seconds(models::Instant at);
+
+}  // namespace companion
