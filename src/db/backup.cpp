@@ -1,0 +1,530 @@
+#include "db/backup.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "db/backup_codec.hpp"
+#include "db/profile.hpp"
+#include "db/schema.hpp"
+#include "db/settings.hpp"
+#include "models/preferences.hpp"
+#include "models/records_json.hpp"
+#include "models/time.hpp"
+#include "text/text.hpp"
+
+namespace db {
+
+namespace json = models::json;
+
+namespace {
+
+// ---------------------------------------------------------------- JSON forms
+
+template <class T, class F>
+Result<std::vector<T>> read_list(const json::Value& value, F&& read_one) {
+  const auto* items = value.array();
+  if (!items) return std::unexpected(json::invalid_type(value, "a sequence"));
+  std::vector<T> out;
+  out.reserve(items->size());
+  for (const auto& item : *items) {
+    auto one = read_one(item);
+    if (!one) return std::unexpected(std::move(one.error()));
+    out.push_back(std::move(*one));
+  }
+  return out;
+}
+
+template <class T, class R>
+std::function<Status(const json::Value&)> into(T& field, R (*reader)(const json::Value&)) {
+  return [&field, reader](const json::Value& v) -> Status {
+    auto read = reader(v);
+    if (!read) return std::unexpected(std::move(read.error()));
+    field = std::move(*read);
+    return {};
+  };
+}
+
+// ------------------------------------------------------------------ export
+
+Status column_error(const Statement& stmt, int column, std::string_view want) {
+  return std::unexpected("invalid column type at index " + std::to_string(column) + ", name: " +
+                         stmt.column_name(column) + ", expected " + std::string(want));
+}
+
+Result<std::string> text_column(const Statement& stmt, int column) {
+  if (stmt.column_type(column) != SQLITE_TEXT) {
+    return std::unexpected(column_error(stmt, column, "text").error());
+  }
+  return stmt.text(column);
+}
+
+Result<std::vector<models::ChatMessage>> read_all_messages(Connection& conn) {
+  auto stmt = conn.prepare("SELECT id, role, content, emotion, created_at FROM messages ORDER BY id ASC");
+  if (!stmt) return std::unexpected(stmt.error());
+  std::vector<models::ChatMessage> out;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    models::ChatMessage m;
+    if (stmt->column_type(0) != SQLITE_INTEGER) return std::unexpected(column_error(*stmt, 0, "integer").error());
+    m.id = stmt->int64(0);
+    std::string* texts[] = {&m.role, &m.content, &m.emotion, &m.created_at};
+    for (int i = 0; i < 4; ++i) {
+      auto t = text_column(*stmt, i + 1);
+      if (!t) return std::unexpected(t.error());
+      *texts[i] = std::move(*t);
+    }
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+Result<std::vector<BackupMemoryRow>> read_all_memories(Connection& conn) {
+  auto stmt = conn.prepare(
+      "SELECT memory_type, content, importance_score, created_at, updated_at FROM memories ORDER BY id ASC");
+  if (!stmt) return std::unexpected(stmt.error());
+  std::vector<BackupMemoryRow> out;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    BackupMemoryRow m;
+    const int kind = stmt->column_type(2);
+    if (kind != SQLITE_FLOAT && kind != SQLITE_INTEGER) {
+      return std::unexpected(column_error(*stmt, 2, "real").error());
+    }
+    m.importance_score = stmt->real(2);
+    std::pair<int, std::string*> texts[] = {{0, &m.memory_type}, {1, &m.content}, {3, &m.created_at},
+                                            {4, &m.updated_at}};
+    for (auto [col, field] : texts) {
+      auto t = text_column(*stmt, col);
+      if (!t) return std::unexpected(t.error());
+      *field = std::move(*t);
+    }
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+// A non-finite number has no JSON form (it would be written as null, which the
+// import refuses); take the value the restore would have stored for it.
+double finite_or(double value, double low, double high, double fallback) {
+  if (std::isnan(value)) return fallback;
+  if (std::isinf(value)) return value > 0 ? high : low;
+  return value;
+}
+
+void make_writable(BackupBlob& blob) {
+  blob.settings.scale = finite_or(blob.settings.scale, 0.4, 2.2, 1.0);
+  blob.settings.opacity = finite_or(blob.settings.opacity, 0.35, 1.0, 1.0);
+  blob.config.output_volume = finite_or(blob.config.output_volume, 0.0, 1.0, 1.0);
+  blob.config.speech_rate = finite_or(blob.config.speech_rate, 0.75, 2.4, 1.0);
+  for (auto& m : blob.memories) m.importance_score = finite_or(m.importance_score, 0.0, 1.0, 0.5);
+}
+
+constexpr std::string_view kExportTooLarge =
+    "backup is too large: the local data exceeds the 20 MiB backup limit";
+
+// ------------------------------------------------------------------ import
+
+bool checksum_matches(std::string_view computed, std::string_view given) {
+  if (computed.size() != given.size()) return false;
+  for (size_t i = 0; i < computed.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(computed[i]) != lower(given[i])) return false;
+  }
+  return true;
+}
+
+std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
+
+// "Blank": nothing left after trimming; take `fallback` then.
+std::string or_if_blank(const std::string& value, const std::string& fallback) {
+  return text::is_blank(value) ? fallback : value;
+}
+
+std::string one_of_or(std::string_view value, std::initializer_list<std::string_view> allowed,
+                      std::string_view fallback) {
+  const std::string v = text::trim_lower(value);
+  for (auto a : allowed) {
+    if (v == a) return v;
+  }
+  return std::string(fallback);
+}
+
+std::optional<std::string> optional_sanitized(const std::optional<std::string>& value,
+                                              std::optional<std::string> (*sanitize)(std::string_view)) {
+  if (!value) return std::nullopt;
+  return sanitize(*value);
+}
+
+std::string milestone_json(const std::vector<std::string>& list) {
+  std::string out = "[";
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i) out += ',';
+    json::write_string(out, list[i]);
+  }
+  out += ']';
+  return out;
+}
+
+Status restore_rows(Connection& conn, const models::Clock& clock, const BackupBlob& blob) {
+  // Settings row first, so that the UPDATE below has a row to change.
+  if (auto s = conn.execute("INSERT OR IGNORE INTO settings (id, updated_at) VALUES (1, ?1)",
+                            models::now_iso(clock));
+      !s) {
+    return s;
+  }
+
+  const auto& p = blob.profile;
+  const std::string now = models::now_iso(clock);
+  const std::string created_at = or_if_blank(p.created_at, now);
+  const std::string last_seen = or_if_blank(p.last_seen_at, now);
+  const std::string milestones = milestone_json(p.milestone_data);
+  const std::string last_nudge = or_if_blank(p.last_nudge_at, last_seen);
+  const std::string last_hunger = or_if_blank(p.last_hunger_at, last_seen);
+  const std::string last_energy = or_if_blank(p.last_energy_at, last_seen);
+  const std::string session_start = or_if_blank(p.active_session_started_at, last_seen);
+  const std::string level_decay = or_if_blank(p.last_level_decay_at, last_seen);
+
+  if (auto s = conn.execute(
+          "INSERT OR IGNORE INTO voxa_profile (id, created_at, last_seen_at, last_hunger_at, last_energy_at, "
+          "milestone_data, last_nudge_at, active_session_started_at, last_level_decay_at, "
+          "last_wellness_nudge_at) VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+          created_at, last_seen, last_hunger, last_energy, milestones, last_nudge, session_start, level_decay,
+          p.last_wellness_nudge_at);
+      !s) {
+    return s;
+  }
+
+  const auto& w = blob.settings;
+  const auto& c = blob.config;
+  std::string kesto_name(text::take_chars(text::trim(c.kesto_name), 36));
+  if (kesto_name.empty()) kesto_name = std::string(models::kDefaultKestoName);
+  if (auto s = conn.execute(
+          "UPDATE settings SET position_x = ?1, position_y = ?2, width = ?3, height = ?4, always_on_top = ?5, "
+          "scale = ?6, opacity = ?7, language = ?8, user_name = ?9, user_about = ?10, kesto_name = ?11, "
+          "muted = ?12, sound_effects_enabled = ?13, voice_profile = ?14, personality_style = ?15, "
+          "communication_style = ?16, mic_input_device_id = ?17, speaker_output_device_id = ?18, "
+          "output_volume = ?19, speech_rate = ?20, auto_start = ?21, onboarding_completed = ?22, "
+          "updated_at = ?23 WHERE id = 1",
+          w.position_x, w.position_y, std::max<uint32_t>(w.width, 200), std::max<uint32_t>(w.height, 206),
+          w.always_on_top, std::clamp(w.scale, 0.4, 2.2), std::clamp(w.opacity, 0.35, 1.0),
+          std::string(c.language == "en" ? "en" : "id"), optional_sanitized(c.user_name, sanitize_name),
+          optional_sanitized(c.user_about, sanitize_user_about), kesto_name, c.muted, c.sound_effects_enabled,
+          one_of_or(c.voice_profile, {"robot_f2", "robot_m1", "robot_m2", "robot_x1"}, "robot_f1"),
+          one_of_or(c.personality_style, {"work", "heart"}, "balance"),
+          one_of_or(c.communication_style, {"slang", "formal"}, "casual"),
+          optional_sanitized(c.mic_input_device_id, sanitize_audio_device_id),
+          optional_sanitized(c.speaker_output_device_id, sanitize_audio_device_id),
+          std::clamp(c.output_volume, 0.0, 1.0), std::clamp(c.speech_rate, 0.75, 2.4), c.auto_start,
+          c.onboarding_completed, models::now_iso(clock));
+      !s) {
+    return s;
+  }
+
+  const std::string activity =
+      one_of_or(p.activity_state, {"feeding", "resting", "forced_sleep"}, "idle");
+  const std::string activity_until = activity == "idle" ? std::string() : p.activity_until;
+  std::string growth_stage = trimmed(p.growth_stage);
+  if (growth_stage.empty()) growth_stage = "newborn";
+  if (auto s = conn.execute(
+          "UPDATE voxa_profile SET created_at = ?1, days_alive = ?2, bond_level = ?3, level = ?4, "
+          "level_xp = ?5, conversation_count = ?6, active_days = ?7, last_seen_at = ?8, milestone_data = ?9, "
+          "mood = ?10, hunger = ?11, energy = ?12, growth_stage = ?13, last_nudge_at = ?14, "
+          "activity_state = ?15, activity_until = ?16, feed_cooldown_until = ?17, rest_cooldown_until = ?18, "
+          "wake_pending = ?19, last_hunger_at = ?20, last_energy_at = ?21, active_session_started_at = ?22, "
+          "last_level_decay_at = ?23, last_wellness_nudge_at = ?24 WHERE id = 1",
+          created_at, std::max<uint32_t>(p.days_alive, 1), std::min<uint32_t>(p.bond_level, 100),
+          std::max<uint32_t>(p.level, 1), std::min<uint32_t>(p.level_xp, 2'000'000'000),
+          p.conversation_count, std::max<uint32_t>(p.active_days, 1), last_seen, milestones,
+          normalize_profile_mood(p.mood).value_or("idle"), std::min<uint32_t>(p.hunger, 100),
+          std::min<uint32_t>(p.energy, 100), growth_stage, last_nudge, activity, activity_until,
+          p.feed_cooldown_until, p.rest_cooldown_until, p.wake_pending, last_hunger, last_energy,
+          session_start, level_decay, p.last_wellness_nudge_at);
+      !s) {
+    return s;
+  }
+
+  if (auto s = conn.exec("DELETE FROM messages"); !s) return s;
+  {
+    auto insert =
+        conn.prepare("INSERT INTO messages (id, role, content, emotion, created_at) VALUES (?1, ?2, ?3, ?4, ?5)");
+    if (!insert) return std::unexpected(insert.error());
+    for (const auto& m : blob.messages) {
+      const auto role = text::trim(m.role);
+      const auto content = text::trim(m.content);
+      if (content.empty() || (role != "user" && role != "assistant")) continue;
+      if (auto s = insert->bind_all(m.id, role, content, models::normalize_message_emotion(m.emotion),
+                                    text::trim(m.created_at));
+          !s) {
+        return s;
+      }
+      if (auto s = insert->run(); !s) return s;
+      if (auto s = insert->reset(); !s) return s;
+    }
+  }
+
+  if (auto s = conn.exec("DELETE FROM memories"); !s) return s;
+  auto insert = conn.prepare(
+      "INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5)");
+  if (!insert) return std::unexpected(insert.error());
+  for (const auto& m : blob.memories) {
+    const auto type = text::trim(m.memory_type);
+    const auto content = text::trim(m.content);
+    if (type.empty() || content.empty()) continue;
+    if (auto s = insert->bind_all(type, content, std::clamp(m.importance_score, 0.0, 1.0),
+                                  text::trim(m.created_at), text::trim(m.updated_at));
+        !s) {
+      return s;
+    }
+    if (auto s = insert->run(); !s) return s;
+    if (auto s = insert->reset(); !s) return s;
+  }
+  return {};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- JSON forms
+
+void write_json(std::string& out, const BackupMemoryRow& row) {
+  json::ObjectWriter w(out);
+  w.string("memory_type", row.memory_type)
+      .string("content", row.content)
+      .f64("importance_score", row.importance_score)
+      .string("created_at", row.created_at)
+      .string("updated_at", row.updated_at);
+  w.close();
+}
+
+void write_json(std::string& out, const BackupBlob& blob) {
+  json::ObjectWriter w(out);
+  w.string("format", blob.format).string("created_at", blob.created_at);
+  models::write_json(w.key("config"), blob.config);
+  models::write_json(w.key("settings"), blob.settings);
+  models::write_json(w.key("profile"), blob.profile);
+  auto& messages = w.key("messages");
+  messages += '[';
+  for (size_t i = 0; i < blob.messages.size(); ++i) {
+    if (i) messages += ',';
+    models::write_json(messages, blob.messages[i]);
+  }
+  messages += ']';
+  auto& memories = w.key("memories");
+  memories += '[';
+  for (size_t i = 0; i < blob.memories.size(); ++i) {
+    if (i) memories += ',';
+    write_json(memories, blob.memories[i]);
+  }
+  memories += ']';
+  w.close();
+}
+
+void write_json(std::string& out, const BackupEnvelope& envelope) {
+  json::ObjectWriter w(out);
+  w.string("format", envelope.format)
+      .string("nonce_b64", envelope.nonce_b64)
+      .string("checksum_hex", envelope.checksum_hex)
+      .string("cipher_b64", envelope.cipher_b64);
+  w.close();
+}
+
+Result<BackupMemoryRow> read_backup_memory_row(const json::Value& value) {
+  BackupMemoryRow row;
+  const std::array<json::FieldReader, 5> fields = {{
+      {"memory_type", true, into(row.memory_type, json::read_string)},
+      {"content", true, into(row.content, json::read_string)},
+      {"importance_score", true, into(row.importance_score, json::read_f64)},
+      {"created_at", true, into(row.created_at, json::read_string)},
+      {"updated_at", true, into(row.updated_at, json::read_string)},
+  }};
+  if (auto s = json::read_struct(value, "BackupMemoryRow", fields); !s) return std::unexpected(s.error());
+  return row;
+}
+
+Result<BackupBlob> read_backup_blob(const json::Value& value) {
+  BackupBlob blob;
+  auto messages = [&blob](const json::Value& v) -> Status {
+    auto list = read_list<models::ChatMessage>(v, models::read_chat_message);
+    if (!list) return std::unexpected(std::move(list.error()));
+    blob.messages = std::move(*list);
+    return {};
+  };
+  auto memories = [&blob](const json::Value& v) -> Status {
+    auto list = read_list<BackupMemoryRow>(v, read_backup_memory_row);
+    if (!list) return std::unexpected(std::move(list.error()));
+    blob.memories = std::move(*list);
+    return {};
+  };
+  const std::array<json::FieldReader, 7> fields = {{
+      {"format", true, into(blob.format, json::read_string)},
+      {"created_at", true, into(blob.created_at, json::read_string)},
+      {"config", true, into(blob.config, models::read_app_config)},
+      {"settings", true, into(blob.settings, models::read_window_settings)},
+      {"profile", true, into(blob.profile, models::read_voxa_profile)},
+      {"messages", true, messages},
+      {"memories", true, memories},
+  }};
+  if (auto s = json::read_struct(value, "BackupBlob", fields); !s) return std::unexpected(s.error());
+  return blob;
+}
+
+Result<BackupEnvelope> read_backup_envelope(const json::Value& value) {
+  BackupEnvelope envelope;
+  const std::array<json::FieldReader, 4> fields = {{
+      {"format", true, into(envelope.format, json::read_string)},
+      {"nonce_b64", true, into(envelope.nonce_b64, json::read_string)},
+      {"checksum_hex", true, into(envelope.checksum_hex, json::read_string)},
+      {"cipher_b64", true, into(envelope.cipher_b64, json::read_string)},
+  }};
+  if (auto s = json::read_struct(value, "BackupEnvelope", fields); !s) return std::unexpected(s.error());
+  return envelope;
+}
+
+// ------------------------------------------------------------------ export
+
+Result<BackupBlob> collect_backup_blob(Connection& conn, const models::Clock& clock,
+                                       const BackupProfileSource& profile_source) {
+  BackupBlob blob;
+  auto config = load_app_config(conn);
+  if (!config) return std::unexpected(config.error());
+  auto settings = load_settings(conn);
+  if (!settings) return std::unexpected(settings.error());
+  auto profile = profile_source(conn);
+  if (!profile) return std::unexpected(profile.error());
+  auto messages = read_all_messages(conn);
+  if (!messages) return std::unexpected(messages.error());
+  auto memories = read_all_memories(conn);
+  if (!memories) return std::unexpected(memories.error());
+
+  blob.created_at = models::now_iso(clock);
+  blob.config = std::move(*config);
+  blob.settings = std::move(*settings);
+  blob.profile = std::move(*profile);
+  blob.messages = std::move(*messages);
+  blob.memories = std::move(*memories);
+  return blob;
+}
+
+Result<std::string> encode_backup_text(const BackupBlob& source, const models::Clock& clock) {
+  BackupBlob blob = source;
+  make_writable(blob);
+  std::string plain;
+  write_json(plain, blob);
+  // Base64 grows the content by a third inside the envelope, so the envelope
+  // bound is the one that binds; test both as the import does.
+  if (plain.size() > kMaxBackupPayloadBytes) return std::unexpected(std::string(kExportTooLarge));
+
+  const std::string nonce = derive_backup_nonce(take_backup_nonce_counter(), backup_nonce_time(clock.now()));
+  BackupEnvelope envelope;
+  envelope.nonce_b64 = base64_encode(nonce);
+  envelope.checksum_hex = sha256_hex(plain);
+  envelope.cipher_b64 = base64_encode(xor_with_backup_keystream(plain, nonce));
+  plain.clear();
+  plain.shrink_to_fit();
+
+  std::string envelope_json;
+  write_json(envelope_json, envelope);
+  if (envelope_json.size() > kMaxBackupPayloadBytes) return std::unexpected(std::string(kExportTooLarge));
+
+  std::string out(kBackupPrefix);
+  out += base64_encode(envelope_json);
+  if (out.size() > kMaxBackupTextBytes) return std::unexpected(std::string(kExportTooLarge));
+  return out;
+}
+
+Result<std::string> export_local_backup(Connection& conn, const models::Clock& clock,
+                                        const BackupProfileSource& profile_source) {
+  auto blob = collect_backup_blob(conn, clock, profile_source);
+  if (!blob) return std::unexpected(blob.error());
+  return encode_backup_text(*blob, clock);
+}
+
+// ------------------------------------------------------------------ import
+
+Result<BackupBlob> decode_backup_blob(std::string_view raw) {
+  auto fail = [](const char* message) { return std::unexpected(std::string(message)); };
+
+  std::string_view body = text::trim(raw);
+  if (body.empty()) return fail("backup file is empty");
+  if (body.size() > kMaxBackupTextBytes) return fail("backup file is too large");
+  if (body.starts_with(kBackupPrefix)) body.remove_prefix(kBackupPrefix.size());
+
+  auto envelope_bytes = base64_decode(body);
+  if (!envelope_bytes) return fail("backup file format is invalid");
+  if (envelope_bytes->size() > kMaxBackupPayloadBytes) return fail("backup payload is too large");
+
+  auto envelope_doc = json::parse(*envelope_bytes);
+  if (!envelope_doc) return fail("backup envelope is invalid");
+  auto envelope = read_backup_envelope(*envelope_doc);
+  if (!envelope) return fail("backup envelope is invalid");
+  envelope_bytes.reset();
+  envelope_doc = json::Value();
+
+  if (text::trim(envelope->format) != kBackupFormat) return fail("backup version is not supported");
+  auto nonce = base64_decode(text::trim(envelope->nonce_b64));
+  if (!nonce) return fail("backup nonce is invalid");
+  if (nonce->size() != 16) return fail("backup nonce length is invalid");
+  auto cipher = base64_decode(text::trim(envelope->cipher_b64));
+  if (!cipher) return fail("backup payload is invalid");
+  if (cipher->size() > kMaxBackupPayloadBytes) return fail("backup payload is too large");
+
+  const std::string plain = xor_with_backup_keystream(*cipher, *nonce);
+  cipher.reset();
+  if (!checksum_matches(sha256_hex(plain), text::trim(envelope->checksum_hex))) {
+    return fail("backup checksum mismatch");
+  }
+
+  auto doc = json::parse(plain);
+  if (!doc) return fail("backup content cannot be read");
+  auto blob = read_backup_blob(*doc);
+  if (!blob) return fail("backup content cannot be read");
+  return blob;
+}
+
+Result<BackupBlob> prepare_backup_import(std::string_view raw) {
+  auto blob = decode_backup_blob(raw);
+  if (!blob) return blob;
+  if (text::trim(blob->format) != kBackupFormat) return std::unexpected(std::string("backup format mismatch"));
+  return blob;
+}
+
+Status restore_backup(Connection& conn, const models::Clock& clock, const BackupBlob& blob) {
+  // in_transaction rolls back after a failed statement and after a failed
+  // COMMIT as well, so the connection is back in autocommit either way.
+  return in_transaction(conn, [&](Connection& c) { return restore_rows(c, clock, blob); });
+}
+
+Status import_local_backup(Connection& conn, const models::Clock& clock, std::string_view raw) {
+  auto blob = prepare_backup_import(raw);
+  if (!blob) return std::unexpected(blob.error());
+  return restore_backup(conn, clock, *blob);
+}
+
+// ------------------------------------------------------------------- reset
+
+Status reset_local_account(Connection& conn, const models::Clock& clock) {
+  auto cleared = conn.exec(
+      "BEGIN IMMEDIATE TRANSACTION;"
+      "DELETE FROM messages;"
+      "DELETE FROM memories;"
+      "DELETE FROM voxa_profile;"
+      "DELETE FROM settings;"
+      "DELETE FROM action_rate_limits;"
+      "COMMIT;");
+  if (!cleared) {
+    // A statement of the batch (or its COMMIT) failed after BEGIN: nothing of
+    // it may stay pending on the shared connection.
+    rollback_if_open(conn);
+    return cleared;
+  }
+  return init_schema(conn, clock);
+}
+
+}  // namespace db
