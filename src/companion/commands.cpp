@@ -1,0 +1,67 @@
+#include "companion/commands.hpp"
+
+#include "companion/adjustments.hpp"
+#include "companion/pet_actions.hpp"
+#include "companion/pet_lines.hpp"
+#include "db/messages.hpp"
+#include "db/settings.hpp"
+#include "models/preferences.hpp"
+#include "text/text.hpp"
+
+namespace companion {
+
+namespace {
+// How many of the newest messages the line choice looks at.
+constexpr uint32_t kRecentWindow = 30;
+}  // namespace
+
+db::Result<models::PetActionPayload> perform_pet_action(db::Connection& conn, const models::Clock& clock,
+                                                        std::string_view action,
+                                                        const std::optional<std::string>& language_override) {
+  const std::string name = text::trim_lower(action);
+  if (name != "feed" && name != "rest" && name != "play") {
+    return std::unexpected(std::string("invalid action"));
+  }
+
+  auto config = db::load_app_config(conn);
+  if (!config) return std::unexpected(config.error());
+  if (language_override) config->language = models::normalize_language(*language_override);
+
+  auto outcome = db::apply_pet_action(conn, clock, name);
+  if (!outcome) return std::unexpected(outcome.error());
+
+  auto history = db::recent_messages(conn, kRecentWindow);
+  if (!history) return std::unexpected(history.error());
+  std::vector<std::string> recent;
+  for (auto& message : *history) {
+    if (message.role == "assistant") recent.push_back(std::move(message.content));
+  }
+
+  const uint64_t seed = pet_action_seed(clock.now(), outcome->profile, name, outcome->code);
+  const LineVariant line = pet_action_line(*config, outcome->profile, name, outcome->code,
+                                           outcome->seconds, recent, seed);
+  auto stored = db::append_message(conn, clock, "assistant", line.text, line.emotion);
+  if (!stored) return std::unexpected(stored.error());
+
+  return models::PetActionPayload{name, std::move(*stored), std::move(outcome->profile)};
+}
+
+db::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock,
+                                                        bool success, std::optional<uint32_t> energy_gain,
+                                                        std::optional<uint32_t> xp_gain,
+                                                        std::optional<uint32_t> bond_gain) {
+  return db::apply_challenge_outcome(conn, clock, success, energy_gain.value_or(0), xp_gain.value_or(0),
+                                     bond_gain.value_or(0));
+}
+
+db::Result<models::VoxaProfile> apply_companion_reaction_penalty(
+    db::Connection& conn, const models::Clock& clock, int32_t bond_delta,
+    const std::optional<std::string>& mood_override) {
+  return db::apply_companion_reaction_penalty(conn, clock, bond_delta, mood_override);
+}
+
+db::Result<models::AppConfig> update_mute_mode(db::Connection& conn, const models::Clock& clock, bool muted) {
+  return db::update_mute_mode(conn, clock, muted);
+}
+
+}  // namespace companion
