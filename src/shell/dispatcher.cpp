@@ -32,13 +32,23 @@ void run_command(const CommandSpec& spec, CommandContext ctx, const nlohmann::js
 }  // namespace
 
 Dispatcher::Dispatcher(App& app, std::shared_ptr<AppState> state, std::size_t workers)
-    : app_(app), state_(std::move(state)), pool_(std::make_unique<WorkerPool>(workers)) {}
+    : Dispatcher(app, std::move(state), command_table(), workers) {}
+
+Dispatcher::Dispatcher(App& app, std::shared_ptr<AppState> state, std::span<const CommandSpec> table,
+                       std::size_t workers)
+    : app_(app), state_(std::move(state)), table_(table), pool_(std::make_unique<WorkerPool>(workers)) {}
 
 Dispatcher::~Dispatcher() { pool_.reset(); }
 
 bool Dispatcher::dispatch(const std::string& command, const nlohmann::json& args,
                           std::shared_ptr<Responder> responder) {
-  const CommandSpec* spec = find_command(command);
+  const CommandSpec* spec = nullptr;
+  for (const auto& row : table_) {
+    if (row.name == command) {
+      spec = &row;
+      break;
+    }
+  }
   if (!spec) return false;
   if (spec->mode == CommandMode::inline_call) {
     run_command(*spec, CommandContext{app_, *state_}, args, *responder);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/app_state.hpp"
+#include "shell/commands.hpp"
 #include "shell/window.hpp"
 
 namespace shell {
@@ -28,6 +29,9 @@ class Dispatcher {
   static constexpr std::size_t kDefaultWorkers = 4;
 
   Dispatcher(App& app, std::shared_ptr<AppState> state, std::size_t workers = kDefaultWorkers);
+  // With a table of one's own (tests); the table must outlive the dispatcher.
+  Dispatcher(App& app, std::shared_ptr<AppState> state, std::span<const CommandSpec> table,
+             std::size_t workers = kDefaultWorkers);
   ~Dispatcher();  // lets queued tasks finish, then joins the pool
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
@@ -38,6 +42,7 @@ class Dispatcher {
  private:
   App& app_;
   std::shared_ptr<AppState> state_;
+  std::span<const CommandSpec> table_;
   std::unique_ptr<WorkerPool> pool_;
 };
 

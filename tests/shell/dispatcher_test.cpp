@@ -1,0 +1,231 @@
+#include "shell/dispatcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "db/schema.hpp"
+#include "db/settings.hpp"
+#include "fakes.hpp"
+#include "support/fake_clock.hpp"
+
+namespace {
+
+using nlohmann::json;
+using shell_testing::FakeApp;
+using shell_testing::RecordingResponder;
+
+struct Dispatch : ::testing::Test {
+  testing_support::FakeClock clock;
+  FakeApp app;
+  std::shared_ptr<shell::AppState> state;
+  std::unique_ptr<shell::Dispatcher> dispatcher;
+
+  void SetUp() override {
+    auto conn = db::Connection::open_memory();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(db::init_schema(*conn, clock));
+    state = std::make_shared<shell::AppState>(std::move(*conn), ai::AiConfig{}, clock);
+    dispatcher = std::make_unique<shell::Dispatcher>(app, state);
+  }
+
+  // Dispatches an inline command and returns its responder.
+  std::shared_ptr<RecordingResponder> call(const std::string& name, const json& args = json::object()) {
+    auto responder = std::make_shared<RecordingResponder>();
+    EXPECT_TRUE(dispatcher->dispatch(name, args, responder)) << name;
+    EXPECT_EQ(responder->calls, 1) << name;
+    return responder;
+  }
+
+  std::string rejection(const std::string& name, const json& args = json::object()) {
+    auto r = call(name, args);
+    EXPECT_FALSE(r->resolved) << name << " resolved with " << r->resolved.value_or("");
+    return r->rejected.value_or("<resolved>");
+  }
+
+  std::string resolution(const std::string& name, const json& args = json::object()) {
+    auto r = call(name, args);
+    EXPECT_FALSE(r->rejected) << name << ": " << r->rejected.value_or("");
+    return r->resolved.value_or("<rejected>");
+  }
+
+  void break_lock() {
+    const auto failed = shell::with_db(*state, [](db::Connection&) -> db::Status { throw std::runtime_error("x"); });
+    ASSERT_FALSE(failed);
+    ASSERT_TRUE(state->db.broken());
+  }
+};
+
+json preferences_args() {
+  return json::parse(R"({"language":"en","userName":null,"userAbout":null,"kestoName":"Mochi","muted":false,
+    "soundEffectsEnabled":true,"voiceProfile":"robot_m1","personalityStyle":"focused","communicationStyle":"formal",
+    "micInputDeviceId":null,"speakerOutputDeviceId":null,"outputVolume":1,"speechRate":1.25,"autoStart":false})");
+}
+
+TEST_F(Dispatch, NamesMatchExactlyAndUnbuiltCommandsAreNotFound) {
+  for (const std::string name :
+       {"Bootstrap_voxa", "bootstrap_voxa ", "BOOTSTRAP_VOXA", "", "send_chat_message", "synthesize_speech",
+        "transcribe_audio", "update_mute_mode", "perform_pet_action", "apply_challenge_outcome",
+        "apply_companion_reaction_penalty", "generate_proactive_event", "export_local_backup", "import_local_backup",
+        "reset_local_account", "merge_cloud_profile_progress"}) {
+    auto responder = std::make_shared<RecordingResponder>();
+    EXPECT_FALSE(dispatcher->dispatch(name, json::object(), responder)) << name;
+    EXPECT_EQ(responder->calls, 0) << name;
+  }
+}
+
+TEST_F(Dispatch, BootstrapAnswersThePayloadJson) {
+  const std::string text = resolution("bootstrap_voxa");
+  const json parsed = json::parse(text);
+  EXPECT_EQ(text.rfind(R"({"settings":{"position_x":80,"position_y":80,"width":240,"height":240,)", 0), 0u) << text;
+  EXPECT_TRUE(parsed.at("onboarding_needed").get<bool>());
+  EXPECT_EQ(parsed.at("config").at("kesto_name"), "Tavizo");
+  // Arguments that are no object are read as an object without keys.
+  EXPECT_EQ(resolution("bootstrap_voxa", json::array()).size(), text.size());
+}
+
+TEST_F(Dispatch, OnboardingAndPreferencesThroughTheTable) {
+  const json payload = json::parse(resolution("complete_onboarding", preferences_args()));
+  EXPECT_FALSE(payload.at("onboarding_needed").get<bool>());
+  EXPECT_EQ(payload.at("config").at("personality_style"), "work");
+  EXPECT_EQ(payload.at("config").at("speech_rate"), 1.25);
+
+  json args = preferences_args();
+  args["language"] = "EN ";
+  args["outputVolume"] = 1.7;
+  const std::string config = resolution("update_preferences", args);
+  EXPECT_EQ(config.rfind(R"({"language":"en","muted":false,"sound_effects_enabled":true,"user_name":null,)", 0), 0u)
+      << config;
+  EXPECT_NE(config.find(R"("output_volume":1.0,"speech_rate":1.25,"auto_start":false,"onboarding_completed":true})"),
+            std::string::npos)
+      << config;
+}
+
+TEST_F(Dispatch, ArgumentErrorsNameTheFirstFailingArgumentOnly) {
+  json args = preferences_args();
+  args.erase("language");
+  args.erase("muted");
+  EXPECT_EQ(rejection("complete_onboarding", args),
+            "invalid args `language` for command `complete_onboarding`: command complete_onboarding missing required "
+            "key language");
+
+  args = preferences_args();
+  args["muted"] = nullptr;
+  args["outputVolume"] = "loud";
+  EXPECT_EQ(rejection("update_preferences", args),
+            "invalid args `muted` for command `update_preferences`: invalid type: null, expected a boolean");
+
+  args = preferences_args();
+  args["speechRate"] = "fast";
+  EXPECT_EQ(rejection("update_preferences", args),
+            "invalid args `speechRate` for command `update_preferences`: invalid type: string \"fast\", expected f64");
+  args["speechRate"] = std::numeric_limits<double>::infinity();
+  EXPECT_NE(rejection("update_preferences", args).find("invalid args `speechRate`"), std::string::npos);
+
+  // Nothing of a rejected request reaches the store.
+  const json after = json::parse(resolution("bootstrap_voxa"));
+  EXPECT_EQ(after.at("config").at("language"), "id");
+  EXPECT_TRUE(after.at("recent_messages").empty());
+
+  EXPECT_EQ(rejection("capture_window_state", json::parse(R"({"alwaysOnTop":true,"scale":"1","opacity":1})")),
+            "invalid args `scale` for command `capture_window_state`: invalid type: string \"1\", expected f64");
+  EXPECT_EQ(rejection("update_always_on_top", json::parse(R"({"alwaysOnTop":1})")),
+            "invalid args `alwaysOnTop` for command `update_always_on_top`: invalid type: integer `1`, expected a "
+            "boolean");
+}
+
+TEST_F(Dispatch, WindowCommandsAnswerNull) {
+  app.window.position = {5, 6};
+  EXPECT_EQ(resolution("capture_window_state", json::parse(R"({"alwaysOnTop":false,"scale":1,"opacity":0.5})")),
+            "null");
+  EXPECT_EQ(resolution("update_always_on_top", json::parse(R"({"alwaysOnTop":true,"scale":7})")), "null");
+  const auto settings = shell::with_db(*state, [](db::Connection& c) { return db::load_settings(c); });
+  ASSERT_TRUE(settings);
+  EXPECT_TRUE(settings->always_on_top);
+  EXPECT_EQ(settings->scale, 1.0);  // the extra key was ignored
+  EXPECT_EQ(settings->opacity, 0.5);
+  EXPECT_EQ(settings->position_x, 5);
+
+  app.has_window = false;
+  EXPECT_EQ(rejection("update_always_on_top", json::parse(R"({"alwaysOnTop":true})")), "main window not found");
+}
+
+TEST_F(Dispatch, BrokenLockFailsEveryDatabaseCommandWhileOthersKeepWorking) {
+  break_lock();
+  const std::string locked = "failed to lock local database";
+  EXPECT_EQ(rejection("bootstrap_voxa"), locked);
+  EXPECT_EQ(rejection("complete_onboarding", preferences_args()), locked);
+  EXPECT_EQ(rejection("update_preferences", preferences_args()), locked);
+  EXPECT_EQ(rejection("capture_window_state", json::parse(R"({"alwaysOnTop":false,"scale":1,"opacity":1})")), locked);
+  EXPECT_EQ(rejection("update_always_on_top", json::parse(R"({"alwaysOnTop":false})")), locked);
+  // It stays broken.
+  EXPECT_EQ(rejection("bootstrap_voxa"), locked);
+
+  // Work that does not reach the database is answered as usual.
+  EXPECT_NE(rejection("update_always_on_top", json::object()).find("missing required key alwaysOnTop"),
+            std::string::npos);
+  auto responder = std::make_shared<RecordingResponder>();
+  EXPECT_FALSE(dispatcher->dispatch("nope", json::object(), responder));
+  app.has_window = false;
+  EXPECT_EQ(rejection("capture_window_state", json::parse(R"({"alwaysOnTop":false,"scale":1,"opacity":1})")),
+            "main window not found");
+}
+
+TEST_F(Dispatch, ExceptionInsideAStoreStepBreaksTheLockButIsAnswered) {
+  const auto first = shell::with_db(*state, [](db::Connection& c) -> db::Status {
+    (void)c.exec("CREATE TABLE t (v INTEGER)");
+    throw std::bad_alloc();
+  });
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error(), "local database operation failed unexpectedly");
+  EXPECT_EQ(rejection("bootstrap_voxa"), "failed to lock local database");
+}
+
+// A table of its own shows the task mechanics: the dispatcher answers at once,
+// the task decodes and runs on a worker thread.
+TEST(DispatchTasks, TaskCommandsDecodeAndRunOnAWorker) {
+  testing_support::FakeClock clock;
+  FakeApp app;
+  auto conn = db::Connection::open_memory();
+  ASSERT_TRUE(conn);
+  auto state = std::make_shared<shell::AppState>(std::move(*conn), ai::AiConfig{}, clock);
+
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  std::thread::id worker_thread;
+  const std::vector<shell::CommandSpec> table = {
+      shell::command(
+          "echo_task", shell::CommandMode::task,
+          [&](shell::CommandContext&, std::string text, std::string mime) -> std::expected<std::string, std::string> {
+            gate.wait();
+            worker_thread = std::this_thread::get_id();
+            return text + "/" + mime;
+          },
+          shell::arg::text("text"), shell::arg::text("mimeType")),
+      shell::command(
+          "throws", shell::CommandMode::inline_call,
+          [](shell::CommandContext&) -> std::expected<void, std::string> { throw std::logic_error("bug"); }),
+  };
+  shell::Dispatcher dispatcher(app, state, table, 2);
+
+  auto ok = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatcher.dispatch("echo_task", json::parse(R"({"text":"hi","mimeType":"audio/webm"})"), ok));
+  EXPECT_EQ(ok->calls, 0);  // handled, not yet answered
+  auto missing = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatcher.dispatch("echo_task", json::parse(R"({"text":"hi"})"), missing));
+  release.set_value();
+  ok->wait();
+  missing->wait();
+  EXPECT_EQ(ok->resolved, "\"hi/audio/webm\"");
+  EXPECT_NE(worker_thread, std::this_thread::get_id());
+  EXPECT_EQ(missing->rejected,
+            "invalid args `mimeType` for command `echo_task`: command echo_task missing required key mimeType");
+
+  auto thrown = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatcher.dispatch("throws", json::object(), thrown));
+  EXPECT_EQ(thrown->rejected, "command throws failed unexpectedly: bug");
+}
+
+}  // namespace

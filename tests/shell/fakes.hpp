@@ -1,0 +1,125 @@
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/dispatcher.hpp"
+#include "shell/env.hpp"
+#include "shell/window.hpp"
+
+namespace shell_testing {
+
+// Records every call; a call named in `fail` answers that error instead.
+class FakeWindow final : public shell::Window {
+ public:
+  shell::Status set_min_size(shell::PhysicalSize size) override {
+    return record("set_min_size " + std::to_string(size.width) + "x" + std::to_string(size.height), "set_min_size");
+  }
+  shell::Status set_size(shell::PhysicalSize size) override {
+    if (auto s = record("set_size " + std::to_string(size.width) + "x" + std::to_string(size.height), "set_size"); !s)
+      return s;
+    this->size = size;
+    return {};
+  }
+  shell::Status set_position(shell::PhysicalPosition p) override {
+    if (auto s = record("set_position " + std::to_string(p.x) + "," + std::to_string(p.y), "set_position"); !s)
+      return s;
+    position = p;
+    return {};
+  }
+  shell::Status set_always_on_top(bool on) override {
+    if (auto s = record(std::string("set_always_on_top ") + (on ? "true" : "false"), "set_always_on_top"); !s)
+      return s;
+    always_on_top = on;
+    return {};
+  }
+  std::expected<shell::PhysicalPosition, std::string> outer_position() override {
+    if (auto s = record("outer_position", "outer_position"); !s) return std::unexpected(s.error());
+    return position;
+  }
+  std::expected<shell::PhysicalSize, std::string> outer_size() override {
+    if (auto s = record("outer_size", "outer_size"); !s) return std::unexpected(s.error());
+    return size;
+  }
+
+  std::vector<std::string> calls;
+  std::map<std::string, std::string> fail;  // operation name -> error text
+  shell::PhysicalPosition position{80, 80};
+  shell::PhysicalSize size{240, 240};
+  bool always_on_top = true;
+
+ private:
+  shell::Status record(std::string call, const std::string& op) {
+    calls.push_back(std::move(call));
+    if (auto it = fail.find(op); it != fail.end()) return std::unexpected(it->second);
+    return {};
+  }
+};
+
+class FakeApp final : public shell::App {
+ public:
+  shell::Window* main_window() override { return has_window ? &window : nullptr; }
+  void emit(std::string_view event, const nlohmann::json& payload) override {
+    std::lock_guard guard(mutex);
+    events.emplace_back(std::string(event), payload);
+  }
+  shell::Status register_global_shortcut(std::string_view accelerator, shell::ShortcutHandler h) override {
+    shortcuts.emplace_back(accelerator);
+    if (shortcut_error) return std::unexpected(*shortcut_error);
+    handler = std::move(h);
+    return {};
+  }
+
+  FakeWindow window;
+  bool has_window = true;
+  std::optional<std::string> shortcut_error;
+  std::vector<std::string> shortcuts;
+  shell::ShortcutHandler handler;
+  std::mutex mutex;
+  std::vector<std::pair<std::string, nlohmann::json>> events;
+};
+
+// Keeps the one answer of a request.
+class RecordingResponder final : public shell::Responder {
+ public:
+  void resolve(std::string json_text) override {
+    std::lock_guard guard(mutex_);
+    ++calls;
+    resolved = std::move(json_text);
+    done_.notify_all();
+  }
+  void reject(std::string message) override {
+    std::lock_guard guard(mutex_);
+    ++calls;
+    rejected = std::move(message);
+    done_.notify_all();
+  }
+  // Waits for the answer of a task command.
+  void wait() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return calls > 0; });
+  }
+
+  int calls = 0;
+  std::optional<std::string> resolved;
+  std::optional<std::string> rejected;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+};
+
+inline shell::EnvLookup map_env(std::map<std::string, std::string> vars) {
+  return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
+    if (auto it = vars.find(std::string(name)); it != vars.end()) return it->second;
+    return std::nullopt;
+  };
+}
+
+}  // namespace shell_testing
