@@ -1,0 +1,303 @@
+#include "companion/proactive.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "companion/adjustments.hpp"
+#include "companion/profile_rules.hpp"
+#include "companion/proactive_lines.hpp"
+#include "companion/refresh.hpp"
+#include "db/messages.hpp"
+#include "db/profile.hpp"
+#include "db/settings.hpp"
+#include "models/preferences.hpp"
+#include "models/time.hpp"
+#include "text/text.hpp"
+
+namespace companion {
+
+namespace {
+
+constexpr uint32_t kHistoryWindow = 120;
+constexpr size_t kRecentAssistantTexts = 14;
+constexpr size_t kRecentUserTexts = 48;
+constexpr uint32_t kHabitKeyLimit = 8;
+constexpr uint32_t kMilestoneDays[] = {365, 100, 30, 7, 1};
+
+models::UnixTime to_unix(models::Instant at) {
+  const auto since = at.time_since_epoch();
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
+  return {seconds.count(), static_cast<uint32_t>(nanos.count())};
+}
+
+// Whole seconds from `from` to `to`, the fraction dropped toward zero.
+int64_t whole_seconds_between(models::UnixTime from, models::UnixTime to) {
+  const int64_t seconds = to.seconds - from.seconds;
+  const int64_t nanos = static_cast<int64_t>(to.nanos) - static_cast<int64_t>(from.nanos);
+  if (seconds > 0 && nanos < 0) return seconds - 1;
+  if (seconds < 0 && nanos > 0) return seconds + 1;
+  return seconds;
+}
+
+// Texts of the newest messages of one role, newest first.
+std::vector<std::string> newest_texts(const std::vector<models::ChatMessage>& oldest_first,
+                                      std::string_view role, size_t limit) {
+  std::vector<std::string> out;
+  for (auto it = oldest_first.rbegin(); it != oldest_first.rend() && out.size() < limit; ++it) {
+    if (it->role == role) out.push_back(it->content);
+  }
+  return out;
+}
+
+bool has_entry(const std::vector<std::string>& list, std::string_view entry) {
+  return std::find(list.begin(), list.end(), entry) != list.end();
+}
+
+int64_t euclid_mod(int64_t value, int64_t m) {
+  const int64_t r = value % m;
+  return r < 0 ? r + m : r;
+}
+
+// A nudge stamp ahead of now (the clock jumped back) is taken as now, so the quiet
+// periods count from this call instead of lasting until the clock catches up.
+bool bound_nudge_stamps(models::VoxaProfile& profile, models::Instant now) {
+  const std::string nudge = bound_future_instant(profile.last_nudge_at, now, 0);
+  const std::string wellness = bound_future_instant(profile.last_wellness_nudge_at, now, 0);
+  const bool changed = nudge != profile.last_nudge_at || wellness != profile.last_wellness_nudge_at;
+  profile.last_nudge_at = nudge;
+  profile.last_wellness_nudge_at = wellness;
+  return changed;
+}
+
+db::Result<models::ProactiveEventPayload> said(db::Result<models::ChatMessage> message,
+                                               db::Result<models::VoxaProfile> profile) {
+  if (!profile) return std::unexpected(profile.error());
+  return models::ProactiveEventPayload{std::move(*message), std::move(*profile)};
+}
+
+}  // namespace
+
+bool cooldown_passed(std::string_view stamp, int64_t minutes, const models::Clock& clock) {
+  const models::UnixTime now = to_unix(clock.now());
+  const auto parsed = models::parse_rfc3339_unix(stamp);
+  if (!parsed) return true;
+  const int64_t elapsed_minutes = std::max<int64_t>(whole_seconds_between(*parsed, now), 0) / 60;
+  return elapsed_minutes >= minutes;
+}
+
+std::string wake_up_line(const models::AppConfig& config) {
+  const LineVoice voice = line_voice(config);
+  return voice.english
+             ? fmt::format("Hello {}, I am awake again after resting. Thanks for waiting for me.",
+                           voice.user)
+             : fmt::format("Halo {}, aku sudah bangun lagi habis istirahat. Makasih udah nungguin aku.",
+                           voice.user);
+}
+
+std::optional<CelebrationLine> select_relationship_celebration_line(
+    const models::AppConfig& config, const models::VoxaProfile& profile, const models::Clock& clock) {
+  if (profile.activity_state != "idle" || profile.conversation_count == 0 ||
+      profile.milestone_data.empty()) {
+    return std::nullopt;
+  }
+  std::optional<uint32_t> day;
+  for (uint32_t n : kMilestoneDays) {
+    if (profile.days_alive >= n && has_entry(profile.milestone_data, fmt::format("alive_{}d", n)) &&
+        !has_entry(profile.milestone_data, fmt::format("celebrated_alive_{}d", n))) {
+      day = n;
+      break;
+    }
+  }
+  if (!day) return std::nullopt;
+
+  const LineVoice voice = line_voice(config);
+  const std::string label =
+      *day == 1 ? std::string(voice.english ? "our first day together" : "hari pertama kita bareng")
+                : fmt::format(fmt::runtime(voice.english ? "{} days together" : "{} hari bareng"), *day);
+  const uint32_t bond = std::min<uint32_t>(profile.bond_level, 100);
+  const uint32_t count = profile.conversation_count;
+  const int64_t variant = euclid_mod(unix_seconds(clock.now()) + count % 7, 3);
+
+  std::string content;
+  if (variant == 0) {
+    content = voice.english
+                  ? fmt::format("Tiny celebration time, {}. Today marks {} between us. {} feels "
+                                "grateful to keep growing with you. Bond: {}/100.",
+                                voice.user, label, voice.companion, bond)
+                  : fmt::format("Waktunya rayakan kecil-kecilan, {}. Hari ini tepat {}. {} senang "
+                                "banget bisa terus tumbuh bareng kamu. Ikatan: {}/100.",
+                                voice.user, label, voice.companion, bond);
+  } else if (variant == 1) {
+    content = voice.english
+                  ? fmt::format("{}, happy relationship milestone: {}. We have already shared {} "
+                                "chats, and this connection means a lot to me.",
+                                voice.user, label, count)
+                  : fmt::format("{}, selamat milestone hubungan kita: {}. Kita sudah melewati {} "
+                                "obrolan, dan koneksi ini berarti buat aku.",
+                                voice.user, label, count);
+  } else {
+    content = voice.english
+                  ? fmt::format("I want to celebrate us, {}. It has been {}, and I feel genuinely "
+                                "close to you. Bond now is {}/100.",
+                                voice.user, label, bond)
+                  : fmt::format("Aku mau ngerayain kita, {}. Sudah {}, dan aku ngerasa makin dekat "
+                                "sama kamu. Ikatan kita sekarang {}/100.",
+                                voice.user, label, bond);
+  }
+  return CelebrationLine{{std::move(content), "proud", "proud"},
+                         fmt::format("celebrated_alive_{}d", *day)};
+}
+
+std::optional<ProactiveCandidate> select_wellness_break_line(
+    const models::AppConfig& config, const models::VoxaProfile& profile,
+    const std::vector<std::string>& recent_assistant_texts, const models::Clock& clock) {
+  if (profile.activity_state != "idle") return std::nullopt;
+
+  const models::Instant now_instant = clock.now();
+  const models::UnixTime now = to_unix(now_instant);
+  std::optional<models::UnixTime> start;
+  if (!text::is_blank(profile.active_session_started_at)) {
+    start = models::parse_rfc3339_unix(profile.active_session_started_at);
+  }
+  if (!start && !text::is_blank(profile.last_seen_at)) {
+    start = models::parse_rfc3339_unix(profile.last_seen_at);
+  }
+  if (!start) start = now;
+
+  const int64_t active_minutes = std::max<int64_t>(whole_seconds_between(*start, now), 0) / 60;
+  if (active_minutes < kWellnessActiveMinutes) return std::nullopt;
+  if (!cooldown_passed(profile.last_wellness_nudge_at, kWellnessCooldownMinutes, clock)) {
+    return std::nullopt;
+  }
+
+  const std::tm local = clock.local_time(now_instant);
+  const int minute = local.tm_min;
+  if (minute % 5 != 0 && minute % 5 != 1) return std::nullopt;
+
+  const LineVoice voice = line_voice(config);
+  const int64_t hours = active_minutes / 60;
+  const std::string clock_text =
+      fmt::format(fmt::runtime(voice.english ? "{:02}:{:02}" : "{:02}.{:02}"), local.tm_hour, minute);
+
+  std::vector<ProactiveCandidate> candidates;
+  auto add = [&](std::string content, const char* emotion) {
+    candidates.push_back({std::move(content), emotion, emotion});
+  };
+  if (voice.english) {
+    add(fmt::format("You have been active for around {} hours now, {}. Let us do a tiny eye break: "
+                    "look out the window for 20 seconds, then we continue.",
+                    hours, voice.user),
+        "calm");
+    add(fmt::format("It is {}, {}. Quick care ping: sip water, roll your shoulders, and blink slowly "
+                    "for half a minute.",
+                    clock_text, voice.user),
+        "focused");
+    add(fmt::format("Friendly reminder after a long screen session, {}: 2-minute micro-break now will "
+                    "keep your focus sharper.",
+                    voice.user),
+        "calm");
+    add(fmt::format("I think your eyes deserve a reset, {}. Pick one now: window gaze 20 seconds or "
+                    "stretch 90 seconds.",
+                    voice.user),
+        "curious");
+  } else {
+    add(fmt::format("Kamu sudah aktif sekitar {} jam di laptop, {}. Yuk break mata sebentar: lihat "
+                    "luar jendela 20 detik, habis itu lanjut lagi.",
+                    hours, voice.user),
+        "calm");
+    add(fmt::format("Sekarang jam {}, {}. Quick care dulu: minum air, putar bahu, lalu kedip pelan "
+                    "setengah menit.",
+                    clock_text, voice.user),
+        "focused");
+    add(fmt::format("Reminder lembut setelah layar lama, {}: micro-break 2 menit sekarang bikin "
+                    "fokusmu lebih stabil.",
+                    voice.user),
+        "calm");
+    add(fmt::format("Mata kamu layak di-refresh dulu, {}. Pilih cepat: lihat jauh 20 detik atau "
+                    "stretch 90 detik.",
+                    voice.user),
+        "curious");
+  }
+
+  // Wrapping sum: an absurdly old session start must not overflow.
+  const uint64_t seed = static_cast<uint64_t>(unix_seconds(now_instant)) +
+                        7 * static_cast<uint64_t>(active_minutes) +
+                        11 * static_cast<uint64_t>(profile.conversation_count) +
+                        static_cast<uint64_t>(minute);
+  return pick_fresh_proactive_candidate(candidates, recent_assistant_texts,
+                                        static_cast<int64_t>(seed));
+}
+
+db::Result<models::ProactiveEventPayload> generate_proactive_event(
+    db::Connection& conn, const models::Clock& clock,
+    const std::optional<std::string>& language_override) {
+  const std::optional<std::string> language =
+      language_override ? std::optional(models::normalize_language(*language_override)) : std::nullopt;
+
+  auto config = db::load_app_config(conn);
+  if (!config) return std::unexpected(config.error());
+  if (language) config->language = *language;
+
+  auto profile = db::refresh_profile(conn, clock);
+  if (!profile) return std::unexpected(profile.error());
+
+  if (!config->onboarding_completed) {
+    return models::ProactiveEventPayload{std::nullopt, std::move(*profile)};
+  }
+
+  if (bound_nudge_stamps(*profile, clock.now())) {
+    if (auto stored = db::persist_profile(conn, *profile); !stored) {
+      return std::unexpected(stored.error());
+    }
+  }
+
+  if (profile->wake_pending) {
+    auto message = db::append_message(conn, clock, "assistant", wake_up_line(*config), "happy");
+    if (!message) return std::unexpected(message.error());
+    if (auto consumed = db::consume_wake_pending(conn, clock); !consumed) {
+      return std::unexpected(consumed.error());
+    }
+    return said(std::move(message), db::mark_nudge_and_mood(conn, clock, "happy"));
+  }
+
+  if (profile->activity_state != "idle" ||
+      !cooldown_passed(profile->last_nudge_at, kNudgeCooldownMinutes, clock)) {
+    return models::ProactiveEventPayload{std::nullopt, std::move(*profile)};
+  }
+
+  if (auto celebration = select_relationship_celebration_line(*config, *profile, clock)) {
+    auto message = db::append_message(conn, clock, "assistant", celebration->line.content,
+                                      celebration->line.emotion);
+    if (!message) return std::unexpected(message.error());
+    return said(std::move(message), db::mark_nudge_and_mood_with_flag(
+                                        conn, clock, celebration->line.mood, celebration->flag));
+  }
+
+  auto history = db::recent_messages(conn, kHistoryWindow);
+  if (!history) return std::unexpected(history.error());
+  const auto recent_assistant = newest_texts(*history, "assistant", kRecentAssistantTexts);
+  const auto recent_user = newest_texts(*history, "user", kRecentUserTexts);
+
+  auto habit_keys = db::top_memory_type_keys(conn, "habit_topic_", kHabitKeyLimit);
+  if (!habit_keys) return std::unexpected(habit_keys.error());
+
+  if (auto wellness = select_wellness_break_line(*config, *profile, recent_assistant, clock)) {
+    auto message = db::append_message(conn, clock, "assistant", wellness->content, wellness->emotion);
+    if (!message) return std::unexpected(message.error());
+    return said(std::move(message), db::mark_wellness_nudge_and_mood(conn, clock, wellness->mood));
+  }
+
+  if (auto line = select_proactive_line(*config, *profile, recent_assistant, recent_user, *habit_keys,
+                                        clock)) {
+    auto message = db::append_message(conn, clock, "assistant", line->content, line->emotion);
+    if (!message) return std::unexpected(message.error());
+    return said(std::move(message), db::mark_nudge_and_mood(conn, clock, line->mood));
+  }
+  return models::ProactiveEventPayload{std::nullopt, std::move(*profile)};
+}
+
+}  // namespace companion
