@@ -58,7 +58,7 @@ Result<models::VoxaProfile> mark_nudge(Connection& conn, const models::Clock& cl
     p.mood = std::string(mood);
     if (flag && flag->has_value()) {
       const std::string_view mark = text::trim(**flag);
-      if (!mark.empty() && mark.size() <= kMaxFlagBytes &&
+      if (!mark.empty() && mark.size() <= kMaxFlagBytes && text::is_valid_utf8(mark) &&
           std::find(p.milestone_data.begin(), p.milestone_data.end(), mark) == p.milestone_data.end()) {
         p.milestone_data.emplace_back(mark);
       }

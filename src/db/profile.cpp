@@ -17,9 +17,10 @@ constexpr uint32_t kU32Max = std::numeric_limits<uint32_t>::max();
 
 std::string milestone_json(const std::vector<std::string>& list) {
   nlohmann::json arr = nlohmann::json::array();
+  // An entry that is not UTF-8 cannot be written as JSON; it alone is left out, so
+  // one bad mark never costs the companion its other milestones.
   for (const auto& entry : list) {
-    if (!text::is_valid_utf8(entry)) return "[]";
-    arr.push_back(entry);
+    if (text::is_valid_utf8(entry)) arr.push_back(entry);
   }
   return arr.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -145,6 +145,7 @@ TEST_F(Adjustments, NudgeFlags) {
   EXPECT_EQ(flagged(std::string(80, 'x')).size(), 2u);
   set("milestone_data = '[\"alive_1d\"]'");
   EXPECT_EQ(flagged("   "), base);
+  EXPECT_EQ(flagged("mark \xff"), base);  // not UTF-8
   EXPECT_EQ(flagged(std::nullopt), base);
 }
 

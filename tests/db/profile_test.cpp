@@ -232,9 +232,9 @@ TEST_F(ProfileRow, PersistWritesEveryStoredFieldButBirth) {
   want.level_xp_required = 204;
   EXPECT_EQ(*back, want);
 
-  p.milestone_data = {"bad \xff byte"};
+  p.milestone_data = {"alive_1d", "bad \xff byte", "alive_7d"};
   ASSERT_TRUE(db::persist_profile(db.conn(), p));
-  EXPECT_EQ(milestone_column(), "[]");
+  EXPECT_EQ(milestone_column(), "[\"alive_1d\",\"alive_7d\"]");
 }
 
 TEST_F(ProfileRow, PersistReportsStoreErrors) {
