@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "desktop/context.hpp"
+#include "desktop/permissions.hpp"
+#include "desktop/plugins.hpp"
+#include "desktop/shortcut.hpp"
+#include "desktop/window.hpp"
+#include "shell/dispatcher.hpp"
+#include "shell/window.hpp"
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace desktop {
+
+struct RunOptions {
+  bool automation = false;  // WebKitWebDriver drives the window's own webview
+  std::vector<std::string> argv;  // for a restart
+};
+
+// The application handle on GTK + WebKit: the window `main` with its webview,
+// the asset server, the bridge and its permission gate, events and shortcuts.
+// Lives on the main thread; `emit` may be called from any thread.
+class DesktopApp final : public shell::App {
+ public:
+  DesktopApp(const AppContext& context, RunOptions options);
+  ~DesktopApp() override;
+  DesktopApp(const DesktopApp&) = delete;
+  DesktopApp& operator=(const DesktopApp&) = delete;
+
+  // Creates the window `main` and starts loading its page. It is realised but
+  // not shown, so the stored placement lands before it maps.
+  void create_main_window();
+  void show_main_window();
+  void set_dispatcher(std::shared_ptr<shell::Dispatcher> dispatcher);
+
+  // Exit code once the event loop ends (0 unless the page asked for another).
+  int exit_code() const;
+
+  shell::Window* main_window() override;
+  void emit(std::string_view event, const nlohmann::json& payload) override;
+  shell::Status register_global_shortcut(std::string_view accelerator, shell::ShortcutHandler handler) override;
+
+  struct Core;  // what queued callbacks share with the app
+
+ private:
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace desktop {
+
+// One grant of a shell operation: for which windows and for which pages.
+struct PermissionEntry {
+  std::vector<std::string> windows;  // window label patterns ("main")
+  bool local = true;                 // our own embedded pages
+};
+
+// The resolved permission set: command key ("plugin:window|set_size") to the
+// grants that allow it. Built once at start-up, read-only afterwards.
+struct PermissionSet {
+  std::unordered_map<std::string, std::vector<PermissionEntry>> allowed;
+  bool check_app_commands = false;
+
+  bool allows(std::string_view command_key, std::string_view window_label, bool local_page) const;
+};
+
+// Expands the capabilities of the permission file (permission sets, then each
+// permission's operations) into the resolved table. An unknown permission or
+// set is an error: a typo must not silently grant nothing or everything.
+std::expected<PermissionSet, std::string> resolve_permissions(const nlohmann::json& file);
+
+// "plugin:{module}|{operation}" -> {module, operation}; empty when `name` has no plugin form.
+struct PluginCommand {
+  std::string module;
+  std::string operation;
+};
+std::expected<PluginCommand, std::string> parse_plugin_command(std::string_view name);
+
+enum class GateVerdict { app_command, allowed, denied };
+
+// The gate's decision for one call: the program's own commands pass unchecked;
+// a shell operation passes when the set grants it to this window and page.
+struct GateDecision {
+  GateVerdict verdict;
+  std::string message;  // "Command {} not allowed by ACL" when denied
+};
+GateDecision check_command(const PermissionSet& set, std::string_view command, std::string_view window_label,
+                           bool local_page);
+
+// Files the page may reach through the file-system operations: only what the
+// user dropped on the window or picked in a dialog. Thread-safe.
+class FsScope {
+ public:
+  // A file, or a folder with everything below it.
+  void allow(const std::filesystem::path& path, bool recursive);
+  bool is_allowed(const std::filesystem::path& path) const;
+  // The normalised path, or "forbidden path: {}" with the path as given.
+  std::expected<std::filesystem::path, std::string> check(std::string_view path) const;
+
+ private:
+  static std::filesystem::path normalise(const std::filesystem::path& path);
+  mutable std::mutex mutex_;
+  std::vector<std::filesystem::path> files_;
+  std::vector<std::filesystem::path> folders_;
+};
+
+}  // namespace desktop

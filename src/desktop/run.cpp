@@ -1,0 +1,92 @@
+#include "desktop/run.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "desktop/app.hpp"
+#include "desktop/context.hpp"
+#include "shell/dispatcher.hpp"
+#include "shell/startup.hpp"
+
+extern "C" int XInitThreads(void);
+
+namespace desktop {
+
+namespace {
+
+constexpr int kStartupFailure = 101;
+
+struct Start {
+  DesktopApp* app = nullptr;
+  int exit_code = 0;
+};
+
+// At the loop's first turn: the window `main`, then the setup step on the main
+// thread, then the dispatcher. A setup failure ends the loop before the
+// window ever shows.
+gboolean start_app(gpointer data) {
+  auto* start = static_cast<Start*>(data);
+  start->app->create_main_window();
+  auto state = shell::setup(*start->app);
+  if (!state) {
+    std::fprintf(stderr, "%s%s\n", shell::kSetupFailurePrefix, state.error().c_str());
+    start->exit_code = kStartupFailure;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }
+  start->app->set_dispatcher(std::make_shared<shell::Dispatcher>(*start->app, *state));
+  start->app->show_main_window();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // The shortcut's release watcher talks to the X server from its own thread.
+  XInitThreads();
+
+  shell::load_dotenv();
+
+  RunOptions options;
+  for (int i = 0; i < argc; ++i) {
+    options.argv.emplace_back(argv[i]);
+    if (i > 0 && std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+  }
+
+  // The plugins register in this order: dialogs, file-system scope, autostart,
+  // process, updater (see DesktopApp::Core). The configuration comes first,
+  // built on a thread with a deep stack.
+  auto built = build_context_on_thread();
+  if (built.thread_failed) {
+    std::fprintf(stderr, "%s\n", built.context.error().c_str());
+    return kStartupFailure;
+  }
+  if (!built.context) {
+    std::fprintf(stderr, "error while running tavizo application: the generated context failed during creation: %s\n",
+                 built.context.error().c_str());
+    return kStartupFailure;
+  }
+  const AppContext context = std::move(*built.context);
+
+  // Global shortcuts, window placement and the transparent frameless window
+  // need X11; under Wayland GTK runs through XWayland.
+  gdk_set_allowed_backends("x11");
+  int gtk_argc = 1;
+  char* gtk_args[] = {argv[0], nullptr};
+  char** gtk_argv = gtk_args;
+  if (!gtk_init_check(&gtk_argc, &gtk_argv)) {
+    std::fprintf(stderr, "error while running tavizo application: cannot open an X11 display\n");
+    return kStartupFailure;
+  }
+
+  DesktopApp app(context, std::move(options));
+  Start start{&app};
+  g_idle_add_full(G_PRIORITY_HIGH, start_app, &start, nullptr);
+  gtk_main();
+  return start.exit_code != 0 ? start.exit_code : app.exit_code();
+}
+
+}  // namespace desktop

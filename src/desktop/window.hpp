@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <nlohmann/json.hpp>
+
+#include "desktop/context.hpp"
+#include "desktop/plugins.hpp"
+#include "shell/window.hpp"
+
+namespace desktop {
+
+// The window `main` on GTK. The shell and the page speak physical pixels;
+// GTK speaks logical ones, so every value goes through the GDK scale factor.
+class HostWindow final : public shell::Window {
+ public:
+  HostWindow(const WindowConfig& config, const std::string& icon_png, bool transparent);
+  ~HostWindow() override;
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  GtkWindow* gtk() const { return window_; }
+  const std::string& label() const { return label_; }
+  int scale() const;
+
+  shell::Status set_min_size(shell::PhysicalSize size) override;
+  shell::Status set_size(shell::PhysicalSize size) override;
+  shell::Status set_position(shell::PhysicalPosition position) override;
+  shell::Status set_always_on_top(bool on_top) override;
+  std::expected<shell::PhysicalPosition, std::string> outer_position() override;
+  std::expected<shell::PhysicalSize, std::string> outer_size() override;
+
+  // Remembers the last pointer press inside the window: a native drag starts from it.
+  void note_button_press(const GdkEventButton& event);
+
+  // "plugin:window|{operation}" with its JSON arguments.
+  PluginResult operation(std::string_view op, const nlohmann::json& args);
+
+  // Called when the native window goes away, so no call touches it afterwards.
+  void forget();
+
+ private:
+  nlohmann::json monitor_json(GdkMonitor* monitor) const;
+
+  GtkWindow* window_ = nullptr;
+  std::string label_;
+  bool always_on_top_ = false;
+  bool have_press_ = false;
+  guint press_button_ = 0;
+  gint press_x_ = 0, press_y_ = 0;
+  guint32 press_time_ = 0;
+};
+
+}  // namespace desktop
