@@ -50,6 +50,7 @@ bool Dispatcher::dispatch(const std::string& command, const nlohmann::json& args
     }
   }
   if (!spec) return false;
+  if (!responder) return true;  // nobody to answer: nothing to run
   if (spec->mode == CommandMode::inline_call) {
     run_command(*spec, CommandContext{app_, *state_}, args, *responder);
     return true;

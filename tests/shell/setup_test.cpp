@@ -105,39 +105,38 @@ TEST_F(Setup, NoMainWindowIsFine) {
   EXPECT_TRUE(app.window.calls.empty());
 }
 
-TEST_F(Setup, FailuresCarryTheStepsText) {
-  {
-    FakeApp app;
-    app.window.fail["set_position"] = "cannot move window";
-    const auto failed = shell::setup(app, options());
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "cannot move window");
-  }
-  {
-    FakeApp app;
-    shell::SetupOptions o;
-    o.env = map_env({});
-    o.clock = &clock;
-    EXPECT_FALSE(shell::setup(app, o));
-  }
-  {
-    // A file where the data directory should be.
-    fs::create_directories(data_home);
-    std::ofstream(dir) << "x";
-    FakeApp app;
-    const auto failed = shell::setup(app, options());
-    ASSERT_FALSE(failed);
-    EXPECT_NE(failed.error().find(dir.string()), std::string::npos) << failed.error();
-    fs::remove(dir);
-  }
-  {
-    // The database path is taken by a directory: the open fails with SQLite's message.
-    fs::create_directories(dir / "kesto.sqlite3");
-    FakeApp app;
-    const auto failed = shell::setup(app, options());
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "unable to open database file");
-  }
+TEST_F(Setup, WindowFailureIsASetupError) {
+  FakeApp app;
+  app.window.fail["set_position"] = "cannot move window";
+  const auto failed = shell::setup(app, options());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "cannot move window");
+}
+
+TEST_F(Setup, NoDataDirectoryIsASetupError) {
+  FakeApp app;
+  shell::SetupOptions o;
+  o.env = map_env({});
+  o.clock = &clock;
+  EXPECT_FALSE(shell::setup(app, o));
+}
+
+TEST_F(Setup, FileInPlaceOfTheDataDirectoryIsASetupError) {
+  fs::create_directories(data_home);
+  std::ofstream(dir) << "x";
+  FakeApp app;
+  const auto failed = shell::setup(app, options());
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().find(dir.string()), std::string::npos) << failed.error();
+}
+
+TEST_F(Setup, UnopenableDatabaseIsASetupError) {
+  // The database path is taken by a directory: the open fails with SQLite's message.
+  fs::create_directories(dir / "kesto.sqlite3");
+  FakeApp app;
+  const auto failed = shell::setup(app, options());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "unable to open database file");
 }
 
 TEST_F(Setup, ForeignFileIsASetupErrorAndStaysUntouched) {
