@@ -1,5 +1,7 @@
 #include "text/text.hpp"
 
+#include <algorithm>
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -123,13 +125,34 @@ std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
 
 bool is_blank(std::string_view s) { return trim_start(s).empty(); }
 
-std::string to_lower(std::string_view s) {
+namespace {
+
+std::string lower_piece(std::string_view s) {
   const icu::UnicodeString wide =
       icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
   icu::UnicodeString lowered = wide;
   lowered.toLower(icu::Locale::getRoot());
   std::string out;
   lowered.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+std::string to_lower(std::string_view s) {
+  // ICU strings are indexed by int32_t: very long texts go through in pieces
+  // that end on a character boundary.
+  constexpr std::size_t kPiece = std::size_t{1} << 26;
+  if (s.size() <= kPiece) return lower_piece(s);
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    std::size_t end = std::min(s.size(), pos + kPiece);
+    while (end < s.size() && end > pos + kPiece - 4 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    out += lower_piece(s.substr(pos, end - pos));
+    pos = end;
+  }
   return out;
 }
 
