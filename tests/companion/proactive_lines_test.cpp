@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,12 @@ TEST(SelectProactiveLine, TopicsFromUserTextsAndHabits) {
   EXPECT_NE(std::find(topic_lines.begin(), topic_lines.end(), *got), topic_lines.end());
 }
 
+// Western Indonesia Time; the POSIX form (UTC+7, no daylight saving) where the zone
+// database is not installed.
+const char* jakarta_zone() {
+  return std::filesystem::exists("/usr/share/zoneinfo/Asia/Jakarta") ? "Asia/Jakarta" : "WIB-7";
+}
+
 // The hour and minute rules follow the machine's wall clock: the same local hour gives
 // the same decision whatever the zone.
 TEST(SelectProactiveLine, LocalHourFollowsTimeZone) {
@@ -385,7 +392,7 @@ TEST(SelectProactiveLine, LocalHourFollowsTimeZone) {
     const char* tz;
     int utc_offset_hours;
   };
-  for (const Zone zone : {Zone{"UTC", 0}, Zone{"Asia/Jakarta", 7}}) {
+  for (const Zone zone : {Zone{"UTC", 0}, Zone{jakarta_zone(), 7}}) {
     ScopedTimeZone tz(zone.tz);
     for (int local_hour : {4, 5, 11}) {
       FakeClock clock(at_utc((local_hour - zone.utc_offset_hours + 24) % 24, 30));

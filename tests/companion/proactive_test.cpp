@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -282,13 +283,19 @@ TEST(WellnessBreak, SeedTextsAndClockText) {
   }
 }
 
+// Western Indonesia Time; the POSIX form (UTC+7, no daylight saving) where the zone
+// database is not installed.
+const char* jakarta_zone() {
+  return std::filesystem::exists("/usr/share/zoneinfo/Asia/Jakarta") ? "Asia/Jakarta" : "WIB-7";
+}
+
 // The minute rule and the clock text follow the machine's wall clock.
 TEST(WellnessBreak, LocalTimeFollowsTimeZone) {
   struct Zone {
     const char* tz;
     const char* utc_at;  // local 14:10 in that zone
   };
-  for (const Zone zone : {Zone{"UTC", "2026-03-02T14:10:00"}, Zone{"Asia/Jakarta", "2026-03-02T07:10:00"}}) {
+  for (const Zone zone : {Zone{"UTC", "2026-03-02T14:10:00"}, Zone{jakarta_zone(), "2026-03-02T07:10:00"}}) {
     ScopedTimeZone tz(zone.tz);
     FakeClock clock(FakeClock::utc(zone.utc_at));
     const auto p = active_for(clock.now(), 150min, "");
