@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "companion/commands.hpp"
 #include "shell/bootstrap.hpp"
 #include "shell/window_commands.hpp"
 
@@ -41,6 +42,12 @@ CommandSpec preferences_command(std::string_view name, Handler handler) {
       arg::number("outputVolume"), arg::number("speechRate"), arg::boolean("autoStart"));
 }
 
+// A command's whole store work: under the lock, in one transaction.
+template <class F>
+auto in_store(CommandContext& ctx, F&& op) {
+  return with_db_transaction(ctx.state, std::forward<F>(op));
+}
+
 std::vector<CommandSpec> build_table() {
   std::vector<CommandSpec> table;
   table.push_back(command("bootstrap_voxa", CommandMode::inline_call,
@@ -61,6 +68,38 @@ std::vector<CommandSpec> build_table() {
       "update_always_on_top", CommandMode::inline_call,
       [](CommandContext& ctx, bool always_on_top) { return update_always_on_top(ctx.app, ctx.state, always_on_top); },
       arg::boolean("alwaysOnTop")));
+  table.push_back(command(
+      "update_mute_mode", CommandMode::inline_call,
+      [](CommandContext& ctx, bool muted) {
+        return in_store(ctx, [&](db::Connection& conn) { return companion::update_mute_mode(conn, ctx.clock(), muted); });
+      },
+      arg::boolean("muted")));
+  table.push_back(command(
+      "perform_pet_action", CommandMode::inline_call,
+      [](CommandContext& ctx, std::string action, std::optional<std::string> language_override) {
+        return in_store(ctx, [&](db::Connection& conn) {
+          return companion::perform_pet_action(conn, ctx.clock(), action, language_override);
+        });
+      },
+      arg::text("action"), arg::optional_text("languageOverride")));
+  table.push_back(command(
+      "apply_challenge_outcome", CommandMode::inline_call,
+      [](CommandContext& ctx, bool success, std::optional<uint32_t> energy_gain, std::optional<uint32_t> xp_gain,
+         std::optional<uint32_t> bond_gain) {
+        return in_store(ctx, [&](db::Connection& conn) {
+          return companion::apply_challenge_outcome(conn, ctx.clock(), success, energy_gain, xp_gain, bond_gain);
+        });
+      },
+      arg::boolean("success"), arg::optional_count("energyGain"), arg::optional_count("xpGain"),
+      arg::optional_count("bondGain")));
+  table.push_back(command(
+      "apply_companion_reaction_penalty", CommandMode::inline_call,
+      [](CommandContext& ctx, int32_t bond_delta, std::optional<std::string> mood_override) {
+        return in_store(ctx, [&](db::Connection& conn) {
+          return companion::apply_companion_reaction_penalty(conn, ctx.clock(), bond_delta, mood_override);
+        });
+      },
+      arg::integer("bondDelta"), arg::optional_text("moodOverride")));
   return table;
 }
 

@@ -22,6 +22,7 @@ using CommandOutcome = std::expected<std::string, std::string>;
 struct CommandContext {
   App& app;
   AppState& state;
+  const models::Clock& clock() const { return *state.clock; }
 };
 
 enum class CommandMode { inline_call, task };

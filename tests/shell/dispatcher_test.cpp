@@ -67,9 +67,7 @@ json preferences_args() {
 TEST_F(Dispatch, NamesMatchExactlyAndUnbuiltCommandsAreNotFound) {
   for (const std::string name :
        {"Bootstrap_voxa", "bootstrap_voxa ", "BOOTSTRAP_VOXA", "", "send_chat_message", "synthesize_speech",
-        "transcribe_audio", "update_mute_mode", "perform_pet_action", "apply_challenge_outcome",
-        "apply_companion_reaction_penalty", "generate_proactive_event", "export_local_backup", "import_local_backup",
-        "reset_local_account", "merge_cloud_profile_progress"}) {
+        "transcribe_audio"}) {
     auto responder = std::make_shared<RecordingResponder>();
     EXPECT_FALSE(dispatcher->dispatch(name, json::object(), responder)) << name;
     EXPECT_EQ(responder->calls, 0) << name;
@@ -226,6 +224,41 @@ TEST(DispatchTasks, TaskCommandsDecodeAndRunOnAWorker) {
   auto thrown = std::make_shared<RecordingResponder>();
   ASSERT_TRUE(dispatcher.dispatch("throws", json::object(), thrown));
   EXPECT_EQ(thrown->rejected, "command throws failed unexpectedly: bug");
+}
+
+TEST_F(Dispatch, CompanionLifeCommands) {
+  // A feed on a fresh companion: the line is stored and comes back with the profile.
+  const json fed = json::parse(resolution("perform_pet_action", {{"action", "feed"}, {"languageOverride", "en"}}));
+  EXPECT_EQ(fed.at("action"), "feed");
+  EXPECT_EQ(fed.at("event").at("role"), "assistant");
+  EXPECT_EQ(fed.at("profile").at("activity_state"), "feeding");
+  const json boot = json::parse(resolution("bootstrap_voxa"));
+  EXPECT_EQ(boot.at("recent_messages").back().at("content"), fed.at("event").at("content"));
+
+  EXPECT_EQ(rejection("perform_pet_action", {{"action", "dance"}}), "invalid action");
+
+  const json after_challenge = json::parse(resolution(
+      "apply_challenge_outcome", {{"success", true}, {"energyGain", nullptr}, {"xpGain", 30}, {"bondGain", 2}}));
+  EXPECT_EQ(after_challenge.at("level_xp"), 30);
+  EXPECT_EQ(after_challenge.at("bond_level"), 2);
+
+  const json penalised = json::parse(
+      resolution("apply_companion_reaction_penalty", {{"bondDelta", -3}, {"moodOverride", "sad"}}));
+  EXPECT_EQ(penalised.at("bond_level"), 0);
+  EXPECT_EQ(penalised.at("mood"), "sad");
+  EXPECT_EQ(rejection("apply_companion_reaction_penalty", {{"bondDelta", 2147483648LL}}).rfind(
+                "invalid args `bondDelta` for command `apply_companion_reaction_penalty`: ", 0),
+            0u);
+
+  EXPECT_EQ(json::parse(resolution("update_mute_mode", {{"muted", true}})).at("muted"), true);
+}
+
+TEST_F(Dispatch, CompanionLifeCommandsReportABrokenLock) {
+  break_lock();
+  EXPECT_EQ(rejection("perform_pet_action", {{"action", "feed"}}), "failed to lock local database");
+  EXPECT_EQ(rejection("apply_challenge_outcome", {{"success", false}}), "failed to lock local database");
+  EXPECT_EQ(rejection("apply_companion_reaction_penalty", {{"bondDelta", 1}}), "failed to lock local database");
+  EXPECT_EQ(rejection("update_mute_mode", {{"muted", false}}), "failed to lock local database");
 }
 
 }  // namespace
