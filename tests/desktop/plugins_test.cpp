@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "desktop/permissions.hpp"
+#include "desktop/plugins.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+TEST(FsPlugin, ReadsAndWritesOnlyInsideTheScope) {
+  testing_support::TempDir dir;
+  std::ofstream(dir / "dropped.bin", std::ios::binary) << std::string("\x00\x01hi", 4);
+  std::ofstream(dir / "secret.txt") << "no";
+  desktop::FsScope scope;
+  scope.allow(dir / "dropped.bin", false);
+  scope.allow(dir / "backup.txt", false);  // picked in the save dialog, not there yet
+
+  const auto dropped = (dir / "dropped.bin").string();
+  EXPECT_EQ(*desktop::fs_operation(scope, "read_file", {{"path", dropped}}), "AAFoaQ==");
+  EXPECT_EQ(*desktop::fs_operation(scope, "exists", {{"path", dropped}}), true);
+  const auto secret = (dir / "secret.txt").string();
+  EXPECT_EQ(desktop::fs_operation(scope, "read_file", {{"path", secret}}).error(), "forbidden path: " + secret);
+  EXPECT_EQ(desktop::fs_operation(scope, "read_text_file", {{"path", secret}}).error(), "forbidden path: " + secret);
+
+  const auto backup = (dir / "backup.txt").string();
+  ASSERT_TRUE(desktop::fs_operation(scope, "write_text_file", {{"path", backup}, {"contents", "TAVIZO_BACKUP::x"}}));
+  EXPECT_EQ(slurp(backup), "TAVIZO_BACKUP::x");
+  ASSERT_TRUE(desktop::fs_operation(scope, "write_text_file", {{"path", backup}, {"contents", "second"}}));
+  EXPECT_EQ(slurp(backup), "second");
+  EXPECT_EQ(*desktop::fs_operation(scope, "read_text_file_lines", {{"path", backup}}), json({"second"}));
+  EXPECT_EQ(desktop::fs_operation(scope, "write_text_file", {{"path", secret}, {"contents", "x"}}).error(),
+            "forbidden path: " + secret);
+  EXPECT_EQ(slurp(secret), "no");
+  EXPECT_TRUE(desktop::fs_operation(scope, "write_text_file", {{"path", backup}})
+                  .error()
+                  .starts_with("invalid args `contents` for command `plugin:fs|write_text_file`"));
+  // Nothing but the two files is left in the folder: no temporary file survives.
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++count;
+  EXPECT_EQ(count, 3);
+}
+
+TEST(FsPlugin, AFailedWriteLeavesTheTargetAlone) {
+  testing_support::TempDir dir;
+  fs::create_directory(dir / "folder");
+  desktop::FsScope scope;
+  scope.allow(dir / "folder", false);
+  const auto target = (dir / "folder").string();
+  EXPECT_FALSE(desktop::fs_operation(scope, "write_text_file", {{"path", target}, {"contents", "x"}}).has_value());
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST(AutostartPlugin, WritesAndRemovesAnXdgEntry) {
+  testing_support::TempDir dir;
+  const desktop::Autostart autostart{dir.path() / "config", "/opt/Tavizo App/tavizo"};
+  EXPECT_EQ(*desktop::autostart_operation(autostart, "is_enabled"), false);
+  ASSERT_TRUE(desktop::autostart_operation(autostart, "enable"));
+  EXPECT_EQ(*desktop::autostart_operation(autostart, "is_enabled"), true);
+  const std::string entry = slurp(dir.path() / "config" / "autostart" / "tavizo.desktop");
+  EXPECT_NE(entry.find("[Desktop Entry]\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nExec=\"/opt/Tavizo App/tavizo\"\n"), std::string::npos);
+  ASSERT_TRUE(desktop::autostart_operation(autostart, "disable"));
+  EXPECT_EQ(*desktop::autostart_operation(autostart, "is_enabled"), false);
+  ASSERT_TRUE(desktop::autostart_operation(autostart, "disable"));  // already off is fine
+}
+
+TEST(AutostartPlugin, AnEntryTheUserSwitchedOffCountsAsOff) {
+  testing_support::TempDir dir;
+  const desktop::Autostart autostart{dir.path(), "/usr/bin/tavizo"};
+  fs::create_directories(dir / "autostart");
+  std::ofstream(dir / "autostart" / "tavizo.desktop") << "[Desktop Entry]\nExec=tavizo\nHidden=true\n";
+  EXPECT_FALSE(autostart.is_enabled());
+}
+
+}  // namespace
