@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "companion/commands.hpp"
+#include "companion/proactive.hpp"
 #include "shell/bootstrap.hpp"
 #include "shell/window_commands.hpp"
 
@@ -100,6 +101,14 @@ std::vector<CommandSpec> build_table() {
         });
       },
       arg::integer("bondDelta"), arg::optional_text("moodOverride")));
+  table.push_back(command(
+      "generate_proactive_event", CommandMode::inline_call,
+      [](CommandContext& ctx, std::optional<std::string> language_override) {
+        return in_store(ctx, [&](db::Connection& conn) {
+          return companion::generate_proactive_event(conn, ctx.clock(), language_override);
+        });
+      },
+      arg::optional_text("languageOverride")));
   return table;
 }
 

@@ -251,6 +251,11 @@ TEST_F(Dispatch, CompanionLifeCommands) {
             0u);
 
   EXPECT_EQ(json::parse(resolution("update_mute_mode", {{"muted", true}})).at("muted"), true);
+
+  // Straight after an action the companion keeps quiet; the payload still carries the profile.
+  const json quiet = json::parse(resolution("generate_proactive_event", {{"languageOverride", nullptr}}));
+  EXPECT_TRUE(quiet.at("event").is_null());
+  EXPECT_EQ(quiet.at("profile").at("activity_state"), "feeding");
 }
 
 TEST_F(Dispatch, CompanionLifeCommandsReportABrokenLock) {
@@ -259,6 +264,7 @@ TEST_F(Dispatch, CompanionLifeCommandsReportABrokenLock) {
   EXPECT_EQ(rejection("apply_challenge_outcome", {{"success", false}}), "failed to lock local database");
   EXPECT_EQ(rejection("apply_companion_reaction_penalty", {{"bondDelta", 1}}), "failed to lock local database");
   EXPECT_EQ(rejection("update_mute_mode", {{"muted", false}}), "failed to lock local database");
+  EXPECT_EQ(rejection("generate_proactive_event"), "failed to lock local database");
 }
 
 }  // namespace
