@@ -118,6 +118,17 @@ double finite_or(double value, double low, double high, double fallback) {
   return value;
 }
 
+bool all_finite(const BackupBlob& blob) {
+  const auto& s = blob.settings;
+  const auto& c = blob.config;
+  if (!std::isfinite(s.scale) || !std::isfinite(s.opacity) || !std::isfinite(c.output_volume) ||
+      !std::isfinite(c.speech_rate)) {
+    return false;
+  }
+  return std::all_of(blob.memories.begin(), blob.memories.end(),
+                     [](const BackupMemoryRow& m) { return std::isfinite(m.importance_score); });
+}
+
 void make_writable(BackupBlob& blob) {
   blob.settings.scale = finite_or(blob.settings.scale, 0.4, 2.2, 1.0);
   blob.settings.opacity = finite_or(blob.settings.opacity, 0.35, 1.0, 1.0);
@@ -140,7 +151,17 @@ bool checksum_matches(std::string_view computed, std::string_view given) {
   return true;
 }
 
-std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
+// text::trim, without walking a long text when it ends in a visible ASCII
+// character (an ASCII byte is always a whole character of its own).
+std::string_view trim_text(std::string_view s) {
+  s = text::trim_start(s);
+  if (s.empty()) return s;
+  const auto last = static_cast<unsigned char>(s.back());
+  if (last < 0x80 && last != ' ' && (last < 0x09 || last > 0x0D)) return s;
+  return text::trim_end(s);
+}
+
+std::string trimmed(std::string_view s) { return std::string(trim_text(s)); }
 
 // "Blank": nothing left after trimming; take `fallback` then.
 std::string or_if_blank(const std::string& value, const std::string& fallback) {
@@ -203,7 +224,7 @@ Status restore_rows(Connection& conn, const models::Clock& clock, const BackupBl
 
   const auto& w = blob.settings;
   const auto& c = blob.config;
-  std::string kesto_name(text::take_chars(text::trim(c.kesto_name), 36));
+  std::string kesto_name(text::take_chars(trim_text(c.kesto_name), 36));
   if (kesto_name.empty()) kesto_name = std::string(models::kDefaultKestoName);
   if (auto s = conn.execute(
           "UPDATE settings SET position_x = ?1, position_y = ?2, width = ?3, height = ?4, always_on_top = ?5, "
@@ -256,11 +277,11 @@ Status restore_rows(Connection& conn, const models::Clock& clock, const BackupBl
         conn.prepare("INSERT INTO messages (id, role, content, emotion, created_at) VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!insert) return std::unexpected(insert.error());
     for (const auto& m : blob.messages) {
-      const auto role = text::trim(m.role);
-      const auto content = text::trim(m.content);
+      const auto role = trim_text(m.role);
+      const auto content = trim_text(m.content);
       if (content.empty() || (role != "user" && role != "assistant")) continue;
       if (auto s = insert->bind_all(m.id, role, content, models::normalize_message_emotion(m.emotion),
-                                    text::trim(m.created_at));
+                                    trim_text(m.created_at));
           !s) {
         return s;
       }
@@ -275,11 +296,11 @@ Status restore_rows(Connection& conn, const models::Clock& clock, const BackupBl
       "VALUES (?1, ?2, ?3, ?4, ?5)");
   if (!insert) return std::unexpected(insert.error());
   for (const auto& m : blob.memories) {
-    const auto type = text::trim(m.memory_type);
-    const auto content = text::trim(m.content);
+    const auto type = trim_text(m.memory_type);
+    const auto content = trim_text(m.content);
     if (type.empty() || content.empty()) continue;
     if (auto s = insert->bind_all(type, content, std::clamp(m.importance_score, 0.0, 1.0),
-                                  text::trim(m.created_at), text::trim(m.updated_at));
+                                  trim_text(m.created_at), trim_text(m.updated_at));
         !s) {
       return s;
     }
@@ -413,10 +434,14 @@ Result<BackupBlob> collect_backup_blob(Connection& conn, const models::Clock& cl
 }
 
 Result<std::string> encode_backup_text(const BackupBlob& source, const models::Clock& clock) {
-  BackupBlob blob = source;
-  make_writable(blob);
   std::string plain;
-  write_json(plain, blob);
+  if (all_finite(source)) {
+    write_json(plain, source);
+  } else {
+    BackupBlob fixed = source;
+    make_writable(fixed);
+    write_json(plain, fixed);
+  }
   // Base64 grows the content by a third inside the envelope, so the envelope
   // bound is the one that binds; test both as the import does.
   if (plain.size() > kMaxBackupPayloadBytes) return std::unexpected(std::string(kExportTooLarge));
@@ -451,7 +476,7 @@ Result<std::string> export_local_backup(Connection& conn, const models::Clock& c
 Result<BackupBlob> decode_backup_blob(std::string_view raw) {
   auto fail = [](const char* message) { return std::unexpected(std::string(message)); };
 
-  std::string_view body = text::trim(raw);
+  std::string_view body = trim_text(raw);
   if (body.empty()) return fail("backup file is empty");
   if (body.size() > kMaxBackupTextBytes) return fail("backup file is too large");
   if (body.starts_with(kBackupPrefix)) body.remove_prefix(kBackupPrefix.size());
@@ -467,17 +492,17 @@ Result<BackupBlob> decode_backup_blob(std::string_view raw) {
   envelope_bytes.reset();
   envelope_doc = json::Value();
 
-  if (text::trim(envelope->format) != kBackupFormat) return fail("backup version is not supported");
-  auto nonce = base64_decode(text::trim(envelope->nonce_b64));
+  if (trim_text(envelope->format) != kBackupFormat) return fail("backup version is not supported");
+  auto nonce = base64_decode(trim_text(envelope->nonce_b64));
   if (!nonce) return fail("backup nonce is invalid");
   if (nonce->size() != 16) return fail("backup nonce length is invalid");
-  auto cipher = base64_decode(text::trim(envelope->cipher_b64));
+  auto cipher = base64_decode(trim_text(envelope->cipher_b64));
   if (!cipher) return fail("backup payload is invalid");
   if (cipher->size() > kMaxBackupPayloadBytes) return fail("backup payload is too large");
 
   const std::string plain = xor_with_backup_keystream(*cipher, *nonce);
   cipher.reset();
-  if (!checksum_matches(sha256_hex(plain), text::trim(envelope->checksum_hex))) {
+  if (!checksum_matches(sha256_hex(plain), trim_text(envelope->checksum_hex))) {
     return fail("backup checksum mismatch");
   }
 
@@ -491,7 +516,7 @@ Result<BackupBlob> decode_backup_blob(std::string_view raw) {
 Result<BackupBlob> prepare_backup_import(std::string_view raw) {
   auto blob = decode_backup_blob(raw);
   if (!blob) return blob;
-  if (text::trim(blob->format) != kBackupFormat) return std::unexpected(std::string("backup format mismatch"));
+  if (trim_text(blob->format) != kBackupFormat) return std::unexpected(std::string("backup format mismatch"));
   return blob;
 }
 

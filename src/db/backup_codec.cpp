@@ -33,21 +33,35 @@ struct MdCtxDeleter {
 };
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxDeleter>;
 
-// Digest of the concatenated parts into out (32 bytes). A failing OpenSSL call
-// means the library itself is broken (out of memory); there is no sound result then.
-void sha256_parts(EVP_MD_CTX* ctx, std::initializer_list<std::string_view> parts,
-                  unsigned char* out) {
-  unsigned int len = 0;
-  bool ok = EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
-  for (auto part : parts) ok = ok && EVP_DigestUpdate(ctx, part.data(), part.size()) == 1;
-  ok = ok && EVP_DigestFinal_ex(ctx, out, &len) == 1;
-  if (!ok || len != 32) throw std::runtime_error("sha256 digest failed");
+// Fetched once: an implicit fetch on every digest would take the provider
+// lock once per 32-byte keystream block.
+const EVP_MD* sha256_md() {
+  static EVP_MD* md = [] {
+    EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (!fetched) throw std::runtime_error("sha256 is not available");
+    return fetched;
+  }();
+  return md;
+}
+
+// A failing OpenSSL call here means the library itself is broken (out of
+// memory); there is no sound result then.
+void check(bool ok) {
+  if (!ok) throw std::runtime_error("sha256 digest failed");
 }
 
 MdCtx new_ctx() {
   MdCtx ctx(EVP_MD_CTX_new());
   if (!ctx) throw std::bad_alloc();
   return ctx;
+}
+
+// Digest of the concatenated parts into out (32 bytes).
+void sha256_parts(EVP_MD_CTX* ctx, std::initializer_list<std::string_view> parts, unsigned char* out) {
+  unsigned int len = 0;
+  check(EVP_DigestInit_ex2(ctx, sha256_md(), nullptr) == 1);
+  for (auto part : parts) check(EVP_DigestUpdate(ctx, part.data(), part.size()) == 1);
+  check(EVP_DigestFinal_ex(ctx, out, &len) == 1 && len == 32);
 }
 
 std::string_view as_view(const unsigned char* p, size_t n) {
@@ -57,37 +71,31 @@ std::string_view as_view(const unsigned char* p, size_t n) {
 }  // namespace
 
 std::string base64_encode(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  char* o = out.data();
   size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
+  for (; i + 3 <= bytes.size(); i += 3, o += 4) {
     const uint32_t v = (uint32_t{p[i]} << 16) | (uint32_t{p[i + 1]} << 8) | p[i + 2];
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(kAlphabet[(v >> 6) & 63]);
-    out.push_back(kAlphabet[v & 63]);
+    o[0] = kAlphabet[(v >> 18) & 63];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    o[2] = kAlphabet[(v >> 6) & 63];
+    o[3] = kAlphabet[v & 63];
   }
   const size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    const uint32_t v = uint32_t{p[i]} << 16;
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.append("==");
-  } else if (rest == 2) {
-    const uint32_t v = (uint32_t{p[i]} << 16) | (uint32_t{p[i + 1]} << 8);
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(kAlphabet[(v >> 6) & 63]);
-    out.push_back('=');
+  if (rest > 0) {
+    const uint32_t v = (uint32_t{p[i]} << 16) | (rest == 2 ? uint32_t{p[i + 1]} << 8 : 0u);
+    o[0] = kAlphabet[(v >> 18) & 63];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    if (rest == 2) o[2] = kAlphabet[(v >> 6) & 63];
   }
   return out;
 }
 
 std::optional<std::string> base64_decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
+  std::string out(text.size() / 4 * 3, '\0');
+  char* o = out.data();
   for (size_t i = 0; i < text.size(); i += 4) {
     const bool last = i + 4 == text.size();
     int8_t v[4];
@@ -106,14 +114,16 @@ std::optional<std::string> base64_decode(std::string_view text) {
       v[k] = kDecode[static_cast<unsigned char>(c)];
       if (v[k] < 0) return std::nullopt;
     }
-    const uint32_t n = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) |
-                       uint32_t(v[3]);
+    // Canonical form only: the bits that padding leaves unused must be zero.
     if (pad == 2 && (v[1] & 0x0F) != 0) return std::nullopt;
     if (pad == 1 && (v[2] & 0x03) != 0) return std::nullopt;
-    out.push_back(static_cast<char>((n >> 16) & 0xFF));
-    if (pad < 2) out.push_back(static_cast<char>((n >> 8) & 0xFF));
-    if (pad < 1) out.push_back(static_cast<char>(n & 0xFF));
+    const uint32_t n = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) |
+                       uint32_t(v[3]);
+    *o++ = static_cast<char>((n >> 16) & 0xFF);
+    if (pad < 2) *o++ = static_cast<char>((n >> 8) & 0xFF);
+    if (pad < 1) *o++ = static_cast<char>(n & 0xFF);
   }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 
@@ -133,13 +143,22 @@ std::string sha256_hex(std::string_view bytes) {
 std::string xor_with_backup_keystream(std::string_view data, std::string_view nonce) {
   std::string out(data);
   if (data.empty()) return out;
+  // Every block digest starts with the same label and nonce: absorb them once
+  // and continue a copy of that state with the block index.
+  auto prefix = new_ctx();
+  check(EVP_DigestInit_ex2(prefix.get(), sha256_md(), nullptr) == 1);
+  check(EVP_DigestUpdate(prefix.get(), kBackupLabel.data(), kBackupLabel.size()) == 1);
+  check(EVP_DigestUpdate(prefix.get(), nonce.data(), nonce.size()) == 1);
   auto ctx = new_ctx();
   unsigned char block[32];
   unsigned char index[8];
   uint64_t i = 0;
   for (size_t pos = 0; pos < out.size(); pos += 32, ++i) {
     put_le64(index, i);
-    sha256_parts(ctx.get(), {kBackupLabel, nonce, as_view(index, 8)}, block);
+    unsigned int len = 0;
+    check(EVP_MD_CTX_copy_ex(ctx.get(), prefix.get()) == 1);
+    check(EVP_DigestUpdate(ctx.get(), index, sizeof index) == 1);
+    check(EVP_DigestFinal_ex(ctx.get(), block, &len) == 1 && len == 32);
     const size_t n = std::min<size_t>(32, out.size() - pos);
     for (size_t k = 0; k < n; ++k) out[pos + k] = static_cast<char>(out[pos + k] ^ block[k]);
   }
