@@ -1,0 +1,76 @@
+// Latency of the commands the page calls on its timers, through the real command
+// table, over a store with 100,000 chat messages and 10,000 memory facts.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "bench_store.hpp"
+#include "shell/app_state.hpp"
+#include "shell/commands.hpp"
+
+namespace {
+
+class NoWindowApp final : public shell::App {
+ public:
+  shell::Window* main_window() override { return nullptr; }
+  void emit(std::string_view, const nlohmann::json&) override {}
+  shell::Status register_global_shortcut(std::string_view, shell::ShortcutHandler) override { return {}; }
+};
+
+struct Fixture {
+  bench_support::Store store{100'000, 10'000};
+  NoWindowApp app;
+  std::unique_ptr<shell::AppState> state;
+
+  Fixture() {
+    state = std::make_unique<shell::AppState>(std::move(store.conn), ai::AiConfig{}, store.clock);
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void run_command(benchmark::State& bench, const char* name, const nlohmann::json& args,
+                 std::chrono::seconds clock_step) {
+  auto& f = fixture();
+  const shell::CommandSpec* spec = shell::find_command(name);
+  if (!spec) {
+    bench.SkipWithError("command not in the table");
+    return;
+  }
+  shell::CommandContext ctx{f.app, *f.state};
+  const shell::ArgReader reader(name, args);
+  for (auto _ : bench) {
+    // Moving the clock lets cooldowns and quiet periods pass, so every call does real work.
+    f.store.clock.at += clock_step;
+    auto out = spec->run(ctx, reader);
+    if (!out && std::string_view(name) != "perform_pet_action") {
+      bench.SkipWithError(out.error().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+void BM_BootstrapVoxa(benchmark::State& bench) {
+  run_command(bench, "bootstrap_voxa", nlohmann::json::object(), std::chrono::seconds(1));
+}
+BENCHMARK(BM_BootstrapVoxa)->Unit(benchmark::kMillisecond);
+
+void BM_PerformPetAction(benchmark::State& bench) {
+  run_command(bench, "perform_pet_action", {{"action", "feed"}}, std::chrono::seconds(300));
+}
+BENCHMARK(BM_PerformPetAction)->Unit(benchmark::kMillisecond);
+
+void BM_GenerateProactiveEvent(benchmark::State& bench) {
+  run_command(bench, "generate_proactive_event", nlohmann::json::object(), std::chrono::seconds(180));
+}
+BENCHMARK(BM_GenerateProactiveEvent)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
