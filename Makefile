@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure build asan run test test-unit test-asan bench clean
+.PHONY: all deps configure build asan run test test-unit test-asan test-frontend test-e2e bench clean
 
 all: build
 
@@ -35,12 +35,21 @@ test-asan: asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-test: test-unit test-asan
+# The page's logic (Vitest).
+test-frontend: deps
+	cd frontend && npm test --silent
+
+# The real binary under Xvfb, driven through WebKitWebDriver.
+test-e2e: build
+	node e2e/run.mjs $(BUILD)/tavizo
+
+test: test-unit test-asan test-frontend test-e2e
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTAVIZO_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/tavizo_bench_*; do [ -x "$$b" ] && "$$b"; done
+	@bash bench/startup.sh $(BUILD)-bench/tavizo
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench

@@ -103,6 +103,30 @@ class PageResponder final : public shell::Responder {
   std::atomic<bool> done_{false};
 };
 
+// Passes the answer on and notes when the first start-up payload left.
+class StartupTrace final : public shell::Responder {
+ public:
+  StartupTrace(std::shared_ptr<shell::Responder> inner, std::chrono::steady_clock::time_point started)
+      : inner_(std::move(inner)), started_(started) {}
+  void resolve(std::string json_text) override {
+    note("answer");
+    inner_->resolve(std::move(json_text));
+  }
+  void reject(std::string message) override {
+    note("rejection");
+    inner_->reject(std::move(message));
+  }
+
+ private:
+  void note(const char* what) {
+    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
+    std::fprintf(stderr, "startup: first bootstrap_voxa %s after %.1f ms\n", what, ms);
+    std::fflush(stderr);
+  }
+  std::shared_ptr<shell::Responder> inner_;
+  std::chrono::steady_clock::time_point started_;
+};
+
 void settle(const std::shared_ptr<shell::Responder>& responder, const PluginResult& result) {
   if (result) responder->resolve(result->dump(-1, ' ', false, json::error_handler_t::replace));
   else responder->reject(result.error());
@@ -285,7 +309,12 @@ void DesktopApp::Core::post_script(std::string script) {
 }
 
 void DesktopApp::Core::handle_request(BridgeRequest request) {
-  auto responder = std::make_shared<PageResponder>(weak_from_this(), request.page, request.id);
+  std::shared_ptr<shell::Responder> responder =
+      std::make_shared<PageResponder>(weak_from_this(), request.page, request.id);
+  if (options.trace_startup && request.cmd == "bootstrap_voxa") {
+    options.trace_startup = false;
+    responder = std::make_shared<StartupTrace>(std::move(responder), options.started);
+  }
   const auto decision = check_command(context.permissions, request.cmd, window ? window->label() : "", true);
   switch (decision.verdict) {
     case GateVerdict::denied:
@@ -528,8 +557,7 @@ void DesktopApp::create_main_window() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
-  if (const char* console = g_getenv("TAVIZO_WEB_CONSOLE"); console && std::strcmp(console, "1") == 0)
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  if (core.options.web_console) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
   core.window = std::make_unique<HostWindow>(config, core.context.window_icon_png, config.transparent);
   core.webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <vector>
 #include <string>
@@ -23,6 +24,10 @@ namespace desktop {
 struct RunOptions {
   bool automation = false;  // WebKitWebDriver drives the window's own webview
   std::vector<std::string> argv;  // for a restart
+  // Benchmarks: report on standard error when the first bootstrap_voxa answer is sent.
+  bool trace_startup = false;
+  bool web_console = false;  // the page's console messages go to standard output
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
 // The application handle on GTK + WebKit: the window `main` with its webview,

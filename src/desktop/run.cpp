@@ -2,7 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -45,12 +47,21 @@ gboolean start_app(gpointer data) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   // The shortcut's release watcher talks to the X server from its own thread.
   XInitThreads();
 
   shell::load_dotenv();
 
   RunOptions options;
+  options.started = started;
+  // Developer switches of the desktop layer, read once here.
+  auto flag = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && std::strcmp(value, "1") == 0;
+  };
+  options.trace_startup = flag("TAVIZO_STARTUP_TRACE");
+  options.web_console = flag("TAVIZO_WEB_CONSOLE");
   for (int i = 0; i < argc; ++i) {
     options.argv.emplace_back(argv[i]);
     if (i > 0 && std::strcmp(argv[i], "--automation") == 0) options.automation = true;
