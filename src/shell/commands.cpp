@@ -5,6 +5,7 @@
 #include "companion/commands.hpp"
 #include "companion/proactive.hpp"
 #include "shell/bootstrap.hpp"
+#include "shell/data_commands.hpp"
 #include "shell/window_commands.hpp"
 
 namespace shell {
@@ -109,6 +110,27 @@ std::vector<CommandSpec> build_table() {
         });
       },
       arg::optional_text("languageOverride")));
+  table.push_back(command(
+      "merge_cloud_profile_progress", CommandMode::inline_call,
+      [](CommandContext& ctx, std::optional<uint32_t> level, std::optional<uint32_t> level_xp,
+         std::optional<uint32_t> bond_level, std::optional<uint32_t> conversation_count,
+         std::optional<uint32_t> active_days, std::optional<uint32_t> hunger, std::optional<uint32_t> energy,
+         std::optional<std::string> mood) {
+        return merge_cloud_profile_progress(
+            ctx.state, db::CloudProgressInput{level, level_xp, bond_level, conversation_count, active_days, hunger,
+                                              energy, std::move(mood)});
+      },
+      arg::optional_count("level"), arg::optional_count("levelXp"), arg::optional_count("bondLevel"),
+      arg::optional_count("conversationCount"), arg::optional_count("activeDays"), arg::optional_count("hunger"),
+      arg::optional_count("energy"), arg::optional_text("mood")));
+  table.push_back(command("export_local_backup", CommandMode::inline_call,
+                          [](CommandContext& ctx) { return export_local_backup(ctx.state); }));
+  table.push_back(command(
+      "import_local_backup", CommandMode::inline_call,
+      [](CommandContext& ctx, std::string raw_backup) { return import_local_backup(ctx.app, ctx.state, raw_backup); },
+      arg::text("rawBackup")));
+  table.push_back(command("reset_local_account", CommandMode::inline_call,
+                          [](CommandContext& ctx) { return reset_local_account(ctx.app, ctx.state); }));
   return table;
 }
 

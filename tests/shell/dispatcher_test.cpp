@@ -267,4 +267,53 @@ TEST_F(Dispatch, CompanionLifeCommandsReportABrokenLock) {
   EXPECT_EQ(rejection("generate_proactive_event"), "failed to lock local database");
 }
 
+TEST_F(Dispatch, BackupRoundTripResetAndMergeThroughTheTable) {
+  ASSERT_FALSE(json::parse(resolution("complete_onboarding", preferences_args())).at("onboarding_needed").get<bool>());
+  app.window.position = {1500, 900};
+  resolution("capture_window_state", {{"alwaysOnTop", false}, {"scale", 1.3}, {"opacity", 0.8}});
+
+  const json exported = json::parse(resolution("export_local_backup"));
+  ASSERT_TRUE(exported.is_string());
+  EXPECT_EQ(exported.get<std::string>().rfind("TAVIZO_BACKUP::", 0), 0u);
+
+  const json reset = json::parse(resolution("reset_local_account"));
+  EXPECT_TRUE(reset.at("onboarding_needed").get<bool>());
+  EXPECT_TRUE(reset.at("recent_messages").empty());
+  // The default placement goes back on the window.
+  EXPECT_EQ(app.window.position.x, 80);
+  EXPECT_TRUE(app.window.always_on_top);
+
+  const json imported = json::parse(resolution("import_local_backup", {{"rawBackup", exported}}));
+  EXPECT_FALSE(imported.at("onboarding_needed").get<bool>());
+  EXPECT_EQ(imported.at("config").at("kesto_name"), "Mochi");
+  EXPECT_EQ(imported.at("settings").at("scale"), 1.3);
+  EXPECT_EQ(app.window.position.x, 1500);
+  EXPECT_FALSE(app.window.always_on_top);
+
+  EXPECT_EQ(rejection("import_local_backup", {{"rawBackup", "  "}}), "backup file is empty");
+  EXPECT_EQ(rejection("import_local_backup").rfind("invalid args `rawBackup` for command `import_local_backup`: ", 0),
+            0u);
+
+  const json merged = json::parse(resolution("merge_cloud_profile_progress", {{"level", 3}, {"hunger", 250}}));
+  EXPECT_EQ(merged.at("level"), 3);
+  EXPECT_EQ(merged.at("hunger"), 100);
+  // An empty object reaches the handler with every value absent.
+  EXPECT_EQ(json::parse(resolution("merge_cloud_profile_progress")).at("level"), 3);
+}
+
+TEST_F(Dispatch, WholeStateCommandsWithoutAWindowStillAnswer) {
+  app.has_window = false;
+  EXPECT_TRUE(json::parse(resolution("reset_local_account")).at("onboarding_needed").get<bool>());
+  app.window.fail["set_min_size"] = "window gone";
+  app.has_window = true;
+  EXPECT_TRUE(json::parse(resolution("reset_local_account")).at("onboarding_needed").get<bool>());
+}
+
+TEST_F(Dispatch, DataCommandsReportABrokenLock) {
+  break_lock();
+  for (const char* name : {"export_local_backup", "reset_local_account", "merge_cloud_profile_progress"}) {
+    EXPECT_EQ(rejection(name), "failed to lock local database") << name;
+  }
+}
+
 }  // namespace
