@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "db/columns.hpp"
 #include "models/level.hpp"
 #include "text/text.hpp"
 
@@ -36,45 +36,6 @@ std::vector<std::string> parse_milestones(const std::string& text) {
   return out;
 }
 
-const char* type_name(int type) {
-  switch (type) {
-    case SQLITE_INTEGER: return "Integer";
-    case SQLITE_FLOAT: return "Real";
-    case SQLITE_TEXT: return "Text";
-    case SQLITE_BLOB: return "Blob";
-    default: return "Null";
-  }
-}
-
-// Column readers that refuse a value of the wrong type or range, naming the column.
-Result<uint32_t> read_counter(const Statement& stmt, int col) {
-  if (stmt.column_type(col) != SQLITE_INTEGER) {
-    return std::unexpected(fmt::format("Invalid column type {} at index: {}, name: {}",
-                                       type_name(stmt.column_type(col)), col, stmt.column_name(col)));
-  }
-  const int64_t v = stmt.int64(col);
-  if (v < 0 || v > static_cast<int64_t>(kU32Max)) {
-    return std::unexpected(fmt::format("Integer {} out of range at index {}", v, col));
-  }
-  return static_cast<uint32_t>(v);
-}
-
-Result<std::string> read_text(const Statement& stmt, int col) {
-  if (stmt.column_type(col) != SQLITE_TEXT) {
-    return std::unexpected(fmt::format("Invalid column type {} at index: {}, name: {}",
-                                       type_name(stmt.column_type(col)), col, stmt.column_name(col)));
-  }
-  return stmt.text(col);
-}
-
-Result<int64_t> read_int64(const Statement& stmt, int col) {
-  if (stmt.column_type(col) != SQLITE_INTEGER) {
-    return std::unexpected(fmt::format("Invalid column type {} at index: {}, name: {}",
-                                       type_name(stmt.column_type(col)), col, stmt.column_name(col)));
-  }
-  return stmt.int64(col);
-}
-
 uint64_t need64(uint32_t level) { return models::level_xp_required(level); }
 
 }  // namespace
@@ -97,12 +58,12 @@ Result<models::VoxaProfile> load_profile(Connection& conn) {
   std::string failure;
   auto text = [&](std::string& out) {
     if (!failure.empty()) return;
-    auto v = read_text(*stmt, col++);
+    auto v = column_text(*stmt, col++);
     if (v) out = std::move(*v); else failure = v.error();
   };
   auto counter = [&](uint32_t& out) {
     if (!failure.empty()) return;
-    auto v = read_counter(*stmt, col++);
+    auto v = column_u32(*stmt, col++);
     if (v) out = *v; else failure = v.error();
   };
   std::string milestones;
@@ -126,7 +87,7 @@ Result<models::VoxaProfile> load_profile(Connection& conn) {
   text(p.feed_cooldown_until);
   text(p.rest_cooldown_until);
   if (failure.empty()) {
-    auto v = read_int64(*stmt, col++);
+    auto v = column_i64(*stmt, col++);
     if (v) wake = *v; else failure = v.error();
   }
   text(p.last_hunger_at);
