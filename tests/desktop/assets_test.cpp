@@ -65,7 +65,9 @@ TEST(AssetServer, LooksUpExactThenHtmlThenFolderIndexThenEntryPageForRoutes) {
     const auto answer = desktop::serve_asset(fixture.set(), c.path);
     EXPECT_EQ(answer.status, c.status) << c.path;
     EXPECT_EQ(answer.body, c.body) << c.path;
-    if (c.status == 500) EXPECT_EQ(answer.content_type, "text/plain") << c.path;
+    if (c.status == 500) {
+      EXPECT_EQ(answer.content_type, "text/plain") << c.path;
+    }
   }
 }
 

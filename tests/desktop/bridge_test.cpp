@@ -53,7 +53,11 @@ TEST(BridgeScripts, EncodeTextAsJsonStringsEvenWhenItIsNotUtf8) {
 class InjectedScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    context = jsc_context_new();
+    // One virtual machine for the whole run: tearing a JavaScriptCore VM down
+    // calls back into template code of this binary that the sanitizer's
+    // type check cannot see through.
+    static JSCVirtualMachine* machine = jsc_virtual_machine_new();
+    context = jsc_context_new_with_virtual_machine(machine);
     run(R"JS(
       var window = globalThis;
       window.top = window;
