@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "db/backup_codec.hpp"
+#include "db/columns.hpp"
 #include "db/profile.hpp"
 #include "db/schema.hpp"
 #include "db/settings.hpp"
@@ -37,29 +38,7 @@ Result<std::vector<T>> read_list(const json::Value& value, F&& read_one) {
   return out;
 }
 
-template <class T, class R>
-std::function<Status(const json::Value&)> into(T& field, R (*reader)(const json::Value&)) {
-  return [&field, reader](const json::Value& v) -> Status {
-    auto read = reader(v);
-    if (!read) return std::unexpected(std::move(read.error()));
-    field = std::move(*read);
-    return {};
-  };
-}
-
 // ------------------------------------------------------------------ export
-
-Status column_error(const Statement& stmt, int column, std::string_view want) {
-  return std::unexpected("invalid column type at index " + std::to_string(column) + ", name: " +
-                         stmt.column_name(column) + ", expected " + std::string(want));
-}
-
-Result<std::string> text_column(const Statement& stmt, int column) {
-  if (stmt.column_type(column) != SQLITE_TEXT) {
-    return std::unexpected(column_error(stmt, column, "text").error());
-  }
-  return stmt.text(column);
-}
 
 Result<std::vector<models::ChatMessage>> read_all_messages(Connection& conn) {
   auto stmt = conn.prepare("SELECT id, role, content, emotion, created_at FROM messages ORDER BY id ASC");
@@ -70,11 +49,12 @@ Result<std::vector<models::ChatMessage>> read_all_messages(Connection& conn) {
     if (!row) return std::unexpected(row.error());
     if (!*row) break;
     models::ChatMessage m;
-    if (stmt->column_type(0) != SQLITE_INTEGER) return std::unexpected(column_error(*stmt, 0, "integer").error());
-    m.id = stmt->int64(0);
+    auto id = column_i64(*stmt, 0);
+    if (!id) return std::unexpected(id.error());
+    m.id = *id;
     std::string* texts[] = {&m.role, &m.content, &m.emotion, &m.created_at};
     for (int i = 0; i < 4; ++i) {
-      auto t = text_column(*stmt, i + 1);
+      auto t = column_text(*stmt, i + 1);
       if (!t) return std::unexpected(t.error());
       *texts[i] = std::move(*t);
     }
@@ -93,15 +73,13 @@ Result<std::vector<BackupMemoryRow>> read_all_memories(Connection& conn) {
     if (!row) return std::unexpected(row.error());
     if (!*row) break;
     BackupMemoryRow m;
-    const int kind = stmt->column_type(2);
-    if (kind != SQLITE_FLOAT && kind != SQLITE_INTEGER) {
-      return std::unexpected(column_error(*stmt, 2, "real").error());
-    }
-    m.importance_score = stmt->real(2);
+    auto importance = column_f64(*stmt, 2);
+    if (!importance) return std::unexpected(importance.error());
+    m.importance_score = *importance;
     std::pair<int, std::string*> texts[] = {{0, &m.memory_type}, {1, &m.content}, {3, &m.created_at},
                                             {4, &m.updated_at}};
     for (auto [col, field] : texts) {
-      auto t = text_column(*stmt, col);
+      auto t = column_text(*stmt, col);
       if (!t) return std::unexpected(t.error());
       *field = std::move(*t);
     }
@@ -359,11 +337,11 @@ void write_json(std::string& out, const BackupEnvelope& envelope) {
 Result<BackupMemoryRow> read_backup_memory_row(const json::Value& value) {
   BackupMemoryRow row;
   const std::array<json::FieldReader, 5> fields = {{
-      {"memory_type", true, into(row.memory_type, json::read_string)},
-      {"content", true, into(row.content, json::read_string)},
-      {"importance_score", true, into(row.importance_score, json::read_f64)},
-      {"created_at", true, into(row.created_at, json::read_string)},
-      {"updated_at", true, into(row.updated_at, json::read_string)},
+      {"memory_type", true, json::into(row.memory_type, json::read_string)},
+      {"content", true, json::into(row.content, json::read_string)},
+      {"importance_score", true, json::into(row.importance_score, json::read_f64)},
+      {"created_at", true, json::into(row.created_at, json::read_string)},
+      {"updated_at", true, json::into(row.updated_at, json::read_string)},
   }};
   if (auto s = json::read_struct(value, "BackupMemoryRow", fields); !s) return std::unexpected(s.error());
   return row;
@@ -384,11 +362,11 @@ Result<BackupBlob> read_backup_blob(const json::Value& value) {
     return {};
   };
   const std::array<json::FieldReader, 7> fields = {{
-      {"format", true, into(blob.format, json::read_string)},
-      {"created_at", true, into(blob.created_at, json::read_string)},
-      {"config", true, into(blob.config, models::read_app_config)},
-      {"settings", true, into(blob.settings, models::read_window_settings)},
-      {"profile", true, into(blob.profile, models::read_voxa_profile)},
+      {"format", true, json::into(blob.format, json::read_string)},
+      {"created_at", true, json::into(blob.created_at, json::read_string)},
+      {"config", true, json::into(blob.config, models::read_app_config)},
+      {"settings", true, json::into(blob.settings, models::read_window_settings)},
+      {"profile", true, json::into(blob.profile, models::read_voxa_profile)},
       {"messages", true, messages},
       {"memories", true, memories},
   }};
@@ -399,10 +377,10 @@ Result<BackupBlob> read_backup_blob(const json::Value& value) {
 Result<BackupEnvelope> read_backup_envelope(const json::Value& value) {
   BackupEnvelope envelope;
   const std::array<json::FieldReader, 4> fields = {{
-      {"format", true, into(envelope.format, json::read_string)},
-      {"nonce_b64", true, into(envelope.nonce_b64, json::read_string)},
-      {"checksum_hex", true, into(envelope.checksum_hex, json::read_string)},
-      {"cipher_b64", true, into(envelope.cipher_b64, json::read_string)},
+      {"format", true, json::into(envelope.format, json::read_string)},
+      {"nonce_b64", true, json::into(envelope.nonce_b64, json::read_string)},
+      {"checksum_hex", true, json::into(envelope.checksum_hex, json::read_string)},
+      {"cipher_b64", true, json::into(envelope.cipher_b64, json::read_string)},
   }};
   if (auto s = json::read_struct(value, "BackupEnvelope", fields); !s) return std::unexpected(s.error());
   return envelope;

@@ -10,15 +10,7 @@ using json::Value;
 
 namespace {
 
-template <class T, class Reader>
-FieldReader field(std::string_view key, bool required, T& target, Reader reader) {
-  return FieldReader{key, required, [&target, reader](const Value& v) -> Status {
-                       auto r = reader(v);
-                       if (!r) return std::unexpected(std::move(r.error()));
-                       target = std::move(*r);
-                       return {};
-                     }};
-}
+using json::field;
 
 }  // namespace
 

@@ -106,6 +106,22 @@ struct FieldReader {
   std::function<Status(const Value&)> read;
 };
 
+// A FieldReader::read that stores what `reader` parses into `target`.
+template <class T, class Reader>
+std::function<Status(const Value&)> into(T& target, Reader reader) {
+  return [&target, reader](const Value& v) -> Status {
+    auto r = reader(v);
+    if (!r) return std::unexpected(std::move(r.error()));
+    target = std::move(*r);
+    return {};
+  };
+}
+
+template <class T, class Reader>
+FieldReader field(std::string_view key, bool required, T& target, Reader reader) {
+  return FieldReader{key, required, into(target, reader)};
+}
+
 enum class KeyOrder {
   // Members in written order; a repeated field key fails with duplicate_field.
   as_written,

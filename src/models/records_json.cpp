@@ -148,16 +148,7 @@ void write_json(std::string& out, const TranscriptionPayload& p) {
 
 namespace {
 
-// A field reader that stores the parsed value into `target`.
-template <class T, class Reader>
-FieldReader field(std::string_view key, bool required, T& target, Reader reader) {
-  return FieldReader{key, required, [&target, reader](const Value& v) -> Status {
-                       auto r = reader(v);
-                       if (!r) return std::unexpected(std::move(r.error()));
-                       target = std::move(*r);
-                       return {};
-                     }};
-}
+using json::field;
 
 constexpr bool kRequired = true;
 constexpr bool kOptional = false;
