@@ -254,7 +254,8 @@ test("the window maps with the configured size and the page shows the name from 
 });
 
 test("commands answer through the bridge with the exact error texts", async () => {
-  const session = await Session.open(newUser("errors"));
+  const user = newUser("errors");
+  const session = await Session.open(user);
   try {
     const cases = [
       ["no_such_command", {}, "Command no_such_command not found"],
@@ -285,6 +286,17 @@ test("commands answer through the bridge with the exact error texts", async () =
     const drag = await session.invoke("plugin:window|start_dragging");
     check(drag.ok, `start_dragging: ${drag.error}`);
     equal(await session.invoke("plugin:autostart|is_enabled"), { ok: true, value: false }, "autostart off");
+    equal(await session.invoke("plugin:autostart|enable"), { ok: true, value: null }, "autostart enable");
+    equal(await session.invoke("plugin:autostart|is_enabled"), { ok: true, value: true }, "autostart on");
+    check(existsSync(path.join(user.config, "autostart", "tavizo.desktop")), "autostart entry in XDG_CONFIG_HOME");
+    equal(await session.invoke("plugin:autostart|disable"), { ok: true, value: null }, "autostart disable");
+    check(!existsSync(path.join(user.config, "autostart", "tavizo.desktop")), "autostart entry removed");
+    const heard = await session.run(`let got = null;
+      await window.__TAVIZO_SHELL__.listen("tavizo://ping", (e) => (got = e.payload));
+      await window.__TAVIZO_SHELL__.invoke("plugin:event|emit", { event: "tavizo://ping", payload: { n: 1 } });
+      for (let i = 0; i < 50 && got === null; i++) await new Promise((r) => setTimeout(r, 20));
+      return got;`);
+    equal(heard, { n: 1 }, "event emitted by the page reaches its listener");
   } finally {
     await session.close();
   }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -26,15 +27,14 @@ struct DesktopApp::Core : std::enable_shared_from_this<DesktopApp::Core> {
   RunOptions options;
   std::string token = random_token();
 
-  // The plugins, in the order they are registered.
-  struct DialogPlugin {
-  } dialog;
+  // State of the plugins registered at start-up (dialogs and the file-system
+  // scope share the scope: what the user picks becomes readable).
   FsScope fs_scope;
   Autostart autostart;
-  struct ProcessPlugin {
-  } process;
-  struct UpdaterPlugin {
-  } updater;
+
+  bool registered(std::string_view module) const {
+    return std::find(options.plugins.begin(), options.plugins.end(), module) != options.plugins.end();
+  }
 
   std::unique_ptr<HostWindow> window;
   WebKitWebView* webview = nullptr;
@@ -43,6 +43,7 @@ struct DesktopApp::Core : std::enable_shared_from_this<DesktopApp::Core> {
   GlobalShortcuts shortcuts;
   int exit_code = 0;
   std::int64_t next_listener = 1;
+  int page_restarts = 0;
 
   Core(const AppContext& ctx, RunOptions opts) : context(ctx), options(std::move(opts)) {}
 
@@ -270,6 +271,14 @@ void on_drag_data_received(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelec
                  json{{"type", "drop"}, {"paths", paths}, {"position", {{"x", x * s}, {"y", y * s}}}});
 }
 
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  // The companion comes back after a crash of the page's process; a page that
+  // keeps crashing is left alone instead of looping.
+  auto* core = static_cast<DesktopApp::Core*>(data);
+  g_warning("the page's web process ended (%d)", static_cast<int>(reason));
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && core->page_restarts++ < 3) webkit_web_view_reload(view);
+}
+
 void on_window_destroy(GtkWidget*, gpointer data) {
   auto* core = static_cast<DesktopApp::Core*>(data);
   core->webview = nullptr;
@@ -340,6 +349,8 @@ void DesktopApp::Core::plugin_call(const PluginCommand& command, const std::stri
                                    std::shared_ptr<shell::Responder> responder) {
   const auto& module = command.module;
   const auto& op = command.operation;
+  const bool plugin_module = std::find(std::begin(kPluginOrder), std::end(kPluginOrder), module) != std::end(kPluginOrder);
+  if (plugin_module && !registered(module)) return responder->reject(key + " is not available: plugin not registered");
   if (module == "window") {
     if (!window || !window->gtk()) return responder->reject("main window not found");
     return settle(responder, window->operation(op, args));
@@ -575,6 +586,7 @@ void DesktopApp::create_main_window() {
   g_signal_connect(core.webview, "context-menu", G_CALLBACK(on_context_menu), core_.get());
   g_signal_connect(core.webview, "create", G_CALLBACK(on_create), core_.get());
   g_signal_connect(core.webview, "close", G_CALLBACK(on_webview_close), core_.get());
+  g_signal_connect(core.webview, "web-process-terminated", G_CALLBACK(on_web_process_terminated), core_.get());
   g_signal_connect(core.webview, "button-press-event", G_CALLBACK(on_button_press), core_.get());
   if (config.drag_drop_enabled)
     g_signal_connect(core.webview, "drag-data-received", G_CALLBACK(on_drag_data_received), core_.get());

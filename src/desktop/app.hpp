@@ -23,7 +23,8 @@ namespace desktop {
 
 struct RunOptions {
   bool automation = false;  // WebKitWebDriver drives the window's own webview
-  std::vector<std::string> argv;  // for a restart
+  std::vector<std::string> argv;     // for a restart
+  std::vector<std::string> plugins;  // registered shell plugins, in registration order
   // Benchmarks: report on standard error when the first bootstrap_voxa answer is sent.
   bool trace_startup = false;
   bool web_console = false;  // the page's console messages go to standard output

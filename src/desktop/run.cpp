@@ -10,6 +10,7 @@
 
 #include "desktop/app.hpp"
 #include "desktop/context.hpp"
+#include "desktop/plugins.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/startup.hpp"
 
@@ -67,9 +68,10 @@ int run(int argc, char** argv) {
     if (i > 0 && std::strcmp(argv[i], "--automation") == 0) options.automation = true;
   }
 
-  // The plugins register in this order: dialogs, file-system scope, autostart,
-  // process, updater (see DesktopApp::Core). The configuration comes first,
+  // The shell plugins, in this order: dialogs, file-system scope, autostart
+  // (no extra arguments), process control, updater. Then the configuration,
   // built on a thread with a deep stack.
+  for (const char* plugin : kPluginOrder) options.plugins.emplace_back(plugin);
   auto built = build_context_on_thread();
   if (built.thread_failed) {
     std::fprintf(stderr, "%s\n", built.context.error().c_str());
@@ -80,7 +82,7 @@ int run(int argc, char** argv) {
                  built.context.error().c_str());
     return kStartupFailure;
   }
-  const AppContext context = std::move(*built.context);
+  static const AppContext context = std::move(*built.context);
 
   // Global shortcuts, window placement and the transparent frameless window
   // need X11; under Wayland GTK runs through XWayland.
@@ -93,11 +95,13 @@ int run(int argc, char** argv) {
     return kStartupFailure;
   }
 
-  DesktopApp app(context, std::move(options));
-  Start start{&app};
+  // Never destroyed: the process ends right after the loop, and tearing the
+  // app down would wait for background tasks that may still be on the network.
+  auto* app = new DesktopApp(context, std::move(options));
+  Start start{app};
   g_idle_add_full(G_PRIORITY_HIGH, start_app, &start, nullptr);
   gtk_main();
-  return start.exit_code != 0 ? start.exit_code : app.exit_code();
+  return start.exit_code != 0 ? start.exit_code : app->exit_code();
 }
 
 }  // namespace desktop
