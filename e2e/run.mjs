@@ -331,6 +331,10 @@ test("assets: entry page fallback, content types, headers and the not-found answ
       const got = await probe(url);
       equal([got.status, got.type], [200, type], url);
     }
+    // The webview never leaves our origin.
+    await session.script(`location.href = "file:///etc/hostname"; return true;`);
+    await sleep(500);
+    equal(await session.script("return location.href"), "tavizo://localhost/index.html", "navigation away is cancelled");
     const missing = await probe("/assets/missing.js");
     equal([missing.status, missing.type, missing.head], [500, "text/plain", "asset not found: assets/missing.js"], "missing asset");
   } finally {
