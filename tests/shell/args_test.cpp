@@ -52,10 +52,15 @@ TEST(ArgReader, NonFiniteNumbersAreRefused) {
   json args = json::object();
   args["inf"] = std::numeric_limits<double>::infinity();
   args["nan"] = std::nan("");
+  args["minf"] = -std::numeric_limits<double>::infinity();
   const ArgReader r("cmd", args);
   ASSERT_FALSE(r.number("inf"));
-  EXPECT_NE(r.number("inf").error().find("invalid value"), std::string::npos) << r.number("inf").error();
-  ASSERT_FALSE(r.number("nan"));
+  EXPECT_EQ(r.number("inf").error(), err("inf", "invalid value: floating point `inf`, expected a finite f64"));
+  EXPECT_EQ(r.number("minf").error(), err("minf", "invalid value: floating point `-inf`, expected a finite f64"));
+  EXPECT_EQ(r.number("nan").error(), err("nan", "invalid value: floating point `NaN`, expected a finite f64"));
+  // The whole-number readers name the value the same way.
+  EXPECT_EQ(r.integer("inf").error(), err("inf", "invalid type: floating point `inf`, expected i32"));
+  EXPECT_EQ(r.optional_count("nan").error(), err("nan", "invalid type: floating point `NaN`, expected u32"));
   // Text beyond the float range does not even parse.
   EXPECT_THROW((void)json::parse(R"({"x":1e400})"), json::exception);
 }

@@ -302,18 +302,57 @@ TEST_F(Dispatch, BackupRoundTripResetAndMergeThroughTheTable) {
 }
 
 TEST_F(Dispatch, WholeStateCommandsWithoutAWindowStillAnswer) {
+  ASSERT_FALSE(json::parse(resolution("complete_onboarding", preferences_args())).at("onboarding_needed").get<bool>());
+  const json exported = json::parse(resolution("export_local_backup"));
   app.has_window = false;
   EXPECT_TRUE(json::parse(resolution("reset_local_account")).at("onboarding_needed").get<bool>());
-  app.window.fail["set_min_size"] = "window gone";
+  EXPECT_FALSE(json::parse(resolution("import_local_backup", {{"rawBackup", exported}})).at("onboarding_needed"));
   app.has_window = true;
+  app.window.fail["set_size"] = "window gone";
+  app.window.calls.clear();
   EXPECT_TRUE(json::parse(resolution("reset_local_account")).at("onboarding_needed").get<bool>());
+  // The placement failure ends the placement there and is not the answer.
+  EXPECT_EQ(app.window.calls, (std::vector<std::string>{"set_min_size 200x206", "set_size 240x240"}));
+  app.window.calls.clear();
+  EXPECT_FALSE(json::parse(resolution("import_local_backup", {{"rawBackup", exported}})).at("onboarding_needed"));
+  EXPECT_EQ(app.window.calls.size(), 2u);
+  // The restore stayed committed.
+  EXPECT_EQ(json::parse(resolution("bootstrap_voxa")).at("config").at("kesto_name"), "Mochi");
 }
 
 TEST_F(Dispatch, DataCommandsReportABrokenLock) {
+  const json exported = json::parse(resolution("export_local_backup"));
   break_lock();
   for (const char* name : {"export_local_backup", "reset_local_account", "merge_cloud_profile_progress"}) {
     EXPECT_EQ(rejection(name), "failed to lock local database") << name;
   }
+  // The import checks its text before it takes the lock.
+  EXPECT_EQ(rejection("import_local_backup", {{"rawBackup", "\n "}}), "backup file is empty");
+  EXPECT_EQ(rejection("import_local_backup", {{"rawBackup", "TAVIZO_BACKUP::%%"}}), "backup file format is invalid");
+  EXPECT_EQ(rejection("import_local_backup", {{"rawBackup", exported}}), "failed to lock local database");
+}
+
+// Numbers that are not finite never reach a handler, so they are never stored.
+TEST_F(Dispatch, NonFiniteNumbersAreRefusedAndNothingIsStored) {
+  const auto settings = [&] {
+    return shell::with_db(*state, [](db::Connection& c) { return db::load_settings(c); }).value();
+  };
+  const auto before = settings();
+  json args = {{"alwaysOnTop", false}, {"scale", 1.0}, {"opacity", std::nan("")}};
+  EXPECT_EQ(rejection("capture_window_state", args),
+            "invalid args `opacity` for command `capture_window_state`: invalid value: floating point `NaN`, expected "
+            "a finite f64");
+  args["scale"] = -std::numeric_limits<double>::infinity();
+  EXPECT_EQ(rejection("capture_window_state", args).rfind("invalid args `scale` ", 0), 0u);
+  EXPECT_EQ(settings(), before);
+  EXPECT_TRUE(app.window.calls.empty());
+
+  json prefs = preferences_args();
+  prefs["outputVolume"] = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(rejection("complete_onboarding", prefs),
+            "invalid args `outputVolume` for command `complete_onboarding`: invalid value: floating point `inf`, "
+            "expected a finite f64");
+  EXPECT_TRUE(json::parse(resolution("bootstrap_voxa")).at("onboarding_needed").get<bool>());
 }
 
 }  // namespace
