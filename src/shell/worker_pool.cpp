@@ -1,5 +1,11 @@
 #include "shell/worker_pool.hpp"
 
+#include <exception>
+
+#include <spdlog/spdlog.h>
+
+#include "shell/log.hpp"
+
 namespace shell {
 
 WorkerPool::WorkerPool(std::size_t threads) {
@@ -35,7 +41,15 @@ void WorkerPool::work() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    job();
+    // A job that throws (a reply channel failing, say) must not end the
+    // process from a worker thread or stop this worker.
+    try {
+      job();
+    } catch (const std::exception& e) {
+      logger().warn("background task failed: {}", e.what());
+    } catch (...) {
+      logger().warn("background task failed");
+    }
   }
 }
 

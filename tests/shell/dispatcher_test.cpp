@@ -226,6 +226,31 @@ TEST(DispatchTasks, TaskCommandsDecodeAndRunOnAWorker) {
   EXPECT_EQ(thrown->rejected, "command throws failed unexpectedly: bug");
 }
 
+// A reply channel that throws from a worker thread neither ends the process
+// nor stops the pool: the next task is still answered.
+TEST(DispatchTasks, AThrowingReplyChannelDoesNotStopThePool) {
+  struct ThrowingResponder final : shell::Responder {
+    void resolve(std::string) override { throw std::runtime_error("channel closed"); }
+    void reject(std::string) override { throw std::runtime_error("channel closed"); }
+  };
+  testing_support::FakeClock clock;
+  FakeApp app;
+  auto conn = db::Connection::open_memory();
+  ASSERT_TRUE(conn);
+  auto state = std::make_shared<shell::AppState>(std::move(*conn), ai::AiConfig{}, clock);
+  const std::vector<shell::CommandSpec> table = {shell::command(
+      "echo_task", shell::CommandMode::task,
+      [](shell::CommandContext&, std::string text) -> std::expected<std::string, std::string> { return text; },
+      shell::arg::text("text"))};
+  shell::Dispatcher dispatcher(app, state, table, 1);
+  ASSERT_TRUE(dispatcher.dispatch("echo_task", json::parse(R"({"text":"a"})"), std::make_shared<ThrowingResponder>()));
+  ASSERT_TRUE(dispatcher.dispatch("echo_task", json::object(), std::make_shared<ThrowingResponder>()));
+  auto ok = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatcher.dispatch("echo_task", json::parse(R"({"text":"b"})"), ok));
+  ok->wait();
+  EXPECT_EQ(ok->resolved, "\"b\"");
+}
+
 TEST_F(Dispatch, CompanionLifeCommands) {
   // A feed on a fresh companion: the line is stored and comes back with the profile.
   const json fed = json::parse(resolution("perform_pet_action", {{"action", "feed"}, {"languageOverride", "en"}}));
