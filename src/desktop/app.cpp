@@ -3,6 +3,8 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -57,6 +60,7 @@ struct DesktopApp::Core : std::enable_shared_from_this<DesktopApp::Core> {
   void post_script(std::string script);
 
   void handle_request(BridgeRequest request);
+  void route_request(const BridgeRequest& request, const std::shared_ptr<shell::Responder>& responder);
   void plugin_call(const PluginCommand& command, const std::string& key, const json& args,
                    std::shared_ptr<shell::Responder> responder);
   void dialog_call(const std::string& op, const json& args, std::shared_ptr<shell::Responder> responder);
@@ -324,6 +328,18 @@ void DesktopApp::Core::handle_request(BridgeRequest request) {
     options.trace_startup = false;
     responder = std::make_shared<StartupTrace>(std::move(responder), options.started);
   }
+  // An exception must not unwind into GTK's C frames (that ends the
+  // process); the call fails with its text instead.
+  try {
+    route_request(request, responder);
+  } catch (const std::exception& error) {
+    responder->reject(request.cmd + " failed: " + error.what());
+  } catch (...) {
+    responder->reject(request.cmd + " failed");
+  }
+}
+
+void DesktopApp::Core::route_request(const BridgeRequest& request, const std::shared_ptr<shell::Responder>& responder) {
   const auto decision = check_command(context.permissions, request.cmd, window ? window->label() : "", true);
   switch (decision.verdict) {
     case GateVerdict::denied:
@@ -379,7 +395,11 @@ void DesktopApp::Core::plugin_call(const PluginCommand& command, const std::stri
   } else if (module == "fs") {
     // Files can be large: read and write them off the main thread.
     std::thread([self = shared_from_this(), op, args, responder] {
-      settle(responder, fs_operation(self->fs_scope, op, args));
+      try {
+        settle(responder, fs_operation(self->fs_scope, op, args));
+      } catch (const std::exception& error) {
+        responder->reject("plugin:fs|" + op + " failed: " + error.what());
+      }
     }).detach();
     return;
   } else if (module == "autostart") {
@@ -399,12 +419,23 @@ void DesktopApp::Core::plugin_call(const PluginCommand& command, const std::stri
       return;
     }
   } else if (module == "updater") {
-    return responder->reject(kUpdaterUnavailable);
+    return settle(responder, updater_operation(context.updater.endpoints, op));
   }
   responder->reject(key + " is not supported by this shell");
 }
 
 namespace {
+
+// Page arguments of the dialogs, read without trusting their types.
+std::string text_or(const json& object, const char* key, std::string fallback = {}) {
+  const auto it = object.is_object() ? object.find(key) : object.end();
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::move(fallback);
+}
+
+bool flag_or_false(const json& object, const char* key) {
+  const auto it = object.is_object() ? object.find(key) : object.end();
+  return it != object.end() && it->is_boolean() && it->get<bool>();
+}
 
 struct DialogJob {
   std::shared_ptr<DesktopApp::Core> core;
@@ -419,9 +450,11 @@ void add_filters(GtkFileChooser* chooser, const json& args) {
   for (const auto& filter : args["filters"]) {
     if (!filter.is_object()) continue;
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(gtk_filter, filter.value("name", "").c_str());
-    for (const auto& ext : filter.value("extensions", json::array()))
-      if (ext.is_string()) gtk_file_filter_add_pattern(gtk_filter, ("*." + ext.get<std::string>()).c_str());
+    gtk_file_filter_set_name(gtk_filter, text_or(filter, "name").c_str());
+    const auto extensions = filter.find("extensions");
+    if (extensions != filter.end() && extensions->is_array())
+      for (const auto& ext : *extensions)
+        if (ext.is_string()) gtk_file_filter_add_pattern(gtk_filter, ("*." + ext.get<std::string>()).c_str());
     gtk_file_chooser_add_filter(chooser, gtk_filter);
   }
 }
@@ -435,8 +468,9 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     json paths = json::array();
     for (GSList* it = files; it; it = it->next) {
       auto* path = static_cast<char*>(it->data);
-      // What the user picked becomes reachable: a picked folder with its contents.
-      job->core->fs_scope.allow(path, job->directory);
+      // What the user picked becomes reachable: a picked folder with its
+      // contents; a save target is the one file the page may write.
+      job->core->fs_scope.allow(path, job->directory, job->op == "save");
       paths.push_back(path);
       g_free(path);
     }
@@ -453,7 +487,7 @@ void DesktopApp::Core::dialog_call(const std::string& op, const json& args, std:
   GtkWindow* parent = window ? window->gtk() : nullptr;
   const json a = args.is_object() ? args : json::object();
   if (op == "message") {
-    const std::string message = a.value("message", "");
+    const std::string message = text_or(a, "message");
     GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s",
                                                message.c_str());
     if (a.contains("title") && a["title"].is_string()) gtk_window_set_title(GTK_WINDOW(dialog), a["title"].get<std::string>().c_str());
@@ -473,8 +507,8 @@ void DesktopApp::Core::dialog_call(const std::string& op, const json& args, std:
   job->core = shared_from_this();
   job->responder = std::move(responder);
   job->op = op;
-  job->multiple = op == "open" && a.value("multiple", false);
-  job->directory = op == "open" && a.value("directory", false);
+  job->multiple = op == "open" && flag_or_false(a, "multiple");
+  job->directory = op == "open" && flag_or_false(a, "directory");
   const auto action = op == "save"       ? GTK_FILE_CHOOSER_ACTION_SAVE
                       : job->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                        : GTK_FILE_CHOOSER_ACTION_OPEN;
@@ -510,7 +544,16 @@ void DesktopApp::Core::restart(std::shared_ptr<shell::Responder> responder) {
   // The new image must not inherit the X connection (its grab of the voice
   // shortcut would outlive us and block the new one), the database or the
   // webview's sockets.
-  syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+  if (syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0) {
+    // Kernels before 5.11: mark each open descriptor by hand.
+    if (DIR* fds = opendir("/proc/self/fd")) {
+      while (const dirent* entry = readdir(fds)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd >= 3 && fd != dirfd(fds)) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+      }
+      closedir(fds);
+    }
+  }
   std::fflush(nullptr);
   execv("/proc/self/exe", argv.data());
   const int err = errno;

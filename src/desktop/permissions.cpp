@@ -102,38 +102,58 @@ GateDecision check_command(const PermissionSet& set, std::string_view command, s
   return {GateVerdict::denied, "Command " + std::string(command) + " not allowed by ACL"};
 }
 
-std::filesystem::path FsScope::normalise(const std::filesystem::path& path) {
+std::expected<std::filesystem::path, std::string> FsScope::resolve(const std::filesystem::path& path) {
   // Symbolic links and ".." are resolved, so a path cannot step out of a
-  // granted folder; a file that does not exist yet (a save target) keeps its name.
+  // granted folder; a file that does not exist yet (a save target) keeps its
+  // name. When the existing part cannot be resolved (a folder that may not be
+  // searched, a link loop), a lexical guess could differ from what opening the
+  // path would reach, so there is no answer.
   std::error_code ec;
-  auto canonical = std::filesystem::weakly_canonical(path, ec);
-  if (ec) canonical = path.lexically_normal();
-  return canonical;
+  auto resolved = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return std::unexpected(ec.message());
+  // "/a/b/" and "/a/b" are the same folder.
+  if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
+  // Past the first missing name the rest is only tidied lexically, so
+  // "dir/missing/../link" comes out as "dir/link" even when that is a link
+  // leading elsewhere. A true resolution resolves to itself.
+  auto again = std::filesystem::weakly_canonical(resolved, ec);
+  if (!ec && !again.has_filename() && again.has_relative_path()) again = again.parent_path();
+  if (ec || again != resolved) return std::unexpected("path does not resolve to itself");
+  return resolved;
 }
 
-void FsScope::allow(const std::filesystem::path& path, bool recursive) {
+void FsScope::allow(const std::filesystem::path& path, bool recursive, bool writable) {
   if (!path.is_absolute()) return;
-  auto normal = normalise(path);
+  auto resolved = resolve(path);
+  Grant grant{resolved ? std::move(*resolved) : path.lexically_normal(), recursive, writable};
   std::lock_guard guard(mutex_);
-  (recursive ? folders_ : files_).push_back(std::move(normal));
+  grants_.push_back(std::move(grant));
 }
 
-bool FsScope::is_allowed(const std::filesystem::path& path) const {
-  if (!path.is_absolute()) return false;
-  const auto normal = normalise(path);
+bool FsScope::covers(const std::filesystem::path& resolved, FsAccess access) const {
   std::lock_guard guard(mutex_);
-  if (std::find(files_.begin(), files_.end(), normal) != files_.end()) return true;
-  return std::any_of(folders_.begin(), folders_.end(), [&](const std::filesystem::path& folder) {
-    auto [f, p] = std::mismatch(folder.begin(), folder.end(), normal.begin(), normal.end());
-    return f == folder.end();
+  return std::any_of(grants_.begin(), grants_.end(), [&](const Grant& grant) {
+    if (access == FsAccess::write && !grant.writable) return false;
+    if (!grant.recursive) return grant.path == resolved;
+    auto [g, p] = std::mismatch(grant.path.begin(), grant.path.end(), resolved.begin(), resolved.end());
+    return g == grant.path.end();
   });
 }
 
-std::expected<std::filesystem::path, std::string> FsScope::check(std::string_view path) const {
+bool FsScope::is_allowed(const std::filesystem::path& path, FsAccess access) const {
+  if (!path.is_absolute()) return false;
+  const auto resolved = resolve(path);
+  return resolved && covers(*resolved, access);
+}
+
+std::expected<std::filesystem::path, std::string> FsScope::check(std::string_view path, FsAccess access) const {
+  const auto refused = [&] { return std::unexpected("forbidden path: " + std::string(path)); };
+  if (path.empty() || path.find('\0') != std::string_view::npos) return refused();
   const std::filesystem::path p{std::string(path)};
-  if (path.empty() || path.find('\0') != std::string_view::npos || !is_allowed(p))
-    return std::unexpected("forbidden path: " + std::string(path));
-  return normalise(p);
+  if (!p.is_absolute()) return refused();
+  auto resolved = resolve(p);
+  if (!resolved || !covers(*resolved, access)) return refused();
+  return std::move(*resolved);
 }
 
 }  // namespace desktop

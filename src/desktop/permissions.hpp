@@ -50,21 +50,35 @@ struct GateDecision {
 GateDecision check_command(const PermissionSet& set, std::string_view command, std::string_view window_label,
                            bool local_page);
 
+// What a file-system operation wants to do with a path.
+enum class FsAccess { read, write };
+
 // Files the page may reach through the file-system operations: only what the
-// user dropped on the window or picked in a dialog. Thread-safe.
+// user dropped on the window or picked in a dialog. Everything granted may be
+// read; only a file the user chose to save to may be written (a dropped folder
+// is an attachment, not a place the page may change). Thread-safe.
 class FsScope {
  public:
-  // A file, or a folder with everything below it.
-  void allow(const std::filesystem::path& path, bool recursive);
-  bool is_allowed(const std::filesystem::path& path) const;
-  // The normalised path, or "forbidden path: {}" with the path as given.
-  std::expected<std::filesystem::path, std::string> check(std::string_view path) const;
+  // A file, or a folder with everything below it; `writable` only for a file
+  // picked as a save target.
+  void allow(const std::filesystem::path& path, bool recursive, bool writable = false);
+  bool is_allowed(const std::filesystem::path& path, FsAccess access = FsAccess::read) const;
+  // The resolved path (symbolic links and ".." followed), or
+  // "forbidden path: {}" with the path as given. A path that cannot be
+  // resolved is forbidden.
+  std::expected<std::filesystem::path, std::string> check(std::string_view path,
+                                                          FsAccess access = FsAccess::read) const;
 
  private:
-  static std::filesystem::path normalise(const std::filesystem::path& path);
+  struct Grant {
+    std::filesystem::path path;
+    bool recursive = false;
+    bool writable = false;
+  };
+  static std::expected<std::filesystem::path, std::string> resolve(const std::filesystem::path& path);
+  bool covers(const std::filesystem::path& resolved, FsAccess access) const;
   mutable std::mutex mutex_;
-  std::vector<std::filesystem::path> files_;
-  std::vector<std::filesystem::path> folders_;
+  std::vector<Grant> grants_;
 };
 
 }  // namespace desktop

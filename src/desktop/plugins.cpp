@@ -1,7 +1,10 @@
 #include "desktop/plugins.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 
 #include <fstream>
@@ -55,36 +58,63 @@ std::string base64_encode(std::string_view bytes) {
 
 namespace {
 
+std::string os_error(int err) { return std::generic_category().message(err); }
+
 std::expected<std::string, std::string> read_all(const fs::path& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return std::unexpected("failed to read file " + path.string() + ": it is a directory");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected("failed to open file " + path.string() + ": " + std::generic_category().message(errno));
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::unexpected("failed to read file " + path.string());
-  return buffer.str();
+  // Non-blocking open and a regular-file check: a FIFO or a device in a
+  // dropped folder must not hang the reader or stream forever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::unexpected("failed to open file " + path.string() + ": " + os_error(errno));
+  struct stat info{};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool directory = S_ISDIR(info.st_mode);
+    ::close(fd);
+    return std::unexpected("failed to read file " + path.string() +
+                           (directory ? ": it is a directory" : ": it is not a regular file"));
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int err = errno;
+      ::close(fd);
+      return std::unexpected("failed to read file " + path.string() + ": " + os_error(err));
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
 }
 
 std::expected<void, std::string> write_atomically(const fs::path& path, std::string_view text) {
+  const auto failed = [&](int err) {
+    return std::unexpected("failed to write file " + path.string() + (err ? ": " + os_error(err) : std::string()));
+  };
   const fs::path temp = path.parent_path() / ("." + path.filename().string() + ".tavizo-" + random_token().substr(0, 12));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return std::unexpected("failed to write file " + path.string() + ": " + std::generic_category().message(errno));
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return std::unexpected("failed to write file " + path.string());
-    }
+  // A fresh file of our own: never an existing one, never through a link.
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return failed(errno);
+  int err = 0;
+  // A file that is replaced keeps its permissions.
+  struct stat old{};
+  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);
+  for (size_t done = 0; done < text.size() && err == 0;) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) err = errno;
+    else done += static_cast<size_t>(put);
   }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return std::unexpected("failed to write file " + path.string() + ": " + ec.message());
+  // On disk before it takes the target's name, so a crash leaves the old file or the new one.
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    return failed(err);
   }
   return {};
 }
@@ -100,7 +130,9 @@ PluginResult fs_operation(const FsScope& scope, std::string_view operation, cons
   const std::string command = "plugin:fs|" + std::string(operation);
   auto raw = text_arg(command, args, "path");
   if (!raw) return std::unexpected(raw.error());
-  auto path = scope.check(*raw);
+  // Only the save target may be changed; everything granted may be read.
+  const bool writes = operation == "write_text_file" || operation == "mkdir";
+  auto path = scope.check(*raw, writes ? FsAccess::write : FsAccess::read);
   if (!path) return std::unexpected(path.error());
 
   if (operation == "read_file") {
@@ -147,7 +179,8 @@ PluginResult fs_operation(const FsScope& scope, std::string_view operation, cons
   }
   if (operation == "mkdir") {
     std::error_code ec;
-    const bool recursive = args.is_object() && args.value("recursive", false);
+    const auto flag = args.find("recursive");
+    const bool recursive = flag != args.end() && flag->is_boolean() && flag->get<bool>();
     if (recursive) fs::create_directories(*path, ec);
     else fs::create_directory(*path, ec);
     if (ec) return std::unexpected("failed to create directory " + path->string() + ": " + ec.message());
@@ -223,6 +256,15 @@ PluginResult autostart_operation(const Autostart& autostart, std::string_view op
   }
   if (operation == "is_enabled") return autostart.is_enabled();
   return std::unexpected("plugin:autostart|" + std::string(operation) + " is not supported by this shell");
+}
+
+PluginResult updater_operation(const std::vector<std::string>& endpoints, std::string_view) {
+  for (const auto& endpoint : endpoints) {
+    std::string scheme = endpoint.substr(0, endpoint.find(':'));
+    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (endpoint.find("://") == std::string::npos || scheme != "https") return std::unexpected(kUpdaterInsecureEndpoint);
+  }
+  return std::unexpected(kUpdaterUnavailable);
 }
 
 PluginResult path_operation(std::string_view operation, const json& args) {

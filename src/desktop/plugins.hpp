@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -46,7 +47,11 @@ PluginResult autostart_operation(const Autostart& autostart, std::string_view op
 // Pure path helpers of the page (join, dirname, basename, extname, normalize, is_absolute).
 PluginResult path_operation(std::string_view operation, const nlohmann::json& args);
 
-// The updater is not part of this build yet; every call says so.
+// The updater is not part of this build yet; every call says so, after
+// refusing an endpoint that is not https.
 inline constexpr const char* kUpdaterUnavailable = "the updater is not available in this build";
+inline constexpr const char* kUpdaterInsecureEndpoint =
+    "The configured updater endpoint must use a secure protocol like `https`.";
+PluginResult updater_operation(const std::vector<std::string>& endpoints, std::string_view operation);
 
 }  // namespace desktop

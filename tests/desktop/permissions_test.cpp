@@ -104,8 +104,10 @@ class FsScopeTest : public ::testing::Test {
     for (const char* name : {"picked.txt", "other.txt", "drop/a.txt", "drop/inner/b.txt"})
       std::ofstream(dir.path() / name) << name;
     std::filesystem::create_symlink(dir.path() / "other.txt", dir.path() / "drop" / "link.txt");
+    std::filesystem::create_symlink(dir.path() / "drop" / "loop", dir.path() / "drop" / "loop");
     scope.allow(dir.path() / "picked.txt", false);
     scope.allow(dir.path() / "drop", true);
+    scope.allow(dir.path() / "backup.txt", false, true);  // the save target
   }
   testing_support::TempDir dir;
   desktop::FsScope scope;
@@ -129,8 +131,27 @@ TEST_F(FsScopeTest, ReachesOnlyDroppedAndPickedPaths) {
       {root / "drop-sibling", false},
       {root, false},
       {"picked.txt", false},  // relative paths are never in scope
+      {root / "drop" / "inner" / "", true},
+      {root / "drop" / "inner" / "." / "b.txt", true},
+      // Past a missing name ".." is only tidied away; that must not land on a link leading out.
+      {root / "drop" / "missing" / ".." / "link.txt", false},
+      {root / "drop" / "missing" / ".." / ".." / "other.txt", false},
+      // A path that cannot be resolved has no answer, so it is refused.
+      {root / "drop" / "loop" / "x" / ".." / ".." / "a.txt", false},
+      {root / "backup.txt", true},
   };
   for (const auto& c : cases) EXPECT_EQ(scope.is_allowed(c.path), c.allowed) << c.path;
+}
+
+TEST_F(FsScopeTest, OnlyTheSaveTargetMayBeWritten) {
+  const auto root = dir.path();
+  using desktop::FsAccess;
+  EXPECT_TRUE(scope.is_allowed(root / "backup.txt", FsAccess::write));
+  for (const auto& path : {root / "picked.txt", root / "drop" / "a.txt", root / "drop" / "new-file.txt", root / "other.txt"})
+    EXPECT_FALSE(scope.is_allowed(path, FsAccess::write)) << path;
+  const std::string dropped = (root / "drop" / "a.txt").string();
+  EXPECT_EQ(scope.check(dropped, FsAccess::write).error(), "forbidden path: " + dropped);
+  EXPECT_EQ(*scope.check(dropped), std::filesystem::path(dropped));
 }
 
 TEST_F(FsScopeTest, RefusalNamesThePathAsGiven) {

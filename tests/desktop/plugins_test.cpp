@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,7 +28,7 @@ TEST(FsPlugin, ReadsAndWritesOnlyInsideTheScope) {
   std::ofstream(dir / "secret.txt") << "no";
   desktop::FsScope scope;
   scope.allow(dir / "dropped.bin", false);
-  scope.allow(dir / "backup.txt", false);  // picked in the save dialog, not there yet
+  scope.allow(dir / "backup.txt", false, true);  // picked in the save dialog, not there yet
 
   const auto dropped = (dir / "dropped.bin").string();
   EXPECT_EQ(*desktop::fs_operation(scope, "read_file", {{"path", dropped}}), "AAFoaQ==");
@@ -57,10 +59,54 @@ TEST(FsPlugin, AFailedWriteLeavesTheTargetAlone) {
   testing_support::TempDir dir;
   fs::create_directory(dir / "folder");
   desktop::FsScope scope;
-  scope.allow(dir / "folder", false);
+  scope.allow(dir / "folder", false, true);
   const auto target = (dir / "folder").string();
   EXPECT_FALSE(desktop::fs_operation(scope, "write_text_file", {{"path", target}, {"contents", "x"}}).has_value());
   EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST(FsPlugin, ADroppedFolderIsReadOnlyAndOnlyRegularFilesAreRead) {
+  testing_support::TempDir dir;
+  fs::create_directory(dir / "drop");
+  std::ofstream(dir / "drop" / "note.txt") << "keep";
+  ASSERT_EQ(::mkfifo((dir / "drop" / "pipe").c_str(), 0600), 0);
+  desktop::FsScope scope;
+  scope.allow(dir / "drop", true);
+
+  const auto note = (dir / "drop" / "note.txt").string();
+  EXPECT_EQ(*desktop::fs_operation(scope, "read_text_file", {{"path", note}}), "keep");
+  EXPECT_EQ(desktop::fs_operation(scope, "write_text_file", {{"path", note}, {"contents", "x"}}).error(),
+            "forbidden path: " + note);
+  const auto made = (dir / "drop" / "made").string();
+  EXPECT_EQ(desktop::fs_operation(scope, "mkdir", {{"path", made}}).error(), "forbidden path: " + made);
+  EXPECT_EQ(slurp(note), "keep");
+  EXPECT_FALSE(fs::exists(made));
+  // A FIFO would block the reader for good; it is refused at once.
+  const auto pipe = (dir / "drop" / "pipe").string();
+  EXPECT_EQ(desktop::fs_operation(scope, "read_file", {{"path", pipe}}).error(),
+            "failed to read file " + pipe + ": it is not a regular file");
+  // A flag of the wrong type is read as absent, not thrown.
+  const auto nested = (dir / "drop" / "a" / "b").string();
+  EXPECT_FALSE(desktop::fs_operation(scope, "mkdir", {{"path", nested}, {"recursive", "yes"}}).has_value());
+}
+
+TEST(FsPlugin, AReplacedFileKeepsItsPermissions) {
+  testing_support::TempDir dir;
+  const auto target = dir / "backup.txt";
+  std::ofstream(target) << "old";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  desktop::FsScope scope;
+  scope.allow(target, false, true);
+  ASSERT_TRUE(desktop::fs_operation(scope, "write_text_file", {{"path", target.string()}, {"contents", "new"}}));
+  EXPECT_EQ(slurp(target), "new");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(UpdaterPlugin, RefusesAnEndpointThatIsNotHttps) {
+  EXPECT_EQ(desktop::updater_operation({"http://updates.example.invalid/releases/latest.json"}, "check").error(),
+            "The configured updater endpoint must use a secure protocol like `https`.");
+  EXPECT_EQ(desktop::updater_operation({"https://updates.example.invalid/releases/latest.json"}, "check").error(),
+            desktop::kUpdaterUnavailable);
 }
 
 TEST(AutostartPlugin, WritesAndRemovesAnXdgEntry) {
