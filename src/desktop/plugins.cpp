@@ -199,15 +199,26 @@ fs::path Autostart::entry() const { return config_dir / "autostart" / "tavizo.de
 
 namespace {
 
-// Quotes one argument of an Exec line of a desktop entry.
+// Quotes one argument of an Exec line of a desktop entry. The quoting rule
+// comes first; the value then goes through the string escapes of the file
+// format, so a backslash ends up as four and a line break cannot end the line.
 std::string exec_quote(const std::string& arg) {
-  std::string out = "\"";
+  std::string quoted = "\"";
   for (const char c : arg) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-    if (c == '%') out += '%';
-    out += c;
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
   }
-  return out + "\"";
+  quoted += '"';
+  std::string out;
+  for (const char c : quoted) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else out += c;
+  }
+  return out;
 }
 
 }  // namespace

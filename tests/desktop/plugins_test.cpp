@@ -123,6 +123,27 @@ TEST(AutostartPlugin, WritesAndRemovesAnXdgEntry) {
   ASSERT_TRUE(desktop::autostart_operation(autostart, "disable"));  // already off is fine
 }
 
+TEST(AutostartPlugin, TheExecLineQuotesAndEscapesThePath) {
+  struct Case {
+    const char* executable;
+    const char* exec;
+  };
+  const Case cases[] = {
+      {"/usr/bin/tavizo", R"(Exec="/usr/bin/tavizo")"},
+      {"/opt/100% \"T\"/$x`y`", R"(Exec="/opt/100%% \\"T\\"/\\$x\\`y\\`")"},
+      {"/opt/a\\b/tavizo", R"(Exec="/opt/a\\\\b/tavizo")"},
+      {"/opt/line\nHidden=true/tavizo", R"(Exec="/opt/line\nHidden=true/tavizo")"},
+  };
+  for (const auto& c : cases) {
+    testing_support::TempDir dir;
+    const desktop::Autostart autostart{dir.path(), c.executable};
+    ASSERT_TRUE(autostart.enable());
+    const std::string entry = slurp(dir.path() / "autostart" / "tavizo.desktop");
+    EXPECT_NE(entry.find(std::string("\n") + c.exec + "\n"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("\nHidden=true"), std::string::npos) << entry;
+  }
+}
+
 TEST(AutostartPlugin, AnEntryTheUserSwitchedOffCountsAsOff) {
   testing_support::TempDir dir;
   const desktop::Autostart autostart{dir.path(), "/usr/bin/tavizo"};
