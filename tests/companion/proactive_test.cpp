@@ -428,7 +428,9 @@ TEST_F(ProactiveEvent, QuietPeriodOfTwoMinutes) {
     const auto got = run();
     EXPECT_EQ(got.event.has_value(), c.speaks) << (c.ago ? c.ago->count() : -1);
     EXPECT_EQ(messages().size(), before + (c.speaks ? 1 : 0));
-    if (c.speaks) EXPECT_EQ(got.profile.last_nudge_at, iso(clock_.now()));
+    if (c.speaks) {
+      EXPECT_EQ(got.profile.last_nudge_at, iso(clock_.now()));
+    }
   }
 }
 
