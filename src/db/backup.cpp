@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -114,6 +115,13 @@ void make_writable(BackupBlob& blob) {
   blob.config.speech_rate = finite_or(blob.config.speech_rate, 0.75, 2.4, 1.0);
   for (auto& m : blob.memories) m.importance_score = finite_or(m.importance_score, 0.0, 1.0, 0.5);
 }
+
+// Message ids above this are not restored. The table hands out ids above the
+// largest one it ever held, so an id at the top of the 64-bit range would
+// leave no id for the next message (every later insert fails, and a reset
+// does not clear it); and the page reads ids as JavaScript numbers, exact
+// only up to 2^53. 2^52 leaves more ids after it than any history can use.
+constexpr int64_t kMaxRestoredMessageId = int64_t{1} << 52;
 
 constexpr std::string_view kExportTooLarge =
     "backup is too large: the local data exceeds the 20 MiB backup limit";
@@ -258,6 +266,7 @@ Status restore_rows(Connection& conn, const models::Clock& clock, const BackupBl
       const auto role = trim_text(m.role);
       const auto content = trim_text(m.content);
       if (content.empty() || (role != "user" && role != "assistant")) continue;
+      if (m.id > kMaxRestoredMessageId) continue;
       if (auto s = insert->bind_all(m.id, role, content, models::normalize_message_emotion(m.emotion),
                                     trim_text(m.created_at));
           !s) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -478,6 +479,9 @@ TEST_F(Backup, RestoreChecksAndClampsValues) {
       {12, "assistant", "  ", "idle", ""},
       {13, "system", "not a chat role", "idle", ""},
       {14, "assistant", "odd emotion", "dancing", ""},
+      {int64_t{1} << 52, "user", "largest id kept", "idle", ""},
+      {(int64_t{1} << 52) + 1, "user", "id past the bound", "idle", ""},
+      {INT64_MAX, "user", "id that would fill the table", "idle", ""},
   };
   blob.memories = {
       {" identity ", " name ", -0.3, " a ", " b "},
@@ -512,9 +516,15 @@ TEST_F(Backup, RestoreChecksAndClampsValues) {
                                       "2026-01-31T00:00:00+00:00", now, now, now, "", "happy", "100", "100",
                                       "newborn", "feeding", "2026-02-01T09:31:00+00:00", "[]"}));
   const auto messages = db::recent_messages(conn(), 100).value();
-  ASSERT_EQ(messages.size(), 2u);
+  ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0], (models::ChatMessage{10, "user", "hello", "happy", "2026-01-01T00:00:00+00:00"}));
   EXPECT_EQ(messages[1], (models::ChatMessage{14, "assistant", "odd emotion", "idle", ""}));
+  EXPECT_EQ(messages[2].id, int64_t{1} << 52);
+  // The companion can still talk after the import.
+  auto next = db::append_message(conn(), clock_, "user", "after import", "idle");
+  ASSERT_TRUE(next) << next.error();
+  EXPECT_EQ(next->id, (int64_t{1} << 52) + 1);
+  ASSERT_TRUE(conn().execute("DELETE FROM messages WHERE id = ?1", next->id));
   EXPECT_EQ(memories(conn()), (std::vector<MemoryRow>{{"identity", "name", 0.0, "a", "b"},
                                                       {"preference", "strong", 1.0, "", ""}}));
   // The play window is not part of a backup.
