@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -97,6 +98,13 @@ TEST(BackupCodec, NonceDerivation) {
   using namespace std::chrono;
   EXPECT_EQ(db::backup_nonce_time(models::Instant(nanoseconds(1'767'225'600'123'456'789LL))),
             1'767'225'600'123'456'789LL);
+}
+
+// A fresh process (the threadsafe style re-runs the binary for this test
+// alone) hands its first export the counter value 1.
+TEST(BackupCodecDeathTest, FirstExportOfAProcessTakesOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(db::take_backup_nonce_counter() == 1 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -298,6 +298,18 @@ TEST_F(Backup, NonFiniteStoredNumbersStillExportImportably) {
   EXPECT_EQ(memories(conn()).at(0).importance, 1.0);
 }
 
+TEST_F(Backup, NoCountBoundOnMessagesOrFacts) {
+  auto blob = db::collect_backup_blob(conn(), clock_, loaded_profile()).value();
+  for (int64_t id = 1; id <= 5001; ++id) blob.messages.push_back({id, "user", "m", "idle", ""});
+  for (int i = 0; i < 4001; ++i) blob.memories.push_back({"preference", "f", 0.5, "", ""});
+  auto text = db::encode_backup_text(blob, clock_);
+  ASSERT_TRUE(text) << text.error();
+  auto imported = db::import_local_backup(conn(), clock_, *text);
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_EQ(count(conn(), "messages"), 5001);
+  EXPECT_EQ(count(conn(), "memories"), 4001);
+}
+
 TEST_F(Backup, ImportRefusalsInOrderChangeNothing) {
   populate();
   auto good = db::export_local_backup(conn(), clock_, loaded_profile());
