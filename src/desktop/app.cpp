@@ -246,6 +246,12 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  // The page writes files only through the save dialog and the file scope,
+  // never as a browser download into the user's folders.
+  webkit_download_cancel(download);
+}
+
 gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* core = static_cast<DesktopApp::Core*>(data);
   if (core->window) core->window->note_button_press(*event);
@@ -588,6 +594,7 @@ void DesktopApp::create_main_window() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(core.web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAppScheme).c_str());
+  g_signal_connect(core.web_context, "download-started", G_CALLBACK(on_download_started), nullptr);
   if (core.options.automation) {
     webkit_web_context_set_automation_allowed(core.web_context, TRUE);
     g_signal_connect(core.web_context, "automation-started", G_CALLBACK(on_automation_started), core_.get());
