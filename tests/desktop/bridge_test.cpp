@@ -6,6 +6,10 @@
 
 #include "desktop/bridge.hpp"
 
+// JavaScriptCore keeps allocations of its one virtual machine until the
+// process ends; the leak checker would count them against these tests.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk\n"; }
+
 namespace {
 
 using json = nlohmann::json;
