@@ -9,6 +9,7 @@
 
 #include "db/backup_codec.hpp"
 #include "db/columns.hpp"
+#include "db/messages.hpp"
 #include "db/profile.hpp"
 #include "db/schema.hpp"
 #include "db/settings.hpp"
@@ -44,24 +45,7 @@ Result<std::vector<T>> read_list(const json::Value& value, F&& read_one) {
 Result<std::vector<models::ChatMessage>> read_all_messages(Connection& conn) {
   auto stmt = conn.prepare("SELECT id, role, content, emotion, created_at FROM messages ORDER BY id ASC");
   if (!stmt) return std::unexpected(stmt.error());
-  std::vector<models::ChatMessage> out;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    models::ChatMessage m;
-    auto id = column_i64(*stmt, 0);
-    if (!id) return std::unexpected(id.error());
-    m.id = *id;
-    std::string* texts[] = {&m.role, &m.content, &m.emotion, &m.created_at};
-    for (int i = 0; i < 4; ++i) {
-      auto t = column_text(*stmt, i + 1);
-      if (!t) return std::unexpected(t.error());
-      *texts[i] = std::move(*t);
-    }
-    out.push_back(std::move(m));
-  }
-  return out;
+  return read_messages(*stmt);
 }
 
 Result<std::vector<BackupMemoryRow>> read_all_memories(Connection& conn) {

@@ -48,27 +48,32 @@ Result<models::ChatMessage> append_message(Connection& conn, const models::Clock
   return m;
 }
 
-Result<std::vector<models::ChatMessage>> recent_messages(Connection& conn, uint32_t limit) {
-  auto stmt = conn.prepare("SELECT id, role, content, emotion, created_at FROM messages ORDER BY id DESC LIMIT ?1");
-  if (!stmt) return std::unexpected(stmt.error());
-  if (auto bound = stmt->bind(1, limit); !bound) return std::unexpected(bound.error());
+Result<std::vector<models::ChatMessage>> read_messages(Statement& stmt) {
   std::vector<models::ChatMessage> out;
   for (;;) {
-    auto row = stmt->step();
+    auto row = stmt.step();
     if (!row) return std::unexpected(row.error());
     if (!*row) break;
     models::ChatMessage m;
-    auto id = column_i64(*stmt, 0);
+    auto id = column_i64(stmt, 0);
     if (!id) return std::unexpected(id.error());
     m.id = *id;
     for (auto [col, target] : {std::pair{1, &m.role}, {2, &m.content}, {3, &m.emotion}, {4, &m.created_at}}) {
-      auto v = column_text(*stmt, col);
+      auto v = column_text(stmt, col);
       if (!v) return std::unexpected(v.error());
       *target = std::move(*v);
     }
     out.push_back(std::move(m));
   }
-  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+Result<std::vector<models::ChatMessage>> recent_messages(Connection& conn, uint32_t limit) {
+  auto stmt = conn.prepare("SELECT id, role, content, emotion, created_at FROM messages ORDER BY id DESC LIMIT ?1");
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto bound = stmt->bind(1, limit); !bound) return std::unexpected(bound.error());
+  auto out = read_messages(*stmt);
+  if (out) std::reverse(out->begin(), out->end());
   return out;
 }
 

@@ -18,6 +18,10 @@ Result<models::ChatMessage> append_message(Connection& conn, const models::Clock
 // The `limit` newest messages, oldest first.
 Result<std::vector<models::ChatMessage>> recent_messages(Connection& conn, uint32_t limit);
 
+// Steps a statement that selects id, role, content, emotion, created_at and
+// collects its rows in order.
+Result<std::vector<models::ChatMessage>> read_messages(Statement& stmt);
+
 // ---- Memories ----
 // Inserts a fact as given (no trim, no clamp), stamped now.
 Status insert_memory(Connection& conn, const models::Clock& clock, std::string_view memory_type,
