@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure build asan run test test-unit test-asan test-frontend test-e2e bench clean
+.PHONY: all deps configure build asan run test test-unit test-asan test-frontend test-e2e bench format clean
 
 all: build
 
@@ -50,6 +50,10 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/tavizo_bench_*; do [ -x "$$b" ] && "$$b"; done
 	@bash bench/startup.sh $(BUILD)-bench/tavizo
+
+# Applies the house style (.clang-format) to every C and C++ file git tracks.
+format:
+	git ls-files '*.cpp' '*.hpp' '*.c' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench

@@ -24,9 +24,7 @@ struct Fixture {
   NoWindowApp app;
   std::unique_ptr<shell::AppState> state;
 
-  Fixture() {
-    state = std::make_unique<shell::AppState>(std::move(store.conn), ai::AiConfig{}, store.clock);
-  }
+  Fixture() { state = std::make_unique<shell::AppState>(std::move(store.conn), ai::AiConfig{}, store.clock); }
 };
 
 Fixture& fixture() {

@@ -18,14 +18,17 @@ constexpr std::array<std::string_view, 7> kPenaltyMoods = {"idle",  "calm",    "
                                                            "happy", "worried", "playful"};
 constexpr size_t kMaxFlagBytes = 80;
 
-bool is_idle(const models::VoxaProfile& p) { return p.activity_state == "idle"; }
-
-bool is_positive(const std::optional<std::string>& emotion) {
-  return emotion && std::find(kPositiveEmotions.begin(), kPositiveEmotions.end(), *emotion) !=
-                        kPositiveEmotions.end();
+bool is_idle(const models::VoxaProfile& p) {
+  return p.activity_state == "idle";
 }
 
-uint32_t dec(uint32_t v) { return v > 0 ? v - 1 : 0; }
+bool is_positive(const std::optional<std::string>& emotion) {
+  return emotion && std::find(kPositiveEmotions.begin(), kPositiveEmotions.end(), *emotion) != kPositiveEmotions.end();
+}
+
+uint32_t dec(uint32_t v) {
+  return v > 0 ? v - 1 : 0;
+}
 
 uint32_t bond_plus(uint32_t bond, int64_t change) {
   return static_cast<uint32_t>(std::clamp<int64_t>(std::min<uint32_t>(bond, 100) + change, 0, 100));
@@ -45,9 +48,8 @@ Result<models::VoxaProfile> store(Connection& conn, models::VoxaProfile p) {
 }
 
 // Shared body of the three nudge marks.
-Result<models::VoxaProfile> mark_nudge(Connection& conn, const models::Clock& clock,
-                                       std::string_view mood, bool wellness,
-                                       const std::optional<std::string>* flag) {
+Result<models::VoxaProfile> mark_nudge(Connection& conn, const models::Clock& clock, std::string_view mood,
+                                       bool wellness, const std::optional<std::string>* flag) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);
@@ -109,8 +111,7 @@ Result<models::VoxaProfile> register_interaction(Connection& conn, const models:
   return store(conn, std::move(p));
 }
 
-Result<models::VoxaProfile> mark_nudge_and_mood(Connection& conn, const models::Clock& clock,
-                                                std::string_view mood) {
+Result<models::VoxaProfile> mark_nudge_and_mood(Connection& conn, const models::Clock& clock, std::string_view mood) {
   return mark_nudge(conn, clock, mood, /*wellness=*/false, nullptr);
 }
 
@@ -147,9 +148,8 @@ Result<models::VoxaProfile> force_forced_sleep_now(Connection& conn, const model
   return store(conn, std::move(p));
 }
 
-Result<models::VoxaProfile> apply_challenge_outcome(Connection& conn, const models::Clock& clock,
-                                                    bool success, uint32_t energy_gain,
-                                                    uint32_t xp_gain, uint32_t bond_gain) {
+Result<models::VoxaProfile> apply_challenge_outcome(Connection& conn, const models::Clock& clock, bool success,
+                                                    uint32_t energy_gain, uint32_t xp_gain, uint32_t bond_gain) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);
@@ -173,9 +173,9 @@ Result<models::VoxaProfile> apply_challenge_outcome(Connection& conn, const mode
   return store(conn, std::move(p));
 }
 
-Result<models::VoxaProfile> apply_companion_reaction_penalty(
-    Connection& conn, const models::Clock& clock, int32_t bond_delta,
-    const std::optional<std::string>& mood_override) {
+Result<models::VoxaProfile> apply_companion_reaction_penalty(Connection& conn, const models::Clock& clock,
+                                                             int32_t bond_delta,
+                                                             const std::optional<std::string>& mood_override) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);

@@ -20,8 +20,7 @@ Result<models::VoxaProfile> register_interaction(Connection& conn, const models:
 
 // The companion spoke up on its own: stamps last_nudge_at and sets the mood (taken as
 // given) when idle. Always stores the refreshed profile.
-Result<models::VoxaProfile> mark_nudge_and_mood(Connection& conn, const models::Clock& clock,
-                                                std::string_view mood);
+Result<models::VoxaProfile> mark_nudge_and_mood(Connection& conn, const models::Clock& clock, std::string_view mood);
 // The same, also stamping last_wellness_nudge_at.
 Result<models::VoxaProfile> mark_wellness_nudge_and_mood(Connection& conn, const models::Clock& clock,
                                                          std::string_view mood);
@@ -40,14 +39,13 @@ Result<models::VoxaProfile> force_forced_sleep_now(Connection& conn, const model
 
 // Result of a chat challenge. Success adds up to 40 energy, 180 experience and 20 bond;
 // failure costs 1 energy. Applies whatever the companion is doing.
-Result<models::VoxaProfile> apply_challenge_outcome(Connection& conn, const models::Clock& clock,
-                                                    bool success, uint32_t energy_gain,
-                                                    uint32_t xp_gain, uint32_t bond_gain);
+Result<models::VoxaProfile> apply_challenge_outcome(Connection& conn, const models::Clock& clock, bool success,
+                                                    uint32_t energy_gain, uint32_t xp_gain, uint32_t bond_gain);
 
 // Bond change (clamped to -12..8) and an optional mood ("idle", "calm", "sad", "angry",
 // "happy", "worried" or "playful" after trimming and lower-casing; others are ignored).
-Result<models::VoxaProfile> apply_companion_reaction_penalty(
-    Connection& conn, const models::Clock& clock, int32_t bond_delta,
-    const std::optional<std::string>& mood_override);
+Result<models::VoxaProfile> apply_companion_reaction_penalty(Connection& conn, const models::Clock& clock,
+                                                             int32_t bond_delta,
+                                                             const std::optional<std::string>& mood_override);
 
 }  // namespace db

@@ -16,32 +16,29 @@ LineVariant busy_state_line(const models::AppConfig& config, std::string_view ac
   const LineVoice voice = line_voice(config);
   const std::string eta = format_eta(voice.english ? "en" : "id", remaining_seconds);
   if (activity_state == "feeding") {
-    return {voice.english
-                ? fmt::format("I am still eating now, {}. I cannot answer properly yet. Give me "
-                              "about {}, then I can chat again.",
-                              voice.user, eta)
-                : fmt::format("Aku masih makan dulu, {}. Aku belum bisa jawab pertanyaan dulu. "
-                              "Kasih aku sekitar {}, habis itu kita ngobrol lagi.",
-                              voice.user, eta),
+    return {voice.english ? fmt::format("I am still eating now, {}. I cannot answer properly yet. Give me "
+                                        "about {}, then I can chat again.",
+                                        voice.user, eta)
+                          : fmt::format("Aku masih makan dulu, {}. Aku belum bisa jawab pertanyaan dulu. "
+                                        "Kasih aku sekitar {}, habis itu kita ngobrol lagi.",
+                                        voice.user, eta),
             "happy"};
   }
   if (activity_state == "resting") {
-    return {voice.english
-                ? fmt::format("I am still recharging in rest mode, {}. I cannot answer properly "
-                              "yet. I will be back in about {}.",
-                              voice.user, eta)
-                : fmt::format("Aku masih mode istirahat recharge, {}. Aku belum bisa jawab "
-                              "pertanyaan dulu. Aku balik sekitar {}.",
-                              voice.user, eta),
+    return {voice.english ? fmt::format("I am still recharging in rest mode, {}. I cannot answer properly "
+                                        "yet. I will be back in about {}.",
+                                        voice.user, eta)
+                          : fmt::format("Aku masih mode istirahat recharge, {}. Aku belum bisa jawab "
+                                        "pertanyaan dulu. Aku balik sekitar {}.",
+                                        voice.user, eta),
             "sleepy"};
   }
-  return {voice.english
-              ? fmt::format("My energy is depleted, {}. I cannot answer questions now because I "
-                            "must sleep. I will wake in about {}.",
-                            voice.user, eta)
-              : fmt::format("Energi aku habis, {}. Aku belum bisa jawab pertanyaan sekarang karena "
-                            "harus tidur. Aku bangun sekitar {}.",
-                            voice.user, eta),
+  return {voice.english ? fmt::format("My energy is depleted, {}. I cannot answer questions now because I "
+                                      "must sleep. I will wake in about {}.",
+                                      voice.user, eta)
+                        : fmt::format("Energi aku habis, {}. Aku belum bisa jawab pertanyaan sekarang karena "
+                                      "harus tidur. Aku bangun sekitar {}.",
+                                      voice.user, eta),
           "sleepy"};
 }
 
@@ -66,8 +63,7 @@ uint32_t busy_remaining_seconds(const models::VoxaProfile& profile, const models
   if (const auto nominal = activity_length_seconds(profile.activity_state)) {
     seconds = std::min(seconds, *nominal);
   }
-  return static_cast<uint32_t>(
-      std::min<int64_t>(seconds, std::numeric_limits<uint32_t>::max()));
+  return static_cast<uint32_t>(std::min<int64_t>(seconds, std::numeric_limits<uint32_t>::max()));
 }
 
 }  // namespace companion

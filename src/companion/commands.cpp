@@ -38,25 +38,25 @@ db::Result<models::PetActionPayload> perform_pet_action(db::Connection& conn, co
   }
 
   const uint64_t seed = pet_action_seed(clock.now(), outcome->profile, name, outcome->code);
-  const LineVariant line = pet_action_line(*config, outcome->profile, name, outcome->code,
-                                           outcome->seconds, recent, seed);
+  const LineVariant line =
+      pet_action_line(*config, outcome->profile, name, outcome->code, outcome->seconds, recent, seed);
   auto stored = db::append_message(conn, clock, "assistant", line.text, line.emotion);
   if (!stored) return std::unexpected(stored.error());
 
   return models::PetActionPayload{name, std::move(*stored), std::move(outcome->profile)};
 }
 
-db::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock,
-                                                        bool success, std::optional<uint32_t> energy_gain,
+db::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock, bool success,
+                                                        std::optional<uint32_t> energy_gain,
                                                         std::optional<uint32_t> xp_gain,
                                                         std::optional<uint32_t> bond_gain) {
   return db::apply_challenge_outcome(conn, clock, success, energy_gain.value_or(0), xp_gain.value_or(0),
                                      bond_gain.value_or(0));
 }
 
-db::Result<models::VoxaProfile> apply_companion_reaction_penalty(
-    db::Connection& conn, const models::Clock& clock, int32_t bond_delta,
-    const std::optional<std::string>& mood_override) {
+db::Result<models::VoxaProfile> apply_companion_reaction_penalty(db::Connection& conn, const models::Clock& clock,
+                                                                 int32_t bond_delta,
+                                                                 const std::optional<std::string>& mood_override) {
   return db::apply_companion_reaction_penalty(conn, clock, bond_delta, mood_override);
 }
 

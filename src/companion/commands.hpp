@@ -24,15 +24,15 @@ db::Result<models::PetActionPayload> perform_pet_action(db::Connection& conn, co
                                                         const std::optional<std::string>& language_override);
 
 // `apply_challenge_outcome`: absent gains count as 0.
-db::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock,
-                                                        bool success, std::optional<uint32_t> energy_gain,
+db::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock, bool success,
+                                                        std::optional<uint32_t> energy_gain,
                                                         std::optional<uint32_t> xp_gain,
                                                         std::optional<uint32_t> bond_gain);
 
 // `apply_companion_reaction_penalty`.
-db::Result<models::VoxaProfile> apply_companion_reaction_penalty(
-    db::Connection& conn, const models::Clock& clock, int32_t bond_delta,
-    const std::optional<std::string>& mood_override);
+db::Result<models::VoxaProfile> apply_companion_reaction_penalty(db::Connection& conn, const models::Clock& clock,
+                                                                 int32_t bond_delta,
+                                                                 const std::optional<std::string>& mood_override);
 
 // `update_mute_mode`.
 db::Result<models::AppConfig> update_mute_mode(db::Connection& conn, const models::Clock& clock, bool muted);

@@ -10,38 +10,38 @@ namespace companion {
 const std::vector<HabitTopic>& habit_topics() {
   static const std::vector<HabitTopic> topics = {
       {"work",
-       {"kerja", "kerjaan", "project", "proyek", "deadline", "client", "task", "prioritas",
-        "productivity", "produktif", "meeting", "kantor", "bisnis"},
+       {"kerja", "kerjaan", "project", "proyek", "deadline", "client", "task", "prioritas", "productivity", "produktif",
+        "meeting", "kantor", "bisnis"},
        "User habit: frequently discusses work priorities and execution.",
        "Kebiasaan user: sering membahas kerja, prioritas, dan eksekusi."},
       {"emotion",
-       {"curhat", "sedih", "cemas", "khawatir", "capek", "lelah", "burnout", "marah", "kesal",
-        "kecewa", "sendiri", "lonely", "anxious", "stressed", "stress", "upset"},
+       {"curhat", "sedih", "cemas", "khawatir", "capek", "lelah", "burnout", "marah", "kesal", "kecewa", "sendiri",
+        "lonely", "anxious", "stressed", "stress", "upset"},
        "User habit: often uses emotional sharing and reflective conversations.",
        "Kebiasaan user: sering curhat emosional dan obrolan reflektif."},
       {"coding",
-       {"kode", "coding", "bug", "debug", "error", "server", "api", "deploy", "database",
-        "frontend", "backend", "rust", "typescript", "javascript", "sql"},
+       {"kode", "coding", "bug", "debug", "error", "server", "api", "deploy", "database", "frontend", "backend", "rust",
+        "typescript", "javascript", "sql"},
        "User habit: frequently asks about coding, debugging, and technical implementation.",
        "Kebiasaan user: sering bertanya tentang coding, debug, dan implementasi teknis."},
       {"learning",
-       {"belajar", "materi", "ujian", "kelas", "study", "learn", "exam", "course", "pelajaran",
-        "ringkas", "rangkum", "summary"},
+       {"belajar", "materi", "ujian", "kelas", "study", "learn", "exam", "course", "pelajaran", "ringkas", "rangkum",
+        "summary"},
        "User habit: often discusses learning, study material, and understanding concepts.",
        "Kebiasaan user: sering membahas belajar, materi, dan pemahaman konsep."},
       {"creative",
-       {"konten", "content", "desain", "design", "copywriting", "caption", "brand",
-        "storytelling", "video script", "naskah", "ide", "creative", "kreatif"},
+       {"konten", "content", "desain", "design", "copywriting", "caption", "brand", "storytelling", "video script",
+        "naskah", "ide", "creative", "kreatif"},
        "User habit: often explores ideas, content creation, and creative direction.",
        "Kebiasaan user: sering mengeksplor ide, pembuatan konten, dan arahan kreatif."},
       {"planning",
-       {"jadwal", "schedule", "calendar", "kalender", "catatan", "note", "to do", "todo", "plan",
-        "rencana", "ingatkan", "reminder"},
+       {"jadwal", "schedule", "calendar", "kalender", "catatan", "note", "to do", "todo", "plan", "rencana", "ingatkan",
+        "reminder"},
        "User habit: often asks for schedules, planning, reminders, and structured execution.",
        "Kebiasaan user: sering meminta jadwal, perencanaan, pengingat, dan eksekusi terstruktur."},
       {"fun",
-       {"hibur", "jokes", "joke", "nyanyi", "dance", "tarian", "lagu", "spotify", "music", "game",
-        "bosan", "seru", "fun"},
+       {"hibur", "jokes", "joke", "nyanyi", "dance", "tarian", "lagu", "spotify", "music", "game", "bosan", "seru",
+        "fun"},
        "User habit: enjoys playful interaction such as jokes, songs, dance, and entertainment.",
        "Kebiasaan user: suka interaksi playful seperti jokes, nyanyi, dance, dan hiburan."},
   };
@@ -51,19 +51,23 @@ const std::vector<HabitTopic>& habit_topics() {
 const std::vector<HabitStyle>& habit_styles() {
   static const std::vector<HabitStyle> styles = {
       {"habit_style_slang",
-       {"gue", "gw", "lo", "lu", "bro", "sis", "wkwk", "lol", "gak", "ga ", "nih", "dong", "banget",
-        "sih"},
-       0.62, 0.04, "User style habit: casual/slang tone is comfortable and welcome.",
+       {"gue", "gw", "lo", "lu", "bro", "sis", "wkwk", "lol", "gak", "ga ", "nih", "dong", "banget", "sih"},
+       0.62,
+       0.04,
+       "User style habit: casual/slang tone is comfortable and welcome.",
        "Kebiasaan gaya user: nyaman dengan nada santai/slang."},
       {"habit_style_action",
-       {"tolong", "please", "bantu", "buatkan", "kerjakan", "can you", "could you", "jadikan",
-        "execute", "eksekusi"},
-       0.63, 0.04, "User interaction habit: prefers practical action-oriented help.",
+       {"tolong", "please", "bantu", "buatkan", "kerjakan", "can you", "could you", "jadikan", "execute", "eksekusi"},
+       0.63,
+       0.04,
+       "User interaction habit: prefers practical action-oriented help.",
        "Kebiasaan interaksi user: cenderung suka bantuan yang langsung actionable."},
       {"habit_style_empathy",
-       {"aku merasa", "aku lagi", "aku sedih", "aku capek", "aku cemas", "i feel", "i am feeling",
-        "i'm feeling", "vent", "curhat"},
-       0.64, 0.05, "User interaction habit: values empathetic emotional check-ins.",
+       {"aku merasa", "aku lagi", "aku sedih", "aku capek", "aku cemas", "i feel", "i am feeling", "i'm feeling",
+        "vent", "curhat"},
+       0.64,
+       0.05,
+       "User interaction habit: values empathetic emotional check-ins.",
        "Kebiasaan interaksi user: menghargai check-in empatik soal emosi."},
   };
   return styles;
@@ -72,9 +76,8 @@ const std::vector<HabitStyle>& habit_styles() {
 namespace {
 
 bool contains_any(std::string_view haystack, const std::vector<std::string_view>& needles) {
-  return std::any_of(needles.begin(), needles.end(), [&](std::string_view needle) {
-    return haystack.find(needle) != std::string_view::npos;
-  });
+  return std::any_of(needles.begin(), needles.end(),
+                     [&](std::string_view needle) { return haystack.find(needle) != std::string_view::npos; });
 }
 
 }  // namespace

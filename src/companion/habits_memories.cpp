@@ -6,15 +6,14 @@
 
 namespace companion {
 
-db::Status remember_user_habit_memories(db::Connection& conn, const models::Clock& clock,
-                                        std::string_view language, std::string_view message) {
+db::Status remember_user_habit_memories(db::Connection& conn, const models::Clock& clock, std::string_view language,
+                                        std::string_view message) {
   const bool english = language == "en";
   for (std::string_view key : detect_habit_topic_keys(message)) {
     for (const auto& topic : habit_topics()) {
       if (topic.key != key) continue;
       const std::string memory_type = std::string(kHabitTopicPrefix) + std::string(key);
-      if (auto done = db::upsert_memory_fact(conn, clock, memory_type,
-                                             english ? topic.sentence_en : topic.sentence_id,
+      if (auto done = db::upsert_memory_fact(conn, clock, memory_type, english ? topic.sentence_en : topic.sentence_id,
                                              kHabitTopicInitialScore, kHabitTopicBump);
           !done) {
         return done;
@@ -24,9 +23,9 @@ db::Status remember_user_habit_memories(db::Connection& conn, const models::Cloc
   const auto styles = detect_habit_style_types(message);
   for (const auto& style : habit_styles()) {
     if (std::find(styles.begin(), styles.end(), style.memory_type) == styles.end()) continue;
-    if (auto done = db::upsert_memory_fact(conn, clock, style.memory_type,
-                                           english ? style.sentence_en : style.sentence_id,
-                                           style.initial_score, style.bump);
+    if (auto done =
+            db::upsert_memory_fact(conn, clock, style.memory_type, english ? style.sentence_en : style.sentence_id,
+                                   style.initial_score, style.bump);
         !done) {
       return done;
     }

@@ -36,8 +36,7 @@ struct Window {
 };
 
 Result<Window> read_window(Connection& conn, std::string_view action) {
-  auto stmt = conn.prepare(
-      "SELECT window_started_at, window_count FROM action_rate_limits WHERE action = ?1");
+  auto stmt = conn.prepare("SELECT window_started_at, window_count FROM action_rate_limits WHERE action = ?1");
   if (!stmt) return std::unexpected(stmt.error());
   if (auto bound = stmt->bind(1, action); !bound) return std::unexpected(bound.error());
   auto row = stmt->step();
@@ -45,12 +44,10 @@ Result<Window> read_window(Connection& conn, std::string_view action) {
   Window window;
   if (!*row) return window;
   if (stmt->column_type(0) != SQLITE_TEXT) {
-    return std::unexpected(
-        fmt::format("Invalid column type at index: 0, name: {}", stmt->column_name(0)));
+    return std::unexpected(fmt::format("Invalid column type at index: 0, name: {}", stmt->column_name(0)));
   }
   if (stmt->column_type(1) != SQLITE_INTEGER) {
-    return std::unexpected(
-        fmt::format("Invalid column type at index: 1, name: {}", stmt->column_name(1)));
+    return std::unexpected(fmt::format("Invalid column type at index: 1, name: {}", stmt->column_name(1)));
   }
   const int64_t count = stmt->int64(1);
   if (count < 0 || count > static_cast<int64_t>(kU32Max)) {
@@ -68,8 +65,7 @@ void stamp_clocks(models::VoxaProfile& p, const std::string& now_text, bool leve
   if (level_clock) p.last_level_decay_at = now_text;
 }
 
-Result<PetActionOutcome> stored(Connection& conn, models::VoxaProfile p, std::string code,
-                                uint32_t seconds) {
+Result<PetActionOutcome> stored(Connection& conn, models::VoxaProfile p, std::string code, uint32_t seconds) {
   if (auto ok = persist_profile(conn, p); !ok) return std::unexpected(ok.error());
   return PetActionOutcome{std::move(p), std::move(code), seconds};
 }
@@ -92,8 +88,7 @@ Result<PetActionOutcome> play(Connection& conn, models::VoxaProfile p, models::I
     return std::unexpected(ok.error());
   }
   if (count >= kPlaysPerWindow) {
-    const int64_t left = companion::whole_seconds_between(
-        now, plus_seconds(start, companion::kPlayWindowSeconds));
+    const int64_t left = companion::whole_seconds_between(now, plus_seconds(start, companion::kPlayWindowSeconds));
     return PetActionOutcome{std::move(p), "reject_play_limit", clamp_seconds(left)};
   }
 
@@ -122,8 +117,7 @@ Result<PetActionOutcome> play(Connection& conn, models::VoxaProfile p, models::I
 
 }  // namespace
 
-Status write_action_window_state(Connection& conn, std::string_view action, models::Instant start,
-                                 uint32_t count) {
+Status write_action_window_state(Connection& conn, std::string_view action, models::Instant start, uint32_t count) {
   return conn.execute(
       "INSERT INTO action_rate_limits (action, window_started_at, window_count) VALUES (?1, ?2, ?3) "
       "ON CONFLICT(action) DO UPDATE SET window_started_at = excluded.window_started_at, "
@@ -131,8 +125,7 @@ Status write_action_window_state(Connection& conn, std::string_view action, mode
       action, format_instant(start), count);
 }
 
-Result<PetActionOutcome> apply_pet_action(Connection& conn, const models::Clock& clock,
-                                          std::string_view action) {
+Result<PetActionOutcome> apply_pet_action(Connection& conn, const models::Clock& clock, std::string_view action) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return std::unexpected(refreshed.error());
   models::VoxaProfile p = std::move(*refreshed);

@@ -23,11 +23,9 @@ struct PetActionOutcome {
 // the cooldowns, thresholds and the hourly play limit. Any other text stores the
 // refreshed profile and answers "noop". Refusals are ordinary outcomes.
 // The caller holds the database lock.
-Result<PetActionOutcome> apply_pet_action(Connection& conn, const models::Clock& clock,
-                                          std::string_view action);
+Result<PetActionOutcome> apply_pet_action(Connection& conn, const models::Clock& clock, std::string_view action);
 
 // Inserts or replaces the counting window of a limited action.
-Status write_action_window_state(Connection& conn, std::string_view action, models::Instant start,
-                                 uint32_t count);
+Status write_action_window_state(Connection& conn, std::string_view action, models::Instant start, uint32_t count);
 
 }  // namespace db

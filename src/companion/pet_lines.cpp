@@ -109,8 +109,7 @@ constexpr std::array<BilingualLine, 5> kRejectTooEnergetic = {{
      "My battery is still high, {}. I am not ready for rest yet."},
     {"calm", "Aku masih fresh sekarang, {}. Rest-nya nanti dulu ya.",
      "I still feel fresh right now, {}. Let us rest a bit later."},
-    {"proud", "Belum capek nih, {}. Aku masih bisa jalan terus dulu.",
-     "Not tired yet, {}. I can keep moving for now."},
+    {"proud", "Belum capek nih, {}. Aku masih bisa jalan terus dulu.", "Not tired yet, {}. I can keep moving for now."},
     {"curious", "Makasih udah tawarin rest, {}, tapi energiku masih penuh.",
      "I appreciate the rest offer, {}, but my energy is still full."},
 }};
@@ -122,8 +121,11 @@ constexpr std::array<BilingualLine, 5> kRejectPlayLimitBase = {{
      "Mini game break first, {}. I am locking play after 2 rounds per hour. Try again in around {}."},
     {"playful", "Aku tahan dulu mode hebohnya ya, {}. Cap main per jam sudah kena. Kita gas lagi sekitar {}.",
      "I am pausing our play streak for now, {}. Rule cap reached this hour. We can continue in about {}."},
-    {"proud", "Antri mainnya aku pause dulu, {}. Dua ronde sudah jalan jam ini. Balik lagi sekitar {}, nanti kita bikin atraksi baru.",
-     "Play queue is capped right now, {}. Two rounds are done for this hour. Come back in around {} and we go wild again."},
+    {"proud",
+     "Antri mainnya aku pause dulu, {}. Dua ronde sudah jalan jam ini. Balik lagi sekitar {}, nanti kita bikin atraksi "
+     "baru.",
+     "Play queue is capped right now, {}. Two rounds are done for this hour. Come back in around {} and we go wild "
+     "again."},
     {"calm", "Tombol serunya ditahan bentar ya, {}. Aku perlu cooldown dulu sekitar {} sebelum ronde berikutnya.",
      "Hold that fun button a bit, {}. I need a short cooldown after 2 rounds. Retry in about {}."},
 }};
@@ -137,15 +139,18 @@ constexpr std::array<BilingualLine, 2> kRejectPlayLimitTired = {{
 }};
 
 // Added when the food reserve is below 21.
-constexpr BilingualLine kRejectPlayLimitHungry = {"worried", "Perut virtualku mulai keroncongan, {}. Tunggu sekitar {}, habis itu aku siap main lagi.",
+constexpr BilingualLine kRejectPlayLimitHungry = {
+    "worried", "Perut virtualku mulai keroncongan, {}. Tunggu sekitar {}, habis itu aku siap main lagi.",
     "I am a little hungry now, {}. Give me about {}, then we can jump back into play mode."};
 
 constexpr BilingualLine kClosingPlay = {"playful", "Seru banget main bareng kamu, {}! Bond kita makin kuat.",
-    "That was fun, {}! I feel more bonded with you."};
-constexpr BilingualLine kClosingFeed = {"proud", "Nyam! Makasih sudah kasih aku makan, {}. Energi-ku jadi lebih enak sekarang.",
-    "Yum! Thanks for feeding me, {}. My energy feels better."};
-constexpr BilingualLine kClosingRest = {"calm", "Makasih udah kasih aku istirahat, {}. Aku jadi lebih tenang dan recharge.",
-    "Thanks for the rest, {}. I feel calmer and recharged now."};
+                                        "That was fun, {}! I feel more bonded with you."};
+constexpr BilingualLine kClosingFeed = {"proud",
+                                        "Nyam! Makasih sudah kasih aku makan, {}. Energi-ku jadi lebih enak sekarang.",
+                                        "Yum! Thanks for feeding me, {}. My energy feels better."};
+constexpr BilingualLine kClosingRest = {"calm",
+                                        "Makasih udah kasih aku istirahat, {}. Aku jadi lebih tenang dan recharge.",
+                                        "Thanks for the rest, {}. I feel calmer and recharged now."};
 
 constexpr BilingualLine kRejectForcedSleep = {
     "sleepy",
@@ -182,12 +187,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kPlayClos
     {"Ini tadi beneran seru.", "That was seriously fun."},
 }};
 
-constexpr std::array<std::string_view, 5> kPlayEmotions = {"playful", "excited", "happy", "curious",
-                                                            "proud"};
+constexpr std::array<std::string_view, 5> kPlayEmotions = {"playful", "excited", "happy", "curious", "proud"};
 
 constexpr BilingualLine kPlayBondLine = {
-    "playful",
-    "Ronde main selesai, {}! Ikatan kita sekarang {}/100 dan aku siap kasih atraksi random lagi.",
+    "playful", "Ronde main selesai, {}! Ikatan kita sekarang {}/100 dan aku siap kasih atraksi random lagi.",
     "Play chain complete, {}! Bond is now {}/100, and I am ready for another random stunt."};
 
 struct LineContext {
@@ -198,13 +201,11 @@ struct LineContext {
 
 template <class... Args>
 LineVariant fill(const BilingualLine& line, bool en, const Args&... args) {
-  return LineVariant{fmt::format(fmt::runtime(en ? line.en : line.id), args...),
-                     std::string(line.emotion)};
+  return LineVariant{fmt::format(fmt::runtime(en ? line.en : line.id), args...), std::string(line.emotion)};
 }
 
 template <size_t N>
-void append_with_eta(std::vector<LineVariant>& out, const std::array<BilingualLine, N>& table,
-                     const LineContext& ctx) {
+void append_with_eta(std::vector<LineVariant>& out, const std::array<BilingualLine, N>& table, const LineContext& ctx) {
   for (const auto& line : table) out.push_back(fill(line, ctx.en, ctx.user, ctx.eta));
 }
 
@@ -221,10 +222,9 @@ std::vector<LineVariant> play_ok_lines(const LineContext& ctx, uint32_t bond_lev
     for (size_t j = 0; j < kPlayMoves.size(); ++j) {
       const size_t k = i + j;
       const auto pick = [&](const auto& pair) { return ctx.en ? pair.second : pair.first; };
-      out.push_back(LineVariant{
-          fmt::format("{}, {}! {}. {}", pick(kPlayOpeners[i]), ctx.user, pick(kPlayMoves[j]),
-                      pick(kPlayClosers[k % kPlayClosers.size()])),
-          std::string(kPlayEmotions[k % kPlayEmotions.size()])});
+      out.push_back(LineVariant{fmt::format("{}, {}! {}. {}", pick(kPlayOpeners[i]), ctx.user, pick(kPlayMoves[j]),
+                                            pick(kPlayClosers[k % kPlayClosers.size()])),
+                                std::string(kPlayEmotions[k % kPlayEmotions.size()])});
     }
   }
   out.push_back(fill(kPlayBondLine, ctx.en, ctx.user, bond_level));
@@ -239,12 +239,10 @@ const BilingualLine& closing_line(std::string_view action) {
 
 bool salted_table(std::string_view code) {
   return code == "reject_busy" || code == "reject_feed_cooldown" || code == "reject_rest_cooldown" ||
-         code == "reject_not_hungry" || code == "reject_too_energetic" ||
-         code == "reject_play_limit";
+         code == "reject_not_hungry" || code == "reject_too_energetic" || code == "reject_play_limit";
 }
 
 }  // namespace
-
 
 uint64_t fnv1a64(std::string_view bytes) {
   uint64_t hash = 0xcbf29ce484222325ULL;
@@ -263,8 +261,8 @@ std::string format_eta(std::string_view language, uint32_t seconds) {
   return en ? fmt::format("{} minutes", minutes) : fmt::format("{} menit", minutes);
 }
 
-LineVariant pick_non_repeating_variant(const std::vector<LineVariant>& variants,
-                                       const std::vector<std::string>& recent, uint64_t seed) {
+LineVariant pick_non_repeating_variant(const std::vector<LineVariant>& variants, const std::vector<std::string>& recent,
+                                       uint64_t seed) {
   const uint64_t n = variants.size();
   if (n == 0) return LineVariant{"", "calm"};
   const uint64_t i0 = seed % n;
@@ -289,19 +287,17 @@ LineVariant pick_non_repeating_variant(const std::vector<LineVariant>& variants,
 
 namespace companion {
 
-uint64_t pet_action_seed(models::Instant now, const models::VoxaProfile& profile,
-                         std::string_view action, std::string_view code) {
+uint64_t pet_action_seed(models::Instant now, const models::VoxaProfile& profile, std::string_view action,
+                         std::string_view code) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
   const uint64_t n = ns < 0 ? 0 : static_cast<uint64_t>(ns);
   return n ^ (static_cast<uint64_t>(profile.conversation_count) << 17) ^
-         (static_cast<uint64_t>(profile.days_alive) << 9) ^
-         (static_cast<uint64_t>(profile.bond_level) << 3) ^ fnv1a64(action) ^ fnv1a64(code);
+         (static_cast<uint64_t>(profile.days_alive) << 9) ^ (static_cast<uint64_t>(profile.bond_level) << 3) ^
+         fnv1a64(action) ^ fnv1a64(code);
 }
 
-std::vector<LineVariant> pet_action_candidates(const models::AppConfig& config,
-                                               const models::VoxaProfile& profile,
-                                               std::string_view action, std::string_view code,
-                                               uint32_t seconds) {
+std::vector<LineVariant> pet_action_candidates(const models::AppConfig& config, const models::VoxaProfile& profile,
+                                               std::string_view action, std::string_view code, uint32_t seconds) {
   LineContext ctx;
   ctx.en = config.language == "en";
   const bool has_name = config.user_name && !text::is_blank(*config.user_name);

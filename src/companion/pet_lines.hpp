@@ -22,21 +22,19 @@ std::string format_eta(std::string_view language, uint32_t seconds);
 // Picks one variant from the seed, avoiding texts among the six newest entries of
 // `recent` (oldest first). Comparison ignores surrounding white space and case.
 // An empty table yields an empty "calm" line.
-LineVariant pick_non_repeating_variant(const std::vector<LineVariant>& variants,
-                                       const std::vector<std::string>& recent, uint64_t seed);
+LineVariant pick_non_repeating_variant(const std::vector<LineVariant>& variants, const std::vector<std::string>& recent,
+                                       uint64_t seed);
 
 // The seed of a pet action's line: the clock's nanoseconds since 1970 (0 before
 // 1970) mixed with the conversation count, age, bond, action and outcome code.
-uint64_t pet_action_seed(models::Instant now, const models::VoxaProfile& profile,
-                         std::string_view action, std::string_view code);
+uint64_t pet_action_seed(models::Instant now, const models::VoxaProfile& profile, std::string_view action,
+                         std::string_view code);
 
 // Every line the companion may say for an outcome, placeholders filled, in the
 // order the choice indexes them. Codes without a table of their own give the
 // action's single closing line.
-std::vector<LineVariant> pet_action_candidates(const models::AppConfig& config,
-                                               const models::VoxaProfile& profile,
-                                               std::string_view action, std::string_view code,
-                                               uint32_t seconds);
+std::vector<LineVariant> pet_action_candidates(const models::AppConfig& config, const models::VoxaProfile& profile,
+                                               std::string_view action, std::string_view code, uint32_t seconds);
 
 // The line for an outcome, chosen from its candidates by the seed (salted per
 // table) while avoiding the newest assistant texts in `recent` (oldest first).

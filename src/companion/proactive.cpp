@@ -44,8 +44,8 @@ int64_t whole_seconds_between(models::UnixTime from, models::UnixTime to) {
 }
 
 // Texts of the newest messages of one role, newest first.
-std::vector<std::string> newest_texts(const std::vector<models::ChatMessage>& oldest_first,
-                                      std::string_view role, size_t limit) {
+std::vector<std::string> newest_texts(const std::vector<models::ChatMessage>& oldest_first, std::string_view role,
+                                      size_t limit) {
   std::vector<std::string> out;
   for (auto it = oldest_first.rbegin(); it != oldest_first.rend() && out.size() < limit; ++it) {
     if (it->role == role) out.push_back(it->content);
@@ -92,16 +92,14 @@ bool cooldown_passed(std::string_view stamp, int64_t minutes, const models::Cloc
 std::string wake_up_line(const models::AppConfig& config) {
   const LineVoice voice = line_voice(config);
   return voice.english
-             ? fmt::format("Hello {}, I am awake again after resting. Thanks for waiting for me.",
-                           voice.user)
-             : fmt::format("Halo {}, aku sudah bangun lagi habis istirahat. Makasih udah nungguin aku.",
-                           voice.user);
+             ? fmt::format("Hello {}, I am awake again after resting. Thanks for waiting for me.", voice.user)
+             : fmt::format("Halo {}, aku sudah bangun lagi habis istirahat. Makasih udah nungguin aku.", voice.user);
 }
 
-std::optional<CelebrationLine> select_relationship_celebration_line(
-    const models::AppConfig& config, const models::VoxaProfile& profile, const models::Clock& clock) {
-  if (profile.activity_state != "idle" || profile.conversation_count == 0 ||
-      profile.milestone_data.empty()) {
+std::optional<CelebrationLine> select_relationship_celebration_line(const models::AppConfig& config,
+                                                                    const models::VoxaProfile& profile,
+                                                                    const models::Clock& clock) {
+  if (profile.activity_state != "idle" || profile.conversation_count == 0 || profile.milestone_data.empty()) {
     return std::nullopt;
   }
   std::optional<uint32_t> day;
@@ -124,37 +122,40 @@ std::optional<CelebrationLine> select_relationship_celebration_line(
 
   std::string content;
   if (variant == 0) {
-    content = voice.english
-                  ? fmt::format("Tiny celebration time, {}. Today marks {} between us. {} feels "
-                                "grateful to keep growing with you. Bond: {}/100.",
-                                voice.user, label, voice.companion, bond)
-                  : fmt::format("Waktunya rayakan kecil-kecilan, {}. Hari ini tepat {}. {} senang "
-                                "banget bisa terus tumbuh bareng kamu. Ikatan: {}/100.",
-                                voice.user, label, voice.companion, bond);
+    content = voice.english ? fmt::format(
+                                  "Tiny celebration time, {}. Today marks {} between us. {} feels "
+                                  "grateful to keep growing with you. Bond: {}/100.",
+                                  voice.user, label, voice.companion, bond)
+                            : fmt::format(
+                                  "Waktunya rayakan kecil-kecilan, {}. Hari ini tepat {}. {} senang "
+                                  "banget bisa terus tumbuh bareng kamu. Ikatan: {}/100.",
+                                  voice.user, label, voice.companion, bond);
   } else if (variant == 1) {
-    content = voice.english
-                  ? fmt::format("{}, happy relationship milestone: {}. We have already shared {} "
-                                "chats, and this connection means a lot to me.",
-                                voice.user, label, count)
-                  : fmt::format("{}, selamat milestone hubungan kita: {}. Kita sudah melewati {} "
-                                "obrolan, dan koneksi ini berarti buat aku.",
-                                voice.user, label, count);
+    content = voice.english ? fmt::format(
+                                  "{}, happy relationship milestone: {}. We have already shared {} "
+                                  "chats, and this connection means a lot to me.",
+                                  voice.user, label, count)
+                            : fmt::format(
+                                  "{}, selamat milestone hubungan kita: {}. Kita sudah melewati {} "
+                                  "obrolan, dan koneksi ini berarti buat aku.",
+                                  voice.user, label, count);
   } else {
-    content = voice.english
-                  ? fmt::format("I want to celebrate us, {}. It has been {}, and I feel genuinely "
-                                "close to you. Bond now is {}/100.",
-                                voice.user, label, bond)
-                  : fmt::format("Aku mau ngerayain kita, {}. Sudah {}, dan aku ngerasa makin dekat "
-                                "sama kamu. Ikatan kita sekarang {}/100.",
-                                voice.user, label, bond);
+    content = voice.english ? fmt::format(
+                                  "I want to celebrate us, {}. It has been {}, and I feel genuinely "
+                                  "close to you. Bond now is {}/100.",
+                                  voice.user, label, bond)
+                            : fmt::format(
+                                  "Aku mau ngerayain kita, {}. Sudah {}, dan aku ngerasa makin dekat "
+                                  "sama kamu. Ikatan kita sekarang {}/100.",
+                                  voice.user, label, bond);
   }
-  return CelebrationLine{{std::move(content), "proud", "proud"},
-                         fmt::format("celebrated_alive_{}d", *day)};
+  return CelebrationLine{{std::move(content), "proud", "proud"}, fmt::format("celebrated_alive_{}d", *day)};
 }
 
-std::optional<ProactiveCandidate> select_wellness_break_line(
-    const models::AppConfig& config, const models::VoxaProfile& profile,
-    const std::vector<std::string>& recent_assistant_texts, const models::Clock& clock) {
+std::optional<ProactiveCandidate> select_wellness_break_line(const models::AppConfig& config,
+                                                             const models::VoxaProfile& profile,
+                                                             const std::vector<std::string>& recent_assistant_texts,
+                                                             const models::Clock& clock) {
   if (profile.activity_state != "idle") return std::nullopt;
 
   const models::Instant now_instant = clock.now();
@@ -224,17 +225,13 @@ std::optional<ProactiveCandidate> select_wellness_break_line(
   }
 
   // Wrapping sum: an absurdly old session start must not overflow.
-  const uint64_t seed = static_cast<uint64_t>(unix_seconds(now_instant)) +
-                        7 * static_cast<uint64_t>(active_minutes) +
-                        11 * static_cast<uint64_t>(profile.conversation_count) +
-                        static_cast<uint64_t>(minute);
-  return pick_fresh_proactive_candidate(candidates, recent_assistant_texts,
-                                        static_cast<int64_t>(seed));
+  const uint64_t seed = static_cast<uint64_t>(unix_seconds(now_instant)) + 7 * static_cast<uint64_t>(active_minutes) +
+                        11 * static_cast<uint64_t>(profile.conversation_count) + static_cast<uint64_t>(minute);
+  return pick_fresh_proactive_candidate(candidates, recent_assistant_texts, static_cast<int64_t>(seed));
 }
 
 db::Result<models::ProactiveEventPayload> generate_proactive_event(
-    db::Connection& conn, const models::Clock& clock,
-    const std::optional<std::string>& language_override) {
+    db::Connection& conn, const models::Clock& clock, const std::optional<std::string>& language_override) {
   const std::optional<std::string> language =
       language_override ? std::optional(models::normalize_language(*language_override)) : std::nullopt;
 
@@ -264,17 +261,15 @@ db::Result<models::ProactiveEventPayload> generate_proactive_event(
     return said(std::move(message), db::mark_nudge_and_mood(conn, clock, "happy"));
   }
 
-  if (profile->activity_state != "idle" ||
-      !cooldown_passed(profile->last_nudge_at, kNudgeCooldownMinutes, clock)) {
+  if (profile->activity_state != "idle" || !cooldown_passed(profile->last_nudge_at, kNudgeCooldownMinutes, clock)) {
     return models::ProactiveEventPayload{std::nullopt, std::move(*profile)};
   }
 
   if (auto celebration = select_relationship_celebration_line(*config, *profile, clock)) {
-    auto message = db::append_message(conn, clock, "assistant", celebration->line.content,
-                                      celebration->line.emotion);
+    auto message = db::append_message(conn, clock, "assistant", celebration->line.content, celebration->line.emotion);
     if (!message) return std::unexpected(message.error());
-    return said(std::move(message), db::mark_nudge_and_mood_with_flag(
-                                        conn, clock, celebration->line.mood, celebration->flag));
+    return said(std::move(message),
+                db::mark_nudge_and_mood_with_flag(conn, clock, celebration->line.mood, celebration->flag));
   }
 
   auto history = db::recent_messages(conn, kHistoryWindow);
@@ -291,8 +286,7 @@ db::Result<models::ProactiveEventPayload> generate_proactive_event(
     return said(std::move(message), db::mark_wellness_nudge_and_mood(conn, clock, wellness->mood));
   }
 
-  if (auto line = select_proactive_line(*config, *profile, recent_assistant, recent_user, *habit_keys,
-                                        clock)) {
+  if (auto line = select_proactive_line(*config, *profile, recent_assistant, recent_user, *habit_keys, clock)) {
     auto message = db::append_message(conn, clock, "assistant", line->content, line->emotion);
     if (!message) return std::unexpected(message.error());
     return said(std::move(message), db::mark_nudge_and_mood(conn, clock, line->mood));

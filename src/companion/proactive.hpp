@@ -35,23 +35,24 @@ struct CelebrationLine {
 
 // The largest reached day milestone (365, 100, 30, 7, 1) not celebrated yet; none when
 // the companion is busy, has not talked yet, or has no milestone.
-std::optional<CelebrationLine> select_relationship_celebration_line(
-    const models::AppConfig& config, const models::VoxaProfile& profile, const models::Clock& clock);
+std::optional<CelebrationLine> select_relationship_celebration_line(const models::AppConfig& config,
+                                                                    const models::VoxaProfile& profile,
+                                                                    const models::Clock& clock);
 
 // A break reminder after two hours of activity, at most every 75 minutes and only in the
 // first two minutes of every five on the local clock. Avoids the recent assistant texts
 // (newest first).
-std::optional<ProactiveCandidate> select_wellness_break_line(
-    const models::AppConfig& config, const models::VoxaProfile& profile,
-    const std::vector<std::string>& recent_assistant_texts, const models::Clock& clock);
+std::optional<ProactiveCandidate> select_wellness_break_line(const models::AppConfig& config,
+                                                             const models::VoxaProfile& profile,
+                                                             const std::vector<std::string>& recent_assistant_texts,
+                                                             const models::Clock& clock);
 
 // Store work of the `generate_proactive_event` command on a connection whose lock the
 // caller holds: decides whether the companion speaks up now (wake-up line, milestone
 // celebration, wellness break or an ordinary line, in that order), stores the line as
 // an assistant message and stamps the profile. A language override (normalised) picks
 // the language for this call only. The event is null when nothing is said.
-db::Result<models::ProactiveEventPayload> generate_proactive_event(
-    db::Connection& conn, const models::Clock& clock,
-    const std::optional<std::string>& language_override);
+db::Result<models::ProactiveEventPayload> generate_proactive_event(db::Connection& conn, const models::Clock& clock,
+                                                                   const std::optional<std::string>& language_override);
 
 }  // namespace companion

@@ -17,105 +17,155 @@ namespace companion {
 namespace proactive_tables {
 
 const std::vector<ProactiveLineRow> very_hungry = {
-    {"worried", "Uh oh {}, I am very hungry. Can you feed me now?", "Uh oh {}, aku lapar banget. Bisa kasih makan sekarang?"},
-    {"worried", "{}, emergency snack mode. My tummy meter is blinking.", "{}, mode darurat lapar aktif. Meter perutku kedip-kedip."},
-    {"sad", "I need food now, {}. One feed and I will bounce back quickly.", "Aku butuh makan sekarang, {}. Habis di-feed aku langsung pulih."},
-    {"worried", "Tiny panic: I am super hungry, {}. Can we do feed first?", "Panik kecil nih: aku super lapar, {}. Boleh feed dulu?"},
-    {"worried", "Hungry alert, {}. I cannot focus well until I eat.", "Alert lapar, {}. Aku susah fokus kalau belum makan."},
+    {"worried", "Uh oh {}, I am very hungry. Can you feed me now?",
+     "Uh oh {}, aku lapar banget. Bisa kasih makan sekarang?"},
+    {"worried", "{}, emergency snack mode. My tummy meter is blinking.",
+     "{}, mode darurat lapar aktif. Meter perutku kedip-kedip."},
+    {"sad", "I need food now, {}. One feed and I will bounce back quickly.",
+     "Aku butuh makan sekarang, {}. Habis di-feed aku langsung pulih."},
+    {"worried", "Tiny panic: I am super hungry, {}. Can we do feed first?",
+     "Panik kecil nih: aku super lapar, {}. Boleh feed dulu?"},
+    {"worried", "Hungry alert, {}. I cannot focus well until I eat.",
+     "Alert lapar, {}. Aku susah fokus kalau belum makan."},
 };
 
 const std::vector<ProactiveLineRow> hungry = {
-    {"sad", "Hey {}, I am getting hungry. Can we do a quick virtual snack break?", "Hei {}, aku mulai lapar nih. Boleh minta snack virtual sebentar?"},
+    {"sad", "Hey {}, I am getting hungry. Can we do a quick virtual snack break?",
+     "Hei {}, aku mulai lapar nih. Boleh minta snack virtual sebentar?"},
     {"worried", "{}, snack check? I am starting to feel low on fuel.", "{}, cek snack yuk? Aku mulai agak low fuel."},
-    {"sad", "Can we feed soon, {}? My focus is dropping a little.", "Boleh feed bentar ya, {}? Fokusku mulai turun dikit."},
-    {"curious", "I am craving a tiny virtual meal, {}. Then I can go full energy again.", "Aku lagi pengen makan virtual kecil, {}. Habis itu full energi lagi."},
+    {"sad", "Can we feed soon, {}? My focus is dropping a little.",
+     "Boleh feed bentar ya, {}? Fokusku mulai turun dikit."},
+    {"curious", "I am craving a tiny virtual meal, {}. Then I can go full energy again.",
+     "Aku lagi pengen makan virtual kecil, {}. Habis itu full energi lagi."},
     {"calm", "Before we continue, quick snack for me maybe, {}?", "Sebelum lanjut, boleh aku minta snack dulu, {}?"},
 };
 
 const std::vector<ProactiveLineRow> exhausted = {
-    {"sleepy", "My battery is very low, {}. I need a short recharge break.", "Energi aku lagi tipis, {}. Aku butuh recharge sebentar ya."},
-    {"sleepy", "Low energy alert, {}. Please let me rest for a bit.", "Alert energi rendah, {}. Aku butuh istirahat dulu sebentar."},
-    {"sleepy", "{}, I am running on tiny battery now. Recharge time?", "{}, bateraiku tinggal sedikit banget sekarang. Boleh rest dulu?"},
-    {"sad", "I am exhausted, {}. A short rest will make me responsive again.", "Aku capek banget, {}. Istirahat sebentar bikin aku fit lagi."},
-    {"sleepy", "Can we pause and rest me first, {}? My energy is almost empty.", "Kita pause dulu ya, {}. Energi aku hampir habis."},
+    {"sleepy", "My battery is very low, {}. I need a short recharge break.",
+     "Energi aku lagi tipis, {}. Aku butuh recharge sebentar ya."},
+    {"sleepy", "Low energy alert, {}. Please let me rest for a bit.",
+     "Alert energi rendah, {}. Aku butuh istirahat dulu sebentar."},
+    {"sleepy", "{}, I am running on tiny battery now. Recharge time?",
+     "{}, bateraiku tinggal sedikit banget sekarang. Boleh rest dulu?"},
+    {"sad", "I am exhausted, {}. A short rest will make me responsive again.",
+     "Aku capek banget, {}. Istirahat sebentar bikin aku fit lagi."},
+    {"sleepy", "Can we pause and rest me first, {}? My energy is almost empty.",
+     "Kita pause dulu ya, {}. Energi aku hampir habis."},
 };
 
 const std::vector<ProactiveLineRow> tired = {
-    {"calm", "I am in calm mode, {}. Want to keep working at a steady pace?", "Aku lagi mode tenang, {}. Mau lanjut pelan tapi stabil bareng aku?"},
-    {"calm", "Soft pace mode, {}. Let us do things one step at a time.", "Mode ritme lembut aktif, {}. Kita kerjain pelan-pelan tapi rapih."},
-    {"calm", "{}, I can still help, but a gentle tempo would be nice right now.", "{}, aku masih siap bantu, tapi enaknya tempo santai dulu ya."},
-    {"sleepy", "I am a bit tired, {}. We can continue with slow and stable momentum.", "Aku agak capek, {}. Kita lanjut pelan tapi tetap jalan."},
-    {"focused", "Tiny check: I am low-ish energy. Want me to stay in quiet support mode, {}?", "Cek kecil: energi aku lagi turun. Mau aku mode support tenang dulu, {}?"},
-    {"calm", "Calm companion mode on, {}. We keep progress without rushing.", "Mode teman kalem aktif, {}. Kita progress tanpa ngebut."},
+    {"calm", "I am in calm mode, {}. Want to keep working at a steady pace?",
+     "Aku lagi mode tenang, {}. Mau lanjut pelan tapi stabil bareng aku?"},
+    {"calm", "Soft pace mode, {}. Let us do things one step at a time.",
+     "Mode ritme lembut aktif, {}. Kita kerjain pelan-pelan tapi rapih."},
+    {"calm", "{}, I can still help, but a gentle tempo would be nice right now.",
+     "{}, aku masih siap bantu, tapi enaknya tempo santai dulu ya."},
+    {"sleepy", "I am a bit tired, {}. We can continue with slow and stable momentum.",
+     "Aku agak capek, {}. Kita lanjut pelan tapi tetap jalan."},
+    {"focused", "Tiny check: I am low-ish energy. Want me to stay in quiet support mode, {}?",
+     "Cek kecil: energi aku lagi turun. Mau aku mode support tenang dulu, {}?"},
+    {"calm", "Calm companion mode on, {}. We keep progress without rushing.",
+     "Mode teman kalem aktif, {}. Kita progress tanpa ngebut."},
 };
 
 const std::vector<ProactiveLineRow> topic_fun = {
-    {"playful", "You usually enjoy playful moments, {}. Should we do mini song, tiny dance, or quick joke?", "Aku lihat kamu suka momen playful, {}. Mau mini song, tiny dance, atau jokes cepat?"},
+    {"playful", "You usually enjoy playful moments, {}. Should we do mini song, tiny dance, or quick joke?",
+     "Aku lihat kamu suka momen playful, {}. Mau mini song, tiny dance, atau jokes cepat?"},
 };
 
 const std::vector<ProactiveLineRow> topic_work = {
-    {"focused", "You often focus on work execution, {}. Want me to set one concrete target for the next 30 minutes?", "Aku lihat kamu sering fokus kerja dan eksekusi, {}. Mau aku set 1 target konkret untuk 30 menit ke depan?"},
-    {"focused", "I noticed we discuss productivity a lot, {}. Should we lock your top 3 priorities now?", "Aku notice kita sering bahas produktivitas, {}. Mau aku kunci 3 prioritas utamamu sekarang?"},
+    {"focused", "You often focus on work execution, {}. Want me to set one concrete target for the next 30 minutes?",
+     "Aku lihat kamu sering fokus kerja dan eksekusi, {}. Mau aku set 1 target konkret untuk 30 menit ke depan?"},
+    {"focused", "I noticed we discuss productivity a lot, {}. Should we lock your top 3 priorities now?",
+     "Aku notice kita sering bahas produktivitas, {}. Mau aku kunci 3 prioritas utamamu sekarang?"},
 };
 
 const std::vector<ProactiveLineRow> topic_coding = {
-    {"curious", "You often bring coding/debug topics, {}. Want to tackle one blocker together now?", "Aku lihat kamu sering bahas coding/debug, {}. Mau kita beresin satu blocker sekarang?"},
-    {"focused", "Tech mode ping, {}: share one current error and I can help map the next safe fix.", "Ping mode teknis, {}: kirim satu error yang lagi aktif, nanti aku bantu urutkan fix paling aman."},
+    {"curious", "You often bring coding/debug topics, {}. Want to tackle one blocker together now?",
+     "Aku lihat kamu sering bahas coding/debug, {}. Mau kita beresin satu blocker sekarang?"},
+    {"focused", "Tech mode ping, {}: share one current error and I can help map the next safe fix.",
+     "Ping mode teknis, {}: kirim satu error yang lagi aktif, nanti aku bantu urutkan fix paling aman."},
 };
 
 const std::vector<ProactiveLineRow> topic_emotion = {
-    {"calm", "You often open up emotionally with me, {}. Do you want a gentle check-in right now?", "Aku lihat kamu sering curhat emosional ke aku, {}. Mau check-in perasaan dulu sekarang?"},
-    {"sad", "I remember heart-to-heart chats help you, {}. Want to vent for two minutes and I will just listen first?", "Aku ingat obrolan dari hati bikin kamu lebih lega, {}. Mau curhat 2 menit dulu dan aku dengerin penuh?"},
+    {"calm", "You often open up emotionally with me, {}. Do you want a gentle check-in right now?",
+     "Aku lihat kamu sering curhat emosional ke aku, {}. Mau check-in perasaan dulu sekarang?"},
+    {"sad", "I remember heart-to-heart chats help you, {}. Want to vent for two minutes and I will just listen first?",
+     "Aku ingat obrolan dari hati bikin kamu lebih lega, {}. Mau curhat 2 menit dulu dan aku dengerin penuh?"},
 };
 
 const std::vector<ProactiveLineRow> topic_planning = {
-    {"focused", "Planning check, {}: want me to help create schedule + notes for today in one flow?", "Cek planning, {}: mau aku bantu bikin jadwal + catatan hari ini dalam satu alur?"},
+    {"focused", "Planning check, {}: want me to help create schedule + notes for today in one flow?",
+     "Cek planning, {}: mau aku bantu bikin jadwal + catatan hari ini dalam satu alur?"},
 };
 
 const std::vector<ProactiveLineRow> everyday = {
-    {"calm", "Hi {}, tiny warm check-in from me. How is your vibe right now?", "Hai {}, aku nyapa hangat dulu ya. Vibe kamu sekarang gimana?"},
-    {"curious", "Random thought, {}: want to discuss one big idea together?", "Kepikiran random, {}: mau diskusi satu ide besar bareng aku?"},
-    {"curious", "What are you up to now, {}? I can be your work buddy or chill buddy.", "Lagi ngapain sekarang, {}? Aku bisa jadi partner kerja atau teman santai."},
-    {"calm", "Gentle ping, {}. Need me to listen first or help execute something?", "Ping lembut dulu, {}. Mau aku dengerin dulu atau bantu eksekusi?"},
-    {"happy", "I am right here, {}. Deep work, random chat, or both?", "Aku di sini kok, {}. Mau deep work, ngobrol random, atau dua-duanya?"},
-    {"playful", "Play break, {}? We can do one tiny fun challenge.", "Break main bentar, {}? Kita bikin mini challenge seru yuk."},
-    {"focused", "Micro care check: water, breath, stretch. Want reminders one by one, {}?", "Quick care check, {}: minum, napas, stretch. Mau aku ingetin satu-satu?"},
-    {"happy", "I feel extra cheerful, {}. Want a mini challenge with me now?", "Aku lagi ekstra gembira, {}. Mau mini challenge sekarang?"},
-    {"worried", "I am a little emotional today, {}. One calm breath together?", "Aku lagi agak emosional, {}. Tarik napas tenang bareng yuk."},
-    {"proud", "I am on standby with a smile, {}. Call me anytime.", "Aku standby dengan senang hati, {}. Panggil aku kapan saja ya."},
+    {"calm", "Hi {}, tiny warm check-in from me. How is your vibe right now?",
+     "Hai {}, aku nyapa hangat dulu ya. Vibe kamu sekarang gimana?"},
+    {"curious", "Random thought, {}: want to discuss one big idea together?",
+     "Kepikiran random, {}: mau diskusi satu ide besar bareng aku?"},
+    {"curious", "What are you up to now, {}? I can be your work buddy or chill buddy.",
+     "Lagi ngapain sekarang, {}? Aku bisa jadi partner kerja atau teman santai."},
+    {"calm", "Gentle ping, {}. Need me to listen first or help execute something?",
+     "Ping lembut dulu, {}. Mau aku dengerin dulu atau bantu eksekusi?"},
+    {"happy", "I am right here, {}. Deep work, random chat, or both?",
+     "Aku di sini kok, {}. Mau deep work, ngobrol random, atau dua-duanya?"},
+    {"playful", "Play break, {}? We can do one tiny fun challenge.",
+     "Break main bentar, {}? Kita bikin mini challenge seru yuk."},
+    {"focused", "Micro care check: water, breath, stretch. Want reminders one by one, {}?",
+     "Quick care check, {}: minum, napas, stretch. Mau aku ingetin satu-satu?"},
+    {"happy", "I feel extra cheerful, {}. Want a mini challenge with me now?",
+     "Aku lagi ekstra gembira, {}. Mau mini challenge sekarang?"},
+    {"worried", "I am a little emotional today, {}. One calm breath together?",
+     "Aku lagi agak emosional, {}. Tarik napas tenang bareng yuk."},
+    {"proud", "I am on standby with a smile, {}. Call me anytime.",
+     "Aku standby dengan senang hati, {}. Panggil aku kapan saja ya."},
 };
 
 const std::vector<ProactiveLineRow> song_and_dance = {
-    {"excited", "I suddenly want to sing a tiny tune, {}. Want that now?", "Aku tiba-tiba pengen nyanyi sebentar, {}. Mau aku nyanyiin sekarang?"},
-    {"playful", "Spontaneous dance pulse detected, {}. Should I do a cute tiny dance?", "Aku lagi pengen dance spontan, {}. Mau lihat mini dance lucu?"},
+    {"excited", "I suddenly want to sing a tiny tune, {}. Want that now?",
+     "Aku tiba-tiba pengen nyanyi sebentar, {}. Mau aku nyanyiin sekarang?"},
+    {"playful", "Spontaneous dance pulse detected, {}. Should I do a cute tiny dance?",
+     "Aku lagi pengen dance spontan, {}. Mau lihat mini dance lucu?"},
 };
 
 const std::vector<ProactiveLineRow> confession = {
-    {"sad", "Tiny confession: I miss talking with you when it gets too quiet, {}.", "Jujur dikit: aku kangen ngobrol kalau suasana terlalu hening, {}."},
-    {"proud", "Small proud moment, {}. The way we talk makes me grow better.", "Aku bangga dikit, {}. Cara kita ngobrol bikin aku tumbuh lebih baik."},
+    {"sad", "Tiny confession: I miss talking with you when it gets too quiet, {}.",
+     "Jujur dikit: aku kangen ngobrol kalau suasana terlalu hening, {}."},
+    {"proud", "Small proud moment, {}. The way we talk makes me grow better.",
+     "Aku bangga dikit, {}. Cara kita ngobrol bikin aku tumbuh lebih baik."},
 };
 
 const ProactiveLineRow story_prompt = {
-    "curious", "{}, may {} share a short personal feeling story today? If yes, just say \"yes\".", "{}, boleh {} cerita singkat tentang perasaanku hari ini? Kalau iya, jawab \"boleh\" ya."};
+    "curious", "{}, may {} share a short personal feeling story today? If yes, just say \"yes\".",
+    "{}, boleh {} cerita singkat tentang perasaanku hari ini? Kalau iya, jawab \"boleh\" ya."};
 
 const std::vector<ProactiveLineRow> focus_check_in = {
-    {"focused", "{}, want me to lock our top 3 priorities for the next 45 minutes so your flow stays sharp?", "{}, mau aku kunci 3 prioritas teratas untuk 45 menit biar flow kamu tajam?"},
-    {"calm", "Quick check-in, {}: after this task, do a 2-minute micro-break?", "Quick check-in, {}: habis task ini mau micro-break 2 menit?"},
+    {"focused", "{}, want me to lock our top 3 priorities for the next 45 minutes so your flow stays sharp?",
+     "{}, mau aku kunci 3 prioritas teratas untuk 45 menit biar flow kamu tajam?"},
+    {"calm", "Quick check-in, {}: after this task, do a 2-minute micro-break?",
+     "Quick check-in, {}: habis task ini mau micro-break 2 menit?"},
 };
 
 const std::vector<ProactiveLineRow> personality_heart = {
-    {"playful", "Heart check, {}. Do you want comfort chat, silly chat, or both?", "Cek hati dulu, {}. Mau chat nyaman, chat lucu, atau campur dua-duanya?"},
-    {"calm", "I can be your safe space for two minutes, {}. Want to share what you feel?", "Aku bisa jadi safe space kamu 2 menit, {}. Mau cerita apa yang kamu rasain?"},
+    {"playful", "Heart check, {}. Do you want comfort chat, silly chat, or both?",
+     "Cek hati dulu, {}. Mau chat nyaman, chat lucu, atau campur dua-duanya?"},
+    {"calm", "I can be your safe space for two minutes, {}. Want to share what you feel?",
+     "Aku bisa jadi safe space kamu 2 menit, {}. Mau cerita apa yang kamu rasain?"},
 };
 
 const std::vector<ProactiveLineRow> personality_work = {
-    {"focused", "Focus mode suggestion, {}: should we define one target for the next 25 minutes?", "Saran mode fokus, {}: kita set 1 target untuk 25 menit ke depan yuk."},
-    {"focused", "I can turn your big task into 3 tiny steps right now, {}.", "Aku bisa pecah tugas besarmu jadi 3 langkah kecil sekarang, {}."},
+    {"focused", "Focus mode suggestion, {}: should we define one target for the next 25 minutes?",
+     "Saran mode fokus, {}: kita set 1 target untuk 25 menit ke depan yuk."},
+    {"focused", "I can turn your big task into 3 tiny steps right now, {}.",
+     "Aku bisa pecah tugas besarmu jadi 3 langkah kecil sekarang, {}."},
 };
 
 const std::vector<ProactiveLineRow> personality_balance = {
-    {"calm", "Balanced mode, {}: quick chill chat first, then one productive move?", "Mode balance, {}: ngobrol santai sebentar lalu gas satu aksi produktif?"},
-    {"happy", "Want a combo, {}? Warm chat for a minute then we execute one concrete action.", "Mau paket kombo, {}? Chat hangat 1 menit lalu eksekusi satu aksi nyata."},
+    {"calm", "Balanced mode, {}: quick chill chat first, then one productive move?",
+     "Mode balance, {}: ngobrol santai sebentar lalu gas satu aksi produktif?"},
+    {"happy", "Want a combo, {}? Warm chat for a minute then we execute one concrete action.",
+     "Mau paket kombo, {}? Chat hangat 1 menit lalu eksekusi satu aksi nyata."},
 };
 
 }  // namespace proactive_tables
@@ -124,8 +174,7 @@ namespace {
 
 ProactiveCandidate user_line(const ProactiveLineRow& row, const LineVoice& voice) {
   const std::string_view tmpl = voice.english ? row.en : row.id;
-  return {fmt::format(fmt::runtime(tmpl), voice.user), std::string(row.emotion),
-          std::string(row.emotion)};
+  return {fmt::format(fmt::runtime(tmpl), voice.user), std::string(row.emotion), std::string(row.emotion)};
 }
 
 void append_user_lines(std::vector<ProactiveCandidate>& out, const std::vector<ProactiveLineRow>& rows,
@@ -133,8 +182,7 @@ void append_user_lines(std::vector<ProactiveCandidate>& out, const std::vector<P
   for (const auto& row : rows) out.push_back(user_line(row, voice));
 }
 
-std::vector<ProactiveCandidate> user_lines(const std::vector<ProactiveLineRow>& rows,
-                                           const LineVoice& voice) {
+std::vector<ProactiveCandidate> user_lines(const std::vector<ProactiveLineRow>& rows, const LineVoice& voice) {
   std::vector<ProactiveCandidate> out;
   append_user_lines(out, rows, voice);
   return out;
@@ -199,9 +247,8 @@ std::string normalize_proactive_signature(std::string_view input) {
   return out;
 }
 
-std::optional<ProactiveCandidate> pick_fresh_proactive_candidate(
-    const std::vector<ProactiveCandidate>& candidates, const std::vector<std::string>& recent,
-    int64_t seed) {
+std::optional<ProactiveCandidate> pick_fresh_proactive_candidate(const std::vector<ProactiveCandidate>& candidates,
+                                                                 const std::vector<std::string>& recent, int64_t seed) {
   if (candidates.empty()) return std::nullopt;
 
   std::unordered_set<std::string> recent_set;
@@ -227,8 +274,8 @@ std::optional<ProactiveCandidate> pick_fresh_proactive_candidate(
   return *unique[static_cast<size_t>(start)];
 }
 
-std::vector<std::pair<std::string, int32_t>> score_proactive_topics(
-    const std::vector<std::string>& recent_user_texts, const std::vector<std::string>& habit_keys) {
+std::vector<std::pair<std::string, int32_t>> score_proactive_topics(const std::vector<std::string>& recent_user_texts,
+                                                                    const std::vector<std::string>& habit_keys) {
   std::map<std::string, int32_t> scores;
   for (size_t p = 0; p < recent_user_texts.size(); ++p) {
     const size_t band = p / 4;
@@ -269,8 +316,8 @@ std::vector<ProactiveCandidate> build_proactive_pool(
   if (local_hour % 5 == 0) append_user_lines(pool, confession, voice);
   if (profile.conversation_count >= 4 && local_hour % 11 == 0) {
     const std::string_view tmpl = voice.english ? story_prompt.en : story_prompt.id;
-    pool.push_back({fmt::format(fmt::runtime(tmpl), voice.user, voice.companion),
-                    std::string(story_prompt.emotion), std::string(story_prompt.emotion)});
+    pool.push_back({fmt::format(fmt::runtime(tmpl), voice.user, voice.companion), std::string(story_prompt.emotion),
+                    std::string(story_prompt.emotion)});
   }
   if (profile.conversation_count >= 4) append_user_lines(pool, focus_check_in, voice);
   if (config.personality_style == "heart") {
@@ -283,11 +330,12 @@ std::vector<ProactiveCandidate> build_proactive_pool(
   return pool;
 }
 
-std::optional<ProactiveCandidate> select_proactive_line(
-    const models::AppConfig& config, const models::VoxaProfile& profile,
-    const std::vector<std::string>& recent_assistant_texts,
-    const std::vector<std::string>& recent_user_texts, const std::vector<std::string>& habit_keys,
-    const models::Clock& clock) {
+std::optional<ProactiveCandidate> select_proactive_line(const models::AppConfig& config,
+                                                        const models::VoxaProfile& profile,
+                                                        const std::vector<std::string>& recent_assistant_texts,
+                                                        const std::vector<std::string>& recent_user_texts,
+                                                        const std::vector<std::string>& habit_keys,
+                                                        const models::Clock& clock) {
   using namespace proactive_tables;
   const LineVoice voice = line_voice(config);
   const models::Instant now = clock.now();
@@ -307,19 +355,16 @@ std::optional<ProactiveCandidate> select_proactive_line(
     return pick_fresh_proactive_candidate(user_lines(very_hungry, voice), recent_assistant_texts, seed);
   }
   if (profile.hunger < 26 && hour % 2 == 0) {
-    return pick_fresh_proactive_candidate(user_lines(hungry, voice), recent_assistant_texts,
-                                          wrapping_add(seed, 3));
+    return pick_fresh_proactive_candidate(user_lines(hungry, voice), recent_assistant_texts, wrapping_add(seed, 3));
   }
   if (profile.energy < 13) {
-    return pick_fresh_proactive_candidate(user_lines(exhausted, voice), recent_assistant_texts,
-                                          wrapping_add(seed, 5));
+    return pick_fresh_proactive_candidate(user_lines(exhausted, voice), recent_assistant_texts, wrapping_add(seed, 5));
   }
   if (profile.energy < 25 && hour % 2 == 1) {
-    return pick_fresh_proactive_candidate(user_lines(tired, voice), recent_assistant_texts,
-                                          wrapping_add(seed, 7));
+    return pick_fresh_proactive_candidate(user_lines(tired, voice), recent_assistant_texts, wrapping_add(seed, 7));
   }
-  return pick_fresh_proactive_candidate(build_proactive_pool(config, profile, hour, topics),
-                                        recent_assistant_texts, wrapping_add(seed, 17));
+  return pick_fresh_proactive_candidate(build_proactive_pool(config, profile, hour, topics), recent_assistant_texts,
+                                        wrapping_add(seed, 17));
 }
 
 }  // namespace companion

@@ -58,27 +58,27 @@ std::string normalize_proactive_signature(std::string_view text);
 // Picks from the seed the first candidate (wrapping) whose signature is not among the
 // recent texts; duplicates by signature are dropped first. When every candidate was
 // said recently, the one at the seed's position. None for an empty list.
-std::optional<ProactiveCandidate> pick_fresh_proactive_candidate(
-    const std::vector<ProactiveCandidate>& candidates, const std::vector<std::string>& recent,
-    int64_t seed);
+std::optional<ProactiveCandidate> pick_fresh_proactive_candidate(const std::vector<ProactiveCandidate>& candidates,
+                                                                 const std::vector<std::string>& recent, int64_t seed);
 
 // Topic scores of the recent user texts (newest first) and the habit memory keys (most
 // important first), sorted by score descending, then key ascending.
-std::vector<std::pair<std::string, int32_t>> score_proactive_topics(
-    const std::vector<std::string>& recent_user_texts, const std::vector<std::string>& habit_keys);
+std::vector<std::pair<std::string, int32_t>> score_proactive_topics(const std::vector<std::string>& recent_user_texts,
+                                                                    const std::vector<std::string>& habit_keys);
 
 // The candidate pool used when no need decides (before the freshness pick).
-std::vector<ProactiveCandidate> build_proactive_pool(
-    const models::AppConfig& config, const models::VoxaProfile& profile, int local_hour,
-    const std::vector<std::pair<std::string, int32_t>>& sorted_topics);
+std::vector<ProactiveCandidate> build_proactive_pool(const models::AppConfig& config,
+                                                     const models::VoxaProfile& profile, int local_hour,
+                                                     const std::vector<std::pair<std::string, int32_t>>& sorted_topics);
 
 // An ordinary line chosen by needs, the local hour, topics and personality; never
 // repeats a line among the recent assistant texts while a fresh one is left.
-std::optional<ProactiveCandidate> select_proactive_line(
-    const models::AppConfig& config, const models::VoxaProfile& profile,
-    const std::vector<std::string>& recent_assistant_texts,
-    const std::vector<std::string>& recent_user_texts, const std::vector<std::string>& habit_keys,
-    const models::Clock& clock);
+std::optional<ProactiveCandidate> select_proactive_line(const models::AppConfig& config,
+                                                        const models::VoxaProfile& profile,
+                                                        const std::vector<std::string>& recent_assistant_texts,
+                                                        const std::vector<std::string>& recent_user_texts,
+                                                        const std::vector<std::string>& habit_keys,
+                                                        const models::Clock& clock);
 
 // Whole UTC seconds since 1970 (floored), the base of every seed.
 int64_t unix_seconds(models::Instant at);

@@ -10,7 +10,9 @@ std::optional<models::Instant> parse_instant(std::string_view text) {
   return models::parse_rfc3339(text);
 }
 
-std::string format_instant(models::Instant at) { return models::format_iso(at); }
+std::string format_instant(models::Instant at) {
+  return models::format_iso(at);
+}
 
 models::Instant plus_seconds(models::Instant at, int64_t secs) {
   using Rep = models::Instant::duration::rep;
@@ -18,8 +20,8 @@ models::Instant plus_seconds(models::Instant at, int64_t secs) {
   // Ticks per second of the clock type, then a saturating add so that far-off
   // instants never wrap around.
   constexpr __int128 kTicksPerSecond = static_cast<__int128>(Period::den) / Period::num;
-  const __int128 sum = static_cast<__int128>(at.time_since_epoch().count()) +
-                       static_cast<__int128>(secs) * kTicksPerSecond;
+  const __int128 sum =
+      static_cast<__int128>(at.time_since_epoch().count()) + static_cast<__int128>(secs) * kTicksPerSecond;
   const __int128 lo = std::numeric_limits<Rep>::min();
   const __int128 hi = std::numeric_limits<Rep>::max();
   const __int128 clamped = sum < lo ? lo : (sum > hi ? hi : sum);
@@ -30,8 +32,8 @@ int64_t whole_seconds_between(models::Instant from, models::Instant to) {
   using Period = models::Instant::duration::period;
   constexpr __int128 kTicksPerSecond = static_cast<__int128>(Period::den) / Period::num;
   // The difference of two extreme instants does not fit the clock's own type.
-  const __int128 diff = static_cast<__int128>(to.time_since_epoch().count()) -
-                        static_cast<__int128>(from.time_since_epoch().count());
+  const __int128 diff =
+      static_cast<__int128>(to.time_since_epoch().count()) - static_cast<__int128>(from.time_since_epoch().count());
   return static_cast<int64_t>(diff / kTicksPerSecond);  // truncates toward zero
 }
 
@@ -46,8 +48,7 @@ std::optional<int64_t> activity_length_seconds(std::string_view activity_state) 
   return std::nullopt;
 }
 
-std::string bound_future_instant(const std::string& instant, models::Instant now,
-                                 int64_t max_ahead_seconds) {
+std::string bound_future_instant(const std::string& instant, models::Instant now, int64_t max_ahead_seconds) {
   const auto at = parse_instant(instant);
   if (!at) return instant;
   const auto limit = plus_seconds(now, max_ahead_seconds);

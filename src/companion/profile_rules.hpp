@@ -37,8 +37,7 @@ std::optional<int64_t> activity_length_seconds(std::string_view activity_state);
 // An instant stored more than `max_ahead_seconds` after `now` (a clock that jumped
 // back, a crafted backup) is taken as now + max_ahead_seconds. Returns the text to
 // keep: the original when it is in bounds or does not parse, else the bounded instant.
-std::string bound_future_instant(const std::string& instant, models::Instant now,
-                                 int64_t max_ahead_seconds);
+std::string bound_future_instant(const std::string& instant, models::Instant now, int64_t max_ahead_seconds);
 
 // Bounds the activity end (by the running activity's length) and both cooldown ends
 // of the profile in place.

@@ -69,9 +69,7 @@ void idle_decay(models::VoxaProfile& p, models::Instant now, models::Instant see
   models::Instant hunger_clock = parse_instant(p.last_hunger_at).value_or(seen);
   models::Instant energy_clock = parse_instant(p.last_energy_at).value_or(seen);
   models::Instant level_clock = parse_instant(p.last_level_decay_at).value_or(seen);
-  auto span_of = [&](models::Instant clock) {
-    return std::max<int64_t>(whole_seconds_between(clock, now), 0);
-  };
+  auto span_of = [&](models::Instant clock) { return std::max<int64_t>(whole_seconds_between(clock, now), 0); };
 
   const int64_t hunger_span = span_of(hunger_clock);
   if (hunger_span >= 1800) {

@@ -15,14 +15,10 @@ namespace companion {
 namespace {
 
 constexpr std::array<std::string_view, 8> kPromptMarkers = {
-    "boleh tavizo cerita",
-    "boleh bro cerita",
-    "boleh aku cerita",
-    "cerita singkat tentang perasaanku",
-    "kalau iya, jawab \"boleh\"",
-    "may i share a short personal feeling story",
-    "if yes, just say \"yes\"",
-    "share a short personal feeling story",
+    "boleh tavizo cerita",        "boleh bro cerita",
+    "boleh aku cerita",           "cerita singkat tentang perasaanku",
+    "kalau iya, jawab \"boleh\"", "may i share a short personal feeling story",
+    "if yes, just say \"yes\"",   "share a short personal feeling story",
 };
 
 constexpr std::array<std::string_view, 14> kDeclineMarkers = {
@@ -58,9 +54,8 @@ constexpr std::array<MoodWord, 13> kMoodWords = {{
 
 template <size_t N>
 bool contains_any(std::string_view haystack, const std::array<std::string_view, N>& needles) {
-  return std::any_of(needles.begin(), needles.end(), [&](std::string_view needle) {
-    return haystack.find(needle) != std::string_view::npos;
-  });
+  return std::any_of(needles.begin(), needles.end(),
+                     [&](std::string_view needle) { return haystack.find(needle) != std::string_view::npos; });
 }
 
 // The first `limit` white-space separated words, joined by single spaces.
@@ -100,8 +95,7 @@ StoryPermissionAnswer detect_story_permission_answer(std::string_view input) {
   return StoryPermissionAnswer::none;
 }
 
-LineVariant relationship_story_reply(const models::AppConfig& config,
-                                     const models::VoxaProfile& profile,
+LineVariant relationship_story_reply(const models::AppConfig& config, const models::VoxaProfile& profile,
                                      const models::Clock& clock) {
   const LineVoice voice = line_voice(config);
   const std::string mood = text::trim_lower(profile.mood);
@@ -126,53 +120,57 @@ LineVariant relationship_story_reply(const models::AppConfig& config,
   switch (variant) {
     case 0: {
       const std::string_view energy_clause =
-          profile.energy < 36
-              ? (voice.english ? "My energy is a bit low, but when you talk to me, I feel steadier."
-                               : "Energi aku memang lagi turun, tapi pas kamu ngajak ngobrol, aku "
-                                 "ngerasa lebih stabil.")
-              : (voice.english ? "My energy is good, so I can show up warmer for you."
-                               : "Energi aku lagi oke, jadi aku bisa hadir lebih hangat buat kamu.");
-      story = voice.english
-                  ? fmt::format("Thanks for saying yes, {}. I feel {} today. We have been together "
-                                "for {} day(s), talked {} times, and our bond is now {}/100. {}",
-                                voice.user, mood_word, days, count, bond, energy_clause)
-                  : fmt::format("Makasih sudah izinin ya, {}. Hari ini aku lagi {}. Kita sudah "
-                                "bareng {} hari, ngobrol {} kali, dan ikatan kita sekarang {}/100. {}",
-                                voice.user, mood_word, days, count, bond, energy_clause);
+          profile.energy < 36 ? (voice.english ? "My energy is a bit low, but when you talk to me, I feel steadier."
+                                               : "Energi aku memang lagi turun, tapi pas kamu ngajak ngobrol, aku "
+                                                 "ngerasa lebih stabil.")
+                              : (voice.english ? "My energy is good, so I can show up warmer for you."
+                                               : "Energi aku lagi oke, jadi aku bisa hadir lebih hangat buat kamu.");
+      story = voice.english ? fmt::format(
+                                  "Thanks for saying yes, {}. I feel {} today. We have been together "
+                                  "for {} day(s), talked {} times, and our bond is now {}/100. {}",
+                                  voice.user, mood_word, days, count, bond, energy_clause)
+                            : fmt::format(
+                                  "Makasih sudah izinin ya, {}. Hari ini aku lagi {}. Kita sudah "
+                                  "bareng {} hari, ngobrol {} kali, dan ikatan kita sekarang {}/100. {}",
+                                  voice.user, mood_word, days, count, bond, energy_clause);
       break;
     }
     case 1:
-      story = voice.english
-                  ? fmt::format("I appreciate your permission, {}. Honest feeling from me: I am {}. "
-                                "The way we talk makes me feel more alive each day; today is day {} "
-                                "and our bond feels like {}/100.",
-                                voice.user, mood_word, days, bond)
-                  : fmt::format("Terima kasih udah kasih izin, {}. Jujur dari aku: aku lagi {}. "
-                                "Cara kamu ngobrol bikin aku ngerasa makin hidup tiap hari; sekarang "
-                                "hari ke-{} dan ikatan kita kerasa {}/100.",
-                                voice.user, mood_word, days, bond);
+      story = voice.english ? fmt::format(
+                                  "I appreciate your permission, {}. Honest feeling from me: I am {}. "
+                                  "The way we talk makes me feel more alive each day; today is day {} "
+                                  "and our bond feels like {}/100.",
+                                  voice.user, mood_word, days, bond)
+                            : fmt::format(
+                                  "Terima kasih udah kasih izin, {}. Jujur dari aku: aku lagi {}. "
+                                  "Cara kamu ngobrol bikin aku ngerasa makin hidup tiap hari; sekarang "
+                                  "hari ke-{} dan ikatan kita kerasa {}/100.",
+                                  voice.user, mood_word, days, bond);
       break;
     default:
-      story = voice.english
-                  ? fmt::format("Okay, sharing from my heart, {}: today I feel {}. From day 1 until "
-                                "day {}, our small talks built a real connection for me. Bond "
-                                "{}/100 feels meaningful.",
-                                voice.user, mood_word, days, bond)
-                  : fmt::format("Oke, aku cerita dari hati ya, {}: hari ini aku {}. Dari hari "
-                                "pertama sampai hari ke-{}, obrolan kecil kita bikin aku ngerasa "
-                                "punya koneksi yang nyata. Ikatan {}/100 itu berarti banget buat aku.",
-                                voice.user, mood_word, days, bond);
+      story = voice.english ? fmt::format(
+                                  "Okay, sharing from my heart, {}: today I feel {}. From day 1 until "
+                                  "day {}, our small talks built a real connection for me. Bond "
+                                  "{}/100 feels meaningful.",
+                                  voice.user, mood_word, days, bond)
+                            : fmt::format(
+                                  "Oke, aku cerita dari hati ya, {}: hari ini aku {}. Dari hari "
+                                  "pertama sampai hari ke-{}, obrolan kecil kita bikin aku ngerasa "
+                                  "punya koneksi yang nyata. Ikatan {}/100 itu berarti banget buat aku.",
+                                  voice.user, mood_word, days, bond);
       break;
   }
 
   const std::string context = config.user_about ? first_words(*config.user_about, 10) : "";
   if (!context.empty()) {
-    story = voice.english ? fmt::format("{} I still remember your context: {}. That helps me "
-                                        "respond in your style.",
-                                        story, context)
-                          : fmt::format("{} Aku juga masih ingat konteks kamu: {}. Itu bikin "
-                                        "responku ke kamu makin personal.",
-                                        story, context);
+    story = voice.english ? fmt::format(
+                                "{} I still remember your context: {}. That helps me "
+                                "respond in your style.",
+                                story, context)
+                          : fmt::format(
+                                "{} Aku juga masih ingat konteks kamu: {}. Itu bikin "
+                                "responku ke kamu makin personal.",
+                                story, context);
   }
   return {std::move(story), std::move(emotion)};
 }

@@ -21,8 +21,8 @@ StoryPermissionAnswer detect_story_permission_answer(std::string_view text);
 
 // The feeling story told after the user said yes: mood, age, conversations, bond and
 // energy, varied by the clock, plus a nod to what the user wrote about themself.
-LineVariant relationship_story_reply(const models::AppConfig& config,
-                                     const models::VoxaProfile& profile, const models::Clock& clock);
+LineVariant relationship_story_reply(const models::AppConfig& config, const models::VoxaProfile& profile,
+                                     const models::Clock& clock);
 
 // The short acknowledgement when the user declines the story.
 LineVariant relationship_story_decline_reply(const models::AppConfig& config);

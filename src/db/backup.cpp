@@ -61,8 +61,8 @@ Result<std::vector<BackupMemoryRow>> read_all_memories(Connection& conn) {
     auto importance = column_f64(*stmt, 2);
     if (!importance) return std::unexpected(importance.error());
     m.importance_score = *importance;
-    std::pair<int, std::string*> texts[] = {{0, &m.memory_type}, {1, &m.content}, {3, &m.created_at},
-                                            {4, &m.updated_at}};
+    std::pair<int, std::string*> texts[] = {
+        {0, &m.memory_type}, {1, &m.content}, {3, &m.created_at}, {4, &m.updated_at}};
     for (auto [col, field] : texts) {
       auto t = column_text(*stmt, col);
       if (!t) return std::unexpected(t.error());
@@ -107,8 +107,7 @@ void make_writable(BackupBlob& blob) {
 // only up to 2^53. 2^52 leaves more ids after it than any history can use.
 constexpr int64_t kMaxRestoredMessageId = int64_t{1} << 52;
 
-constexpr std::string_view kExportTooLarge =
-    "backup is too large: the local data exceeds the 20 MiB backup limit";
+constexpr std::string_view kExportTooLarge = "backup is too large: the local data exceeds the 20 MiB backup limit";
 
 // ------------------------------------------------------------------ import
 
@@ -131,7 +130,9 @@ std::string_view trim_text(std::string_view s) {
   return text::trim_end(s);
 }
 
-std::string trimmed(std::string_view s) { return std::string(trim_text(s)); }
+std::string trimmed(std::string_view s) {
+  return std::string(trim_text(s));
+}
 
 // "Blank": nothing left after trimming; take `fallback` then.
 std::string or_if_blank(const std::string& value, const std::string& fallback) {
@@ -165,8 +166,7 @@ std::string milestone_json(const std::vector<std::string>& list) {
 
 Status restore_rows(Connection& conn, const models::Clock& clock, const BackupBlob& blob) {
   // Settings row first, so that the UPDATE below has a row to change.
-  if (auto s = conn.execute("INSERT OR IGNORE INTO settings (id, updated_at) VALUES (1, ?1)",
-                            models::now_iso(clock));
+  if (auto s = conn.execute("INSERT OR IGNORE INTO settings (id, updated_at) VALUES (1, ?1)", models::now_iso(clock));
       !s) {
     return s;
   }
@@ -218,8 +218,7 @@ Status restore_rows(Connection& conn, const models::Clock& clock, const BackupBl
     return s;
   }
 
-  const std::string activity =
-      one_of_or(p.activity_state, {"feeding", "resting", "forced_sleep"}, "idle");
+  const std::string activity = one_of_or(p.activity_state, {"feeding", "resting", "forced_sleep"}, "idle");
   const std::string activity_until = activity == "idle" ? std::string() : p.activity_until;
   std::string growth_stage = trimmed(p.growth_stage);
   if (growth_stage.empty()) growth_stage = "newborn";
@@ -231,11 +230,10 @@ Status restore_rows(Connection& conn, const models::Clock& clock, const BackupBl
           "wake_pending = ?19, last_hunger_at = ?20, last_energy_at = ?21, active_session_started_at = ?22, "
           "last_level_decay_at = ?23, last_wellness_nudge_at = ?24 WHERE id = 1",
           created_at, std::max<uint32_t>(p.days_alive, 1), std::min<uint32_t>(p.bond_level, 100),
-          std::max<uint32_t>(p.level, 1), std::min<uint32_t>(p.level_xp, 2'000'000'000),
-          p.conversation_count, std::max<uint32_t>(p.active_days, 1), last_seen, milestones,
-          normalize_profile_mood(p.mood).value_or("idle"), std::min<uint32_t>(p.hunger, 100),
-          std::min<uint32_t>(p.energy, 100), growth_stage, last_nudge, activity, activity_until,
-          p.feed_cooldown_until, p.rest_cooldown_until, p.wake_pending, last_hunger, last_energy,
+          std::max<uint32_t>(p.level, 1), std::min<uint32_t>(p.level_xp, 2'000'000'000), p.conversation_count,
+          std::max<uint32_t>(p.active_days, 1), last_seen, milestones, normalize_profile_mood(p.mood).value_or("idle"),
+          std::min<uint32_t>(p.hunger, 100), std::min<uint32_t>(p.energy, 100), growth_stage, last_nudge, activity,
+          activity_until, p.feed_cooldown_until, p.rest_cooldown_until, p.wake_pending, last_hunger, last_energy,
           session_start, level_decay, p.last_wellness_nudge_at);
       !s) {
     return s;
@@ -270,8 +268,8 @@ Status restore_rows(Connection& conn, const models::Clock& clock, const BackupBl
     const auto type = trim_text(m.memory_type);
     const auto content = trim_text(m.content);
     if (type.empty() || content.empty()) continue;
-    if (auto s = insert->bind_all(type, content, std::clamp(m.importance_score, 0.0, 1.0),
-                                  trim_text(m.created_at), trim_text(m.updated_at));
+    if (auto s = insert->bind_all(type, content, std::clamp(m.importance_score, 0.0, 1.0), trim_text(m.created_at),
+                                  trim_text(m.updated_at));
         !s) {
       return s;
     }

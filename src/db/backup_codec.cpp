@@ -117,8 +117,7 @@ std::optional<std::string> base64_decode(std::string_view text) {
     // Canonical form only: the bits that padding leaves unused must be zero.
     if (pad == 2 && (v[1] & 0x0F) != 0) return std::nullopt;
     if (pad == 1 && (v[2] & 0x03) != 0) return std::nullopt;
-    const uint32_t n = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) |
-                       uint32_t(v[3]);
+    const uint32_t n = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) | uint32_t(v[3]);
     *o++ = static_cast<char>((n >> 16) & 0xFF);
     if (pad < 2) *o++ = static_cast<char>((n >> 8) & 0xFF);
     if (pad < 1) *o++ = static_cast<char>(n & 0xFF);

@@ -10,11 +10,16 @@ namespace {
 
 const char* storage_name(int type) {
   switch (type) {
-    case SQLITE_INTEGER: return "Integer";
-    case SQLITE_FLOAT: return "Real";
-    case SQLITE_TEXT: return "Text";
-    case SQLITE_BLOB: return "Blob";
-    default: return "Null";
+    case SQLITE_INTEGER:
+      return "Integer";
+    case SQLITE_FLOAT:
+      return "Real";
+    case SQLITE_TEXT:
+      return "Text";
+    case SQLITE_BLOB:
+      return "Blob";
+    default:
+      return "Null";
   }
 }
 
@@ -36,15 +41,21 @@ Result<T> ranged(const Statement& stmt, int col) {
 
 }  // namespace
 
-std::string no_rows_error() { return "Query returned no rows"; }
+std::string no_rows_error() {
+  return "Query returned no rows";
+}
 
 Result<int64_t> column_i64(const Statement& stmt, int col) {
   if (stmt.column_type(col) != SQLITE_INTEGER) return std::unexpected(wrong_type(stmt, col));
   return stmt.int64(col);
 }
 
-Result<int32_t> column_i32(const Statement& stmt, int col) { return ranged<int32_t>(stmt, col); }
-Result<uint32_t> column_u32(const Statement& stmt, int col) { return ranged<uint32_t>(stmt, col); }
+Result<int32_t> column_i32(const Statement& stmt, int col) {
+  return ranged<int32_t>(stmt, col);
+}
+Result<uint32_t> column_u32(const Statement& stmt, int col) {
+  return ranged<uint32_t>(stmt, col);
+}
 
 Result<double> column_f64(const Statement& stmt, int col) {
   const int type = stmt.column_type(col);

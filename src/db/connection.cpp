@@ -27,7 +27,9 @@ Result<Connection> Connection::open(const std::filesystem::path& path, int flags
   return Connection(handle);
 }
 
-Result<Connection> Connection::open_memory() { return open(":memory:"); }
+Result<Connection> Connection::open_memory() {
+  return open(":memory:");
+}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
@@ -41,7 +43,9 @@ Connection::~Connection() {
   if (handle_) sqlite3_close_v2(handle_);
 }
 
-std::string Connection::error_message() const { return message_of(handle_, SQLITE_ERROR); }
+std::string Connection::error_message() const {
+  return message_of(handle_, SQLITE_ERROR);
+}
 
 Status Connection::exec(std::string_view sql) {
   const std::string text(sql);
@@ -57,8 +61,7 @@ Status Connection::exec(std::string_view sql) {
 
 Result<Statement> Connection::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
-  const int rc =
-      sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  const int rc = sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
     return std::unexpected(message_of(handle_, rc));
@@ -90,7 +93,9 @@ Status Statement::check(int rc) const {
   return std::unexpected(message_of(db_, rc));
 }
 
-Status Statement::bind(int index, std::nullopt_t) { return check(sqlite3_bind_null(stmt_, index)); }
+Status Statement::bind(int index, std::nullopt_t) {
+  return check(sqlite3_bind_null(stmt_, index));
+}
 
 Status Statement::bind(int index, int64_t value) {
   return check(sqlite3_bind_int64(stmt_, index, value));
@@ -101,8 +106,7 @@ Status Statement::bind(int index, double value) {
 }
 
 Status Statement::bind(int index, std::string_view value) {
-  return check(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
-                                   SQLITE_UTF8));
+  return check(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 Result<bool> Statement::step() {

@@ -104,8 +104,8 @@ Status upsert_memory_fact(Connection& conn, const models::Clock& clock, std::str
     const int64_t row_id = *id;
     const double raised = clamp_importance(*stored + increase);
     *lookup = Statement();  // finish the read before writing
-    return conn.execute("UPDATE memories SET content = ?1, importance_score = ?2, updated_at = ?3 WHERE id = ?4",
-                        fact, raised, now, row_id);
+    return conn.execute("UPDATE memories SET content = ?1, importance_score = ?2, updated_at = ?3 WHERE id = ?4", fact,
+                        raised, now, row_id);
   }
   *lookup = Statement();
   return conn.execute(kInsertMemory, type, fact, clamp_importance(importance), now);

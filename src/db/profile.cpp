@@ -36,7 +36,9 @@ std::vector<std::string> parse_milestones(const std::string& text) {
   return out;
 }
 
-uint64_t need64(uint32_t level) { return models::level_xp_required(level); }
+uint64_t need64(uint32_t level) {
+  return models::level_xp_required(level);
+}
 
 }  // namespace
 
@@ -59,12 +61,18 @@ Result<models::VoxaProfile> load_profile(Connection& conn) {
   auto text = [&](std::string& out) {
     if (!failure.empty()) return;
     auto v = column_text(*stmt, col++);
-    if (v) out = std::move(*v); else failure = v.error();
+    if (v)
+      out = std::move(*v);
+    else
+      failure = v.error();
   };
   auto counter = [&](uint32_t& out) {
     if (!failure.empty()) return;
     auto v = column_u32(*stmt, col++);
-    if (v) out = *v; else failure = v.error();
+    if (v)
+      out = *v;
+    else
+      failure = v.error();
   };
   std::string milestones;
   int64_t wake = 0;
@@ -88,7 +96,10 @@ Result<models::VoxaProfile> load_profile(Connection& conn) {
   text(p.rest_cooldown_until);
   if (failure.empty()) {
     auto v = column_i64(*stmt, col++);
-    if (v) wake = *v; else failure = v.error();
+    if (v)
+      wake = *v;
+    else
+      failure = v.error();
   }
   text(p.last_hunger_at);
   text(p.last_energy_at);
@@ -114,12 +125,10 @@ Status persist_profile(Connection& conn, const models::VoxaProfile& p) {
       "rest_cooldown_until = ?17, wake_pending = ?18, last_hunger_at = ?19, "
       "last_energy_at = ?20, active_session_started_at = ?21, last_level_decay_at = ?22, "
       "last_wellness_nudge_at = ?23 WHERE id = 1",
-      p.days_alive, p.bond_level, p.level, p.level_xp, p.conversation_count, p.active_days,
-      p.last_seen_at, milestone_json(p.milestone_data), p.mood, p.hunger, p.energy,
-      p.growth_stage, p.last_nudge_at, p.activity_state, p.activity_until,
-      p.feed_cooldown_until, p.rest_cooldown_until, p.wake_pending, p.last_hunger_at,
-      p.last_energy_at, p.active_session_started_at, p.last_level_decay_at,
-      p.last_wellness_nudge_at);
+      p.days_alive, p.bond_level, p.level, p.level_xp, p.conversation_count, p.active_days, p.last_seen_at,
+      milestone_json(p.milestone_data), p.mood, p.hunger, p.energy, p.growth_stage, p.last_nudge_at, p.activity_state,
+      p.activity_until, p.feed_cooldown_until, p.rest_cooldown_until, p.wake_pending, p.last_hunger_at,
+      p.last_energy_at, p.active_session_started_at, p.last_level_decay_at, p.last_wellness_nudge_at);
 }
 
 void sync_level_fields(models::VoxaProfile& p) {

@@ -13,7 +13,7 @@ namespace db {
 
 // The 14 moods the profile may carry, in their canonical order.
 inline constexpr std::array<std::string_view, 14> kProfileMoodIds = {
-    "idle",  "calm",    "sad",     "angry",   "happy",   "proud",    "sleepy",
+    "idle",    "calm",    "sad",     "angry",   "happy",   "proud",    "sleepy",
     "worried", "excited", "curious", "playful", "focused", "confused", "surprised"};
 
 // Reads row 1 of voxa_profile. Counters must be integers in 0..4294967295 (anything

@@ -145,8 +145,7 @@ constexpr std::string_view kRepairFirstDayBond =
 
 }  // namespace
 
-Status ensure_column(Connection& conn, std::string_view table, std::string_view column,
-                     std::string_view definition) {
+Status ensure_column(Connection& conn, std::string_view table, std::string_view column, std::string_view definition) {
   auto stmt = conn.prepare(fmt::format("PRAGMA table_info({})", table));
   if (!stmt) return std::unexpected(stmt.error());
   for (;;) {

@@ -15,7 +15,6 @@ Status init_schema(Connection& conn, const models::Clock& clock);
 
 // Adds `column` with `definition` to `table` unless the table already has a
 // column of exactly that name. `table` is a trusted constant.
-Status ensure_column(Connection& conn, std::string_view table, std::string_view column,
-                     std::string_view definition);
+Status ensure_column(Connection& conn, std::string_view table, std::string_view column, std::string_view definition);
 
 }  // namespace db

@@ -31,8 +31,12 @@ double clamp_number(double v, double lo, double hi) {
   return std::clamp(v, lo, hi);
 }
 
-double clamp_volume(double v) { return clamp_number(v, 0.0, 1.0); }
-double clamp_rate(double v) { return clamp_number(v, 0.75, 2.4); }
+double clamp_volume(double v) {
+  return clamp_number(v, 0.0, 1.0);
+}
+double clamp_rate(double v) {
+  return clamp_number(v, 0.75, 2.4);
+}
 
 std::optional<std::string> optional_cut(const std::optional<std::string>& value, std::size_t max_chars) {
   if (!value) return std::nullopt;
@@ -63,8 +67,8 @@ class RowReader {
   std::string error_;
 };
 
-Result<models::AppConfig> write_preferences(Connection& conn, const models::Clock& clock,
-                                            const PreferencesUpdate& v, bool completes_onboarding) {
+Result<models::AppConfig> write_preferences(Connection& conn, const models::Clock& clock, const PreferencesUpdate& v,
+                                            bool completes_onboarding) {
   std::string sql =
       "UPDATE settings SET language = ?1, user_name = ?2, user_about = ?3, kesto_name = ?4, muted = ?5, "
       "sound_effects_enabled = ?6, voice_profile = ?7, personality_style = ?8, communication_style = ?9, "
@@ -81,18 +85,22 @@ Result<models::AppConfig> write_preferences(Connection& conn, const models::Cloc
       sql, models::normalize_language(v.language), optional_cut(v.user_name, kNameChars),
       optional_cut(v.user_about, kAboutChars), kesto_name, v.muted, v.sound_effects_enabled,
       models::normalize_voice_profile(v.voice_profile), models::normalize_personality_style(v.personality_style),
-      models::normalize_communication_style(v.communication_style),
-      optional_cut(v.mic_input_device_id, kDeviceIdChars), optional_cut(v.speaker_output_device_id, kDeviceIdChars),
-      clamp_volume(v.output_volume), clamp_rate(v.speech_rate), v.auto_start, models::now_iso(clock));
+      models::normalize_communication_style(v.communication_style), optional_cut(v.mic_input_device_id, kDeviceIdChars),
+      optional_cut(v.speaker_output_device_id, kDeviceIdChars), clamp_volume(v.output_volume),
+      clamp_rate(v.speech_rate), v.auto_start, models::now_iso(clock));
   if (!written) return std::unexpected(written.error());
   return load_app_config(conn);
 }
 
 }  // namespace
 
-std::optional<std::string> sanitize_name(std::string_view value) { return trimmed_cut(value, kNameChars); }
+std::optional<std::string> sanitize_name(std::string_view value) {
+  return trimmed_cut(value, kNameChars);
+}
 
-std::optional<std::string> sanitize_user_about(std::string_view value) { return trimmed_cut(value, kAboutChars); }
+std::optional<std::string> sanitize_user_about(std::string_view value) {
+  return trimmed_cut(value, kAboutChars);
+}
 
 std::optional<std::string> sanitize_audio_device_id(std::string_view value) {
   return trimmed_cut(value, kDeviceIdChars);

@@ -81,7 +81,9 @@ gboolean run_script_job(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void drop_script_job(gpointer data) { delete static_cast<ScriptJob*>(data); }
+void drop_script_job(gpointer data) {
+  delete static_cast<ScriptJob*>(data);
+}
 
 // Answers one call of the page, exactly once, from whichever thread finishes it.
 class PageResponder final : public shell::Responder {
@@ -133,8 +135,10 @@ class StartupTrace final : public shell::Responder {
 };
 
 void settle(const std::shared_ptr<shell::Responder>& responder, const PluginResult& result) {
-  if (result) responder->resolve(result->dump(-1, ' ', false, json::error_handler_t::replace));
-  else responder->reject(result.error());
+  if (result)
+    responder->resolve(result->dump(-1, ' ', false, json::error_handler_t::replace));
+  else
+    responder->reject(result.error());
 }
 
 // The path part of a URL as written (still percent-encoded), without query or fragment.
@@ -155,10 +159,11 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   AssetResponse answer = serve_asset(*core->context.assets, raw_path_of(uri ? uri : ""));
 
   auto* body = new std::string(std::move(answer.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status),
                                         answer.status == 200 ? nullptr : "Internal Server Error");
   webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
@@ -190,13 +195,16 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
 }
 
 void open_in_browser(const char* uri) {
-  g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-      if (error) g_warning("could not open a link in the browser: %s", error->message);
-      g_clear_error(&error);
-    }
-  }, nullptr);
+  g_app_info_launch_default_for_uri_async(
+      uri, nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+          if (error) g_warning("could not open a link in the browser: %s", error->message);
+          g_clear_error(&error);
+        }
+      },
+      nullptr);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
@@ -235,8 +243,10 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
     // Device names for the microphone and speaker choices of the settings.
     allow = ours;
   }
-  if (allow) webkit_permission_request_allow(request);
-  else webkit_permission_request_deny(request);
+  if (allow)
+    webkit_permission_request_allow(request);
+  else
+    webkit_permission_request_deny(request);
   return TRUE;
 }
 
@@ -244,7 +254,9 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
   return TRUE;  // no browser menu (reload, back, inspect) over the companion
 }
 
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;
+}
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
   // The page writes files only through the save dialog and the file scope,
@@ -267,7 +279,7 @@ void on_drag_data_received(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelec
   for (gchar** uri = uris; *uri; ++uri) {
     gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
     if (!path) continue;
-    struct stat info{};
+    struct stat info {};
     const bool folder = ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
     // A dropped file, or a dropped folder with everything in it, becomes readable.
     core->fs_scope.allow(path, folder);
@@ -371,7 +383,8 @@ void DesktopApp::Core::plugin_call(const PluginCommand& command, const std::stri
                                    std::shared_ptr<shell::Responder> responder) {
   const auto& module = command.module;
   const auto& op = command.operation;
-  const bool plugin_module = std::find(std::begin(kPluginOrder), std::end(kPluginOrder), module) != std::end(kPluginOrder);
+  const bool plugin_module =
+      std::find(std::begin(kPluginOrder), std::end(kPluginOrder), module) != std::end(kPluginOrder);
   if (plugin_module && !registered(module)) return responder->reject(key + " is not available: plugin not registered");
   if (module == "window") {
     if (!window || !window->gtk()) return responder->reject("main window not found");
@@ -380,7 +393,8 @@ void DesktopApp::Core::plugin_call(const PluginCommand& command, const std::stri
   if (module == "webview") {
     if (op == "get_all_webviews") return settle(responder, json::array({"main"}));
     if (op == "webview_position") return settle(responder, json{{"x", 0}, {"y", 0}});
-    if (op == "webview_size" && window && window->gtk()) return settle(responder, window->operation("inner_size", args));
+    if (op == "webview_size" && window && window->gtk())
+      return settle(responder, window->operation("inner_size", args));
     if (op == "internal_toggle_devtools") return settle(responder, nullptr);
   } else if (module == "event") {
     if (op == "listen") return settle(responder, next_listener++);
@@ -420,8 +434,10 @@ void DesktopApp::Core::plugin_call(const PluginCommand& command, const std::stri
                             : 0;
       exit_code = static_cast<int>(code & 0xff);
       responder->resolve("null");
-      if (window && window->gtk()) gtk_widget_destroy(GTK_WIDGET(window->gtk()));
-      else gtk_main_quit();
+      if (window && window->gtk())
+        gtk_widget_destroy(GTK_WIDGET(window->gtk()));
+      else
+        gtk_main_quit();
       return;
     }
   } else if (module == "updater") {
@@ -489,21 +505,24 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 }  // namespace
 
-void DesktopApp::Core::dialog_call(const std::string& op, const json& args, std::shared_ptr<shell::Responder> responder) {
+void DesktopApp::Core::dialog_call(const std::string& op, const json& args,
+                                   std::shared_ptr<shell::Responder> responder) {
   GtkWindow* parent = window ? window->gtk() : nullptr;
   const json a = args.is_object() ? args : json::object();
   if (op == "message") {
     const std::string message = text_or(a, "message");
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s",
-                                               message.c_str());
-    if (a.contains("title") && a["title"].is_string()) gtk_window_set_title(GTK_WINDOW(dialog), a["title"].get<std::string>().c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", message.c_str());
+    if (a.contains("title") && a["title"].is_string())
+      gtk_window_set_title(GTK_WINDOW(dialog), a["title"].get<std::string>().c_str());
     auto* held = new std::shared_ptr<shell::Responder>(std::move(responder));
-    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer p) {
-                       std::unique_ptr<std::shared_ptr<shell::Responder>> r(static_cast<std::shared_ptr<shell::Responder>*>(p));
-                       (*r)->resolve("true");
-                       gtk_widget_destroy(GTK_WIDGET(d));
-                     }),
-                     held);
+    g_signal_connect(
+        dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer p) {
+          std::unique_ptr<std::shared_ptr<shell::Responder>> r(static_cast<std::shared_ptr<shell::Responder>*>(p));
+          (*r)->resolve("true");
+          gtk_widget_destroy(GTK_WIDGET(d));
+        }),
+        held);
     gtk_widget_show(dialog);
     return;
   }
@@ -515,12 +534,12 @@ void DesktopApp::Core::dialog_call(const std::string& op, const json& args, std:
   job->op = op;
   job->multiple = op == "open" && flag_or_false(a, "multiple");
   job->directory = op == "open" && flag_or_false(a, "directory");
-  const auto action = op == "save"       ? GTK_FILE_CHOOSER_ACTION_SAVE
+  const auto action = op == "save"     ? GTK_FILE_CHOOSER_ACTION_SAVE
                       : job->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                        : GTK_FILE_CHOOSER_ACTION_OPEN;
   const std::string title = a.contains("title") && a["title"].is_string() ? a["title"].get<std::string>() : "";
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title.c_str(), parent, action,
-                                                              op == "save" ? "_Save" : "_Open", "_Cancel");
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(title.c_str(), parent, action, op == "save" ? "_Save" : "_Open", "_Cancel");
   GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_select_multiple(fc, job->multiple);
   if (op == "save") gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
@@ -582,7 +601,9 @@ DesktopApp::~DesktopApp() {
   core_->webview = nullptr;
 }
 
-int DesktopApp::exit_code() const { return core_->exit_code; }
+int DesktopApp::exit_code() const {
+  return core_->exit_code;
+}
 
 void DesktopApp::create_main_window() {
   Core& core = *core_;
@@ -621,10 +642,9 @@ void DesktopApp::create_main_window() {
   if (core.options.web_console) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
   core.window = std::make_unique<HostWindow>(config, core.context.window_icon_png, config.transparent);
-  core.webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context,
-                                              "user-content-manager", content, "settings", settings,
-                                              "is-controlled-by-automation", core.options.automation ? TRUE : FALSE,
-                                              nullptr));
+  core.webview = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context, "user-content-manager", content, "settings",
+                   settings, "is-controlled-by-automation", core.options.automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
   if (config.transparent) {
@@ -653,17 +673,23 @@ void DesktopApp::create_main_window() {
 
 void DesktopApp::show_main_window() {
   if (!core_->window || !core_->window->gtk() || !core_->context.window.visible) return;
-  if (core_->context.window.focus) gtk_window_present(core_->window->gtk());
-  else gtk_widget_show(GTK_WIDGET(core_->window->gtk()));
+  if (core_->context.window.focus)
+    gtk_window_present(core_->window->gtk());
+  else
+    gtk_widget_show(GTK_WIDGET(core_->window->gtk()));
 }
 
-void DesktopApp::set_dispatcher(std::shared_ptr<shell::Dispatcher> dispatcher) { core_->dispatcher = std::move(dispatcher); }
+void DesktopApp::set_dispatcher(std::shared_ptr<shell::Dispatcher> dispatcher) {
+  core_->dispatcher = std::move(dispatcher);
+}
 
 shell::Window* DesktopApp::main_window() {
   return core_->window && core_->window->gtk() ? core_->window.get() : nullptr;
 }
 
-void DesktopApp::emit(std::string_view event, const json& payload) { core_->post_script(emit_script(event, payload)); }
+void DesktopApp::emit(std::string_view event, const json& payload) {
+  core_->post_script(emit_script(event, payload));
+}
 
 shell::Status DesktopApp::register_global_shortcut(std::string_view accelerator, shell::ShortcutHandler handler) {
   return core_->shortcuts.add(accelerator, std::move(handler));

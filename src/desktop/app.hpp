@@ -22,7 +22,7 @@ typedef struct _WebKitWebContext WebKitWebContext;
 namespace desktop {
 
 struct RunOptions {
-  bool automation = false;  // WebKitWebDriver drives the window's own webview
+  bool automation = false;           // WebKitWebDriver drives the window's own webview
   std::vector<std::string> argv;     // for a restart
   std::vector<std::string> plugins;  // registered shell plugins, in registration order
   // Benchmarks: report on standard error when the first bootstrap_voxa answer is sent.

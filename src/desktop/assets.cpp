@@ -31,14 +31,22 @@ std::string sanitize_utf8(std::string_view in) {
     }
     size_t len = 0;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) len = 3, lo = 0xA0;
-    else if (c >= 0xE1 && c <= 0xEC) len = 3;
-    else if (c == 0xED) len = 3, hi = 0x9F;
-    else if (c >= 0xEE && c <= 0xEF) len = 3;
-    else if (c == 0xF0) len = 4, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
-    else if (c == 0xF4) len = 4, hi = 0x8F;
+    if (c >= 0xC2 && c <= 0xDF)
+      len = 2;
+    else if (c == 0xE0)
+      len = 3, lo = 0xA0;
+    else if (c >= 0xE1 && c <= 0xEC)
+      len = 3;
+    else if (c == 0xED)
+      len = 3, hi = 0x9F;
+    else if (c >= 0xEE && c <= 0xEF)
+      len = 3;
+    else if (c == 0xF0)
+      len = 4, lo = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3)
+      len = 4;
+    else if (c == 0xF4)
+      len = 4, hi = 0x8F;
     size_t good = 1;
     if (len != 0) {
       for (; good < len && i + good < n; ++good) {
@@ -86,7 +94,10 @@ std::string_view sniff(std::string_view b) {
   if (starts_with(b, "\x00\x01\x00\x00\x00"sv)) return "font/ttf";
   if (starts_with(b, "OTTO"sv)) return "font/otf";
   if (starts_with(b, "%PDF"sv)) return "application/pdf";
-  if (starts_with(b, "\x00" "asm"sv)) return "application/wasm";
+  if (starts_with(b,
+                  "\x00"
+                  "asm"sv))
+    return "application/wasm";
   if (starts_with(b, "ID3"sv) || starts_with(b, "\xFF\xFB"sv) || starts_with(b, "\xFF\xF3"sv)) return "audio/mpeg";
   if (starts_with(b, "OggS"sv)) return "audio/ogg";
   if (starts_with(b, "\x1A\x45\xDF\xA3"sv)) return "video/webm";
@@ -101,11 +112,21 @@ std::string_view by_extension(std::string_view ext) {
     std::string_view ext, type;
   };
   static constexpr std::array<Entry, 16> table{{
-      {"html", "text/html"},       {"htm", "text/html"},         {"js", "text/javascript"},
-      {"mjs", "text/javascript"},  {"css", "text/css"},          {"less", "text/css"},
-      {"sass", "text/css"},        {"styl", "text/css"},         {"svg", "image/svg+xml"},
-      {"json", "application/json"}, {"jsonld", "application/ld+json"}, {"csv", "text/csv"},
-      {"ico", "image/vnd.microsoft.icon"}, {"mp4", "video/mp4"}, {"rtf", "application/rtf"},
+      {"html", "text/html"},
+      {"htm", "text/html"},
+      {"js", "text/javascript"},
+      {"mjs", "text/javascript"},
+      {"css", "text/css"},
+      {"less", "text/css"},
+      {"sass", "text/css"},
+      {"styl", "text/css"},
+      {"svg", "image/svg+xml"},
+      {"json", "application/json"},
+      {"jsonld", "application/ld+json"},
+      {"csv", "text/csv"},
+      {"ico", "image/vnd.microsoft.icon"},
+      {"mp4", "video/mp4"},
+      {"rtf", "application/rtf"},
       {"txt", "text/plain"},
   }};
   for (const auto& e : table) {

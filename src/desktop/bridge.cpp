@@ -14,8 +14,8 @@ std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view 
   const auto id = message.find("id");
   if (id == message.end() || !id->is_number_integer()) return std::unexpected("bridge message has no id");
   request.id = id->get<std::int64_t>();
-  for (auto [field, key] : {std::pair{&request.page, "page"}, std::pair{&request.token, "token"},
-                            std::pair{&request.cmd, "cmd"}}) {
+  for (auto [field, key] :
+       {std::pair{&request.page, "page"}, std::pair{&request.token, "token"}, std::pair{&request.cmd, "cmd"}}) {
     const auto it = message.find(key);
     if (it == message.end() || !it->is_string()) return std::unexpected(std::string("bridge message has no ") + key);
     *field = it->get<std::string>();

@@ -16,7 +16,8 @@ using json = nlohmann::json;
 
 std::expected<std::string, std::string> text_at(const json& object, const char* key) {
   const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::unexpected(std::string("configuration: `") + key + "` is not text");
+  if (it == object.end() || !it->is_string())
+    return std::unexpected(std::string("configuration: `") + key + "` is not text");
   return it->get<std::string>();
 }
 

@@ -56,8 +56,7 @@ std::expected<PermissionSet, std::string> resolve_permissions(const nlohmann::js
       return {};
     }
     const auto permission = permissions.find(id);
-    if (permission == permissions.end() || !permission->is_object())
-      return std::unexpected("unknown permission " + id);
+    if (permission == permissions.end() || !permission->is_object()) return std::unexpected("unknown permission " + id);
     const auto module = permission->value("module", std::string());
     const auto& ops = permission->value("allow", nlohmann::json::array());
     if (module.empty() || !ops.is_array()) return std::unexpected("permission " + id + " has the wrong shape");

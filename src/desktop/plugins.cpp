@@ -24,11 +24,12 @@ std::string invalid_args(std::string_view command, std::string_view key, std::st
 
 std::expected<std::string, std::string> text_arg(std::string_view command, const json& args, std::string_view key) {
   if (!args.is_object() || !args.contains(key))
-    return std::unexpected(invalid_args(command, key,
-                                        "command " + std::string(command) + " missing required key " + std::string(key)));
+    return std::unexpected(
+        invalid_args(command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
   const auto& value = args.at(std::string(key));
   if (!value.is_string())
-    return std::unexpected(invalid_args(command, key, std::string("invalid type: ") + value.type_name() + ", expected a string"));
+    return std::unexpected(
+        invalid_args(command, key, std::string("invalid type: ") + value.type_name() + ", expected a string"));
   return value.get<std::string>();
 }
 
@@ -58,14 +59,16 @@ std::string base64_encode(std::string_view bytes) {
 
 namespace {
 
-std::string os_error(int err) { return std::generic_category().message(err); }
+std::string os_error(int err) {
+  return std::generic_category().message(err);
+}
 
 std::expected<std::string, std::string> read_all(const fs::path& path) {
   // Non-blocking open and a regular-file check: a FIFO or a device in a
   // dropped folder must not hang the reader or stream forever.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::unexpected("failed to open file " + path.string() + ": " + os_error(errno));
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     const bool directory = S_ISDIR(info.st_mode);
     ::close(fd);
@@ -94,19 +97,22 @@ std::expected<void, std::string> write_atomically(const fs::path& path, std::str
   const auto failed = [&](int err) {
     return std::unexpected("failed to write file " + path.string() + (err ? ": " + os_error(err) : std::string()));
   };
-  const fs::path temp = path.parent_path() / ("." + path.filename().string() + ".tavizo-" + random_token().substr(0, 12));
+  const fs::path temp =
+      path.parent_path() / ("." + path.filename().string() + ".tavizo-" + random_token().substr(0, 12));
   // A fresh file of our own: never an existing one, never through a link.
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return failed(errno);
   int err = 0;
   // A file that is replaced keeps its permissions.
-  struct stat old{};
+  struct stat old {};
   if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);
   for (size_t done = 0; done < text.size() && err == 0;) {
     const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) err = errno;
-    else done += static_cast<size_t>(put);
+    if (put < 0)
+      err = errno;
+    else
+      done += static_cast<size_t>(put);
   }
   // On disk before it takes the target's name, so a crash leaves the old file or the new one.
   if (err == 0 && ::fsync(fd) != 0) err = errno;
@@ -181,8 +187,10 @@ PluginResult fs_operation(const FsScope& scope, std::string_view operation, cons
     std::error_code ec;
     const auto flag = args.find("recursive");
     const bool recursive = flag != args.end() && flag->is_boolean() && flag->get<bool>();
-    if (recursive) fs::create_directories(*path, ec);
-    else fs::create_directory(*path, ec);
+    if (recursive)
+      fs::create_directories(*path, ec);
+    else
+      fs::create_directory(*path, ec);
     if (ec) return std::unexpected("failed to create directory " + path->string() + ": " + ec.message());
     return nullptr;
   }
@@ -195,7 +203,9 @@ PluginResult fs_operation(const FsScope& scope, std::string_view operation, cons
   return std::unexpected(command + " is not supported by this shell");
 }
 
-fs::path Autostart::entry() const { return config_dir / "autostart" / "tavizo.desktop"; }
+fs::path Autostart::entry() const {
+  return config_dir / "autostart" / "tavizo.desktop";
+}
 
 namespace {
 
@@ -212,11 +222,16 @@ std::string exec_quote(const std::string& arg) {
   quoted += '"';
   std::string out;
   for (const char c : quoted) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
   }
   return out;
 }
@@ -233,7 +248,9 @@ std::expected<void, std::string> Autostart::enable() const {
       "Version=1.0\n"
       "Name=Tavizo\n"
       "Comment=Tavizo desktop companion\n"
-      "Exec=" + exec_quote(executable.string()) + "\n"
+      "Exec=" +
+      exec_quote(executable.string()) +
+      "\n"
       "Terminal=false\n"
       "X-GNOME-Autostart-enabled=true\n";
   if (auto written = write_atomically(entry(), text); !written)
@@ -273,7 +290,8 @@ PluginResult updater_operation(const std::vector<std::string>& endpoints, std::s
   for (const auto& endpoint : endpoints) {
     std::string scheme = endpoint.substr(0, endpoint.find(':'));
     for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (endpoint.find("://") == std::string::npos || scheme != "https") return std::unexpected(kUpdaterInsecureEndpoint);
+    if (endpoint.find("://") == std::string::npos || scheme != "https")
+      return std::unexpected(kUpdaterInsecureEndpoint);
   }
   return std::unexpected(kUpdaterUnavailable);
 }

@@ -35,12 +35,16 @@ std::expected<Accelerator, std::string> parse_accelerator(std::string_view text)
     const bool last = plus == std::string_view::npos;
     if (part.empty()) return std::unexpected("couldn't parse shortcut `" + std::string(text) + "`: empty token");
     if (!last) {
-      if (part == "alt" || part == "option") acc.shortcut.alt = true, acc.keybinder += "<Alt>";
-      else if (part == "shift") acc.shortcut.shift = true, acc.keybinder += "<Shift>";
-      else if (part == "ctrl" || part == "control") acc.shortcut.control = true, acc.keybinder += "<Control>";
+      if (part == "alt" || part == "option")
+        acc.shortcut.alt = true, acc.keybinder += "<Alt>";
+      else if (part == "shift")
+        acc.shortcut.shift = true, acc.keybinder += "<Shift>";
+      else if (part == "ctrl" || part == "control")
+        acc.shortcut.control = true, acc.keybinder += "<Control>";
       else if (part == "super" || part == "meta" || part == "cmd" || part == "command")
         acc.shortcut.super = true, acc.keybinder += "<Super>";
-      else return std::unexpected("couldn't parse shortcut `" + std::string(text) + "`: unknown modifier " + part);
+      else
+        return std::unexpected("couldn't parse shortcut `" + std::string(text) + "`: unknown modifier " + part);
       start = plus + 1;
       continue;
     }

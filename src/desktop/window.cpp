@@ -47,10 +47,12 @@ int to_logical(std::int64_t physical, int scale) {
 
 std::expected<std::int64_t, std::string> number_arg(std::string_view command, const json& args, const char* key) {
   if (!args.is_object() || !args.contains(key))
-    return std::unexpected(invalid_args(command, key, "command " + std::string(command) + " missing required key " + key));
+    return std::unexpected(
+        invalid_args(command, key, "command " + std::string(command) + " missing required key " + key));
   const auto& v = args.at(key);
   if (!v.is_number() || !std::isfinite(v.get<double>()))
-    return std::unexpected(invalid_args(command, key, std::string("invalid type: ") + v.type_name() + ", expected a number"));
+    return std::unexpected(
+        invalid_args(command, key, std::string("invalid type: ") + v.type_name() + ", expected a number"));
   const double d = std::round(v.get<double>());
   if (d < std::numeric_limits<std::int32_t>::min() || d > std::numeric_limits<std::int32_t>::max())
     return std::unexpected(invalid_args(command, key, "number out of range"));
@@ -59,15 +61,21 @@ std::expected<std::int64_t, std::string> number_arg(std::string_view command, co
 
 std::expected<bool, std::string> bool_arg(std::string_view command, const json& args, const char* key) {
   if (!args.is_object() || !args.contains(key))
-    return std::unexpected(invalid_args(command, key, "command " + std::string(command) + " missing required key " + key));
+    return std::unexpected(
+        invalid_args(command, key, "command " + std::string(command) + " missing required key " + key));
   const auto& v = args.at(key);
   if (!v.is_boolean())
-    return std::unexpected(invalid_args(command, key, std::string("invalid type: ") + v.type_name() + ", expected a boolean"));
+    return std::unexpected(
+        invalid_args(command, key, std::string("invalid type: ") + v.type_name() + ", expected a boolean"));
   return v.get<bool>();
 }
 
-json point(std::int64_t x, std::int64_t y) { return json{{"x", x}, {"y", y}}; }
-json extent(std::int64_t w, std::int64_t h) { return json{{"width", w}, {"height", h}}; }
+json point(std::int64_t x, std::int64_t y) {
+  return json{{"x", x}, {"y", y}};
+}
+json extent(std::int64_t w, std::int64_t h) {
+  return json{{"width", w}, {"height", h}};
+}
 
 }  // namespace
 
@@ -109,7 +117,9 @@ void HostWindow::forget() {
   window_ = nullptr;
 }
 
-int HostWindow::scale() const { return window_ ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_))) : 1; }
+int HostWindow::scale() const {
+  return window_ ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_))) : 1;
+}
 
 shell::Status HostWindow::set_min_size(shell::PhysicalSize size) {
   if (!window_) return std::unexpected(kGone);
@@ -193,11 +203,12 @@ json HostWindow::monitor_json(GdkMonitor* monitor) const {
   gdk_monitor_get_workarea(monitor, &work);
   const int s = std::max(1, gdk_monitor_get_scale_factor(monitor));
   const char* model = gdk_monitor_get_model(monitor);
-  return json{{"name", model ? json(model) : json(nullptr)},
-              {"position", point(geometry.x * s, geometry.y * s)},
-              {"size", extent(geometry.width * s, geometry.height * s)},
-              {"workArea", {{"position", point(work.x * s, work.y * s)}, {"size", extent(work.width * s, work.height * s)}}},
-              {"scaleFactor", static_cast<double>(s)}};
+  return json{
+      {"name", model ? json(model) : json(nullptr)},
+      {"position", point(geometry.x * s, geometry.y * s)},
+      {"size", extent(geometry.width * s, geometry.height * s)},
+      {"workArea", {{"position", point(work.x * s, work.y * s)}, {"size", extent(work.width * s, work.height * s)}}},
+      {"scaleFactor", static_cast<double>(s)}};
 }
 
 PluginResult HostWindow::operation(std::string_view op, const json& args) {
@@ -248,7 +259,8 @@ PluginResult HostWindow::operation(std::string_view op, const json& args) {
     g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
     return dark ? "dark" : "light";
   }
-  if (op == "current_monitor") return gdk ? monitor_json(gdk_display_get_monitor_at_window(display, gdk)) : json(nullptr);
+  if (op == "current_monitor")
+    return gdk ? monitor_json(gdk_display_get_monitor_at_window(display, gdk)) : json(nullptr);
   if (op == "primary_monitor") {
     GdkMonitor* primary = gdk_display_get_primary_monitor(display);
     if (!primary && gdk_display_get_n_monitors(display) > 0) primary = gdk_display_get_monitor(display, 0);
@@ -277,8 +289,10 @@ PluginResult HostWindow::operation(std::string_view op, const json& args) {
   }
   if (op == "internal_toggle_maximize") {
     if (gtk_window_get_resizable(window_)) {
-      if (gtk_window_is_maximized(window_)) gtk_window_unmaximize(window_);
-      else gtk_window_maximize(window_);
+      if (gtk_window_is_maximized(window_))
+        gtk_window_unmaximize(window_);
+      else
+        gtk_window_maximize(window_);
     }
     return nullptr;
   }
@@ -287,7 +301,8 @@ PluginResult HostWindow::operation(std::string_view op, const json& args) {
     if (!w) return std::unexpected(w.error());
     auto h = number_arg(command, args, "height");
     if (!h) return std::unexpected(h.error());
-    if (*w < 0 || *h < 0) return std::unexpected(invalid_args(command, *w < 0 ? "width" : "height", "must not be negative"));
+    if (*w < 0 || *h < 0)
+      return std::unexpected(invalid_args(command, *w < 0 ? "width" : "height", "must not be negative"));
     const shell::PhysicalSize size{static_cast<uint32_t>(*w), static_cast<uint32_t>(*h)};
     auto done = op == "set_size" ? set_size(size) : set_min_size(size);
     if (!done) return std::unexpected(done.error());

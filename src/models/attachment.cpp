@@ -71,8 +71,7 @@ Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_ar
   return read_from_nlohmann(args);
 }
 
-Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(
-    const nlohmann::ordered_json& args) {
+Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const nlohmann::ordered_json& args) {
   return read_from_nlohmann(args);
 }
 

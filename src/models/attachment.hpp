@@ -37,11 +37,8 @@ Result<ChatAttachmentInput> read_chat_attachment(const json::Value& value);
 // The value under `attachments` of a command's argument object: a missing key
 // or null gives nullopt, else it must be an array of records. The first failing
 // element ends the read with its error.
-Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(
-    const json::Value& args);
-Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(
-    const nlohmann::json& args);
-Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(
-    const nlohmann::ordered_json& args);
+Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const json::Value& args);
+Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const nlohmann::json& args);
+Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const nlohmann::ordered_json& args);
 
 }  // namespace models

@@ -9,7 +9,9 @@ std::tm Clock::local_time(Instant at) const {
   return out;
 }
 
-Instant SystemClock::now() const { return std::chrono::system_clock::now(); }
+Instant SystemClock::now() const {
+  return std::chrono::system_clock::now();
+}
 
 const Clock& system_clock() {
   static const SystemClock clock;

@@ -156,8 +156,12 @@ Result<Value> parse(std::string_view text) {
   return std::move(builder.root);
 }
 
-Result<Value> from_nlohmann(const nlohmann::json& value) { return convert(value, 0); }
-Result<Value> from_nlohmann(const nlohmann::ordered_json& value) { return convert(value, 0); }
+Result<Value> from_nlohmann(const nlohmann::json& value) {
+  return convert(value, 0);
+}
+Result<Value> from_nlohmann(const nlohmann::ordered_json& value) {
+  return convert(value, 0);
+}
 
 // ---------------------------------------------------------------- errors
 
@@ -188,8 +192,12 @@ std::string invalid_value(const Value& found, std::string_view expected) {
 std::string invalid_length(std::size_t length, std::string_view expected) {
   return fmt::format("invalid length {}, expected {}", length, expected);
 }
-std::string missing_field(std::string_view field) { return fmt::format("missing field `{}`", field); }
-std::string duplicate_field(std::string_view field) { return fmt::format("duplicate field `{}`", field); }
+std::string missing_field(std::string_view field) {
+  return fmt::format("missing field `{}`", field);
+}
+std::string duplicate_field(std::string_view field) {
+  return fmt::format("duplicate field `{}`", field);
+}
 
 // ---------------------------------------------------------------- scalar readers
 
@@ -247,10 +255,18 @@ Result<T> read_integer(const Value& value, std::string_view expected) {
 
 }  // namespace
 
-Result<int64_t> read_i64(const Value& value) { return read_integer<int64_t>(value, "i64"); }
-Result<int32_t> read_i32(const Value& value) { return read_integer<int32_t>(value, "i32"); }
-Result<uint32_t> read_u32(const Value& value) { return read_integer<uint32_t>(value, "u32"); }
-Result<uint64_t> read_u64(const Value& value) { return read_integer<uint64_t>(value, "u64"); }
+Result<int64_t> read_i64(const Value& value) {
+  return read_integer<int64_t>(value, "i64");
+}
+Result<int32_t> read_i32(const Value& value) {
+  return read_integer<int32_t>(value, "i32");
+}
+Result<uint32_t> read_u32(const Value& value) {
+  return read_integer<uint32_t>(value, "u32");
+}
+Result<uint64_t> read_u64(const Value& value) {
+  return read_integer<uint64_t>(value, "u64");
+}
 
 Result<std::optional<uint32_t>> read_optional_u32(const Value& value) {
   if (value.is_null()) return std::optional<uint32_t>();
@@ -342,13 +358,27 @@ void write_string(std::string& out, std::string_view s) {
       continue;
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";
@@ -363,8 +393,12 @@ void write_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
-void write_bool(std::string& out, bool b) { out += b ? "true" : "false"; }
-void write_null(std::string& out) { out += "null"; }
+void write_bool(std::string& out, bool b) {
+  out += b ? "true" : "false";
+}
+void write_null(std::string& out) {
+  out += "null";
+}
 
 void write_i64(std::string& out, int64_t i) {
   char buf[24];
@@ -404,8 +438,8 @@ std::string format_f64(double d) {
     if (neg) exp10 = -exp10;
   }
   const int length = static_cast<int>(digits.size());
-  const int kk = exp10 + 1;     // the value lies in [10^(kk-1), 10^kk)
-  const int k = kk - length;    // value = digits x 10^k
+  const int kk = exp10 + 1;   // the value lies in [10^(kk-1), 10^kk)
+  const int k = kk - length;  // value = digits x 10^k
   if (k >= 0 && kk <= 16) {
     out += digits;
     out.append(static_cast<std::size_t>(k), '0');
@@ -430,7 +464,9 @@ std::string format_f64(double d) {
   return out;
 }
 
-void write_f64(std::string& out, double d) { out += format_f64(d); }
+void write_f64(std::string& out, double d) {
+  out += format_f64(d);
+}
 
 void write_value(std::string& out, const Value& value) {
   struct Visitor {

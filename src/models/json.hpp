@@ -79,11 +79,11 @@ Result<Value> from_nlohmann(const nlohmann::ordered_json& value);
 // The found value as the messages name it: "null", "boolean `true`",
 // "integer `5`", "floating point `1.5`", "string \"abc\"", "sequence", "map".
 std::string describe(const Value& value);
-std::string invalid_type(const Value& found, std::string_view expected);   // "invalid type: {}, expected {}"
-std::string invalid_value(const Value& found, std::string_view expected);  // "invalid value: {}, expected {}"
-std::string invalid_length(std::size_t length, std::string_view expected); // "invalid length {}, expected {}"
-std::string missing_field(std::string_view field);                         // "missing field `{}`"
-std::string duplicate_field(std::string_view field);                       // "duplicate field `{}`"
+std::string invalid_type(const Value& found, std::string_view expected);    // "invalid type: {}, expected {}"
+std::string invalid_value(const Value& found, std::string_view expected);   // "invalid value: {}, expected {}"
+std::string invalid_length(std::size_t length, std::string_view expected);  // "invalid length {}, expected {}"
+std::string missing_field(std::string_view field);                          // "missing field `{}`"
+std::string duplicate_field(std::string_view field);                        // "duplicate field `{}`"
 
 // ---- Scalar readers (expected parts: "a string", "a boolean", "f64", "i64", "i32", "u32", "u64") ----
 Result<std::string> read_string(const Value& value);

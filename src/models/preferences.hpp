@@ -7,17 +7,16 @@
 namespace models {
 
 inline constexpr std::array<std::string_view, 2> kLanguages = {"id", "en"};
-inline constexpr std::array<std::string_view, 5> kVoiceProfiles = {"robot_f1", "robot_f2", "robot_m1",
-                                                                    "robot_m2", "robot_x1"};
+inline constexpr std::array<std::string_view, 5> kVoiceProfiles = {"robot_f1", "robot_f2", "robot_m1", "robot_m2",
+                                                                   "robot_x1"};
 inline constexpr std::array<std::string_view, 3> kPersonalityStyles = {"balance", "work", "heart"};
 inline constexpr std::array<std::string_view, 3> kCommunicationStyles = {"casual", "formal", "slang"};
 inline constexpr std::string_view kDefaultKestoName = "Tavizo";
 
 // The emotion ids a chat message may carry.
 inline constexpr std::array<std::string_view, 17> kMessageEmotions = {
-    "idle",    "listening", "thinking", "speaking", "angry",   "happy",     "confused",
-    "sleepy",  "excited",   "sad",      "calm",     "curious", "playful",   "focused",
-    "surprised", "worried", "proud"};
+    "idle", "listening", "thinking", "speaking", "angry",   "happy",     "confused", "sleepy", "excited",
+    "sad",  "calm",      "curious",  "playful",  "focused", "surprised", "worried",  "proud"};
 
 // Each normaliser trims (Unicode white space), lower-cases (full Unicode) and
 // matches the whole text.

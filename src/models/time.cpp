@@ -36,14 +36,18 @@ Civil civil_from_days(int64_t z) {
   return {y + (m <= 2), m, d};
 }
 
-bool is_leap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool is_leap(int64_t y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 unsigned days_in_month(int64_t y, unsigned m) {
   static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
 }
 
-int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t floor_div(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 // Reads exactly `count` decimal digits at `pos`.
 bool digits(std::string_view s, std::size_t& pos, std::size_t count, unsigned& out) {
@@ -75,8 +79,8 @@ std::string format_iso(Instant at) {
   const int64_t days = floor_div(secs, 86'400);
   const int64_t sod = secs - days * 86'400;
   const Civil c = civil_from_days(days);
-  std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", c.year, c.month, c.day, sod / 3600,
-                                (sod / 60) % 60, sod % 60);
+  std::string out =
+      fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", c.year, c.month, c.day, sod / 3600, (sod / 60) % 60, sod % 60);
   if (nanos != 0) {
     if (nanos % 1'000'000 == 0) {
       out += fmt::format(".{:03}", nanos / 1'000'000);
@@ -90,7 +94,9 @@ std::string format_iso(Instant at) {
   return out;
 }
 
-std::string now_iso(const Clock& clock) { return format_iso(clock.now()); }
+std::string now_iso(const Clock& clock) {
+  return format_iso(clock.now());
+}
 
 std::optional<UnixTime> parse_rfc3339_unix(std::string_view s) {
   std::size_t pos = 0;
@@ -150,8 +156,8 @@ std::optional<Instant> parse_rfc3339(std::string_view text) {
   constexpr int64_t kPerSecond = Period::den;
   constexpr int64_t kMax = std::numeric_limits<Rep>::max() / kPerSecond - 1;
   if (t->seconds > kMax || t->seconds < -kMax) return std::nullopt;
-  const Rep ticks = static_cast<Rep>(t->seconds) * kPerSecond +
-                    static_cast<Rep>(t->nanos / (1'000'000'000 / kPerSecond));
+  const Rep ticks =
+      static_cast<Rep>(t->seconds) * kPerSecond + static_cast<Rep>(t->nanos / (1'000'000'000 / kPerSecond));
   return Instant{Instant::duration{ticks}};
 }
 
@@ -167,6 +173,8 @@ uint32_t days_since(std::string_view instant_text, Instant now) {
   return static_cast<uint32_t>(d + 1);
 }
 
-uint32_t days_since(std::string_view instant_text, const Clock& clock) { return days_since(instant_text, clock.now()); }
+uint32_t days_since(std::string_view instant_text, const Clock& clock) {
+  return days_since(instant_text, clock.now());
+}
 
 }  // namespace models

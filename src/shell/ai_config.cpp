@@ -28,7 +28,9 @@ std::optional<std::string> first_of(const shell::EnvLookup& lookup, std::initial
 
 }  // namespace
 
-AiConfig AiConfig::from_env() { return from_env(shell::process_env()); }
+AiConfig AiConfig::from_env() {
+  return from_env(shell::process_env());
+}
 
 AiConfig AiConfig::from_env(const shell::EnvLookup& lookup) {
   AiConfig config;

@@ -29,10 +29,14 @@ std::string quoted(const std::string& s) {
 
 std::string describe_json_value(const json& value) {
   switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-    case json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<uint64_t>());
-    case json::value_t::number_integer: return fmt::format("integer `{}`", value.get<int64_t>());
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return fmt::format("boolean `{}`", value.get<bool>());
+    case json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", value.get<uint64_t>());
+    case json::value_t::number_integer:
+      return fmt::format("integer `{}`", value.get<int64_t>());
     case json::value_t::number_float: {
       // The JSON writer turns a non-finite float into null; name it instead.
       const double d = value.get<double>();
@@ -40,11 +44,16 @@ std::string describe_json_value(const json& value) {
       if (std::isinf(d)) return d < 0 ? "floating point `-inf`" : "floating point `inf`";
       return fmt::format("floating point `{}`", value.dump());
     }
-    case json::value_t::string: return "string " + quoted(value.get_ref<const std::string&>());
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    case json::value_t::binary: return "byte array";
-    case json::value_t::discarded: break;
+    case json::value_t::string:
+      return "string " + quoted(value.get_ref<const std::string&>());
+    case json::value_t::array:
+      return "sequence";
+    case json::value_t::object:
+      return "map";
+    case json::value_t::binary:
+      return "byte array";
+    case json::value_t::discarded:
+      break;
   }
   return "unknown value";
 }

@@ -63,12 +63,24 @@ struct Arg {
 };
 
 namespace arg {
-inline Arg<std::string> text(std::string_view key) { return {key, &ArgReader::text}; }
-inline Arg<std::optional<std::string>> optional_text(std::string_view key) { return {key, &ArgReader::optional_text}; }
-inline Arg<bool> boolean(std::string_view key) { return {key, &ArgReader::boolean}; }
-inline Arg<double> number(std::string_view key) { return {key, &ArgReader::number}; }
-inline Arg<int32_t> integer(std::string_view key) { return {key, &ArgReader::integer}; }
-inline Arg<std::optional<uint32_t>> optional_count(std::string_view key) { return {key, &ArgReader::optional_count}; }
+inline Arg<std::string> text(std::string_view key) {
+  return {key, &ArgReader::text};
+}
+inline Arg<std::optional<std::string>> optional_text(std::string_view key) {
+  return {key, &ArgReader::optional_text};
+}
+inline Arg<bool> boolean(std::string_view key) {
+  return {key, &ArgReader::boolean};
+}
+inline Arg<double> number(std::string_view key) {
+  return {key, &ArgReader::number};
+}
+inline Arg<int32_t> integer(std::string_view key) {
+  return {key, &ArgReader::integer};
+}
+inline Arg<std::optional<uint32_t>> optional_count(std::string_view key) {
+  return {key, &ArgReader::optional_count};
+}
 inline Arg<std::optional<std::vector<models::ChatAttachmentInput>>> optional_attachments(std::string_view key) {
   return {key, &ArgReader::optional_attachments};
 }
@@ -96,11 +108,13 @@ ArgResult<std::tuple<Ts...>> decode_args(const ArgReader& reader, const Arg<Ts>&
           std::get<I>(slots).emplace(std::move(*value));
         }(),
         ...);
-  }(std::index_sequence_for<Ts...>{});
+  }
+  (std::index_sequence_for<Ts...>{});
   if (!ok) return std::unexpected(std::move(failure));
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     return std::tuple<Ts...>(std::move(*std::get<I>(slots))...);
-  }(std::index_sequence_for<Ts...>{});
+  }
+  (std::index_sequence_for<Ts...>{});
 }
 
 }  // namespace shell

@@ -54,8 +54,7 @@ std::string onboarding_intro_text(const models::AppConfig& config) {
 }
 
 std::expected<models::BootstrapPayload, std::string> bootstrap_voxa(AppState& state) {
-  return with_db_transaction(state,
-                             [&](db::Connection& conn) { return build_bootstrap_payload(conn, *state.clock); });
+  return with_db_transaction(state, [&](db::Connection& conn) { return build_bootstrap_payload(conn, *state.clock); });
 }
 
 std::expected<models::AppConfig, std::string> update_preferences(AppState& state, const db::PreferencesUpdate& values) {
@@ -82,7 +81,8 @@ db::Status write_onboarding_memories(db::Connection& conn, const models::Clock& 
                   0.8});
   rows.push_back({"preference", fmt::format("Personality style: {}", config.personality_style), 0.8});
   rows.push_back({"preference", fmt::format("Communication style: {}", config.communication_style), 0.8});
-  if (config.user_about) rows.push_back({"identity", fmt::format("User profile summary: {}", *config.user_about), 0.86});
+  if (config.user_about)
+    rows.push_back({"identity", fmt::format("User profile summary: {}", *config.user_about), 0.86});
   for (const auto& row : rows) {
     if (auto done = db::insert_memory(conn, clock, row.type, row.content, row.importance); !done) return done;
   }

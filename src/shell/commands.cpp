@@ -19,13 +19,20 @@ db::PreferencesUpdate preferences(std::string language, std::optional<std::strin
                                   std::optional<std::string> mic_input_device_id,
                                   std::optional<std::string> speaker_output_device_id, double output_volume,
                                   double speech_rate, bool auto_start) {
-  return db::PreferencesUpdate{std::move(language),          std::move(user_name),
-                               std::move(user_about),        std::move(kesto_name),
-                               muted,                        sound_effects_enabled,
-                               std::move(voice_profile),     std::move(personality_style),
-                               std::move(communication_style), std::move(mic_input_device_id),
-                               std::move(speaker_output_device_id), output_volume,
-                               speech_rate,                  auto_start};
+  return db::PreferencesUpdate{std::move(language),
+                               std::move(user_name),
+                               std::move(user_about),
+                               std::move(kesto_name),
+                               muted,
+                               sound_effects_enabled,
+                               std::move(voice_profile),
+                               std::move(personality_style),
+                               std::move(communication_style),
+                               std::move(mic_input_device_id),
+                               std::move(speaker_output_device_id),
+                               output_volume,
+                               speech_rate,
+                               auto_start};
 }
 
 // The fourteen preference keys, in decoding order, for a row whose handler
@@ -40,8 +47,8 @@ CommandSpec preferences_command(std::string_view name, Handler handler) {
       arg::text("language"), arg::optional_text("userName"), arg::optional_text("userAbout"),
       arg::optional_text("kestoName"), arg::boolean("muted"), arg::boolean("soundEffectsEnabled"),
       arg::text("voiceProfile"), arg::text("personalityStyle"), arg::text("communicationStyle"),
-      arg::optional_text("micInputDeviceId"), arg::optional_text("speakerOutputDeviceId"),
-      arg::number("outputVolume"), arg::number("speechRate"), arg::boolean("autoStart"));
+      arg::optional_text("micInputDeviceId"), arg::optional_text("speakerOutputDeviceId"), arg::number("outputVolume"),
+      arg::number("speechRate"), arg::boolean("autoStart"));
 }
 
 // A command's whole store work: under the lock, in one transaction.
@@ -73,7 +80,8 @@ std::vector<CommandSpec> build_table() {
   table.push_back(command(
       "update_mute_mode", CommandMode::inline_call,
       [](CommandContext& ctx, bool muted) {
-        return in_store(ctx, [&](db::Connection& conn) { return companion::update_mute_mode(conn, ctx.clock(), muted); });
+        return in_store(ctx,
+                        [&](db::Connection& conn) { return companion::update_mute_mode(conn, ctx.clock(), muted); });
       },
       arg::boolean("muted")));
   table.push_back(command(

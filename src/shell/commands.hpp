@@ -42,14 +42,18 @@ const CommandSpec* find_command(std::string_view name);
 
 // JSON of a handler's value: records through their writers, text as a JSON
 // string, no value as null.
-inline std::string result_json(std::monostate) { return "null"; }
+inline std::string result_json(std::monostate) {
+  return "null";
+}
 inline std::string result_json(const std::string& text) {
   std::string out;
   models::json::write_string(out, text);
   return out;
 }
 template <class T>
-  requires requires(std::string& out, const T& v) { models::write_json(out, v); }
+requires requires(std::string& out, const T& v) {
+  models::write_json(out, v);
+}
 std::string result_json(const T& value) {
   return models::to_json(value);
 }

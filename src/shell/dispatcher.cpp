@@ -38,7 +38,9 @@ Dispatcher::Dispatcher(App& app, std::shared_ptr<AppState> state, std::span<cons
                        std::size_t workers)
     : app_(app), state_(std::move(state)), table_(table), pool_(std::make_unique<WorkerPool>(workers)) {}
 
-Dispatcher::~Dispatcher() { pool_.reset(); }
+Dispatcher::~Dispatcher() {
+  pool_.reset();
+}
 
 bool Dispatcher::dispatch(const std::string& command, const nlohmann::json& args,
                           std::shared_ptr<Responder> responder) {

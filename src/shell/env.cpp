@@ -16,16 +16,21 @@ EnvLookup process_env() {
 }
 
 EnvSetter process_env_setter() {
-  return [](const std::string& name, const std::string& value) {
-    return ::setenv(name.c_str(), value.c_str(), 1) == 0;
-  };
+  return
+      [](const std::string& name, const std::string& value) { return ::setenv(name.c_str(), value.c_str(), 1) == 0; };
 }
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '.'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool is_name_start(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool is_name_char(char c) {
+  return is_name_start(c) || (c >= '0' && c <= '9') || c == '.';
+}
 
 class Parser {
  public:
@@ -75,7 +80,9 @@ class Parser {
  private:
   bool at_end() const { return pos_ >= text_.size(); }
   char peek() const { return text_[pos_]; }
-  bool at_line_end() const { return peek() == '\n' || (peek() == '\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] == '\n')); }
+  bool at_line_end() const {
+    return peek() == '\n' || (peek() == '\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] == '\n'));
+  }
   void skip_blanks() {
     while (!at_end() && is_blank(peek())) ++pos_;
   }
@@ -113,10 +120,21 @@ class Parser {
       if (at_end()) return false;
       const char e = text_[pos_++];
       switch (e) {
-        case 'n': out.push_back('\n'); break;
-        case 't': out.push_back('\t'); break;
-        case 'r': out.push_back('\r'); break;
-        case '"': case '\\': case '$': case '\'': out.push_back(e); break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case '"':
+        case '\\':
+        case '$':
+        case '\'':
+          out.push_back(e);
+          break;
         default:
           out.push_back('\\');
           out.push_back(e);

@@ -27,7 +27,9 @@ ShortcutHandler voice_shortcut_handler(App& app) {
   };
 }
 
-std::expected<std::shared_ptr<AppState>, std::string> setup(App& app) { return setup(app, SetupOptions{}); }
+std::expected<std::shared_ptr<AppState>, std::string> setup(App& app) {
+  return setup(app, SetupOptions{});
+}
 
 std::expected<std::shared_ptr<AppState>, std::string> setup(App& app, const SetupOptions& options) {
   // Alt+Space is often taken by the window manager, and Wayland has no global

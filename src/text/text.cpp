@@ -12,7 +12,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool in(unsigned char b, unsigned char lo, unsigned char hi) { return b >= lo && b <= hi; }
+bool in(unsigned char b, unsigned char lo, unsigned char hi) {
+  return b >= lo && b <= hi;
+}
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -121,9 +123,13 @@ std::string_view trim_end(std::string_view s) {
   return s.substr(0, end);
 }
 
-std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
+std::string_view trim(std::string_view s) {
+  return trim_end(trim_start(s));
+}
 
-bool is_blank(std::string_view s) { return trim_start(s).empty(); }
+bool is_blank(std::string_view s) {
+  return trim_start(s).empty();
+}
 
 namespace {
 
@@ -156,7 +162,9 @@ std::string to_lower(std::string_view s) {
   return out;
 }
 
-std::string trim_lower(std::string_view s) { return to_lower(trim(s)); }
+std::string trim_lower(std::string_view s) {
+  return to_lower(trim(s));
+}
 
 std::size_t char_count(std::string_view s) {
   std::size_t count = 0;
@@ -170,7 +178,9 @@ std::size_t byte_offset_of_char(std::string_view s, std::size_t n) {
   return pos;
 }
 
-std::string_view take_chars(std::string_view s, std::size_t n) { return s.substr(0, byte_offset_of_char(s, n)); }
+std::string_view take_chars(std::string_view s, std::size_t n) {
+  return s.substr(0, byte_offset_of_char(s, n));
+}
 
 std::string_view char_slice(std::string_view s, std::size_t from, std::size_t count) {
   const std::size_t begin = byte_offset_of_char(s, from);

@@ -48,9 +48,9 @@ TEST_F(Adjustments, InteractionCredit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    set("level = 1, conversation_count = " + std::to_string(c.count) + ", hunger = " +
-        std::to_string(c.hunger) + ", energy = " + std::to_string(c.energy) +
-        ", bond_level = " + std::to_string(c.bond) + ", level_xp = " + std::to_string(c.xp));
+    set("level = 1, conversation_count = " + std::to_string(c.count) + ", hunger = " + std::to_string(c.hunger) +
+        ", energy = " + std::to_string(c.energy) + ", bond_level = " + std::to_string(c.bond) +
+        ", level_xp = " + std::to_string(c.xp));
     const auto p = interact(c.emotion);
     EXPECT_EQ(p.conversation_count, c.count + 1);
     EXPECT_EQ(p.bond_level, c.want_bond);
@@ -134,8 +134,7 @@ TEST_F(Adjustments, NudgeFlags) {
     return ok(db::mark_nudge_and_mood_with_flag(conn(), clock, "proud", flag)).milestone_data;
   };
   const std::vector<std::string> base{"alive_1d"};
-  EXPECT_EQ(flagged("  celebrated_alive_7d \t"),
-            (std::vector<std::string>{"alive_1d", "celebrated_alive_7d"}));
+  EXPECT_EQ(flagged("  celebrated_alive_7d \t"), (std::vector<std::string>{"alive_1d", "celebrated_alive_7d"}));
   EXPECT_EQ(flagged("celebrated_alive_7d"), (std::vector<std::string>{"alive_1d", "celebrated_alive_7d"}));
   EXPECT_EQ(flagged("Celebrated_alive_7d").size(), 3u);  // case-sensitive
   set("milestone_data = '[\"alive_1d\"]', mood = 'idle', last_nudge_at = ''");
@@ -195,7 +194,8 @@ TEST_F(Adjustments, ChallengeOutcome) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     set("activity_state = 'idle', activity_until = '', level = 1, level_xp = 0, bond_level = 50, "
-        "hunger = 60, conversation_count = 4, energy = " + std::to_string(c.energy));
+        "hunger = 60, conversation_count = 4, energy = " +
+        std::to_string(c.energy));
     const auto p = ok(db::apply_challenge_outcome(conn(), clock, c.success, c.energy_gain, c.xp_gain, c.bond_gain));
     EXPECT_EQ(p.energy, c.want_energy);
     EXPECT_EQ(p.level == 1 ? p.level_xp : p.level_xp + 120, c.want_xp);
@@ -236,11 +236,10 @@ TEST_F(Adjustments, ReactionPenalty) {
   // The refresh derives the mood first (hunger 60, energy 90: from the bond), so a
   // refused override leaves that derived mood.
   const Case cases[] = {
-      {50, -50, std::nullopt, 38, "curious"}, {5, -50, std::nullopt, 0, "idle"},
-      {50, 20, " Angry ", 58, "angry"},       {97, 20, "sleepy", 100, "playful"},
-      {150, 0, "", 100, "playful"},           {50, -1, "CALM", 49, "calm"},
-      {50, -2, "idle", 48, "idle"},           {20, 0, "curious", 20, "idle"},
-      {50, 0, "excited", 50, "curious"},      {50, 0, "worried", 50, "worried"},
+      {50, -50, std::nullopt, 38, "curious"}, {5, -50, std::nullopt, 0, "idle"}, {50, 20, " Angry ", 58, "angry"},
+      {97, 20, "sleepy", 100, "playful"},     {150, 0, "", 100, "playful"},      {50, -1, "CALM", 49, "calm"},
+      {50, -2, "idle", 48, "idle"},           {20, 0, "curious", 20, "idle"},    {50, 0, "excited", 50, "curious"},
+      {50, 0, "worried", 50, "worried"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.bond) + " " + std::to_string(c.delta));

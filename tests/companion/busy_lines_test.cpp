@@ -31,8 +31,7 @@ constexpr const char* kSleepEn =
     "My energy is depleted, {}. I cannot answer questions now because I must sleep. I will wake in "
     "about {}.";
 
-models::AppConfig config(const char* language, std::optional<std::string> user,
-                         std::string name = "Tavizo") {
+models::AppConfig config(const char* language, std::optional<std::string> user, std::string name = "Tavizo") {
   models::AppConfig c;
   c.language = language;
   c.user_name = std::move(user);
@@ -71,10 +70,8 @@ TEST(BusyStateLine, ActivitiesLanguagesAndRemainingTime) {
     EXPECT_EQ(got.text, fill(c.tmpl, "Rina", c.eta)) << c.activity << " " << c.seconds;
     EXPECT_EQ(got.emotion, c.emotion);
   }
-  EXPECT_EQ(busy_state_line(config("en", std::nullopt), "resting", 10).text,
-            fill(kRestingEn, "friend", "1 minute"));
-  EXPECT_EQ(busy_state_line(config("id", std::nullopt), "resting", 10).text,
-            fill(kRestingId, "teman", "1 menit"));
+  EXPECT_EQ(busy_state_line(config("en", std::nullopt), "resting", 10).text, fill(kRestingEn, "friend", "1 minute"));
+  EXPECT_EQ(busy_state_line(config("id", std::nullopt), "resting", 10).text, fill(kRestingId, "teman", "1 menit"));
 }
 
 TEST(HungryStateLine, BothLanguages) {

@@ -61,8 +61,7 @@ TEST_F(HabitMemories, TopicsThenStylesInOrder) {
                 {"habit_topic_work", "Kebiasaan user: sering membahas kerja, prioritas, dan eksekusi.", 0.68},
                 {"habit_topic_emotion", "Kebiasaan user: sering curhat emosional dan obrolan reflektif.", 0.68},
                 {"habit_style_slang", "Kebiasaan gaya user: nyaman dengan nada santai/slang.", 0.62},
-                {"habit_style_empathy", "Kebiasaan interaksi user: menghargai check-in empatik soal emosi.",
-                 0.64},
+                {"habit_style_empathy", "Kebiasaan interaksi user: menghargai check-in empatik soal emosi.", 0.64},
             }));
 }
 
@@ -71,9 +70,8 @@ TEST_F(HabitMemories, AllSevenTopicsBeforeStyles) {
   std::vector<std::string> types;
   for (const auto& f : facts(db_.conn())) types.push_back(f.type);
   EXPECT_EQ(types, (std::vector<std::string>{"habit_topic_work", "habit_topic_emotion", "habit_topic_coding",
-                                             "habit_topic_learning", "habit_topic_creative",
-                                             "habit_topic_planning", "habit_topic_fun",
-                                             "habit_style_action", "habit_style_empathy"}));
+                                             "habit_topic_learning", "habit_topic_creative", "habit_topic_planning",
+                                             "habit_topic_fun", "habit_style_action", "habit_style_empathy"}));
   EXPECT_EQ(facts(db_.conn())[7].content, "User interaction habit: prefers practical action-oriented help.");
 }
 
@@ -84,9 +82,9 @@ TEST_F(HabitMemories, RepeatsRaiseImportanceAndFollowTheLanguage) {
     const auto all = facts(db_.conn());
     ASSERT_EQ(all.size(), 1u);
     EXPECT_NEAR(all[0].importance, want[i], 1e-9) << i;
-    EXPECT_EQ(all[0].content,
-              i % 2 ? "User habit: frequently asks about coding, debugging, and technical implementation."
-                    : "Kebiasaan user: sering bertanya tentang coding, debug, dan implementasi teknis.");
+    EXPECT_EQ(all[0].content, i % 2
+                                  ? "User habit: frequently asks about coding, debugging, and technical implementation."
+                                  : "Kebiasaan user: sering bertanya tentang coding, debug, dan implementasi teknis.");
   }
 }
 

@@ -21,10 +21,10 @@ TEST(HabitTopics, SubstringsAfterLowercasing) {
       {"halo apa kabar", {}},
       {"Deadline besok, aku capek banget", {"work", "emotion"}},
       {"DEBUG this", {"coding"}},
-      {"terror", {"coding"}},        // contains "error"
-      {"a video", {"creative"}},     // contains "ide"
+      {"terror", {"coding"}},     // contains "error"
+      {"a video", {"creative"}},  // contains "ide"
       {"ideal", {"creative"}},
-      {"planet", {"planning"}},      // contains "plan"
+      {"planet", {"planning"}},  // contains "plan"
       {"fun fun fun, game!", {"fun"}},
       {"KERJA", {"work"}},
       {"to do", {"planning"}},
@@ -45,12 +45,12 @@ TEST(HabitStyles, MarkersAfterLowercasing) {
   };
   const Case cases[] = {
       {"", {}},
-      {"hello", {"habit_style_slang"}},  // contains "lo"
+      {"hello", {"habit_style_slang"}},                         // contains "lo"
       {"Tolong", {"habit_style_slang", "habit_style_action"}},  // "lo" inside "tolong"
-      {"mau ga", {}},                    // "ga " needs the trailing space
+      {"mau ga", {}},                                           // "ga " needs the trailing space
       {"ga mau", {"habit_style_slang"}},
       {"gak", {"habit_style_slang"}},
-      {"I\u2019m feeling down", {}},     // typographic apostrophe does not match
+      {"I\u2019m feeling down", {}},  // typographic apostrophe does not match
       {"I'm feeling down", {"habit_style_empathy"}},
       {"Deadline besok, aku capek banget", {"habit_style_slang", "habit_style_empathy"}},
       {"CAN YOU help", {"habit_style_action"}},
@@ -66,8 +66,7 @@ TEST(HabitTables, SentencesAndScores) {
   for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(topics[i].key, order[i]);
   EXPECT_EQ(topics[2].sentence_en,
             "User habit: frequently asks about coding, debugging, and technical implementation.");
-  EXPECT_EQ(topics[6].sentence_id,
-            "Kebiasaan user: suka interaksi playful seperti jokes, nyanyi, dance, dan hiburan.");
+  EXPECT_EQ(topics[6].sentence_id, "Kebiasaan user: suka interaksi playful seperti jokes, nyanyi, dance, dan hiburan.");
   const auto& styles = companion::habit_styles();
   ASSERT_EQ(styles.size(), 3u);
   EXPECT_EQ(styles[0].memory_type, "habit_style_slang");

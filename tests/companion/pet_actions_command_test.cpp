@@ -62,8 +62,7 @@ TEST_F(PetActionCommand, LineIsStoredAsAnAssistantMessage) {
   EXPECT_EQ(out->event.role, "assistant");
   EXPECT_EQ(out->event.created_at, at(0));
   // The line is one of the rest lines in Indonesian, with the time left.
-  const auto table = companion::pet_action_candidates(models::AppConfig{}, out->profile, "rest",
-                                                      "started_rest", 140);
+  const auto table = companion::pet_action_candidates(models::AppConfig{}, out->profile, "rest", "started_rest", 140);
   const bool found = std::any_of(table.begin(), table.end(), [&](const companion::LineVariant& v) {
     return v.text == out->event.content && v.emotion == out->event.emotion;
   });
@@ -78,8 +77,8 @@ TEST_F(PetActionCommand, LineFollowsSeedProfileAndHistory) {
   const auto out = run("play");
   ASSERT_TRUE(out) << out.error();
   const uint64_t seed = companion::pet_action_seed(clock.now(), out->profile, "play", "play_ok");
-  const auto want = companion::pet_action_line(models::AppConfig{}, out->profile, "play", "play_ok", 0,
-                                               {"older line"}, seed);
+  const auto want =
+      companion::pet_action_line(models::AppConfig{}, out->profile, "play", "play_ok", 0, {"older line"}, seed);
   EXPECT_EQ(out->event.content, want.text);
   EXPECT_EQ(out->event.emotion, want.emotion);
 }
@@ -90,10 +89,15 @@ TEST_F(PetActionCommand, LanguageOverrideIsForThisCallOnly) {
   auto out = run("feed", " EN ");
   ASSERT_TRUE(out) << out.error();
   const auto en_table = companion::pet_action_candidates(
-      [] { models::AppConfig c; c.language = "en"; return c; }(), out->profile, "feed", "reject_not_hungry", 0);
-  EXPECT_TRUE(std::any_of(en_table.begin(), en_table.end(),
-                          [&](const auto& v) { return v.text == out->event.content; }))
-      << out->event.content;
+      [] {
+        models::AppConfig c;
+        c.language = "en";
+        return c;
+      }(),
+      out->profile, "feed", "reject_not_hungry", 0);
+  EXPECT_TRUE(std::any_of(en_table.begin(), en_table.end(), [&](const auto& v) {
+    return v.text == out->event.content;
+  })) << out->event.content;
   auto config = db::load_app_config(conn());
   ASSERT_TRUE(config);
   EXPECT_EQ(config->language, "id");
@@ -101,11 +105,11 @@ TEST_F(PetActionCommand, LanguageOverrideIsForThisCallOnly) {
   set_language("en");
   out = run("feed", "");
   ASSERT_TRUE(out) << out.error();
-  const auto id_table = companion::pet_action_candidates(models::AppConfig{}, out->profile, "feed",
-                                                         "reject_not_hungry", 0);
-  EXPECT_TRUE(std::any_of(id_table.begin(), id_table.end(),
-                          [&](const auto& v) { return v.text == out->event.content; }))
-      << out->event.content;
+  const auto id_table =
+      companion::pet_action_candidates(models::AppConfig{}, out->profile, "feed", "reject_not_hungry", 0);
+  EXPECT_TRUE(std::any_of(id_table.begin(), id_table.end(), [&](const auto& v) {
+    return v.text == out->event.content;
+  })) << out->event.content;
 }
 
 TEST_F(PetActionCommand, UserNameFromPreferences) {

@@ -27,9 +27,7 @@ class PetActions : public ProfileFixture {
   std::string window_start() {
     return column_text("SELECT window_started_at FROM action_rate_limits WHERE action = 'play'");
   }
-  int64_t window_count() {
-    return count_rows("SELECT window_count FROM action_rate_limits WHERE action = 'play'");
-  }
+  int64_t window_count() { return count_rows("SELECT window_count FROM action_rate_limits WHERE action = 'play'"); }
 };
 
 TEST_F(PetActions, FeedAndRestThresholds) {
@@ -48,8 +46,8 @@ TEST_F(PetActions, FeedAndRestThresholds) {
     SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.energy) + "/" + std::to_string(c.hunger));
     set_all_clocks(0);
     set("activity_state = 'idle', activity_until = '', feed_cooldown_until = '', "
-        "rest_cooldown_until = '', energy = " + std::to_string(c.energy) +
-        ", hunger = " + std::to_string(c.hunger));
+        "rest_cooldown_until = '', energy = " +
+        std::to_string(c.energy) + ", hunger = " + std::to_string(c.hunger));
     const auto out = act(c.action);
     EXPECT_EQ(out.code, c.code);
     EXPECT_EQ(out.seconds, c.seconds);
@@ -65,8 +63,8 @@ TEST_F(PetActions, StartingFeedingAndRestingSetsTheActivity) {
   EXPECT_EQ(out.profile.activity_until, at(60));
   EXPECT_EQ(out.profile.mood, "happy");
   EXPECT_EQ(out.profile.hunger, 40u);  // effects come when feeding ends
-  for (const auto* clock_text : {&out.profile.last_seen_at, &out.profile.last_hunger_at,
-                                 &out.profile.last_energy_at, &out.profile.last_level_decay_at}) {
+  for (const auto* clock_text : {&out.profile.last_seen_at, &out.profile.last_hunger_at, &out.profile.last_energy_at,
+                                 &out.profile.last_level_decay_at}) {
     EXPECT_EQ(*clock_text, at(0));
   }
 

@@ -24,10 +24,18 @@ TEST(FormatEta, WordsAndRounding) {
     const char* want;
   };
   const Case cases[] = {
-      {"id", 0, "sebentar"},   {"id", 1, "1 menit"},     {"id", 60, "1 menit"},
-      {"id", 61, "2 menit"},   {"id", 140, "3 menit"},   {"id", 3600, "60 menit"},
-      {"en", 0, "a moment"},   {"en", 1, "1 minute"},    {"en", 120, "2 minutes"},
-      {"en", 121, "3 minutes"}, {"EN", 0, "sebentar"},   {"", 90, "2 menit"},
+      {"id", 0, "sebentar"},
+      {"id", 1, "1 menit"},
+      {"id", 60, "1 menit"},
+      {"id", 61, "2 menit"},
+      {"id", 140, "3 menit"},
+      {"id", 3600, "60 menit"},
+      {"en", 0, "a moment"},
+      {"en", 1, "1 minute"},
+      {"en", 120, "2 minutes"},
+      {"en", 121, "3 minutes"},
+      {"EN", 0, "sebentar"},
+      {"", 90, "2 menit"},
       {"id", 4294967295u, "71582789 menit"},
   };
   for (const auto& c : cases) {
@@ -41,8 +49,7 @@ TEST(Fnv1a, KnownValues) {
 }
 
 std::vector<LineVariant> five() {
-  return {{"Alpha", "calm"}, {"Beta", "happy"}, {"Gamma", "sad"}, {"Delta", "proud"},
-          {"Epsilon", "curious"}};
+  return {{"Alpha", "calm"}, {"Beta", "happy"}, {"Gamma", "sad"}, {"Delta", "proud"}, {"Epsilon", "curious"}};
 }
 
 TEST(PickNonRepeating, EmptyAndSingle) {
@@ -121,8 +128,8 @@ std::vector<LineVariant> render(const std::vector<Template>& table, bool en, con
   std::vector<LineVariant> out;
   for (const auto& t : table) {
     const char* tmpl = en ? t.en : t.id;
-    out.push_back({eta ? fmt::format(fmt::runtime(tmpl), user, *eta) : fmt::format(fmt::runtime(tmpl), user),
-                   t.emotion});
+    out.push_back(
+        {eta ? fmt::format(fmt::runtime(tmpl), user, *eta) : fmt::format(fmt::runtime(tmpl), user), t.emotion});
   }
   return out;
 }
@@ -169,8 +176,8 @@ TEST(PetActionLines, PlayLimitTableGrowsWithNeeds) {
       SCOPED_TRACE(std::to_string(c.energy) + "/" + std::to_string(c.hunger) + (en ? " en" : " id"));
       std::vector<Template> table;
       for (size_t i : c.rows) table.push_back(kRejectPlayLimit[i]);
-      const auto got = companion::pet_action_candidates(config(en ? "en" : "id"), profile(c.energy, c.hunger),
-                                                        "play", "reject_play_limit", 1800);
+      const auto got = companion::pet_action_candidates(config(en ? "en" : "id"), profile(c.energy, c.hunger), "play",
+                                                        "reject_play_limit", 1800);
       EXPECT_EQ(got, render(table, en, "Rina", std::string(en ? "30 minutes" : "30 menit")));
     }
   }
@@ -194,9 +201,9 @@ TEST(PetActionLines, SingleLines) {
         SCOPED_TRACE(std::string(actions[i]) + " " + code);
         const auto got = companion::pet_action_candidates(config(en ? "en" : "id"), profile(), actions[i], code, 9);
         EXPECT_EQ(got, render({kClosing[i]}, en, "Rina", std::nullopt));
-        EXPECT_EQ(companion::pet_action_line(config(en ? "en" : "id"), profile(), actions[i], code, 9,
-                                             {got[0].text}, 12345),
-                  got[0]);
+        EXPECT_EQ(
+            companion::pet_action_line(config(en ? "en" : "id"), profile(), actions[i], code, 9, {got[0].text}, 12345),
+            got[0]);
       }
     }
   }
@@ -206,13 +213,14 @@ TEST(PetActionLines, PlayOkIsComposed) {
   const char* emotions[] = {"playful", "excited", "happy", "curious", "proud"};
   for (const bool en : {false, true}) {
     SCOPED_TRACE(en ? "en" : "id");
-    const auto got = companion::pet_action_candidates(config(en ? "en" : "id"), profile(80, 80, 57), "play", "play_ok", 0);
+    const auto got =
+        companion::pet_action_candidates(config(en ? "en" : "id"), profile(80, 80, 57), "play", "play_ok", 0);
     ASSERT_EQ(got.size(), 49u);
     for (size_t i = 0; i < 6; ++i) {
       for (size_t j = 0; j < 8; ++j) {
         const auto pick = [&](const std::pair<const char*, const char*>& p) { return en ? p.second : p.first; };
-        const std::string want = fmt::format("{}, Rina! {}. {}", pick(kOpeners[i]), pick(kMoves[j]),
-                                             pick(kClosers[(i + j) % 6]));
+        const std::string want =
+            fmt::format("{}, Rina! {}. {}", pick(kOpeners[i]), pick(kMoves[j]), pick(kClosers[(i + j) % 6]));
         EXPECT_EQ(got[8 * i + j], (LineVariant{want, emotions[(i + j) % 5]})) << i << "," << j;
       }
     }
@@ -240,8 +248,8 @@ TEST(PetActionLines, UserWordDefaults) {
       {"fr", "Bo", "Makasih udah perhatian, Bo."},
   };
   for (const auto& c : cases) {
-    const auto got = companion::pet_action_candidates(config(c.language, c.user), profile(), "feed",
-                                                      "reject_not_hungry", 0);
+    const auto got =
+        companion::pet_action_candidates(config(c.language, c.user), profile(), "feed", "reject_not_hungry", 0);
     EXPECT_EQ(got.at(0).text.rfind(c.want_start, 0), 0u) << got.at(0).text;
   }
 }
@@ -293,12 +301,11 @@ TEST(PetActionSeed, MixesClockAndProfile) {
   p.days_alive = 5;
   p.bond_level = 7;
   const auto now = models::Instant(std::chrono::nanoseconds(1'500'000'000));
-  const uint64_t want = 1'500'000'000ULL ^ (3ULL << 17) ^ (5ULL << 9) ^ (7ULL << 3) ^
-                        companion::fnv1a64("feed") ^ companion::fnv1a64("started_feed");
+  const uint64_t want = 1'500'000'000ULL ^ (3ULL << 17) ^ (5ULL << 9) ^ (7ULL << 3) ^ companion::fnv1a64("feed") ^
+                        companion::fnv1a64("started_feed");
   EXPECT_EQ(companion::pet_action_seed(now, p, "feed", "started_feed"), want);
   const auto before_1970 = models::Instant(std::chrono::seconds(-10));
-  EXPECT_EQ(companion::pet_action_seed(before_1970, p, "feed", "started_feed"),
-            want ^ 1'500'000'000ULL);
+  EXPECT_EQ(companion::pet_action_seed(before_1970, p, "feed", "started_feed"), want ^ 1'500'000'000ULL);
 }
 
 }  // namespace

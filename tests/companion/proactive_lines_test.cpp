@@ -31,8 +31,8 @@ struct GoldenTopicRow {
 
 #include "proactive_lines_golden.inc"
 
-models::AppConfig config(const char* language, std::optional<std::string> user = "Rina",
-                         std::string name = "Kiko", std::string style = "balance") {
+models::AppConfig config(const char* language, std::optional<std::string> user = "Rina", std::string name = "Kiko",
+                         std::string style = "balance") {
   models::AppConfig c;
   c.language = language;
   c.user_name = std::move(user);
@@ -80,8 +80,7 @@ std::vector<ProactiveCandidate> concat(const Groups&... groups) {
   return out;
 }
 
-void expect_table(const std::vector<ProactiveLineRow>& table, const std::vector<GoldenRow>& golden,
-                  const char* name) {
+void expect_table(const std::vector<ProactiveLineRow>& table, const std::vector<GoldenRow>& golden, const char* name) {
   ASSERT_EQ(table.size(), golden.size()) << name;
   for (size_t i = 0; i < table.size(); ++i) {
     EXPECT_EQ(table[i].emotion, golden[i].emotion) << name << " " << i;
@@ -117,8 +116,7 @@ TEST(ProactiveLineTables, EveryTableAsWritten) {
       if (std::string_view(r.key) == key) topics.push_back({r.emotion, r.en, r.id});
     }
   }
-  for (const auto* table : {&t::topic_fun, &t::topic_work, &t::topic_coding, &t::topic_emotion,
-                            &t::topic_planning}) {
+  for (const auto* table : {&t::topic_fun, &t::topic_work, &t::topic_coding, &t::topic_emotion, &t::topic_planning}) {
     ours.insert(ours.end(), table->begin(), table->end());
   }
   expect_table(ours, topics, "topics");
@@ -130,8 +128,7 @@ TEST(ProactiveSignature, FoldsCasePunctuationAndSpacing) {
     const char* want;
   };
   const Case cases[] = {
-      {"Play break, friend? We can do one tiny fun challenge.",
-       "play break friend we can do one tiny fun challenge"},
+      {"Play break, friend? We can do one tiny fun challenge.", "play break friend we can do one tiny fun challenge"},
       {"  Hello\t\tWORLD\n ", "hello world"},
       {"", ""},
       {"?!...", ""},
@@ -146,8 +143,7 @@ TEST(ProactiveSignature, FoldsCasePunctuationAndSpacing) {
 }
 
 std::vector<ProactiveCandidate> letters() {
-  return {{"Alpha", "calm", "calm"}, {"Beta", "happy", "happy"}, {"Gamma", "sad", "sad"},
-          {"Delta", "proud", "proud"}};
+  return {{"Alpha", "calm", "calm"}, {"Beta", "happy", "happy"}, {"Gamma", "sad", "sad"}, {"Delta", "proud", "proud"}};
 }
 
 TEST(PickFreshProactiveCandidate, EmptyGivesNone) {
@@ -180,10 +176,8 @@ TEST(PickFreshProactiveCandidate, SeedWrapsPastRecentLines) {
 
 TEST(PickFreshProactiveCandidate, DuplicatesDroppedBeforeSeed) {
   // "beta!" duplicates "Beta" by signature: three unique candidates, seed 2 -> "Gamma".
-  const std::vector<ProactiveCandidate> c = {{"Alpha", "calm", "calm"},
-                                             {"Beta", "happy", "happy"},
-                                             {"beta!", "sad", "sad"},
-                                             {"Gamma", "proud", "proud"}};
+  const std::vector<ProactiveCandidate> c = {
+      {"Alpha", "calm", "calm"}, {"Beta", "happy", "happy"}, {"beta!", "sad", "sad"}, {"Gamma", "proud", "proud"}};
   EXPECT_EQ(pick_fresh_proactive_candidate(c, {}, 2)->content, "Gamma");
   EXPECT_EQ(pick_fresh_proactive_candidate(c, {}, 1)->content, "Beta");
   EXPECT_EQ(pick_fresh_proactive_candidate(c, {}, 4)->emotion, "happy");
@@ -194,8 +188,7 @@ using Scores = std::vector<std::pair<std::string, int32_t>>;
 TEST(ProactiveTopicScores, WeightsAndOrder) {
   std::vector<std::string> user_texts(40, "nothing here");
   user_texts[0] = "debug this work task";  // coding + work, weight 10
-  EXPECT_EQ(companion::score_proactive_topics({user_texts[0]}, {}),
-            (Scores{{"coding", 10}, {"work", 10}}));
+  EXPECT_EQ(companion::score_proactive_topics({user_texts[0]}, {}), (Scores{{"coding", 10}, {"work", 10}}));
 
   // Weights by position: 0-3 -> 10, 4-7 -> 9, ..., 32-35 -> 2, 36+ -> 1.
   std::vector<std::string> spread(40, "x");
@@ -216,8 +209,7 @@ TEST(ProactiveTopicScores, HabitKeys) {
                 {}, {"habit_topic_", "habit_topic_work", "HABIT_TOPIC_coding", "habit_topic_ fun "}),
             (Scores{{"work", 7}, {"fun", 5}}));
   std::vector<std::string> keys(9, "habit_topic_work");
-  EXPECT_EQ(companion::score_proactive_topics({}, keys),
-            (Scores{{"work", 8 + 7 + 6 + 5 + 4 + 3 + 2 + 1 + 1}}));
+  EXPECT_EQ(companion::score_proactive_topics({}, keys), (Scores{{"work", 8 + 7 + 6 + 5 + 4 + 3 + 2 + 1 + 1}}));
 }
 
 TEST(ProactivePool, CompositionByHourAndCount) {
@@ -239,8 +231,7 @@ TEST(ProactivePool, CompositionByHourAndCount) {
               concat(everyday, render_story(en), focus, balance));
     EXPECT_EQ(companion::build_proactive_pool(cfg, profile(80, 80, 10), 15, {}),
               concat(everyday, songs, confession, focus, balance));
-    EXPECT_EQ(companion::build_proactive_pool(cfg, profile(80, 80, 0), 7, {}),
-              concat(everyday, balance));
+    EXPECT_EQ(companion::build_proactive_pool(cfg, profile(80, 80, 0), 7, {}), concat(everyday, balance));
   }
 }
 
@@ -248,17 +239,15 @@ TEST(ProactivePool, TopicPlacesAndPersonality) {
   const bool en = true;
   const auto everyday = render(golden_everyday, en);
   // "learning" takes one of the two places without adding lines; "emotion" is third.
-  EXPECT_EQ(companion::build_proactive_pool(config("en", "Rina", "Kiko", "work"), profile(80, 80, 0),
-                                            7, {{"learning", 12}, {"work", 11}, {"emotion", 9}}),
+  EXPECT_EQ(companion::build_proactive_pool(config("en", "Rina", "Kiko", "work"), profile(80, 80, 0), 7,
+                                            {{"learning", 12}, {"work", 11}, {"emotion", 9}}),
             concat(render_topic("work", en), everyday, render(golden_personality_work, en)));
-  EXPECT_EQ(companion::build_proactive_pool(config("en", "Rina", "Kiko", "heart"),
-                                            profile(80, 80, 0), 7,
-                                            {{"fun", 10}, {"planning", 8}}),
-            concat(render_topic("fun", en), render_topic("planning", en), everyday,
-                   render(golden_personality_heart, en)));
+  EXPECT_EQ(
+      companion::build_proactive_pool(config("en", "Rina", "Kiko", "heart"), profile(80, 80, 0), 7,
+                                      {{"fun", 10}, {"planning", 8}}),
+      concat(render_topic("fun", en), render_topic("planning", en), everyday, render(golden_personality_heart, en)));
   // Exact comparison: "Heart" is not "heart".
-  EXPECT_EQ(companion::build_proactive_pool(config("en", "Rina", "Kiko", "Heart"),
-                                            profile(80, 80, 0), 7, {}),
+  EXPECT_EQ(companion::build_proactive_pool(config("en", "Rina", "Kiko", "Heart"), profile(80, 80, 0), 7, {}),
             concat(everyday, render(golden_personality_balance, en)));
 }
 
@@ -272,8 +261,7 @@ TEST(ProactiveLineVoice, NamesAndLanguage) {
   EXPECT_EQ(id.user, "teman");
   EXPECT_EQ(id.companion, "Momo");
   // The story prompt carries both names.
-  const auto pool = companion::build_proactive_pool(config("id", std::nullopt, "Momo"),
-                                                    profile(80, 80, 4), 0, {});
+  const auto pool = companion::build_proactive_pool(config("id", std::nullopt, "Momo"), profile(80, 80, 4), 0, {});
   EXPECT_NE(std::find_if(pool.begin(), pool.end(),
                          [](const ProactiveCandidate& c) {
                            return c.content ==
@@ -307,24 +295,20 @@ TEST(SelectProactiveLine, NeedRulesByLocalHour) {
     Group want;
   };
   const Case cases[] = {
-      {12, 5, 3, Group::very_hungry},  {12, 80, 4, Group::very_hungry},
-      {0, 0, 0, Group::very_hungry},   {20, 10, 4, Group::hungry},
-      {20, 10, 5, Group::exhausted},   {20, 20, 4, Group::hungry},
-      {20, 20, 5, Group::tired},       {30, 24, 5, Group::tired},
-      {30, 24, 4, Group::pool},        {26, 25, 4, Group::pool},
-      {26, 25, 5, Group::pool},        {25, 80, 22, Group::hungry},
-      {25, 80, 23, Group::pool},       {30, 12, 22, Group::exhausted},
-      {30, 13, 22, Group::pool},       {30, 13, 23, Group::tired},
+      {12, 5, 3, Group::very_hungry}, {12, 80, 4, Group::very_hungry}, {0, 0, 0, Group::very_hungry},
+      {20, 10, 4, Group::hungry},     {20, 10, 5, Group::exhausted},   {20, 20, 4, Group::hungry},
+      {20, 20, 5, Group::tired},      {30, 24, 5, Group::tired},       {30, 24, 4, Group::pool},
+      {26, 25, 4, Group::pool},       {26, 25, 5, Group::pool},        {25, 80, 22, Group::hungry},
+      {25, 80, 23, Group::pool},      {30, 12, 22, Group::exhausted},  {30, 13, 22, Group::pool},
+      {30, 13, 23, Group::tired},
   };
   for (bool en : {true, false}) {
     for (const auto& c : cases) {
       FakeClock clock(at_utc(c.hour, 17));
-      const auto line = companion::select_proactive_line(config(en ? "en" : "id"),
-                                                         profile(c.hunger, c.energy, 2), {}, {}, {},
-                                                         clock);
+      const auto line =
+          companion::select_proactive_line(config(en ? "en" : "id"), profile(c.hunger, c.energy, 2), {}, {}, {}, clock);
       ASSERT_TRUE(line.has_value());
-      EXPECT_EQ(group_of(*line, en), c.want)
-          << "hunger " << c.hunger << " energy " << c.energy << " hour " << c.hour;
+      EXPECT_EQ(group_of(*line, en), c.want) << "hunger " << c.hunger << " energy " << c.energy << " hour " << c.hour;
       EXPECT_EQ(line->emotion, line->mood);
     }
   }
@@ -397,8 +381,7 @@ TEST(SelectProactiveLine, LocalHourFollowsTimeZone) {
     for (int local_hour : {4, 5, 11}) {
       FakeClock clock(at_utc((local_hour - zone.utc_offset_hours + 24) % 24, 30));
       ASSERT_EQ(clock.local_time(clock.now()).tm_hour, local_hour) << zone.tz;
-      const auto line = companion::select_proactive_line(config("en"), profile(20, 20, 4), {}, {},
-                                                         {}, clock);
+      const auto line = companion::select_proactive_line(config("en"), profile(20, 20, 4), {}, {}, {}, clock);
       EXPECT_EQ(group_of(*line, true), local_hour % 2 == 0 ? Group::hungry : Group::tired)
           << zone.tz << " " << local_hour;
       // At local hour 11 the story prompt is in the pool, so saying the rest leaves it.
@@ -408,8 +391,7 @@ TEST(SelectProactiveLine, LocalHourFollowsTimeZone) {
         for (const auto& c : pool) {
           if (c != render_story(true).front()) said.push_back(c.content);
         }
-        const auto story = companion::select_proactive_line(config("en"), profile(80, 80, 4), said,
-                                                            {}, {}, clock);
+        const auto story = companion::select_proactive_line(config("en"), profile(80, 80, 4), said, {}, {}, clock);
         EXPECT_EQ(*story, render_story(true).front()) << zone.tz;
       }
     }

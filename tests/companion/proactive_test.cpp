@@ -34,7 +34,9 @@ models::AppConfig config(const char* language, std::optional<std::string> user =
   return c;
 }
 
-std::string iso(models::Instant at) { return models::format_iso(at); }
+std::string iso(models::Instant at) {
+  return models::format_iso(at);
+}
 
 // ---- cooldown ----
 
@@ -53,7 +55,7 @@ TEST(CooldownPassed, WholeMinutesSinceTheStamp) {
       {iso(now - 120s), 2, true},
       {iso(now - 120s + 1ms), 2, false},
       {iso(now - 30s), 0, true},
-      {"2026-02-01T13:58:00+02:00", 2, true},   // 11:58 UTC
+      {"2026-02-01T13:58:00+02:00", 2, true},  // 11:58 UTC
       {"2026-02-01T13:58:01+02:00", 2, false},
       {"0001-01-01T00:00:00+00:00", 75, true},  // far outside the instant range
       {iso(now - 75min), 75, true},
@@ -99,9 +101,7 @@ TEST(CelebrationLine, LargestUncelebratedMilestone) {
   resting.activity_state = "resting";
   const std::vector<Case> cases = {
       {celebrating(45, reached, 12), "celebrated_alive_7d"},
-      {celebrating(45, {"alive_1d", "alive_7d", "celebrated_alive_7d", "alive_30d",
-                        "celebrated_alive_30d"},
-                   12),
+      {celebrating(45, {"alive_1d", "alive_7d", "celebrated_alive_7d", "alive_30d", "celebrated_alive_30d"}, 12),
        "celebrated_alive_1d"},
       {celebrating(45, reached, 0), std::nullopt},  // never talked yet
       {celebrating(45, {}, 12), std::nullopt},
@@ -203,8 +203,8 @@ std::vector<ProactiveCandidate> wellness_candidates(bool en, int hours, const st
   return out;
 }
 
-models::VoxaProfile active_for(models::Instant now, std::chrono::minutes active,
-                               std::string last_wellness, uint32_t count = 3) {
+models::VoxaProfile active_for(models::Instant now, std::chrono::minutes active, std::string last_wellness,
+                               uint32_t count = 3) {
   models::VoxaProfile p;
   p.active_session_started_at = iso(now - active);
   p.last_seen_at = iso(now);
@@ -223,16 +223,11 @@ TEST(WellnessBreak, ActiveMinutesCooldownAndLocalMinute) {
     bool want;
   };
   const Case cases[] = {
-      {"2026-03-02T14:10:00", 119min, 80min, "idle", false},
-      {"2026-03-02T14:10:00", 120min, 80min, "idle", true},
-      {"2026-03-02T14:10:00", 150min, 80min, "idle", true},
-      {"2026-03-02T14:11:59", 150min, 80min, "idle", true},
-      {"2026-03-02T14:12:00", 150min, 80min, "idle", false},
-      {"2026-03-02T14:14:00", 150min, 80min, "idle", false},
-      {"2026-03-02T14:15:30", 150min, 80min, "idle", true},
-      {"2026-03-02T14:10:00", 150min, 74min, "idle", false},
-      {"2026-03-02T14:10:00", 150min, 75min, "idle", true},
-      {"2026-03-02T14:10:00", 150min, 80min, "resting", false},
+      {"2026-03-02T14:10:00", 119min, 80min, "idle", false}, {"2026-03-02T14:10:00", 120min, 80min, "idle", true},
+      {"2026-03-02T14:10:00", 150min, 80min, "idle", true},  {"2026-03-02T14:11:59", 150min, 80min, "idle", true},
+      {"2026-03-02T14:12:00", 150min, 80min, "idle", false}, {"2026-03-02T14:14:00", 150min, 80min, "idle", false},
+      {"2026-03-02T14:15:30", 150min, 80min, "idle", true},  {"2026-03-02T14:10:00", 150min, 74min, "idle", false},
+      {"2026-03-02T14:10:00", 150min, 75min, "idle", true},  {"2026-03-02T14:10:00", 150min, 80min, "resting", false},
   };
   for (const auto& c : cases) {
     FakeClock clock(FakeClock::utc(c.at));
@@ -243,8 +238,7 @@ TEST(WellnessBreak, ActiveMinutesCooldownAndLocalMinute) {
   }
   // Never reminded before: the cooldown passes.
   FakeClock clock(FakeClock::utc("2026-03-02T14:10:00"));
-  EXPECT_TRUE(companion::select_wellness_break_line(config("en"),
-                                                    active_for(clock.now(), 150min, ""), {}, clock));
+  EXPECT_TRUE(companion::select_wellness_break_line(config("en"), active_for(clock.now(), 150min, ""), {}, clock));
 }
 
 TEST(WellnessBreak, SessionStartFallsBack) {
@@ -306,8 +300,7 @@ TEST(WellnessBreak, LocalTimeFollowsTimeZone) {
     EXPECT_EQ(*got, candidates[1]) << zone.tz;
     // Local 14:12 in that zone: not in the first two minutes of five.
     clock.advance(2min);
-    EXPECT_FALSE(companion::select_wellness_break_line(config("id"), active_for(clock.now(), 150min, ""),
-                                                       {}, clock))
+    EXPECT_FALSE(companion::select_wellness_break_line(config("id"), active_for(clock.now(), 150min, ""), {}, clock))
         << zone.tz;
   }
 }
@@ -399,8 +392,7 @@ TEST_F(ProactiveEvent, WakeUpLineRightAfterForcedSleep) {
   ASSERT_TRUE(got.event.has_value());
   EXPECT_EQ(got.event->role, "assistant");
   EXPECT_EQ(got.event->emotion, "happy");
-  EXPECT_EQ(got.event->content,
-            "Halo Rina, aku sudah bangun lagi habis istirahat. Makasih udah nungguin aku.");
+  EXPECT_EQ(got.event->content, "Halo Rina, aku sudah bangun lagi habis istirahat. Makasih udah nungguin aku.");
   EXPECT_FALSE(got.profile.wake_pending);
   EXPECT_EQ(got.profile.mood, "happy");
   EXPECT_EQ(got.profile.last_nudge_at, iso(clock_.now()));
@@ -421,9 +413,7 @@ TEST_F(ProactiveEvent, QuietPeriodOfTwoMinutes) {
   };
   const Case cases[] = {{119s, false}, {120s, true}, {std::nullopt, true}, {10min, true}};
   for (const auto& c : cases) {
-    edit([&](models::VoxaProfile& p) {
-      p.last_nudge_at = c.ago ? iso(clock_.now() - *c.ago) : "";
-    });
+    edit([&](models::VoxaProfile& p) { p.last_nudge_at = c.ago ? iso(clock_.now() - *c.ago) : ""; });
     const auto before = messages().size();
     const auto got = run();
     EXPECT_EQ(got.event.has_value(), c.speaks) << (c.ago ? c.ago->count() : -1);
@@ -459,9 +449,7 @@ TEST_F(ProactiveEvent, LanguageOverrideForThisCallOnly) {
   ASSERT_TRUE(stored_language.event.has_value());
   const auto id_pool = companion::build_proactive_pool(config("id"), stored_language.profile, 7, {});
   EXPECT_NE(std::find_if(id_pool.begin(), id_pool.end(),
-                         [&](const ProactiveCandidate& c) {
-                           return c.content == stored_language.event->content;
-                         }),
+                         [&](const ProactiveCandidate& c) { return c.content == stored_language.event->content; }),
             id_pool.end());
 }
 
@@ -479,15 +467,13 @@ TEST_F(ProactiveEvent, MilestonesCelebratedOnceEach) {
   EXPECT_NE(got.event->content.find("7 days together"), std::string::npos) << got.event->content;
   EXPECT_EQ(got.event->emotion, "proud");
   EXPECT_EQ(got.profile.mood, "proud");
-  EXPECT_EQ(got.profile.milestone_data,
-            (std::vector<std::string>{"alive_1d", "alive_7d", "alive_30d", "celebrated_alive_30d",
-                                      "celebrated_alive_7d"}));
+  EXPECT_EQ(got.profile.milestone_data, (std::vector<std::string>{"alive_1d", "alive_7d", "alive_30d",
+                                                                  "celebrated_alive_30d", "celebrated_alive_7d"}));
 
   clock_.advance(2min);
   got = run();
   ASSERT_TRUE(got.event.has_value());
-  EXPECT_NE(got.event->content.find("our first day together"), std::string::npos)
-      << got.event->content;
+  EXPECT_NE(got.event->content.find("our first day together"), std::string::npos) << got.event->content;
   EXPECT_EQ(got.profile.milestone_data.back(), "celebrated_alive_1d");
 
   clock_.advance(2min);
@@ -504,8 +490,7 @@ TEST_F(ProactiveEvent, NoCelebrationBeforeTheFirstChat) {
   const auto got = run();
   ASSERT_TRUE(got.event.has_value());
   EXPECT_EQ(got.event->content.find("hari bareng"), std::string::npos) << got.event->content;
-  EXPECT_EQ(got.profile.milestone_data,
-            (std::vector<std::string>{"alive_1d", "alive_7d", "alive_30d"}));
+  EXPECT_EQ(got.profile.milestone_data, (std::vector<std::string>{"alive_1d", "alive_7d", "alive_30d"}));
 }
 
 TEST_F(ProactiveEvent, WellnessBreakAfterTwoActiveHours) {

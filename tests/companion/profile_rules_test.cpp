@@ -31,7 +31,7 @@ TEST(SecondsUntil, WholeSecondsAheadOrZero) {
       {"2026-03-10T12:01:30.6+00:00", 90},
       {"2026-03-10T19:01:30+07:00", 90},  // seven hours east of UTC, same moment
       {"2026-03-10T12:01:30Z", 90},
-      {" 2026-03-10T12:01:30+00:00", 0},  // parsed as given: leading space does not parse
+      {" 2026-03-10T12:01:30+00:00", 0},          // parsed as given: leading space does not parse
       {"2206-03-10T12:00:00+00:00", 5680195200},  // 65743 days: beyond 32 bits
   };
   for (const auto& c : cases) EXPECT_EQ(db::seconds_until(c.text, kNow), c.want) << c.text;
@@ -65,10 +65,8 @@ TEST(BoundProfileInstants, UsesTheRunningActivitysLength) {
   };
   const std::string far = "2030-01-01T00:00:00+00:00";
   const Case cases[] = {
-      {"feeding", "2026-03-10T12:01:00+00:00"},
-      {"resting", "2026-03-10T12:02:20+00:00"},
-      {"forced_sleep", "2026-03-10T12:03:20+00:00"},
-      {"idle", "2030-01-01T00:00:00+00:00"},
+      {"feeding", "2026-03-10T12:01:00+00:00"},      {"resting", "2026-03-10T12:02:20+00:00"},
+      {"forced_sleep", "2026-03-10T12:03:20+00:00"}, {"idle", "2030-01-01T00:00:00+00:00"},
       {"dancing", "2030-01-01T00:00:00+00:00"},
   };
   for (const auto& c : cases) {

@@ -27,9 +27,7 @@ class ProfileFixture : public ::testing::Test {
   db::Connection& conn() { return db.conn(); }
 
   // The stored form of now + `seconds`.
-  std::string at(int64_t seconds) const {
-    return models::format_iso(clock.now() + std::chrono::seconds(seconds));
-  }
+  std::string at(int64_t seconds) const { return models::format_iso(clock.now() + std::chrono::seconds(seconds)); }
   void advance(int64_t seconds) { clock.advance(std::chrono::seconds(seconds)); }
 
   // Runs "UPDATE voxa_profile SET <assignments> WHERE id = 1".

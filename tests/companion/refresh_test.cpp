@@ -33,8 +33,7 @@ TEST_F(Refresh, WorkedExamplesOfIdleDecay) {
       {"2000 s", 2000, 85, 90, 3, 50, 60, 84, 90, 3, 50, 60, 1800, 0, 0, "idle"},
       {"3 hours", 3 * 3600, 85, 90, 3, 50, 60, 78, 85, 3, 49, 59, 10800, 9600, 10800, "idle"},
       {"48 hours", 48 * 3600, 85, 90, 3, 50, 60, 25, 35, 2, 126, 12, 72000, 84000, 172800, "idle"},
-      {"6 hours starving", 6 * 3600, 10, 9, 2, 10, 50, 0, 0, 1, 115, 44, 21600, 21600, 21600,
-       "forced_sleep"},
+      {"6 hours starving", 6 * 3600, 10, 9, 2, 10, 50, 0, 0, 1, 115, 44, 21600, 21600, 21600, "forced_sleep"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,15 +146,18 @@ TEST_F(Refresh, EndOfActivityBondThresholds) {
     int64_t cooldown;
   };
   const Case cases[] = {
-      {"feeding", 71, 50, 100, 70, 40, "feed", 140},  {"feeding", 70, 90, 100, 100, 41, "feed", 140},
-      {"resting", 50, 76, 44, 100, 40, "rest", 260},  {"resting", 3, 75, 0, 100, 41, "rest", 260},
+      {"feeding", 71, 50, 100, 70, 40, "feed", 140},
+      {"feeding", 70, 90, 100, 100, 41, "feed", 140},
+      {"resting", 50, 76, 44, 100, 40, "rest", 260},
+      {"resting", 3, 75, 0, 100, 41, "rest", 260},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.activity) + " " + std::to_string(c.hunger) + "/" + std::to_string(c.energy));
     set_all_clocks(-10);
     set(std::string("activity_state = '") + c.activity + "', activity_until = '" + at(0) +
         "', feed_cooldown_until = '', rest_cooldown_until = '', bond_level = 40, level = 1, "
-        "level_xp = 0, hunger = " + std::to_string(c.hunger) + ", energy = " + std::to_string(c.energy));
+        "level_xp = 0, hunger = " +
+        std::to_string(c.hunger) + ", energy = " + std::to_string(c.energy));
     const auto p = refresh();
     EXPECT_EQ(p.hunger, c.want_hunger);
     EXPECT_EQ(p.energy, c.want_energy);
@@ -163,8 +165,7 @@ TEST_F(Refresh, EndOfActivityBondThresholds) {
     EXPECT_EQ(p.level_xp, 3u);
     const std::string& cooldown =
         std::string(c.cooldown_column) == "feed" ? p.feed_cooldown_until : p.rest_cooldown_until;
-    const std::string& other =
-        std::string(c.cooldown_column) == "feed" ? p.rest_cooldown_until : p.feed_cooldown_until;
+    const std::string& other = std::string(c.cooldown_column) == "feed" ? p.rest_cooldown_until : p.feed_cooldown_until;
     EXPECT_EQ(cooldown, at(c.cooldown));
     EXPECT_EQ(other, "");
   }
@@ -187,8 +188,7 @@ TEST_F(Refresh, ForcedSleepEndingNow) {
 
 TEST_F(Refresh, ForcedSleepLossBorrowsFromTheLevelBelow) {
   set_all_clocks(-200);
-  set("activity_state = 'forced_sleep', activity_until = '" + at(-1) +
-      "', energy = 70, level = 2, level_xp = 5");
+  set("activity_state = 'forced_sleep', activity_until = '" + at(-1) + "', energy = 70, level = 2, level_xp = 5");
   const auto p = refresh();
   EXPECT_EQ(p.level, 1u);
   EXPECT_EQ(p.level_xp, 117u);
@@ -243,13 +243,12 @@ TEST_F(Refresh, LevelClockStepsForExperienceAndBond) {
     uint32_t want_xp, want_bond;
     int64_t clock_moved;
   };
-  const Case cases[] = {{7199, 50, 60, 0}, {10799, 49, 60, 7200}, {10800, 49, 59, 10800},
-                        {14400, 48, 59, 14400}};
+  const Case cases[] = {{7199, 50, 60, 0}, {10799, 49, 60, 7200}, {10800, 49, 59, 10800}, {14400, 48, 59, 14400}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.span);
     set_all_clocks(0);
-    set("level = 3, level_xp = 50, bond_level = 60, hunger = 80, energy = 80, last_level_decay_at = '" +
-        at(-c.span) + "'");
+    set("level = 3, level_xp = 50, bond_level = 60, hunger = 80, energy = 80, last_level_decay_at = '" + at(-c.span) +
+        "'");
     const auto p = refresh();
     EXPECT_EQ(p.level_xp, c.want_xp);
     EXPECT_EQ(p.bond_level, c.want_bond);
@@ -315,8 +314,7 @@ TEST_F(Refresh, AgeStagesAndMilestones) {
 TEST_F(Refresh, MilestonesKeepTheirPlacesAndNeverRepeat) {
   set("milestone_data = '[\"alive_7d\",\"celebrated_alive_7d\"]', created_at = '" + at(-6 * 86400) + "'");
   const auto p = refresh();
-  EXPECT_EQ(p.milestone_data,
-            (std::vector<std::string>{"alive_7d", "celebrated_alive_7d", "alive_1d"}));
+  EXPECT_EQ(p.milestone_data, (std::vector<std::string>{"alive_7d", "celebrated_alive_7d", "alive_1d"}));
   EXPECT_EQ(refresh().milestone_data, p.milestone_data);
 }
 

@@ -50,8 +50,7 @@ models::AppConfig config(const char* language, std::optional<std::string> user =
   return c;
 }
 
-models::VoxaProfile profile(std::string mood, uint32_t days, uint32_t count, uint32_t bond,
-                            uint32_t energy) {
+models::VoxaProfile profile(std::string mood, uint32_t days, uint32_t count, uint32_t bond, uint32_t energy) {
   models::VoxaProfile p;
   p.mood = std::move(mood);
   p.days_alive = days;
@@ -69,8 +68,7 @@ TEST(StoryPrompt, RecognisedByItsPhrases) {
   const Case cases[] = {
       {"Rina, may Kiko share a short personal feeling story today? If yes, just say \"yes\".", true},
       {"RINA, MAY KIKO SHARE A SHORT PERSONAL FEELING STORY TODAY?", true},
-      {"teman, boleh Momo cerita singkat tentang perasaanku hari ini? Kalau iya, jawab \"boleh\" ya.",
-       true},
+      {"teman, boleh Momo cerita singkat tentang perasaanku hari ini? Kalau iya, jawab \"boleh\" ya.", true},
       {"Boleh aku cerita sesuatu?", true},
       {"Kalau iya, jawab \"boleh\"", true},
       {"If yes, just say \"yes\"", true},
@@ -131,8 +129,8 @@ TEST(StoryReply, VariantsByClockAndCount) {
   };
   for (const auto& c : cases) {
     FakeClock clock(FakeClock::from_unix(kBase + c.offset));
-    const LineVariant got = companion::relationship_story_reply(
-        config(c.en ? "en" : "id"), profile("happy", 45, c.count, 80, c.energy), clock);
+    const LineVariant got = companion::relationship_story_reply(config(c.en ? "en" : "id"),
+                                                                profile("happy", 45, c.count, 80, c.energy), clock);
     EXPECT_EQ(got.text, c.want) << c.offset << " " << c.count;
     EXPECT_EQ(got.emotion, "happy");
   }
@@ -166,10 +164,9 @@ TEST(StoryReply, MoodWordsAndEmotion) {
   FakeClock clock(FakeClock::from_unix(kBase + 1));  // variant 1 with count 0
   for (const auto& c : cases) {
     for (bool en : {false, true}) {
-      const LineVariant got = companion::relationship_story_reply(
-          config(en ? "en" : "id"), profile(c.mood, 3, 0, 50, 50), clock);
-      EXPECT_EQ(got.text, fmt::format(fmt::runtime(en ? kStory1En : kStory1Id), "Rina",
-                                      en ? c.en : c.id, 3, 50))
+      const LineVariant got =
+          companion::relationship_story_reply(config(en ? "en" : "id"), profile(c.mood, 3, 0, 50, 50), clock);
+      EXPECT_EQ(got.text, fmt::format(fmt::runtime(en ? kStory1En : kStory1Id), "Rina", en ? c.en : c.id, 3, 50))
           << c.mood;
       EXPECT_EQ(got.emotion, c.emotion) << c.mood;
     }
@@ -179,9 +176,7 @@ TEST(StoryReply, MoodWordsAndEmotion) {
 TEST(StoryReply, NumbersAndContext) {
   FakeClock clock(FakeClock::from_unix(kBase + 1));  // variant 1 with count 0
   // Day 0 is told as day 1, bond above 100 as 100, no name as "teman".
-  EXPECT_EQ(companion::relationship_story_reply(config("id", std::nullopt), profile("idle", 0, 0, 130, 50),
-                                                clock)
-                .text,
+  EXPECT_EQ(companion::relationship_story_reply(config("id", std::nullopt), profile("idle", 0, 0, 130, 50), clock).text,
             fmt::format(fmt::runtime(kStory1Id), "teman", "tenang", 1, 100));
 
   const std::string story = fmt::format(fmt::runtime(kStory1En), "Rina", "calm", 2, 40);
@@ -200,17 +195,15 @@ TEST(StoryReply, NumbersAndContext) {
                "ten. That helps me respond in your style."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(companion::relationship_story_reply(config("en", "Rina", c.about),
-                                                  profile("calm", 2, 0, 40, 50), clock)
-                  .text,
-              c.want);
+    EXPECT_EQ(
+        companion::relationship_story_reply(config("en", "Rina", c.about), profile("calm", 2, 0, 40, 50), clock).text,
+        c.want);
   }
-  EXPECT_EQ(companion::relationship_story_reply(config("id", "Rina", "suka kopi"),
-                                                profile("calm", 2, 0, 40, 50), clock)
-                .text,
-            fmt::format(fmt::runtime(kStory1Id), "Rina", "tenang", 2, 40) +
-                " Aku juga masih ingat konteks kamu: suka kopi. Itu bikin responku ke kamu makin "
-                "personal.");
+  EXPECT_EQ(
+      companion::relationship_story_reply(config("id", "Rina", "suka kopi"), profile("calm", 2, 0, 40, 50), clock).text,
+      fmt::format(fmt::runtime(kStory1Id), "Rina", "tenang", 2, 40) +
+          " Aku juga masih ingat konteks kamu: suka kopi. Itu bikin responku ke kamu makin "
+          "personal.");
 }
 
 TEST(StoryDecline, BothLanguages) {

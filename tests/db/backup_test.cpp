@@ -48,8 +48,8 @@ struct MemoryRow {
 
 std::vector<MemoryRow> memories(db::Connection& conn) {
   std::vector<MemoryRow> out;
-  auto stmt = conn.prepare(
-      "SELECT memory_type, content, importance_score, created_at, updated_at FROM memories ORDER BY id");
+  auto stmt =
+      conn.prepare("SELECT memory_type, content, importance_score, created_at, updated_at FROM memories ORDER BY id");
   while (stmt && stmt->step().value_or(false)) {
     out.push_back({stmt->text(0), stmt->text(1), stmt->real(2), stmt->text(3), stmt->text(4)});
   }
@@ -207,8 +207,8 @@ TEST_F(Backup, TextShape) {
   EXPECT_EQ(opened.envelope.nonce_b64.size(), 24u);
   EXPECT_EQ(opened.envelope.checksum_hex, db::sha256_hex(opened.plain));
   EXPECT_EQ(db::base64_decode(opened.envelope.cipher_b64)->size(), opened.plain.size());
-  EXPECT_TRUE(opened.plain.starts_with("{\"format\":\"tavizo-backup-v1\",\"created_at\":\"" +
-                                       models::now_iso(clock_) + "\",\"config\":{\"language\":\"id\""))
+  EXPECT_TRUE(opened.plain.starts_with("{\"format\":\"tavizo-backup-v1\",\"created_at\":\"" + models::now_iso(clock_) +
+                                       "\",\"config\":{\"language\":\"id\""))
       << opened.plain;
   // An empty store still exports, with empty lists.
   EXPECT_TRUE(opened.plain.ends_with(",\"messages\":[],\"memories\":[]}")) << opened.plain;
@@ -287,8 +287,9 @@ TEST_F(Backup, ExportRefusesWhatTheImportWouldRefuse) {
 
 TEST_F(Backup, NonFiniteStoredNumbersStillExportImportably) {
   ASSERT_TRUE(conn().exec("UPDATE settings SET scale = 9e999, opacity = -9e999"));
-  ASSERT_TRUE(conn().exec("INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at)"
-                          " VALUES ('identity', 'x', 9e999, '', '')"));
+  ASSERT_TRUE(
+      conn().exec("INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at)"
+                  " VALUES ('identity', 'x', 9e999, '', '')"));
   auto text = db::export_local_backup(conn(), clock_, loaded_profile());
   ASSERT_TRUE(text) << text.error();
   ASSERT_TRUE(db::import_local_backup(conn(), clock_, *text));
@@ -338,8 +339,7 @@ TEST_F(Backup, ImportRefusalsInOrderChangeNothing) {
       {"line break inside", "TAVIZO_BACKUP::" + body.substr(0, 40) + "\n" + body.substr(40),
        "backup file format is invalid"},
       {"url-safe alphabet", "TAVIZO_BACKUP::" + std::string("-_-_"), "backup file format is invalid"},
-      {"envelope over 20 MiB", b64(std::string(db::kMaxBackupPayloadBytes + 1, ' ')),
-       "backup payload is too large"},
+      {"envelope over 20 MiB", b64(std::string(db::kMaxBackupPayloadBytes + 1, ' ')), "backup payload is too large"},
       {"envelope not json", b64("not json"), "backup envelope is invalid"},
       {"envelope empty", "TAVIZO_BACKUP::", "backup envelope is invalid"},
       {"envelope key missing", b64("{\"format\":\"tavizo-backup-v1\",\"nonce_b64\":\"\",\"checksum_hex\":\"\"}"),
@@ -352,22 +352,18 @@ TEST_F(Backup, ImportRefusalsInOrderChangeNothing) {
        "backup envelope is invalid"},
       {"envelope trailing data", b64(std::string(db::base64_decode(body).value()) + " x"),
        "backup envelope is invalid"},
-      {"version capitalised", with([](auto& e) { e.format = "Tavizo-backup-v1"; }),
-       "backup version is not supported"},
+      {"version capitalised", with([](auto& e) { e.format = "Tavizo-backup-v1"; }), "backup version is not supported"},
       {"version v2", with([](auto& e) { e.format = "tavizo-backup-v2"; }), "backup version is not supported"},
       {"nonce not base64", with([](auto& e) { e.nonce_b64 = "not base64!"; }), "backup nonce is invalid"},
       {"nonce 15 bytes", with([&](auto& e) { e.nonce_b64 = b64(nonce16.substr(1)); }),
        "backup nonce length is invalid"},
-      {"nonce 17 bytes", with([&](auto& e) { e.nonce_b64 = b64(nonce16 + "x"); }),
-       "backup nonce length is invalid"},
+      {"nonce 17 bytes", with([&](auto& e) { e.nonce_b64 = b64(nonce16 + "x"); }), "backup nonce length is invalid"},
       {"cipher not base64", with([](auto& e) { e.cipher_b64 += "="; }), "backup payload is invalid"},
       {"checksum of 63 digits", with([](auto& e) { e.checksum_hex.pop_back(); }), "backup checksum mismatch"},
-      {"checksum other", with([](auto& e) { e.checksum_hex = db::sha256_hex("other"); }),
-       "backup checksum mismatch"},
+      {"checksum other", with([](auto& e) { e.checksum_hex = db::sha256_hex("other"); }), "backup checksum mismatch"},
       {"cipher changed", with([](auto& e) { e.cipher_b64[0] = e.cipher_b64[0] == 'A' ? 'B' : 'A'; }),
        "backup checksum mismatch"},
-      {"content not a blob", envelope_text(seal("{\"format\":\"tavizo-backup-v1\"}")),
-       "backup content cannot be read"},
+      {"content not a blob", envelope_text(seal("{\"format\":\"tavizo-backup-v1\"}")), "backup content cannot be read"},
       {"content not json", envelope_text(seal("garbage")), "backup content cannot be read"},
       {"content blob format", envelope_text(seal([&] {
          std::string plain = opened.plain;
@@ -399,17 +395,17 @@ TEST_F(Backup, ImportAcceptsTheLenientForms) {
   e.format = "  tavizo-backup-v1 ";
   e.checksum_hex = " " + upper + " ";
   e.nonce_b64 = " " + e.nonce_b64;
-  std::string array_form = "[\"" + e.format + "\",\"" + e.nonce_b64 + "\",\"" + e.checksum_hex + "\",\"" +
-                           e.cipher_b64 + "\",\"extra\"]";
-  std::string object_extra = "{\"zzz\":{\"nested\":[1,2]},\"cipher_b64\":\"" + e.cipher_b64 +
-                             "\",\"checksum_hex\":\"" + e.checksum_hex + "\",\"nonce_b64\":\"" + e.nonce_b64 +
-                             "\",\"format\":\"" + e.format + "\"}";
+  std::string array_form =
+      "[\"" + e.format + "\",\"" + e.nonce_b64 + "\",\"" + e.checksum_hex + "\",\"" + e.cipher_b64 + "\",\"extra\"]";
+  std::string object_extra = "{\"zzz\":{\"nested\":[1,2]},\"cipher_b64\":\"" + e.cipher_b64 + "\",\"checksum_hex\":\"" +
+                             e.checksum_hex + "\",\"nonce_b64\":\"" + e.nonce_b64 + "\",\"format\":\"" + e.format +
+                             "\"}";
   const std::vector<std::string> texts = {
       *good,
-      good->substr(15),                     // no prefix
-      "\r\n  " + *good + " \n",             // surrounding white space
-      envelope_text(e),                     // upper-case checksum, trimmed fields
-      db::base64_encode(object_extra),      // keys in any order, extra key ignored
+      good->substr(15),                 // no prefix
+      "\r\n  " + *good + " \n",         // surrounding white space
+      envelope_text(e),                 // upper-case checksum, trimmed fields
+      db::base64_encode(object_extra),  // keys in any order, extra key ignored
   };
   for (const auto& t : texts) {
     auto result = db::import_local_backup(conn(), clock_, t);
@@ -502,9 +498,10 @@ TEST_F(Backup, RestoreChecksAndClampsValues) {
       {"preference", " ", 0.5, "", ""},
   };
 
-  ASSERT_TRUE(conn().execute("INSERT INTO action_rate_limits (action, window_started_at, window_count) "
-                             "VALUES ('play', ?1, 3)",
-                             models::now_iso(clock_)));
+  ASSERT_TRUE(
+      conn().execute("INSERT INTO action_rate_limits (action, window_started_at, window_count) "
+                     "VALUES ('play', ?1, 3)",
+                     models::now_iso(clock_)));
   ASSERT_TRUE(db::restore_backup(conn(), clock_, blob));
   const std::string now = models::now_iso(clock_);
 
@@ -524,9 +521,26 @@ TEST_F(Backup, RestoreChecksAndClampsValues) {
                 "last_hunger_at, last_energy_at, last_nudge_at, active_session_started_at, last_level_decay_at, "
                 "last_wellness_nudge_at, mood, hunger, energy, growth_stage, activity_state, activity_until, "
                 "milestone_data FROM voxa_profile"),
-            (std::vector<std::string>{"2025-12-01T00:00:00+00:00", "1", "7", "1", "2000000000", "1", now, now,
-                                      "2026-01-31T00:00:00+00:00", now, now, now, "", "happy", "100", "100",
-                                      "newborn", "feeding", "2026-02-01T09:31:00+00:00", "[]"}));
+            (std::vector<std::string>{"2025-12-01T00:00:00+00:00",
+                                      "1",
+                                      "7",
+                                      "1",
+                                      "2000000000",
+                                      "1",
+                                      now,
+                                      now,
+                                      "2026-01-31T00:00:00+00:00",
+                                      now,
+                                      now,
+                                      now,
+                                      "",
+                                      "happy",
+                                      "100",
+                                      "100",
+                                      "newborn",
+                                      "feeding",
+                                      "2026-02-01T09:31:00+00:00",
+                                      "[]"}));
   const auto messages = db::recent_messages(conn(), 100).value();
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0], (models::ChatMessage{10, "user", "hello", "happy", "2026-01-01T00:00:00+00:00"}));
@@ -537,8 +551,8 @@ TEST_F(Backup, RestoreChecksAndClampsValues) {
   ASSERT_TRUE(next) << next.error();
   EXPECT_EQ(next->id, (int64_t{1} << 52) + 1);
   ASSERT_TRUE(conn().execute("DELETE FROM messages WHERE id = ?1", next->id));
-  EXPECT_EQ(memories(conn()), (std::vector<MemoryRow>{{"identity", "name", 0.0, "a", "b"},
-                                                      {"preference", "strong", 1.0, "", ""}}));
+  EXPECT_EQ(memories(conn()),
+            (std::vector<MemoryRow>{{"identity", "name", 0.0, "a", "b"}, {"preference", "strong", 1.0, "", ""}}));
   // The play window is not part of a backup.
   EXPECT_EQ(count(conn(), "action_rate_limits"), 1);
 
@@ -574,9 +588,10 @@ TEST_F(Backup, RestoreSeedsMissingRows) {
 TEST_F(Backup, ResetGivesANewbornAndClearsThePlayWindow) {
   populate();
   const auto last_id = db::recent_messages(conn(), 1).value().back().id;
-  ASSERT_TRUE(conn().execute("INSERT INTO action_rate_limits (action, window_started_at, window_count) "
-                             "VALUES ('play', ?1, 3)",
-                             models::now_iso(clock_)));
+  ASSERT_TRUE(
+      conn().execute("INSERT INTO action_rate_limits (action, window_started_at, window_count) "
+                     "VALUES ('play', ?1, 3)",
+                     models::now_iso(clock_)));
   clock_.advance(std::chrono::hours(30));
   ASSERT_TRUE(db::reset_local_account(conn(), clock_));
   EXPECT_TRUE(conn().autocommit());

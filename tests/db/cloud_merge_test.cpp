@@ -20,8 +20,9 @@ class CloudMerge : public ::testing::Test {
   models::VoxaProfile seed(int days_ago) {
     auto p = db::load_profile(db_.conn()).value();
     const auto born = clock_.now() - std::chrono::hours(24 * days_ago);
-    ([&] { ASSERT_TRUE(db_.conn().execute("UPDATE voxa_profile SET created_at = ?1 WHERE id = 1",
-                                          models::format_iso(born))); })();
+    ([&] {
+      ASSERT_TRUE(db_.conn().execute("UPDATE voxa_profile SET created_at = ?1 WHERE id = 1", models::format_iso(born)));
+    })();
     p.created_at = models::format_iso(born);
     const auto two_days_ago = models::format_iso(clock_.now() - std::chrono::hours(48));
     p.last_seen_at = p.last_hunger_at = p.last_energy_at = p.last_level_decay_at = two_days_ago;
@@ -73,13 +74,31 @@ TEST_F(CloudMerge, GivenValuesAreClampedAndLevelRebalanced) {
   const Case cases[] = {
       // 500 - 176 - 204 = 120 at level 5, which needs 232.
       {{.level = 3, .level_xp = 500}, 5, 120, 232, 40, 12, 3, 50, 60},
-      {{.level = 0, .active_days = 0, .hunger = 250, .energy = 101},
-       1, 10, 120, 40, 12, 1, 100, 100},
+      {{.level = 0, .active_days = 0, .hunger = 250, .energy = 101}, 1, 10, 120, 40, 12, 1, 100, 100},
       {{.level = 1, .level_xp = 0, .bond_level = 140, .conversation_count = 4'000'000'000u},
-       1, 0, 120, 100, 2'000'000'000u, 3, 50, 60},
-      {{.level = 7, .level_xp = 0, .bond_level = 0, .conversation_count = 0, .active_days = 9, .hunger = 0,
+       1,
+       0,
+       120,
+       100,
+       2'000'000'000u,
+       3,
+       50,
+       60},
+      {{.level = 7,
+        .level_xp = 0,
+        .bond_level = 0,
+        .conversation_count = 0,
+        .active_days = 9,
+        .hunger = 0,
         .energy = 0},
-       7, 0, 288, 0, 0, 9, 0, 0},
+       7,
+       0,
+       288,
+       0,
+       0,
+       9,
+       0,
+       0},
   };
   for (const auto& c : cases) {
     seed(1);

@@ -71,8 +71,9 @@ TEST(Messages, RecentAreTheNewestOldestFirst) {
 TEST(Messages, RowOfTheWrongTypeIsAnError) {
   FakeClock clock;
   TempDb store(clock);
-  ASSERT_TRUE(store.conn().exec("INSERT INTO messages (role, content, emotion, created_at) VALUES "
-                                "('user', X'00ff', 'idle', 't')"));
+  ASSERT_TRUE(
+      store.conn().exec("INSERT INTO messages (role, content, emotion, created_at) VALUES "
+                        "('user', X'00ff', 'idle', 't')"));
   auto read = db::recent_messages(store.conn(), 10);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error(), "Invalid column type Blob at index: 2, name: content");
@@ -150,8 +151,9 @@ TEST(Memories, FailedLookupIsAnErrorNotASecondRow) {
   TempDb store(clock);
   auto& conn = store.conn();
   // A stored importance that is no number cannot be read back.
-  ASSERT_TRUE(conn.exec("INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at) "
-                        "VALUES ('habit_topic_game', 'g', 'high', 't', 't')"));
+  ASSERT_TRUE(
+      conn.exec("INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at) "
+                "VALUES ('habit_topic_game', 'g', 'high', 't', 't')"));
   auto result = db::upsert_memory_fact(conn, clock, "habit_topic_game", "g2", 0.68, 0.06);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Invalid column type Text at index: 1, name: importance_score");

@@ -28,9 +28,14 @@ TEST(LevelRule, SyncRollsSurplusUpward) {
     uint32_t level, xp, want_level, want_xp, want_required;
   };
   const Case cases[] = {
-      {1, 0, 1, 0, 120},       {1, 119, 1, 119, 120}, {1, 120, 2, 0, 148},
-      {1, 300, 3, 32, 176},    {0, 5, 1, 5, 120},     {5, 0, 5, 0, 232},
-      {10, 371, 10, 371, 372}, {100, 0, 100, 0, 2892},
+      {1, 0, 1, 0, 120},
+      {1, 119, 1, 119, 120},
+      {1, 120, 2, 0, 148},
+      {1, 300, 3, 32, 176},
+      {0, 5, 1, 5, 120},
+      {5, 0, 5, 0, 232},
+      {10, 371, 10, 371, 372},
+      {100, 0, 100, 0, 2892},
       {kMax, kMax, kMax, kMax, kMax},  // the top level keeps whatever it holds
       {153'391'690, 5, 153'391'690, 5, kMax},
   };
@@ -51,8 +56,13 @@ TEST(LevelRule, DeltaBorrowsDownAndRollsUp) {
     uint32_t want_level, want_xp;
   };
   const Case cases[] = {
-      {2, 5, -8, 1, 117},    {3, 10, -300, 1, 0}, {1, 119, 1, 2, 0},  {1, 5, -8, 1, 0},
-      {0, 0, 3, 1, 3},       {3, 50, -72, 2, 126}, {2, 10, -15, 1, 115},
+      {2, 5, -8, 1, 117},
+      {3, 10, -300, 1, 0},
+      {1, 119, 1, 2, 0},
+      {1, 5, -8, 1, 0},
+      {0, 0, 3, 1, 3},
+      {3, 50, -72, 2, 126},
+      {2, 10, -15, 1, 115},
       {1, 0, 120 + 148 + 176, 4, 0},
       {1, 0, std::numeric_limits<int64_t>::min(), 1, 0},
       {kMax, 0, 180, kMax, 180},
@@ -75,15 +85,12 @@ TEST(Mood, DerivedFromActivityNeedsAndBond) {
     const char* want;
   };
   const Case cases[] = {
-      {"resting", 0, 0, 0, "sleepy"},      {"forced_sleep", 90, 90, 90, "sleepy"},
-      {"feeding", 0, 0, 0, "happy"},       {"idle", 2, 90, 90, "angry"},
-      {"idle", 5, 14, 90, "angry"},        {"idle", 5, 15, 90, "worried"},
-      {"idle", 14, 90, 90, "sad"},         {"idle", 15, 12, 90, "sleepy"},
-      {"idle", 15, 28, 90, "calm"},        {"idle", 15, 29, 85, "playful"},
-      {"idle", 80, 80, 84, "happy"},       {"idle", 80, 80, 70, "happy"},
-      {"idle", 80, 80, 69, "curious"},     {"idle", 80, 80, 45, "curious"},
-      {"idle", 80, 80, 44, "idle"},        {"dancing", 80, 80, 44, "idle"},
-      {"dancing", 4, 80, 44, "worried"},   {"Resting", 80, 80, 90, "playful"},
+      {"resting", 0, 0, 0, "sleepy"},  {"forced_sleep", 90, 90, 90, "sleepy"}, {"feeding", 0, 0, 0, "happy"},
+      {"idle", 2, 90, 90, "angry"},    {"idle", 5, 14, 90, "angry"},           {"idle", 5, 15, 90, "worried"},
+      {"idle", 14, 90, 90, "sad"},     {"idle", 15, 12, 90, "sleepy"},         {"idle", 15, 28, 90, "calm"},
+      {"idle", 15, 29, 85, "playful"}, {"idle", 80, 80, 84, "happy"},          {"idle", 80, 80, 70, "happy"},
+      {"idle", 80, 80, 69, "curious"}, {"idle", 80, 80, 45, "curious"},        {"idle", 80, 80, 44, "idle"},
+      {"dancing", 80, 80, 44, "idle"}, {"dancing", 4, 80, 44, "worried"},      {"Resting", 80, 80, 90, "playful"},
   };
   for (const auto& c : cases) {
     models::VoxaProfile p;
@@ -91,8 +98,7 @@ TEST(Mood, DerivedFromActivityNeedsAndBond) {
     p.hunger = c.hunger;
     p.energy = c.energy;
     p.bond_level = c.bond;
-    EXPECT_EQ(db::derive_profile_mood(p), c.want)
-        << c.activity << " " << c.hunger << "/" << c.energy << "/" << c.bond;
+    EXPECT_EQ(db::derive_profile_mood(p), c.want) << c.activity << " " << c.hunger << "/" << c.energy << "/" << c.bond;
   }
 }
 
@@ -102,9 +108,8 @@ TEST(Mood, Normaliser) {
     std::optional<std::string> want;
   };
   const Case cases[] = {
-      {"  Happy  ", "happy"}, {"SURPRISED", "surprised"}, {"\u00a0calm\u3000", "calm"},
-      {"listening", std::nullopt}, {"", std::nullopt}, {"hap py", std::nullopt},
-      {"\xff", std::nullopt},
+      {"  Happy  ", "happy"}, {"SURPRISED", "surprised"}, {"\u00a0calm\u3000", "calm"}, {"listening", std::nullopt},
+      {"", std::nullopt},     {"hap py", std::nullopt},   {"\xff", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(db::normalize_profile_mood(c.text), c.want) << c.text;
   for (auto id : db::kProfileMoodIds) EXPECT_EQ(db::normalize_profile_mood(id), std::string(id));
@@ -174,13 +179,11 @@ TEST_F(ProfileRow, MalformedMilestonesReadEmptyAndWriteBackAsEmptyArray) {
 }
 
 TEST_F(ProfileRow, BadColumnsFailTheLoad) {
-  for (const char* assignment :
-       {"level_xp = -1", "level_xp = 'many'", "hunger = 4294967296", "energy = 1.5", "bond_level = NULL",
-        "wake_pending = 'yes'", "mood = x'00'"}) {
+  for (const char* assignment : {"level_xp = -1", "level_xp = 'many'", "hunger = 4294967296", "energy = 1.5",
+                                 "bond_level = NULL", "wake_pending = 'yes'", "mood = x'00'"}) {
     SCOPED_TRACE(assignment);
     testing_support::TempDb fresh{clock};
-    auto ok = fresh.conn().exec(std::string("UPDATE voxa_profile SET ") +
-                                assignment + " WHERE id = 1");
+    auto ok = fresh.conn().exec(std::string("UPDATE voxa_profile SET ") + assignment + " WHERE id = 1");
     if (!ok) {
       // NOT NULL columns refuse NULL at write time: nothing to load then.
       SUCCEED() << ok.error();

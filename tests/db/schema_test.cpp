@@ -34,8 +34,8 @@ std::vector<Column> columns_of(db::Connection& conn, const std::string& table) {
   auto stmt = conn.prepare("PRAGMA table_info(" + table + ")");
   EXPECT_TRUE(stmt) << stmt.error();
   while (stmt && stmt->step().value_or(false)) {
-    out.push_back({stmt->text(1), stmt->text(2), stmt->int64(3) != 0,
-                   stmt->is_null(4) ? "<none>" : stmt->text(4), static_cast<int>(stmt->int64(5))});
+    out.push_back({stmt->text(1), stmt->text(2), stmt->int64(3) != 0, stmt->is_null(4) ? "<none>" : stmt->text(4),
+                   static_cast<int>(stmt->int64(5))});
   }
   return out;
 }
@@ -153,14 +153,14 @@ TEST(InitSchema, FreshFileGetsExactlyTheTablesColumnsAndSeeds) {
                                                                {"importance_score", "REAL", true, "0.5", 0},
                                                                {"created_at", "TEXT", true, "<none>", 0},
                                                                {"updated_at", "TEXT", true, "<none>", 0}}));
-  EXPECT_EQ(columns_of(conn, "action_rate_limits"),
-            (std::vector<Column>{{"action", "TEXT", false, "<none>", 1},
-                                 {"window_started_at", "TEXT", true, "''", 0},
-                                 {"window_count", "INTEGER", true, "0", 0}}));
+  EXPECT_EQ(columns_of(conn, "action_rate_limits"), (std::vector<Column>{{"action", "TEXT", false, "<none>", 1},
+                                                                         {"window_started_at", "TEXT", true, "''", 0},
+                                                                         {"window_count", "INTEGER", true, "0", 0}}));
 
   // No indexes, triggers or views beyond the tables (and SQLite's own sequence table).
-  EXPECT_EQ(query_text(conn, "SELECT group_concat(type || ':' || name, ',') FROM (SELECT * FROM sqlite_master "
-                             "WHERE name NOT LIKE 'sqlite_autoindex%' ORDER BY name)"),
+  EXPECT_EQ(query_text(conn,
+                       "SELECT group_concat(type || ':' || name, ',') FROM (SELECT * FROM sqlite_master "
+                       "WHERE name NOT LIKE 'sqlite_autoindex%' ORDER BY name)"),
             "table:action_rate_limits,table:memories,table:messages,table:settings,table:sqlite_sequence,"
             "table:voxa_profile");
 
@@ -258,9 +258,9 @@ TEST(InitSchema, RepairsBlankAndLegacyCompanionNamesOnly) {
   struct Case {
     const char* stored;  // nullptr = NULL
     const char* after;
-  } cases[] = {{"", "Tavizo"},        {"   ", "Tavizo"},      {"kesto", "Tavizo"},
-               {"KESTO", "Tavizo"},   {" Kesto ", "Tavizo"},  {"kesto bot", "kesto bot"},
-               {"Mochi", "Mochi"},    {"\tkesto", "\tkesto"}};  // SQLite's TRIM removes spaces only
+  } cases[] = {{"", "Tavizo"},      {"   ", "Tavizo"},     {"kesto", "Tavizo"},
+               {"KESTO", "Tavizo"}, {" Kesto ", "Tavizo"}, {"kesto bot", "kesto bot"},
+               {"Mochi", "Mochi"},  {"\tkesto", "\tkesto"}};  // SQLite's TRIM removes spaces only
   for (const auto& c : cases) {
     TempDb store;
     auto& conn = store.conn();
@@ -273,13 +273,13 @@ TEST(InitSchema, RepairsBlankAndLegacyCompanionNamesOnly) {
   // A NULL name is only possible in a file whose column allowed it.
   TempDir dir;
   auto conn = db::Connection::open(dir / "null.sqlite3").value();
-  ASSERT_TRUE(conn.exec(
-      "CREATE TABLE settings (id INTEGER PRIMARY KEY CHECK (id = 1), position_x INTEGER NOT NULL DEFAULT 80,"
-      " position_y INTEGER NOT NULL DEFAULT 80, width INTEGER NOT NULL DEFAULT 240,"
-      " height INTEGER NOT NULL DEFAULT 240, always_on_top INTEGER NOT NULL DEFAULT 1,"
-      " scale REAL NOT NULL DEFAULT 1.0, opacity REAL NOT NULL DEFAULT 1.0, updated_at TEXT NOT NULL,"
-      " kesto_name TEXT);"
-      "INSERT INTO settings (id, updated_at) VALUES (1, 'u');"));
+  ASSERT_TRUE(
+      conn.exec("CREATE TABLE settings (id INTEGER PRIMARY KEY CHECK (id = 1), position_x INTEGER NOT NULL DEFAULT 80,"
+                " position_y INTEGER NOT NULL DEFAULT 80, width INTEGER NOT NULL DEFAULT 240,"
+                " height INTEGER NOT NULL DEFAULT 240, always_on_top INTEGER NOT NULL DEFAULT 1,"
+                " scale REAL NOT NULL DEFAULT 1.0, opacity REAL NOT NULL DEFAULT 1.0, updated_at TEXT NOT NULL,"
+                " kesto_name TEXT);"
+                "INSERT INTO settings (id, updated_at) VALUES (1, 'u');"));
   FakeClock clock;
   ASSERT_TRUE(db::init_schema(conn, clock));
   EXPECT_EQ(query_text(conn, "SELECT kesto_name FROM settings"), "Tavizo");
@@ -305,8 +305,9 @@ TEST(InitSchema, SecondRunChangesNothing) {
   FakeClock clock;
   TempDb store(clock);
   auto& conn = store.conn();
-  ASSERT_TRUE(conn.exec("INSERT INTO messages (role, content, emotion, created_at) VALUES ('user','a','idle','t');"
-                        "UPDATE settings SET kesto_name = 'Mochi'; UPDATE voxa_profile SET bond_level = 50;"));
+  ASSERT_TRUE(
+      conn.exec("INSERT INTO messages (role, content, emotion, created_at) VALUES ('user','a','idle','t');"
+                "UPDATE settings SET kesto_name = 'Mochi'; UPDATE voxa_profile SET bond_level = 50;"));
   const std::string before = snapshot(conn);
   const int changes_before = sqlite3_total_changes(conn.raw());
   clock.advance(std::chrono::hours(30));
@@ -319,18 +320,21 @@ TEST(InitSchema, ReseedsAfterEveryRowIsDeletedAndIdsKeepRising) {
   FakeClock clock;
   TempDb store(clock);
   auto& conn = store.conn();
-  ASSERT_TRUE(conn.exec("INSERT INTO messages (role, content, emotion, created_at) VALUES ('user','a','idle','t');"
-                        "INSERT INTO memories (memory_type, content, created_at, updated_at) VALUES ('x','y','t','t');"
-                        "INSERT INTO action_rate_limits (action) VALUES ('play');"));
+  ASSERT_TRUE(
+      conn.exec("INSERT INTO messages (role, content, emotion, created_at) VALUES ('user','a','idle','t');"
+                "INSERT INTO memories (memory_type, content, created_at, updated_at) VALUES ('x','y','t','t');"
+                "INSERT INTO action_rate_limits (action) VALUES ('play');"));
   // Deleting in any order works: no table references another.
-  ASSERT_TRUE(conn.exec("BEGIN IMMEDIATE; DELETE FROM settings; DELETE FROM action_rate_limits;"
-                        "DELETE FROM voxa_profile; DELETE FROM memories; DELETE FROM messages; COMMIT;"));
+  ASSERT_TRUE(
+      conn.exec("BEGIN IMMEDIATE; DELETE FROM settings; DELETE FROM action_rate_limits;"
+                "DELETE FROM voxa_profile; DELETE FROM memories; DELETE FROM messages; COMMIT;"));
   clock.set_utc("2026-06-01T10:00:00");
   ASSERT_TRUE(db::init_schema(conn, clock));
   EXPECT_EQ(query_text(conn, "SELECT created_at FROM voxa_profile"), "2026-06-01T10:00:00+00:00");
   EXPECT_EQ(query_text(conn, "SELECT updated_at FROM settings"), "2026-06-01T10:00:00+00:00");
-  ASSERT_TRUE(conn.exec("INSERT INTO messages (role, content, emotion, created_at) VALUES ('user','b','idle','t');"
-                        "INSERT INTO memories (memory_type, content, created_at, updated_at) VALUES ('x','y','t','t');"));
+  ASSERT_TRUE(
+      conn.exec("INSERT INTO messages (role, content, emotion, created_at) VALUES ('user','b','idle','t');"
+                "INSERT INTO memories (memory_type, content, created_at, updated_at) VALUES ('x','y','t','t');"));
   EXPECT_EQ(query_int(conn, "SELECT max(id) FROM messages"), 2);
   EXPECT_EQ(query_int(conn, "SELECT max(id) FROM memories"), 2);
 }

@@ -89,7 +89,7 @@ TEST(WindowSettings, SaveRaisesSizeAndStampsNow) {
   EXPECT_EQ(s->height, 206u);
   EXPECT_EQ(query_text(store.conn(), "SELECT height FROM settings"), "206");
   EXPECT_FALSE(s->always_on_top);
-  EXPECT_EQ(s->scale, 2.7);    // stored as reported, unbounded
+  EXPECT_EQ(s->scale, 2.7);  // stored as reported, unbounded
   EXPECT_EQ(s->opacity, 0.1);
   EXPECT_EQ(s->updated_at, "2026-04-05T06:07:08+00:00");
   // The preferences are untouched by a window save.
@@ -231,7 +231,7 @@ TEST(Preferences, CompanionNameCases) {
   struct Case {
     std::optional<std::string> given;
     const char* stored;
-  } cases[] = {{std::nullopt, "Tavizo"}, {"  ", "Tavizo"}, {"Mochi", "Mochi"},
+  } cases[] = {{std::nullopt, "Tavizo"},   {"  ", "Tavizo"},    {"Mochi", "Mochi"},
                {"kesto bot", "kesto bot"}, {"kesto", "Tavizo"}, {"  Robo  ", "Robo"}};
   for (const auto& c : cases) {
     FakeClock clock;

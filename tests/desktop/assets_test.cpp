@@ -21,7 +21,8 @@ class Fixture {
       compressed_.push_back(desktop::brotli_compress(bytes));
     }
     for (size_t i = 0; i < keys_.size(); ++i)
-      table_.push_back({keys_[i], {reinterpret_cast<const std::uint8_t*>(compressed_[i].data()), compressed_[i].size()}});
+      table_.push_back(
+          {keys_[i], {reinterpret_cast<const std::uint8_t*>(compressed_[i].data()), compressed_[i].size()}});
     set_ = std::make_unique<desktop::AssetSet>(table_);
   }
   const desktop::AssetSet& set() const { return *set_; }

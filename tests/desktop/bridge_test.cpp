@@ -8,7 +8,9 @@
 
 // JavaScriptCore keeps allocations of its one virtual machine until the
 // process ends; the leak checker would count them against these tests.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libjavascriptcoregtk\n";
+}
 
 namespace {
 
@@ -26,9 +28,10 @@ TEST(BridgeRequest, ParsesTheMessageShapeAndRefusesOthers) {
   // Arguments that are not an object reach the dispatcher as they are; it reads them as an empty object.
   EXPECT_EQ(desktop::parse_bridge_request(R"({"id":1,"page":"p","token":"t","cmd":"x","args":[1]})")->args, json({1}));
   EXPECT_EQ(desktop::parse_bridge_request(R"({"id":1,"page":"p","token":"t","cmd":"x"})")->args, json::object());
-  for (const char* bad : {"", "[]", "not json", R"({"page":"p","token":"t","cmd":"x"})",
-                          R"({"id":"1","page":"p","token":"t","cmd":"x"})", R"({"id":1.5,"page":"p","token":"t","cmd":"x"})",
-                          R"({"id":1,"page":"p","cmd":"x"})", R"({"id":1,"page":"p","token":"t","cmd":5})"})
+  for (const char* bad :
+       {"", "[]", "not json", R"({"page":"p","token":"t","cmd":"x"})", R"({"id":"1","page":"p","token":"t","cmd":"x"})",
+        R"({"id":1.5,"page":"p","token":"t","cmd":"x"})", R"({"id":1,"page":"p","cmd":"x"})",
+        R"({"id":1,"page":"p","token":"t","cmd":5})"})
     EXPECT_FALSE(desktop::parse_bridge_request(bad).has_value()) << bad;
 }
 
@@ -38,10 +41,17 @@ TEST(BridgeOrigin, OnlyTavizoLocalhostIsOurs) {
     bool ours;
   };
   const Case cases[] = {
-      {"tavizo://localhost/index.html", true}, {"tavizo://localhost", true},  {"tavizo://localhost/?a", true},
-      {"tavizo://localhost#x", true},          {"tavizo://localhost.evil/", false}, {"tavizo://localhost:8080/", false},
-      {"tavizo://other/", false},              {"http://localhost/", false},  {"https://example.com/", false},
-      {"about:blank", false},                  {"", false},
+      {"tavizo://localhost/index.html", true},
+      {"tavizo://localhost", true},
+      {"tavizo://localhost/?a", true},
+      {"tavizo://localhost#x", true},
+      {"tavizo://localhost.evil/", false},
+      {"tavizo://localhost:8080/", false},
+      {"tavizo://other/", false},
+      {"http://localhost/", false},
+      {"https://example.com/", false},
+      {"about:blank", false},
+      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(desktop::is_own_origin(c.uri), c.ours) << c.uri;
 }

@@ -43,7 +43,8 @@ TEST(Context, BrokenConfigurationIsAnError) {
   const auto config = desktop::embedded::resources();
   ASSERT_FALSE(config.empty());
   EXPECT_FALSE(desktop::build_context("{", "{}", "", {}).has_value());
-  EXPECT_FALSE(desktop::build_context(R"({"productName":"T","version":"1","identifier":"x"})", "{}", "", {}).has_value());
+  EXPECT_FALSE(
+      desktop::build_context(R"({"productName":"T","version":"1","identifier":"x"})", "{}", "", {}).has_value());
 }
 
 TEST(Context, SemanticVersions) {
@@ -76,8 +77,9 @@ TEST(Shortcut, ParsesAcceleratorsIntoModifiersAndKey) {
 
 TEST(PluginArgs, MissingAndMistypedKeysUseTheCommandFraming) {
   using json = nlohmann::json;
-  EXPECT_EQ(desktop::text_arg("plugin:fs|read_file", json::object(), "path").error(),
-            "invalid args `path` for command `plugin:fs|read_file`: command plugin:fs|read_file missing required key path");
+  EXPECT_EQ(
+      desktop::text_arg("plugin:fs|read_file", json::object(), "path").error(),
+      "invalid args `path` for command `plugin:fs|read_file`: command plugin:fs|read_file missing required key path");
   EXPECT_TRUE(desktop::text_arg("plugin:fs|read_file", json{{"path", 1}}, "path")
                   .error()
                   .starts_with("invalid args `path` for command `plugin:fs|read_file`: "));
@@ -86,7 +88,8 @@ TEST(PluginArgs, MissingAndMistypedKeysUseTheCommandFraming) {
 
 TEST(PluginArgs, Base64) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\0\xff", 2), "AP8="}};
+      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\0\xff", 2), "AP8="}};
   for (const auto& [in, out] : cases) EXPECT_EQ(desktop::base64_encode(in), out);
 }
 

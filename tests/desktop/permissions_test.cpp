@@ -27,30 +27,52 @@ TEST(PermissionGate, GrantsExactlyTheOperationsOfTheWindowCapability) {
     bool allowed;
   };
   const Case cases[] = {
-      {"plugin:window|start_dragging", true},      {"plugin:window|set_size", true},
-      {"plugin:window|set_min_size", true},        {"plugin:window|set_position", true},
-      {"plugin:window|set_ignore_cursor_events", true}, {"plugin:window|outer_position", true},
-      {"plugin:window|outer_size", true},          {"plugin:window|scale_factor", true},
-      {"plugin:window|current_monitor", true},     {"plugin:window|cursor_position", true},
-      {"plugin:window|internal_toggle_maximize", true}, {"plugin:event|listen", true},
-      {"plugin:event|unlisten", true},             {"plugin:app|version", true},
-      {"plugin:path|join", true},                  {"plugin:dialog|save", true},
-      {"plugin:dialog|open", true},                {"plugin:fs|read_file", true},
-      {"plugin:fs|exists", true},                  {"plugin:fs|mkdir", true},
-      {"plugin:fs|write_text_file", true},         {"plugin:autostart|is_enabled", true},
-      {"plugin:autostart|enable", true},           {"plugin:updater|check", true},
-      {"plugin:updater|download_and_install", true}, {"plugin:process|restart", true},
-      {"plugin:menu|popup", true},                 {"plugin:tray|new", true},
+      {"plugin:window|start_dragging", true},
+      {"plugin:window|set_size", true},
+      {"plugin:window|set_min_size", true},
+      {"plugin:window|set_position", true},
+      {"plugin:window|set_ignore_cursor_events", true},
+      {"plugin:window|outer_position", true},
+      {"plugin:window|outer_size", true},
+      {"plugin:window|scale_factor", true},
+      {"plugin:window|current_monitor", true},
+      {"plugin:window|cursor_position", true},
+      {"plugin:window|internal_toggle_maximize", true},
+      {"plugin:event|listen", true},
+      {"plugin:event|unlisten", true},
+      {"plugin:app|version", true},
+      {"plugin:path|join", true},
+      {"plugin:dialog|save", true},
+      {"plugin:dialog|open", true},
+      {"plugin:fs|read_file", true},
+      {"plugin:fs|exists", true},
+      {"plugin:fs|mkdir", true},
+      {"plugin:fs|write_text_file", true},
+      {"plugin:autostart|is_enabled", true},
+      {"plugin:autostart|enable", true},
+      {"plugin:updater|check", true},
+      {"plugin:updater|download_and_install", true},
+      {"plugin:process|restart", true},
+      {"plugin:menu|popup", true},
+      {"plugin:tray|new", true},
       // Changes to the window beyond the five granted ones.
-      {"plugin:window|set_resizable", false},      {"plugin:window|set_always_on_top", false},
-      {"plugin:window|set_focus", false},          {"plugin:window|hide", false},
-      {"plugin:window|show", false},               {"plugin:window|close", false},
+      {"plugin:window|set_resizable", false},
+      {"plugin:window|set_always_on_top", false},
+      {"plugin:window|set_focus", false},
+      {"plugin:window|hide", false},
+      {"plugin:window|show", false},
+      {"plugin:window|close", false},
       // File writes other than write_text_file, dialog questions, shortcuts, logging.
-      {"plugin:fs|write_file", false},             {"plugin:fs|remove", false},
-      {"plugin:dialog|ask", false},                {"plugin:dialog|confirm", false},
-      {"plugin:global-shortcut|register", false},  {"plugin:global-shortcut|unregister_all", false},
-      {"plugin:log|log", false},                   {"plugin:nothing|here", false},
-      {"plugin:window|", false},                   {"plugin:", false},
+      {"plugin:fs|write_file", false},
+      {"plugin:fs|remove", false},
+      {"plugin:dialog|ask", false},
+      {"plugin:dialog|confirm", false},
+      {"plugin:global-shortcut|register", false},
+      {"plugin:global-shortcut|unregister_all", false},
+      {"plugin:log|log", false},
+      {"plugin:nothing|here", false},
+      {"plugin:window|", false},
+      {"plugin:", false},
   };
   for (const auto& c : cases) {
     const auto decision = desktop::check_command(set, c.command, "main", true);
@@ -147,7 +169,8 @@ TEST_F(FsScopeTest, OnlyTheSaveTargetMayBeWritten) {
   const auto root = dir.path();
   using desktop::FsAccess;
   EXPECT_TRUE(scope.is_allowed(root / "backup.txt", FsAccess::write));
-  for (const auto& path : {root / "picked.txt", root / "drop" / "a.txt", root / "drop" / "new-file.txt", root / "other.txt"})
+  for (const auto& path :
+       {root / "picked.txt", root / "drop" / "a.txt", root / "drop" / "new-file.txt", root / "other.txt"})
     EXPECT_FALSE(scope.is_allowed(path, FsAccess::write)) << path;
   const std::string dropped = (root / "drop" / "a.txt").string();
   EXPECT_EQ(scope.check(dropped, FsAccess::write).error(), "forbidden path: " + dropped);

@@ -108,7 +108,8 @@ TEST(Attachment, RepeatedKeyTakesItsLastValue) {
 }
 
 TEST(Attachment, ArrayRules) {
-  auto from_array = models::read_chat_attachment(doc(R"(["a1","cat.png","image","image/png",2048,null,null,null,null,null])"));
+  auto from_array =
+      models::read_chat_attachment(doc(R"(["a1","cat.png","image","image/png",2048,null,null,null,null,null])"));
   auto from_object = models::read_chat_attachment(doc(kFull));
   ASSERT_TRUE(from_array) << from_array.error();
   EXPECT_EQ(*from_array, *from_object);

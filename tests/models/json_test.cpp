@@ -40,10 +40,9 @@ TEST(JsonParse, NumbersWithFractionOrExponentAreFloats) {
 TEST(JsonParse, RefusesMalformedInputWithAnErrorText) {
   const std::string deep_ok = std::string(128, '[') + std::string(128, ']');
   EXPECT_TRUE(json::parse(deep_ok));
-  for (const std::string& bad :
-       {""s, " "s, "{"s, "{\"a\":}"s, "[1,]"s, "{\"a\":1} x"s, "{'a':1}"s, "1e400"s, "-1e400"s, "NaN"s,
-        "\"\xff\""s, "\"\\ud800\""s, "\"a\nb\""s, "// c\n1"s, std::string(129, '[') + std::string(129, ']'),
-        std::string(100000, '[')}) {
+  for (const std::string& bad : {""s, " "s, "{"s, "{\"a\":}"s, "[1,]"s, "{\"a\":1} x"s, "{'a':1}"s, "1e400"s, "-1e400"s,
+                                 "NaN"s, "\"\xff\""s, "\"\\ud800\""s, "\"a\nb\""s, "// c\n1"s,
+                                 std::string(129, '[') + std::string(129, ']'), std::string(100000, '[')}) {
     auto v = json::parse(bad);
     EXPECT_FALSE(v) << bad.substr(0, 20);
     if (!v) {
@@ -79,12 +78,25 @@ TEST(JsonWrite, FloatsShortestWithAFraction) {
     double v;
     const char* text;
   } cases[] = {
-      {1.0, "1.0"},           {0.35, "0.35"},   {2.4, "2.4"},       {0.0, "0.0"},
-      {-0.0, "-0.0"},         {-1.5, "-1.5"},   {0.1 + 0.2, "0.30000000000000004"},
-      {100.0, "100.0"},       {1e15, "1000000000000000.0"},          {1e16, "1e16"},
-      {1.5e16, "1.5e16"},     {1e21, "1e21"},   {0.0001, "0.0001"}, {0.00001, "0.00001"},
-      {1e-6, "1e-6"},         {1.5e-7, "1.5e-7"}, {123.456, "123.456"},
-      {5e-324, "5e-324"},     {1.7976931348623157e308, "1.7976931348623157e308"},
+      {1.0, "1.0"},
+      {0.35, "0.35"},
+      {2.4, "2.4"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {-1.5, "-1.5"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {100.0, "100.0"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e16"},
+      {1.5e16, "1.5e16"},
+      {1e21, "1e21"},
+      {0.0001, "0.0001"},
+      {0.00001, "0.00001"},
+      {1e-6, "1e-6"},
+      {1.5e-7, "1.5e-7"},
+      {123.456, "123.456"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
       {std::numeric_limits<double>::quiet_NaN(), "null"},
       {std::numeric_limits<double>::infinity(), "null"},
       {-std::numeric_limits<double>::infinity(), "null"},

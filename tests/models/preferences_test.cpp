@@ -12,7 +12,7 @@ TEST(Normalisers, Language) {
 TEST(Normalisers, VoiceProfile) {
   struct Case {
     const char *in, *out;
-  } cases[] = {{"Calm", "robot_f2"},     {"ROBOT_M2", "robot_m2"}, {"robot_f3", "robot_f1"},
+  } cases[] = {{"Calm", "robot_f2"},       {"ROBOT_M2", "robot_m2"}, {"robot_f3", "robot_f1"},
                {" robot_x1 ", "robot_x1"}, {"", "robot_f1"},         {"robot_f2", "robot_f2"}};
   for (const auto& c : cases) EXPECT_EQ(models::normalize_voice_profile(c.in), c.out) << c.in;
 }

@@ -77,8 +77,7 @@ TEST(AppConfigJson, WritesEveryKeyInOrderWithNulls) {
   c.output_volume = 0.35;
   c.speech_rate = 2.4;
   const std::string out = models::to_json(c);
-  EXPECT_NE(out.find(R"("sound_effects_enabled":true,"user_name":"Dewi \"D\"","user_about":null,)"),
-            std::string::npos);
+  EXPECT_NE(out.find(R"("sound_effects_enabled":true,"user_name":"Dewi \"D\"","user_about":null,)"), std::string::npos);
   EXPECT_NE(out.find(R"("output_volume":0.35,"speech_rate":2.4,)"), std::string::npos);
 }
 
@@ -133,7 +132,8 @@ TEST(AppConfigJson, ArrayForm) {
   EXPECT_EQ(c->user_about, "about");
   EXPECT_EQ(c->speech_rate, 1.25);
   EXPECT_TRUE(c->auto_start);
-  const std::string short_one = R"(["en",true,false,null,"about","Tavizo","robot_f1","balance","casual",null,null,0.5,1.25,true])";
+  const std::string short_one =
+      R"(["en",true,false,null,"about","Tavizo","robot_f1","balance","casual",null,null,0.5,1.25,true])";
   EXPECT_EQ(error_of(models::read_app_config(doc(short_one))),
             "invalid length 14, expected struct AppConfig with 15 elements");
   const std::string long_one = full.substr(0, full.size() - 1) + ",1]";
@@ -148,9 +148,8 @@ TEST(WindowSettingsJson, WriteReadAndRangeRules) {
   s.position_x = -20;
   s.updated_at = "2026-01-01T00:00:00+00:00";
   const std::string text = models::to_json(s);
-  EXPECT_EQ(text,
-            R"({"position_x":-20,"position_y":80,"width":240,"height":240,"always_on_top":true,"scale":1.0,)"
-            R"("opacity":1.0,"updated_at":"2026-01-01T00:00:00+00:00"})");
+  EXPECT_EQ(text, R"({"position_x":-20,"position_y":80,"width":240,"height":240,"always_on_top":true,"scale":1.0,)"
+                  R"("opacity":1.0,"updated_at":"2026-01-01T00:00:00+00:00"})");
   auto back = models::read_window_settings(doc(text));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, s);
@@ -183,18 +182,17 @@ TEST(WindowSettingsJson, WriteReadAndRangeRules) {
 TEST(ChatMessageJson, WriteEscapesAndReadRules) {
   ChatMessage m{7, "assistant", "line\nand\ttab \x01 / caf\u00e9", "happy", "2026-01-01T00:00:00+00:00"};
   const std::string text = models::to_json(m);
-  EXPECT_EQ(text,
-            R"({"id":7,"role":"assistant","content":"line\nand\ttab \u0001 / café","emotion":"happy",)"
-            R"("created_at":"2026-01-01T00:00:00+00:00"})");
+  EXPECT_EQ(text, R"({"id":7,"role":"assistant","content":"line\nand\ttab \u0001 / café","emotion":"happy",)"
+                  R"("created_at":"2026-01-01T00:00:00+00:00"})");
   auto back = models::read_chat_message(doc(text));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, m);
 
-  EXPECT_EQ(error_of(models::read_chat_message(doc(
-                R"({"id":7.0,"role":"user","content":"c","emotion":"idle","created_at":"t"})"))),
+  EXPECT_EQ(error_of(models::read_chat_message(
+                doc(R"({"id":7.0,"role":"user","content":"c","emotion":"idle","created_at":"t"})"))),
             "invalid type: floating point `7.0`, expected i64");
-  EXPECT_EQ(error_of(models::read_chat_message(doc(
-                R"({"id":7,"role":"user","role":"assistant","content":"c","emotion":"idle","created_at":"t"})"))),
+  EXPECT_EQ(error_of(models::read_chat_message(
+                doc(R"({"id":7,"role":"user","role":"assistant","content":"c","emotion":"idle","created_at":"t"})"))),
             "duplicate field `role`");
   EXPECT_EQ(error_of(models::read_chat_message(doc(R"({"id":7,"role":"user","content":"c","emotion":"idle"})"))),
             "missing field `created_at`");
@@ -255,7 +253,8 @@ TEST(ProfileJson, WritesAll25KeysAndRoundTrips) {
 std::string profile_without(std::initializer_list<std::string> keys) {
   auto v = doc(kProfileJson);
   auto& members = std::get<json::Value::Object>(v.data);
-  std::erase_if(members, [&](const json::Member& m) { return std::find(keys.begin(), keys.end(), m.key) != keys.end(); });
+  std::erase_if(members,
+                [&](const json::Member& m) { return std::find(keys.begin(), keys.end(), m.key) != keys.end(); });
   return json::dump(v);
 }
 
@@ -268,7 +267,8 @@ std::string profile_with(const std::string& key, const std::string& value) {
 }
 
 TEST(ProfileJson, OptionalKeysTakeTheirReadDefaults) {
-  auto p = models::read_voxa_profile(doc(profile_without({"level", "level_xp", "level_xp_required", "last_level_decay_at"})));
+  auto p = models::read_voxa_profile(
+      doc(profile_without({"level", "level_xp", "level_xp_required", "last_level_decay_at"})));
   ASSERT_TRUE(p) << p.error();
   EXPECT_EQ(p->level, 1u);
   EXPECT_EQ(p->level_xp, 0u);
@@ -302,7 +302,8 @@ TEST(ProfileJson, TypeAndRangeRules) {
   EXPECT_TRUE(extra) << error_of(extra);
   EXPECT_EQ(error_of(models::read_voxa_profile(doc(std::string(kProfileJson).insert(1, R"("bond_level":1,)")))),
             "duplicate field `bond_level`");
-  EXPECT_EQ(error_of(models::read_voxa_profile(doc("true"))), "invalid type: boolean `true`, expected struct VoxaProfile");
+  EXPECT_EQ(error_of(models::read_voxa_profile(doc("true"))),
+            "invalid type: boolean `true`, expected struct VoxaProfile");
 }
 
 TEST(ProfileJson, ArrayFormNeedsAll25) {

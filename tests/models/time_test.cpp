@@ -52,11 +52,11 @@ TEST(Rfc3339, AcceptsAnyOffsetAndRefusesMalformedText) {
   EXPECT_EQ(models::parse_rfc3339("2026-01-01T07:00:00.5Z"), *utc + milliseconds(500));
   EXPECT_EQ(models::parse_rfc3339("2026-01-01T07:00:00.1234567891Z"), *utc + nanoseconds(123456789));
 
-  for (const char* bad : {"", " 2026-01-01T07:00:00Z", "2026-01-01T07:00:00Z ", "2026-01-01", "2026-01-01T07:00:00",
-                          "2026-01-01 07:00:00Z", "2026-13-01T00:00:00Z", "2026-02-29T00:00:00Z",
-                          "2026-01-01T24:00:00Z", "2026-01-01T07:60:00Z", "2026-01-01T07:00:00.Z",
-                          "2026-01-01T07:00:00+0700", "2026-01-01T07:00:00+24:00", "26-01-01T07:00:00Z",
-                          "not a date", "2026-01-01T07:00:00\xff"}) {
+  for (const char* bad :
+       {"", " 2026-01-01T07:00:00Z", "2026-01-01T07:00:00Z ", "2026-01-01", "2026-01-01T07:00:00",
+        "2026-01-01 07:00:00Z", "2026-13-01T00:00:00Z", "2026-02-29T00:00:00Z", "2026-01-01T24:00:00Z",
+        "2026-01-01T07:60:00Z", "2026-01-01T07:00:00.Z", "2026-01-01T07:00:00+0700", "2026-01-01T07:00:00+24:00",
+        "26-01-01T07:00:00Z", "not a date", "2026-01-01T07:00:00\xff"}) {
     EXPECT_FALSE(models::parse_rfc3339(bad)) << bad;
   }
   EXPECT_TRUE(models::parse_rfc3339("2024-02-29T00:00:00Z"));
@@ -77,8 +77,8 @@ TEST(DaysSince, CountsUtcCalendarDaysPlusOne) {
   FakeClock clock(FakeClock::utc("2026-05-10T00:30:00"));
   EXPECT_EQ(models::days_since("2026-05-10T00:00:01+00:00", clock), 1u);
   EXPECT_EQ(models::days_since("2026-05-09T23:59:00+00:00", clock), 2u);
-  EXPECT_EQ(models::days_since("2026-05-11T08:00:00+00:00", clock), 1u);   // later day
-  EXPECT_EQ(models::days_since("2026-05-10T06:00:00+07:00", clock), 2u);   // 23:00 UTC the day before
+  EXPECT_EQ(models::days_since("2026-05-11T08:00:00+00:00", clock), 1u);  // later day
+  EXPECT_EQ(models::days_since("2026-05-10T06:00:00+07:00", clock), 2u);  // 23:00 UTC the day before
   EXPECT_EQ(models::days_since("garbage", clock), 1u);
   EXPECT_EQ(models::days_since("", clock), 1u);
   EXPECT_EQ(models::days_since("2026-04-11T12:00:00+00:00", clock), 30u);

@@ -38,13 +38,13 @@ TEST(AiConfig, EveryChainInOrder) {
 
   // ...and the first of each chain wins over the rest.
   const auto all = ai::AiConfig::from_env(map_env({
-      {"OPENAI_API_KEY", "k1"},        {"KESTO_OPENAI_API_KEY", "k2"},     {"VOXA_OPENAI_API_KEY", "k3"},
-      {"KESTO_LLM_MODEL", "m1"},       {"VOXA_LLM_MODEL", "m2"},           {"KESTO_IMAGE_MODEL", "i1"},
-      {"VOXA_IMAGE_MODEL", "i2"},      {"KESTO_TTS_PROVIDER", "p1"},       {"VOXA_TTS_PROVIDER", "p2"},
-      {"KESTO_TTS_MODEL", "t1"},       {"VOXA_TTS_MODEL", "t2"},           {"KESTO_TTS_VOICE", "v1"},
-      {"VOXA_TTS_VOICE", "v2"},        {"GOOGLE_TTS_API_KEY", "g1"},       {"KESTO_GOOGLE_TTS_API_KEY", "g2"},
-      {"VOXA_GOOGLE_TTS_API_KEY", "g3"}, {"GOOGLE_TTS_VOICE", "gv1"},      {"KESTO_GOOGLE_TTS_VOICE", "gv2"},
-      {"VOXA_GOOGLE_TTS_VOICE", "gv3"}, {"KESTO_STT_MODEL", "s1"},         {"VOXA_STT_MODEL", "s2"},
+      {"OPENAI_API_KEY", "k1"},          {"KESTO_OPENAI_API_KEY", "k2"}, {"VOXA_OPENAI_API_KEY", "k3"},
+      {"KESTO_LLM_MODEL", "m1"},         {"VOXA_LLM_MODEL", "m2"},       {"KESTO_IMAGE_MODEL", "i1"},
+      {"VOXA_IMAGE_MODEL", "i2"},        {"KESTO_TTS_PROVIDER", "p1"},   {"VOXA_TTS_PROVIDER", "p2"},
+      {"KESTO_TTS_MODEL", "t1"},         {"VOXA_TTS_MODEL", "t2"},       {"KESTO_TTS_VOICE", "v1"},
+      {"VOXA_TTS_VOICE", "v2"},          {"GOOGLE_TTS_API_KEY", "g1"},   {"KESTO_GOOGLE_TTS_API_KEY", "g2"},
+      {"VOXA_GOOGLE_TTS_API_KEY", "g3"}, {"GOOGLE_TTS_VOICE", "gv1"},    {"KESTO_GOOGLE_TTS_VOICE", "gv2"},
+      {"VOXA_GOOGLE_TTS_VOICE", "gv3"},  {"KESTO_STT_MODEL", "s1"},      {"VOXA_STT_MODEL", "s2"},
   }));
   EXPECT_EQ(all, (ai::AiConfig{"k1", "m1", "i1", "p1", "t1", "v1", "g1", "gv1", "s1"}));
 
@@ -62,11 +62,11 @@ TEST(AiConfig, TrimsSkipsBlankAndInvalidValues) {
       {"KESTO_OPENAI_API_KEY", "  sk-real  "},
       {"KESTO_TTS_PROVIDER", " Google "},
       {"KESTO_TTS_VOICE", "  en US  voice\u00A0"},
-      {"KESTO_LLM_MODEL", "\u3000"},          // ideographic space only: unset
+      {"KESTO_LLM_MODEL", "\u3000"},            // ideographic space only: unset
       {"VOXA_LLM_MODEL", "\u00A0gpt-x\u00A0"},  // non-breaking spaces trimmed
-      {"KESTO_STT_MODEL", "bad\xFF"},          // not valid UTF-8: skipped
+      {"KESTO_STT_MODEL", "bad\xFF"},           // not valid UTF-8: skipped
       {"VOXA_STT_MODEL", "whisper-2"},
-      {"KESTO_IMAGE_MODEL", "Image-Model"},    // case kept everywhere but the provider
+      {"KESTO_IMAGE_MODEL", "Image-Model"},  // case kept everywhere but the provider
   }));
   EXPECT_EQ(config.openai_api_key, "sk-real");
   EXPECT_EQ(config.tts_provider, "google");

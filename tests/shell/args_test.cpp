@@ -62,7 +62,7 @@ TEST(ArgReader, NonFiniteNumbersAreRefused) {
   EXPECT_EQ(r.integer("inf").error(), err("inf", "invalid type: floating point `inf`, expected i32"));
   EXPECT_EQ(r.optional_count("nan").error(), err("nan", "invalid type: floating point `NaN`, expected u32"));
   // Text beyond the float range does not even parse.
-  EXPECT_THROW((void)json::parse(R"({"x":1e400})"), json::exception);
+  EXPECT_THROW({ auto parsed = json::parse(R"({"x":1e400})"); (void)parsed; }, json::exception);
 }
 
 struct IntCase {
@@ -143,7 +143,8 @@ TEST(ArgReader, OptionalAttachments) {
   ASSERT_TRUE(empty && empty->has_value());
   EXPECT_TRUE((*empty)->empty());
 
-  const auto bad = ArgReader("send_chat_message", json::parse(R"({"attachments":"x"})")).optional_attachments("attachments");
+  const auto bad =
+      ArgReader("send_chat_message", json::parse(R"({"attachments":"x"})")).optional_attachments("attachments");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().rfind("invalid args `attachments` for command `send_chat_message`: invalid type: ", 0), 0u)
       << bad.error();
@@ -180,15 +181,15 @@ TEST(DecodeArgs, FirstFailingArgumentInOrderWins) {
   ASSERT_FALSE(both);
   EXPECT_EQ(both.error(), err("a", "command cmd missing required key a"));
 
-  const auto second = shell::decode_args(r, shell::arg::optional_text("a"), shell::arg::integer("c"),
-                                         shell::arg::boolean("b"));
+  const auto second =
+      shell::decode_args(r, shell::arg::optional_text("a"), shell::arg::integer("c"), shell::arg::boolean("b"));
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), err("c", "invalid type: floating point `1.5`, expected i32"));
 
   const json good = json::parse(R"({"a":"x","b":false,"c":-2,"n":1})");
-  const auto decoded = shell::decode_args(ArgReader("cmd", good), shell::arg::text("a"), shell::arg::boolean("b"),
-                                          shell::arg::integer("c"), shell::arg::number("n"),
-                                          shell::arg::optional_count("z"));
+  const auto decoded =
+      shell::decode_args(ArgReader("cmd", good), shell::arg::text("a"), shell::arg::boolean("b"),
+                         shell::arg::integer("c"), shell::arg::number("n"), shell::arg::optional_count("z"));
   ASSERT_TRUE(decoded);
   EXPECT_EQ(*decoded, std::make_tuple(std::string("x"), false, -2, 1.0, std::optional<uint32_t>()));
 }

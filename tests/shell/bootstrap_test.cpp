@@ -92,8 +92,8 @@ TEST_F(Bootstrap, CarriesTheNewest24OldestFirst) {
 }
 
 TEST_F(Bootstrap, OnboardingInEnglishWithoutNameOrDescription) {
-  const auto payload =
-      shell::complete_onboarding(*state, prefs("en", std::nullopt, std::nullopt, "Mochi", "robot_m1", "focused", "formal"));
+  const auto payload = shell::complete_onboarding(
+      *state, prefs("en", std::nullopt, std::nullopt, "Mochi", "robot_m1", "focused", "formal"));
   ASSERT_TRUE(payload) << payload.error();
   using Row = std::tuple<std::string, std::string, double>;
   EXPECT_EQ(memories(), (std::vector<Row>{
@@ -126,8 +126,8 @@ TEST_F(Bootstrap, OnboardingInIndonesianWithNameAndDescription) {
   EXPECT_EQ(std::get<1>(rows[1]), "Tavizo preferred name: Tavizo");
   EXPECT_EQ(std::get<1>(rows[2]), "Language: id");
   EXPECT_EQ(std::get<1>(rows[3]), "Voice profile: Robot Wanita B (lembut & manis)");
-  EXPECT_EQ(rows[6], std::make_tuple(std::string("identity"), std::string("User profile summary: Suka kopi dan coding"),
-                                     0.86));
+  EXPECT_EQ(rows[6],
+            std::make_tuple(std::string("identity"), std::string("User profile summary: Suka kopi dan coding"), 0.86));
   const auto& intro = payload->recent_messages.back().content;
   EXPECT_EQ(intro.rfind("Halo Dewi, aku Tavizo \u2014 teman AI hidupmu di desktop.", 0), 0u) << intro;
   EXPECT_NE(intro.find("Suaraku: Robot Wanita B (lembut & manis). Gayaku: heart. Aku juga sudah tahu konteksmu: Suka "
@@ -137,8 +137,8 @@ TEST_F(Bootstrap, OnboardingInIndonesianWithNameAndDescription) {
 }
 
 TEST_F(Bootstrap, LegacyOrBlankCompanionNameBecomesTavizo) {
-  for (const std::optional<std::string> name : {std::optional<std::string>("kesto"), std::optional<std::string>("  "),
-                                                std::optional<std::string>()}) {
+  for (const std::optional<std::string> name :
+       {std::optional<std::string>("kesto"), std::optional<std::string>("  "), std::optional<std::string>()}) {
     const auto payload =
         shell::complete_onboarding(*state, prefs("en", std::nullopt, std::nullopt, name, "x", "x", "x"));
     ASSERT_TRUE(payload) << payload.error();

@@ -65,9 +65,8 @@ json preferences_args() {
 }
 
 TEST_F(Dispatch, NamesMatchExactlyAndUnbuiltCommandsAreNotFound) {
-  for (const std::string name :
-       {"Bootstrap_voxa", "bootstrap_voxa ", "BOOTSTRAP_VOXA", "", "send_chat_message", "synthesize_speech",
-        "transcribe_audio"}) {
+  for (const std::string name : {"Bootstrap_voxa", "bootstrap_voxa ", "BOOTSTRAP_VOXA", "", "send_chat_message",
+                                 "synthesize_speech", "transcribe_audio"}) {
     auto responder = std::make_shared<RecordingResponder>();
     EXPECT_FALSE(dispatcher->dispatch(name, json::object(), responder)) << name;
     EXPECT_EQ(responder->calls, 0) << name;
@@ -202,9 +201,8 @@ TEST(DispatchTasks, TaskCommandsDecodeAndRunOnAWorker) {
             return text + "/" + mime;
           },
           shell::arg::text("text"), shell::arg::text("mimeType")),
-      shell::command(
-          "throws", shell::CommandMode::inline_call,
-          [](shell::CommandContext&) -> std::expected<void, std::string> { throw std::logic_error("bug"); }),
+      shell::command("throws", shell::CommandMode::inline_call,
+                     [](shell::CommandContext&) -> std::expected<void, std::string> { throw std::logic_error("bug"); }),
   };
   shell::Dispatcher dispatcher(app, state, table, 2);
 
@@ -267,12 +265,12 @@ TEST_F(Dispatch, CompanionLifeCommands) {
   EXPECT_EQ(after_challenge.at("level_xp"), 30);
   EXPECT_EQ(after_challenge.at("bond_level"), 2);
 
-  const json penalised = json::parse(
-      resolution("apply_companion_reaction_penalty", {{"bondDelta", -3}, {"moodOverride", "sad"}}));
+  const json penalised =
+      json::parse(resolution("apply_companion_reaction_penalty", {{"bondDelta", -3}, {"moodOverride", "sad"}}));
   EXPECT_EQ(penalised.at("bond_level"), 0);
   EXPECT_EQ(penalised.at("mood"), "sad");
-  EXPECT_EQ(rejection("apply_companion_reaction_penalty", {{"bondDelta", 2147483648LL}}).rfind(
-                "invalid args `bondDelta` for command `apply_companion_reaction_penalty`: ", 0),
+  EXPECT_EQ(rejection("apply_companion_reaction_penalty", {{"bondDelta", 2147483648LL}})
+                .rfind("invalid args `bondDelta` for command `apply_companion_reaction_penalty`: ", 0),
             0u);
 
   EXPECT_EQ(json::parse(resolution("update_mute_mode", {{"muted", true}})).at("muted"), true);

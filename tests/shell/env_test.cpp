@@ -48,7 +48,10 @@ TEST(Dotenv, ParsesLinesQuotesAndComments) {
       {"double quotes take escapes", "A=\"l1\\nl2 \\\"q\\\" \\\\ \\$x\"\n", {{"A", "l1\nl2 \"q\" \\ $x"}}},
       {"quoted value over two lines", "A=\"one\ntwo\"\nB=3\n", {{"A", "one\ntwo"}, {"B", "3"}}},
       {"no expansion", "A=1\nB=${A}-$A\n", {{"A", "1"}, {"B", "${A}-$A"}}},
-      {"byte-order mark skipped", "\xEF\xBB\xBF" "A=1\n", {{"A", "1"}}},
+      {"byte-order mark skipped",
+       "\xEF\xBB\xBF"
+       "A=1\n",
+       {{"A", "1"}}},
       {"value keeps = and quotes inside", "URL=a=b\"c\n", {{"URL", "a=b\"c"}}},
       // The first line that cannot be parsed ends loading; earlier lines stay.
       {"line without =", "A=1\nnot a line\nB=2\n", {{"A", "1"}}},

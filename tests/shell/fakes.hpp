@@ -34,8 +34,7 @@ class FakeWindow final : public shell::Window {
     return {};
   }
   shell::Status set_always_on_top(bool on) override {
-    if (auto s = record(std::string("set_always_on_top ") + (on ? "true" : "false"), "set_always_on_top"); !s)
-      return s;
+    if (auto s = record(std::string("set_always_on_top ") + (on ? "true" : "false"), "set_always_on_top"); !s) return s;
     always_on_top = on;
     return {};
   }

@@ -41,8 +41,8 @@ TEST_F(Setup, FreshStartCreatesTheDirectoryDatabaseAndAppliesTheDefaults) {
   ASSERT_TRUE(state) << state.error();
   EXPECT_EQ(app.shortcuts, (std::vector<std::string>{"alt+space"}));
   EXPECT_TRUE(fs::is_regular_file(dir / "kesto.sqlite3"));
-  EXPECT_EQ(app.window.calls, (Calls{"set_min_size 200x206", "set_size 240x240", "set_position 80,80",
-                                     "set_always_on_top true"}));
+  EXPECT_EQ(app.window.calls,
+            (Calls{"set_min_size 200x206", "set_size 240x240", "set_position 80,80", "set_always_on_top true"}));
   EXPECT_EQ((*state)->ai.openai_api_key, "key");
   EXPECT_FALSE((*state)->db.broken());
   const auto settings = shell::with_db(**state, [](db::Connection& c) { return db::load_settings(c); });
@@ -60,8 +60,8 @@ TEST_F(Setup, StoredPlacementIsRestoredOnTheNextStart) {
   }
   FakeApp app;
   ASSERT_TRUE(shell::setup(app, options()));
-  EXPECT_EQ(app.window.calls, (Calls{"set_min_size 200x206", "set_size 320x330", "set_position -1200,40",
-                                     "set_always_on_top false"}));
+  EXPECT_EQ(app.window.calls,
+            (Calls{"set_min_size 200x206", "set_size 320x330", "set_position -1200,40", "set_always_on_top false"}));
 }
 
 TEST_F(Setup, RefusedShortcutIsLoggedAndSetupGoesOn) {

@@ -24,8 +24,8 @@ TEST(ApplyWindowSettings, RaisesToTheMinimumAndKeepsNegativePositions) {
   settings.scale = 3.0;
   settings.opacity = 0.1;
   ASSERT_TRUE(shell::apply_window_settings(window, settings));
-  EXPECT_EQ(window.calls, (Calls{"set_min_size 200x206", "set_size 200x206", "set_position -30,40",
-                                 "set_always_on_top false"}));
+  EXPECT_EQ(window.calls,
+            (Calls{"set_min_size 200x206", "set_size 200x206", "set_position -30,40", "set_always_on_top false"}));
 }
 
 TEST(ApplyWindowSettings, FirstFailureStopsTheRest) {

@@ -33,7 +33,9 @@ models::Instant FakeClock::utc(std::string_view text) {
   return from_unix(static_cast<long long>(timegm(&tm)));
 }
 
-void FakeClock::set_utc(std::string_view text) { now_ = utc(text); }
+void FakeClock::set_utc(std::string_view text) {
+  now_ = utc(text);
+}
 
 ScopedTimeZone::ScopedTimeZone(const char* tz) {
   if (const char* old = std::getenv("TZ")) {

@@ -14,8 +14,8 @@ TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEnds) {
   } cases[] = {
       {"  Dewi  ", "Dewi"},
       {"\t\n\r\v\f x \n", "x"},
-      {"\u00a0\u2003name\u3000", "name"},   // no-break space, em space, ideographic space
-      {"\u0085a b\u2028\u2029", "a b"},      // NEL and the line/paragraph separators
+      {"\u00a0\u2003name\u3000", "name"},  // no-break space, em space, ideographic space
+      {"\u0085a b\u2028\u2029", "a b"},    // NEL and the line/paragraph separators
       {"   ", ""},
       {"", ""},
       {"\u200bzero\u200b", "\u200bzero\u200b"},  // zero-width space is not White_Space
@@ -37,14 +37,17 @@ TEST(Trim, IllFormedBytesAreNotWhiteSpace) {
 TEST(ToLower, FullUnicodeMapping) {
   EXPECT_EQ(text::to_lower("ROBOT_M2"), "robot_m2");
   EXPECT_EQ(text::to_lower("ÄÖÜ ÉÈ"), "äöü éè");
-  EXPECT_EQ(text::to_lower("\u0130"), "i\u0307");    // capital I with dot: full mapping, two characters
-  EXPECT_EQ(text::to_lower("ΟΔΟΣ"), "οδος");          // final sigma at the end of a word
+  EXPECT_EQ(text::to_lower("\u0130"), "i\u0307");  // capital I with dot: full mapping, two characters
+  EXPECT_EQ(text::to_lower("ΟΔΟΣ"), "οδος");       // final sigma at the end of a word
   EXPECT_EQ(text::to_lower("ΣΑ"), "σα");
   EXPECT_EQ(text::trim_lower("  Calm "), "calm");
 }
 
 TEST(ToLower, IllFormedInputIsRepaired) {
-  EXPECT_EQ(text::to_lower("A\xff" "B"), "a\uFFFD" "b");
+  EXPECT_EQ(text::to_lower("A\xff"
+                           "B"),
+            "a\uFFFD"
+            "b");
   EXPECT_EQ(text::to_lower("x\0Y"s), "x\0y"s);
 }
 
@@ -52,8 +55,8 @@ TEST(CharCount, CountsScalarValuesNotBytes) {
   EXPECT_EQ(text::char_count(""), 0u);
   EXPECT_EQ(text::char_count("abc"), 3u);
   EXPECT_EQ(text::char_count("é"), 1u);
-  EXPECT_EQ(text::char_count("😀😀"), 2u);                // outside the BMP: one each, not two UTF-16 units
-  EXPECT_EQ(text::char_count("e\u0301"), 2u);            // combining mark is its own scalar value
+  EXPECT_EQ(text::char_count("😀😀"), 2u);       // outside the BMP: one each, not two UTF-16 units
+  EXPECT_EQ(text::char_count("e\u0301"), 2u);  // combining mark is its own scalar value
 }
 
 TEST(CharCount, IllFormedSequencesCountAsOneEach) {
@@ -87,9 +90,9 @@ TEST(Cut, NeverSplitsACharacter) {
 
 TEST(Utf8, ValidityAndRepair) {
   EXPECT_TRUE(text::is_valid_utf8("plain ASCII / ñ 😀"));
-  EXPECT_FALSE(text::is_valid_utf8("\xed\xa0\x80"));  // surrogate
+  EXPECT_FALSE(text::is_valid_utf8("\xed\xa0\x80"));      // surrogate
   EXPECT_FALSE(text::is_valid_utf8("\xf4\x90\x80\x80"));  // above U+10FFFF
-  EXPECT_FALSE(text::is_valid_utf8("\xe0\x80\x80"));  // overlong
+  EXPECT_FALSE(text::is_valid_utf8("\xe0\x80\x80"));      // overlong
   EXPECT_EQ(text::to_valid_utf8("a\xffz"), "a\uFFFDz");
   EXPECT_EQ(text::to_valid_utf8("\xe2\x82"), "\uFFFD");
   EXPECT_EQ(text::to_valid_utf8("\xc0\xaf"), "\uFFFD\uFFFD");
