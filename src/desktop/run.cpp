@@ -11,6 +11,7 @@
 #include "desktop/app.hpp"
 #include "desktop/context.hpp"
 #include "desktop/plugins.hpp"
+#include "net/service_hosts.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/startup.hpp"
 
@@ -52,6 +53,9 @@ int run(int argc, char** argv) {
   // The shortcut's release watcher talks to the X server from its own thread.
   XInitThreads();
 
+  // Service hosts come from the real environment only: read them before the
+  // .env file adds its values to it, so a planted file cannot redirect a key.
+  net::service_hosts();
   shell::load_dotenv();
 
   RunOptions options;

@@ -6,7 +6,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -35,10 +38,10 @@ struct MultipartPart {
 
 struct NoBody {};
 struct JsonBody {
-  std::string text;  // already serialised
+  std::string text;  // already serialised; sent as application/json
 };
 struct FormBody {
-  std::vector<FormField> fields;  // sent in this order, percent-encoded
+  std::vector<FormField> fields;  // sent in this order, form-encoded
 };
 struct MultipartBody {
   std::vector<MultipartPart> parts;
@@ -50,20 +53,27 @@ struct Request {
   std::string url;
   std::vector<Header> headers;
   Body body;
-  // Decision: keyed requests never follow a redirect.
+  // Only honoured when no header is sensitive: keyed requests never follow a
+  // redirect, so a key cannot be carried to another host.
   bool follow_redirects = false;
 };
 
 struct Response {
   long status = 0;
-  std::vector<Header> headers;
-  std::string body;  // as text; ill-formed UTF-8 replaced by U+FFFD
-  std::string raw_body;  // the bytes as received (audio, images)
+  std::vector<Header> headers;  // as received, names as the server wrote them
+  std::string body;             // as text; ill-formed UTF-8 replaced by U+FFFD
+  std::string raw_body;         // the bytes as received (audio, images)
+
+  bool ok() const { return status >= 200 && status <= 299; }
+  // The first header of that name (ASCII case ignored).
+  std::optional<std::string> header(std::string_view name) const;
 };
 
+// The time limits of every request: a connection must be made within `connect`,
+// and a transfer that moves less than 1 byte per second for `low_speed_time`
+// is aborted. Either ends as an ordinary transport error.
 struct Limits {
-  std::chrono::seconds connect{15};
-  // Abort a transfer that moves less than 1 byte per second for this long.
+  std::chrono::milliseconds connect{15'000};
   std::chrono::seconds low_speed_time{60};
 };
 
@@ -74,5 +84,26 @@ class HttpClient {
   // transport's text when no response arrived.
   virtual base::Result<Response> send(const Request& request) = 0;
 };
+
+// "Bearer {key}" as a sensitive Authorization header.
+Header bearer(std::string_view key);
+
+// A POST of a JSON text.
+Request post_json(std::string url, std::string json, std::vector<Header> headers = {});
+
+// application/x-www-form-urlencoded, as an HTML form encodes it: ASCII letters,
+// digits and "*-._" stay, a blank becomes "+", every other byte is %XX.
+std::string form_encode(std::string_view text);
+// The URL followed by "?" and the pairs form-encoded and joined with "&", in order.
+std::string with_query(std::string_view url, const std::vector<FormField>& query);
+
+// "{code} {reason phrase}", e.g. "429 Too Many Requests"; a code without a
+// standard phrase gives "<unknown status code>".
+std::string status_text(long code);
+
+// The text with every secret of the request (the values of its sensitive
+// headers, and the token behind "Bearer ") replaced by "[redacted]". Error
+// texts that quote a peer's answer go through this, since a peer may echo a key.
+std::string redact_secrets(std::string_view text, const Request& request);
 
 }  // namespace net
