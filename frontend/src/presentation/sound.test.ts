@@ -1,0 +1,182 @@
+import { describe, expect, it } from "vitest";
+import { composeMusic, createSoundEngine, emotionSoundName, musicBaseLength, soundLengthMs, type SoundContext } from "./sound";
+import { PERFORMANCE_KINDS } from "./performanceKinds";
+
+type Call = [string, ...unknown[]];
+
+/** A fake audio context that records every node, parameter change and start/stop. */
+function recordingContext(now = 10, state: AudioContextState = "running") {
+  const log: Call[] = [];
+  let ids = 0;
+  const param = (owner: string, name: string) => ({
+    setValueAtTime: (v: number, t: number) => log.push([`${owner}.${name}.set`, v, t]),
+    exponentialRampToValueAtTime: (v: number, t: number) => log.push([`${owner}.${name}.exp`, v, t]),
+  });
+  const ctx = {
+    currentTime: now,
+    state,
+    destination: { id: "out" },
+    resumed: 0,
+    resume() {
+      this.resumed++;
+      return Promise.resolve();
+    },
+    createOscillator() {
+      const id = `osc${ids++}`;
+      let stopped = false;
+      return {
+        set type(t: string) {
+          log.push([`${id}.type`, t]);
+        },
+        frequency: param(id, "freq"),
+        connect: () => undefined,
+        start: (t: number) => log.push([`${id}.start`, t]),
+        stop: (t?: number) => {
+          if (t === undefined) {
+            if (stopped) throw new Error("already stopped");
+            stopped = true;
+            log.push([`${id}.stopNow`]);
+          } else log.push([`${id}.stop`, t]);
+        },
+      };
+    },
+    createGain() {
+      const id = `gain${ids++}`;
+      return { gain: param(id, "gain"), connect: () => undefined };
+    },
+  };
+  return { ctx: ctx as unknown as SoundContext & { resumed: number }, log };
+}
+
+const round = (calls: Call[]) => calls.map((c) => c.map((v) => (typeof v === "number" ? Math.round(v * 1e6) / 1e6 : v)));
+
+describe("sound effects", () => {
+  it("schedules tap as two back-to-back sines of 100 ms in all", () => {
+    const { ctx, log } = recordingContext(10);
+    createSoundEngine(() => ctx).playSound("tap", true, 1);
+    expect(round(log.filter((c) => /osc\d+\.(start|stop|type)$|freq\.set/.test(c[0])))).toEqual([
+      ["osc0.type", "sine"],
+      ["osc0.freq.set", 740, 10.005],
+      ["osc0.start", 10.005],
+      ["osc0.stop", 10.075],
+      ["osc2.type", "sine"],
+      ["osc2.freq.set", 980, 10.055],
+      ["osc2.start", 10.055],
+      ["osc2.stop", 10.125],
+    ]);
+    expect(round(log.filter((c) => c[0] === "gain1.gain.exp"))).toEqual([
+      ["gain1.gain.exp", 0.045, 10.015],
+      ["gain1.gain.exp", 0.0001, 10.055],
+    ]);
+    expect(soundLengthMs("tap")).toBe(100);
+    expect(soundLengthMs("receive")).toBe(200);
+  });
+
+  it.each([
+    ["switched off", false, 1, 0],
+    ["volume 0", true, 0, 0],
+    ["volume 1.7 counts as 1", true, 1.7, 0.04],
+    ["volume not a number counts as 1", true, Number.NaN, 0.04],
+    ["half volume", true, 0.5, 0.02],
+  ])("%s", (_label, enabled, volume, peak) => {
+    const { ctx, log } = recordingContext();
+    createSoundEngine(() => ctx).playSound("receive", enabled as boolean, volume as number);
+    const peaks = log.filter((c) => c[0] === "gain1.gain.exp").map((c) => c[1]);
+    if (peak === 0) expect(log).toEqual([]);
+    else expect(peaks[0]).toBeCloseTo(peak as number, 10);
+  });
+
+  it("maps faces to chirps, and faces without one stay silent", () => {
+    expect(emotionSoundName("curious")).toBe("emotion_curious");
+    expect(emotionSoundName("bored")).toBe("emotion_bored");
+    for (const face of ["idle", "blink", "listening", "thinking", "speaking"] as const) {
+      expect(emotionSoundName(face)).toBeNull();
+      const { ctx, log } = recordingContext();
+      createSoundEngine(() => ctx).playEmotionSound(face, true, 1);
+      expect(log).toEqual([]);
+    }
+  });
+
+  it("creates one context lazily, and stays silent without Web Audio", () => {
+    let made = 0;
+    const { ctx } = recordingContext();
+    const engine = createSoundEngine(() => (made++, ctx));
+    expect(made).toBe(0);
+    engine.playSound("tap", true);
+    engine.playSound("send", true);
+    expect(made).toBe(1);
+    const none = createSoundEngine(() => null);
+    none.playSound("tap", true);
+    expect(none.startPerformanceMusic({ kind: "spin", enabled: true, voiceProfile: "robot_f1" })).toEqual({
+      started: false,
+      durationMs: 17000,
+    });
+  });
+
+  it("resumes a suspended context on the first gesture only", () => {
+    const { ctx } = recordingContext(0, "suspended");
+    const engine = createSoundEngine(() => ctx);
+    const target = new EventTarget();
+    engine.resumeOnFirstGesture(target);
+    target.dispatchEvent(new Event("pointerdown"));
+    target.dispatchEvent(new Event("keydown"));
+    expect(ctx.resumed).toBe(1);
+  });
+});
+
+describe("performance music", () => {
+  it("gives the same tones and length for the same seed, kind and voice", () => {
+    const a = recordingContext(3);
+    const b = recordingContext(3);
+    const req = { kind: "sing_dance", enabled: true, voiceProfile: "robot_m1", volumeMultiplier: 0.8, variationIndex: 12345 };
+    const ra = createSoundEngine(() => a.ctx).startPerformanceMusic(req);
+    const rb = createSoundEngine(() => b.ctx).startPerformanceMusic(req);
+    expect(ra).toEqual(rb);
+    expect(ra.started).toBe(true);
+    expect(a.log.length).toBeGreaterThan(100);
+    expect(a.log).toEqual(b.log);
+    const c = recordingContext(3);
+    createSoundEngine(() => c.ctx).startPerformanceMusic({ ...req, variationIndex: 12346 });
+    expect(c.log).not.toEqual(a.log);
+  });
+
+  it.each(PERFORMANCE_KINDS)("plays the parts of %s and lasts at least its base length", (kind) => {
+    const music = composeMusic(kind, "robot_f2", 99, 1);
+    const parts = new Set(music.tones.map((t) => t.part));
+    const dances = kind !== "sing";
+    const sings = kind === "sing" || kind === "sing_dance" || kind === "trick_show";
+    expect(parts.has("melody")).toBe(dances);
+    expect(parts.has("bass")).toBe(dances);
+    expect(parts.has("vocal")).toBe(sings);
+    expect(parts.has("sparkle")).toBe(kind === "spin" || kind === "trick_show");
+    const firstVocal = music.tones.find((t) => t.part === "vocal");
+    if (firstVocal) expect(firstVocal.at).toBeCloseTo(kind === "sing" ? 0 : 0.24, 10);
+    expect(music.durationMs).toBeGreaterThanOrEqual(musicBaseLength(kind));
+    for (const t of music.tones) {
+      expect(t.freq).toBeGreaterThan(30);
+      expect(t.peak).toBeGreaterThan(0);
+      expect(t.peak).toBeLessThan(0.1);
+      const end = (t.at + t.length) * 1000;
+      expect(end).toBeLessThanOrEqual(music.durationMs);
+    }
+  });
+
+  it("reports not started with the base length when muted or silent, and stops earlier music at once", () => {
+    const { ctx, log } = recordingContext(1, "suspended");
+    const engine = createSoundEngine(() => ctx);
+    expect(engine.startPerformanceMusic({ kind: "dance", enabled: false, voiceProfile: "robot_f1" })).toEqual({
+      started: false,
+      durationMs: 14200,
+    });
+    expect(log).toEqual([]);
+    expect(engine.startPerformanceMusic({ kind: "dance", enabled: true, voiceProfile: "robot_f1" }).started).toBe(true);
+    expect(ctx.resumed).toBe(1);
+    const scheduled = new Set(log.filter((c) => c[0].endsWith(".start")).map((c) => c[0].split(".")[0]));
+    const silent = engine.startPerformanceMusic({ kind: "spin", enabled: true, voiceProfile: "robot_f1", volumeMultiplier: 0 });
+    expect(silent).toEqual({ started: false, durationMs: 17000 });
+    const stoppedNow = new Set(log.filter((c) => c[0].endsWith(".stopNow")).map((c) => c[0].split(".")[0]));
+    expect(stoppedNow).toEqual(scheduled);
+    // Stopping again is harmless: the list is empty and throwing stops are ignored.
+    engine.stopPerformanceMusic();
+  });
+});
