@@ -3,9 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include <spdlog/spdlog.h>
-
-#include "net/log.hpp"
+#include "base/log.hpp"
 #include "text/text.hpp"
 
 namespace net {
@@ -142,7 +140,7 @@ const ServiceHosts& service_hosts() {
         if (!value) return std::nullopt;
         return std::string(value);
       },
-      [](const std::string& text) { logger().warn("{}", text); });
+      [](const std::string& text) { base::warn(text); });
   return hosts;
 }
 

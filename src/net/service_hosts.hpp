@@ -50,7 +50,7 @@ ServiceHosts read_service_hosts(const EnvLookup& lookup, const Warn& warn);
 std::optional<std::string> parse_service_address(std::string_view value, bool allow_path);
 
 // The process's hosts, read from the real environment the first time this is
-// called (warnings go to the net logger). The app calls it before it loads
+// called (warnings go to the log). The app calls it before it loads
 // its .env file, so only the real environment can set them.
 const ServiceHosts& service_hosts();
 
