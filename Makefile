@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure build asan run test test-unit test-asan test-frontend test-e2e bench format clean
+.PHONY: all deps configure build asan run test test-unit test-asan test-frontend test-browser test-e2e bench format clean
 
 all: build
 
@@ -39,11 +39,18 @@ test-asan: asan
 test-frontend: deps
 	cd frontend && npm test --silent
 
+# The built page in browser mode (no shell), in Debian's Chromium.
+# Screenshots land in $(BUILD)/screenshots.
+test-browser: deps
+	cd frontend && npm run --silent build -- --logLevel warn
+	TAVIZO_SCREENSHOTS=$(abspath $(BUILD))/screenshots node --test --test-concurrency=1 e2e/browser/
+	@echo "browser-mode screenshots: $(abspath $(BUILD))/screenshots"
+
 # The real binary under Xvfb, driven through WebKitWebDriver.
 test-e2e: build
 	node e2e/run.mjs $(BUILD)/tavizo
 
-test: test-unit test-asan test-frontend test-e2e
+test: test-unit test-asan test-frontend test-browser test-e2e
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTAVIZO_BENCH=ON

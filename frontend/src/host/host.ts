@@ -1,8 +1,9 @@
 // The page reaches the native back end through one host. Inside the desktop
 // shell that is the global the shell injects at document start; tests use a
-// fake; in an ordinary browser there is none.
+// fake; in an ordinary browser there is none and the browser-mode engine
+// answers instead.
 
-export type ShellEvent = { event: string; payload: unknown };
+export type ShellEvent = { event: string; id?: number; payload: unknown };
 export type Unlisten = () => void;
 
 export interface DesktopHost {
@@ -16,17 +17,17 @@ declare global {
   }
 }
 
-/** True exactly when the page runs inside the desktop shell. */
+/** True exactly when a window exists and carries the shell's injected bridge. */
 export function isDesktopShell(): boolean {
-  return typeof window !== "undefined" && window.__TAVIZO_SHELL__ != null;
+  return typeof window !== "undefined" && window != null && window.__TAVIZO_SHELL__ != null;
 }
 
-/** The shell's host, or null outside the shell. Looked up afresh each call. */
+/** The shell's host, or null outside the shell. Looked up afresh on every call. */
 export function shellHost(): DesktopHost | null {
   return isDesktopShell() ? (window.__TAVIZO_SHELL__ as DesktopHost) : null;
 }
 
-/** Turns a rejection into the text a view shows. */
+/** Turns a rejection into text: the message of an error, the text itself, else the fallback. */
 export function errorText(error: unknown, fallback = "unknown error"): string {
   if (error instanceof Error) return error.message;
   if (typeof error === "string") return error;

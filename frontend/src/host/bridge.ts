@@ -1,0 +1,317 @@
+// The page's only road to the back end: one wrapper per command. Each wrapper
+// asks afresh whether the page runs inside the desktop shell; inside it the
+// named command is invoked with camelCase arguments, outside it the
+// browser-mode engine answers with the same records. Clamps are applied before
+// either branch.
+import { clamp, isFiniteNumber } from "../core/num";
+import { systemClock, type Clock } from "../core/clock";
+import type {
+  AppConfig,
+  BootstrapPayload,
+  ChatAttachmentInput,
+  ChatReplyPayload,
+  CommandArgs,
+  CommandName,
+  CommandResults,
+  EngineCommandName,
+  EngineCommands,
+  MergeProgressArgs,
+  PetActionPayload,
+  PreferenceArgs,
+  ProactiveEventPayload,
+  SpeechAudioPayload,
+  TranscriptionResult,
+  VoxaProfile,
+} from "../records";
+import { shellHost, type DesktopHost, type ShellEvent, type Unlisten } from "./host";
+
+export const CHAT_TIMEOUT_MS = 25_000;
+
+/** The interface's own preference record (snake_case), as onboarding and the settings hold it. */
+export interface PreferenceInput {
+  language: string;
+  user_name?: string | null;
+  user_about?: string | null;
+  kesto_name?: string | null;
+  muted: boolean;
+  sound_effects_enabled: boolean;
+  voice_profile: string;
+  personality_style: string;
+  communication_style: string;
+  mic_input_device_id?: string | null;
+  speaker_output_device_id?: string | null;
+  output_volume?: unknown;
+  speech_rate?: unknown;
+  auto_start?: unknown;
+}
+
+export interface BridgeDeps {
+  /** The shell's host, or null outside the shell; asked on every call. */
+  host?: () => DesktopHost | null;
+  /** The browser-mode engine, created on first use. */
+  engine: () => EngineCommands;
+  clock?: Clock;
+}
+
+/** Races a command against a timer; the timer is cleared whichever settles first. */
+export function invokeWithTimeout<T>(
+  call: () => Promise<T>,
+  command: string,
+  limitMs: number,
+  clock: Clock = systemClock,
+): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    let settled = false;
+    const timer = clock.setTimeout(() => {
+      if (settled) return;
+      settled = true;
+      reject(new Error(`${command} timed out after ${limitMs}ms`));
+    }, limitMs);
+    const finish = () => {
+      settled = true;
+      clock.clearTimeout(timer);
+    };
+    let pending: Promise<T>;
+    try {
+      pending = call();
+    } catch (error) {
+      finish();
+      reject(error);
+      return;
+    }
+    pending.then(
+      (value) => {
+        if (settled) return;
+        finish();
+        resolve(value);
+      },
+      (error: unknown) => {
+        if (settled) return;
+        finish();
+        reject(error);
+      },
+    );
+  });
+}
+
+/** A device id as sent: trimmed, blank or missing as null, else its first 240 characters. */
+export function clampDeviceId(value: unknown): string | null {
+  if (typeof value !== "string") return null;
+  const trimmed = value.trim();
+  return trimmed === "" ? null : Array.from(trimmed).slice(0, 240).join("");
+}
+
+export function clampVolume(value: unknown): number {
+  return isFiniteNumber(value) ? clamp(value, 0, 1) : 1;
+}
+
+export function clampSpeechRate(value: unknown): number {
+  return isFiniteNumber(value) ? clamp(value, 0.75, 2.4) : 1;
+}
+
+/** Maps the preference record to the 14 arguments, with the bridge's clamps. */
+export function preferenceArgs(input: PreferenceInput): PreferenceArgs {
+  return {
+    language: input.language,
+    userName: input.user_name ?? null,
+    userAbout: input.user_about ?? null,
+    kestoName: input.kesto_name ?? null,
+    muted: input.muted,
+    soundEffectsEnabled: input.sound_effects_enabled,
+    voiceProfile: input.voice_profile,
+    personalityStyle: input.personality_style,
+    communicationStyle: input.communication_style,
+    micInputDeviceId: clampDeviceId(input.mic_input_device_id),
+    speakerOutputDeviceId: clampDeviceId(input.speaker_output_device_id),
+    outputVolume: clampVolume(input.output_volume),
+    speechRate: clampSpeechRate(input.speech_rate),
+    autoStart: input.auto_start === true,
+  };
+}
+
+const roundedIn = (value: unknown, lo: number, hi: number): number =>
+  isFiniteNumber(value) ? clamp(Math.round(value), lo, hi) : 0;
+
+export function challengeArgs(input: {
+  success: unknown;
+  energy_gain?: unknown;
+  xp_gain?: unknown;
+  bond_gain?: unknown;
+}): CommandArgs["apply_challenge_outcome"] {
+  return {
+    success: Boolean(input.success),
+    energyGain: roundedIn(input.energy_gain, 0, 40),
+    xpGain: roundedIn(input.xp_gain, 0, 180),
+    bondGain: roundedIn(input.bond_gain, 0, 20),
+  };
+}
+
+export function penaltyArgs(input: { bond_delta?: unknown; mood_override?: string | null }): CommandArgs["apply_companion_reaction_penalty"] {
+  // -0 from rounding -0.4 would cross as "-0"; normalise it to 0.
+  const delta = roundedIn(input.bond_delta, -12, 8);
+  return { bondDelta: delta === 0 ? 0 : delta, moodOverride: input.mood_override ?? null };
+}
+
+/** Only the usable cloud fields, rounded and clamped; null when none is usable. */
+export function mergeArgs(input: Record<string, unknown>): MergeProgressArgs | null {
+  const out: MergeProgressArgs = {};
+  const num = (key: string, lo: number, hi: number): number | undefined => {
+    const v = input[key];
+    return isFiniteNumber(v) ? clamp(Math.round(v), lo, hi) : undefined;
+  };
+  const fields: Array<[keyof MergeProgressArgs, string, number, number]> = [
+    ["level", "level", 1, Number.MAX_SAFE_INTEGER],
+    ["levelXp", "level_xp", 0, Number.MAX_SAFE_INTEGER],
+    ["bondLevel", "bond_level", 0, 100],
+    ["conversationCount", "conversation_count", 0, Number.MAX_SAFE_INTEGER],
+    ["activeDays", "active_days", 1, Number.MAX_SAFE_INTEGER],
+    ["hunger", "hunger", 0, 100],
+    ["energy", "energy", 0, 100],
+  ];
+  for (const [key, source, lo, hi] of fields) {
+    const v = num(source, lo, hi);
+    if (v !== undefined) (out as Record<string, number>)[key] = v;
+  }
+  if (typeof input.mood === "string" && input.mood.trim() !== "") out.mood = input.mood.trim();
+  return Object.keys(out).length === 0 ? null : out;
+}
+
+export interface Bridge {
+  bootstrapVoxa(): Promise<BootstrapPayload>;
+  exportLocalBackup(): Promise<string>;
+  importLocalBackup(rawBackup: string): Promise<BootstrapPayload>;
+  completeOnboarding(input: PreferenceInput): Promise<BootstrapPayload>;
+  updatePreferences(input: PreferenceInput): Promise<AppConfig>;
+  applyChallengeOutcome(input: { success: boolean; energy_gain?: number; xp_gain?: number; bond_gain?: number }): Promise<VoxaProfile>;
+  applyCompanionReactionPenalty(input: { bond_delta?: number; mood_override?: string | null }): Promise<VoxaProfile>;
+  mergeCloudProfileProgress(input: Record<string, unknown>): Promise<VoxaProfile | null>;
+  performPetAction(action: string, languageOverride: string | null): Promise<PetActionPayload>;
+  synthesizeSpeech(input: { text: string; language: string; voice_profile: string }): Promise<SpeechAudioPayload | null>;
+  transcribeAudio(input: { audio_base64: string; mime_type: string; language: string }): Promise<TranscriptionResult | null>;
+  generateProactiveEvent(languageOverride: string | null): Promise<ProactiveEventPayload>;
+  captureWindowState(input: { always_on_top: boolean; scale: number; opacity: number }): Promise<void>;
+  updateAlwaysOnTop(alwaysOnTop: boolean): Promise<void>;
+  resetLocalAccount(): Promise<BootstrapPayload>;
+  sendChatMessage(input: { message: string; attachments?: ChatAttachmentInput[]; language_override: string | null }): Promise<ChatReplyPayload>;
+  setAutostartEnabled(enabled: boolean): Promise<boolean>;
+  readAutostartEnabled(): Promise<boolean>;
+  readAppVersion(): Promise<string>;
+  listen(event: string, handler: (event: ShellEvent) => void): Promise<Unlisten>;
+  /** Shell calls made through this bridge (commands and facilities), for the idle-cost checks. */
+  shellCalls(): number;
+}
+
+export function createBridge(deps: BridgeDeps): Bridge {
+  const hostOf = deps.host ?? shellHost;
+  const clock = deps.clock ?? systemClock;
+  let calls = 0;
+
+  const shell = (host: DesktopHost, cmd: string, args: Record<string, unknown>): Promise<unknown> => {
+    calls += 1;
+    return host.invoke(cmd, args);
+  };
+
+  // One command: the shell when present, else the engine.
+  async function run<K extends EngineCommandName>(cmd: K, args: CommandArgs[K]): Promise<CommandResults[K]> {
+    const host = hostOf();
+    if (host) return (await shell(host, cmd, args as Record<string, unknown>)) as CommandResults[K];
+    const engine = deps.engine();
+    return (engine[cmd] as (a: CommandArgs[K]) => CommandResults[K])(args);
+  }
+
+  const invokeShell = async <K extends CommandName>(host: DesktopHost, cmd: K, args: CommandArgs[K]) =>
+    (await shell(host, cmd, args as Record<string, unknown>)) as CommandResults[K];
+
+  return {
+    bootstrapVoxa: () => run("bootstrap_voxa", {}),
+    exportLocalBackup: () => run("export_local_backup", {}),
+    importLocalBackup: (rawBackup) => run("import_local_backup", { rawBackup }),
+    completeOnboarding: (input) => run("complete_onboarding", preferenceArgs(input)),
+    updatePreferences: (input) => run("update_preferences", preferenceArgs(input)),
+    applyChallengeOutcome: (input) => run("apply_challenge_outcome", challengeArgs(input)),
+    applyCompanionReactionPenalty: (input) => run("apply_companion_reaction_penalty", penaltyArgs(input)),
+    async mergeCloudProfileProgress(input) {
+      const args = mergeArgs(input);
+      if (!args) return null;
+      return run("merge_cloud_profile_progress", args);
+    },
+    performPetAction: (action, languageOverride) => run("perform_pet_action", { action, languageOverride }),
+    async synthesizeSpeech(input) {
+      const host = hostOf();
+      if (!host) return null;
+      try {
+        return await invokeShell(host, "synthesize_speech", {
+          text: input.text,
+          language: input.language,
+          voiceProfile: input.voice_profile,
+        });
+      } catch {
+        return null;
+      }
+    },
+    async transcribeAudio(input) {
+      const host = hostOf();
+      if (!host) return null;
+      try {
+        const result = await invokeShell(host, "transcribe_audio", {
+          audioBase64: input.audio_base64,
+          mimeType: input.mime_type,
+          language: input.language,
+        });
+        const text = typeof result?.text === "string" ? result.text.trim() : "";
+        return { text };
+      } catch (error) {
+        if (error instanceof Error && error.message) throw new Error(error.message);
+        if (typeof error === "string") throw new Error(error);
+        throw new Error("transcribe_audio failed");
+      }
+    },
+    generateProactiveEvent: (languageOverride) => run("generate_proactive_event", { languageOverride }),
+    async captureWindowState(input) {
+      await run("capture_window_state", { alwaysOnTop: input.always_on_top, scale: input.scale, opacity: input.opacity });
+    },
+    async updateAlwaysOnTop(alwaysOnTop) {
+      await run("update_always_on_top", { alwaysOnTop });
+    },
+    resetLocalAccount: () => run("reset_local_account", {}),
+    sendChatMessage(input) {
+      const args: CommandArgs["send_chat_message"] = {
+        message: input.message,
+        attachments: input.attachments ?? [],
+        languageOverride: input.language_override,
+      };
+      return invokeWithTimeout(() => run("send_chat_message", args), "send_chat_message", CHAT_TIMEOUT_MS, clock);
+    },
+    async setAutostartEnabled(enabled) {
+      const host = hostOf();
+      if (!host) return false;
+      try {
+        await shell(host, enabled ? "plugin:autostart|enable" : "plugin:autostart|disable", {});
+        return (await shell(host, "plugin:autostart|is_enabled", {})) === true;
+      } catch {
+        return false;
+      }
+    },
+    async readAutostartEnabled() {
+      const host = hostOf();
+      if (!host) return false;
+      try {
+        return (await shell(host, "plugin:autostart|is_enabled", {})) === true;
+      } catch {
+        return false;
+      }
+    },
+    async readAppVersion() {
+      const host = hostOf();
+      if (!host) return "web";
+      const version = await shell(host, "plugin:app|version", {});
+      return typeof version === "string" ? version : String(version);
+    },
+    async listen(event, handler) {
+      const host = hostOf();
+      if (!host) return () => {};
+      return host.listen(event, handler);
+    },
+    shellCalls: () => calls,
+  };
+}

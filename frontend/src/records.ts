@@ -1,0 +1,246 @@
+// The records the back end's commands return (snake_case, as they arrive) and
+// the camelCase arguments each command takes. The bridge wrappers and the
+// browser-mode engine are both typed against `CommandArgs`/`CommandResults`,
+// so a command that changes shape here breaks the build of both.
+
+export type Language = "id" | "en";
+export type Role = "user" | "assistant";
+export type ActivityState = "idle" | "feeding" | "resting" | "forced_sleep";
+export type PetAction = "feed" | "rest" | "play";
+export type VoiceProfile = "robot_f1" | "robot_f2" | "robot_m1" | "robot_m2" | "robot_x1";
+export type PersonalityStyle = "work" | "heart" | "balance";
+export type CommunicationStyle = "formal" | "casual" | "slang";
+export type GrowthStage = "newborn" | "infant" | "growing" | "companion" | "legend";
+
+export interface AppConfig {
+  language: string;
+  muted: boolean;
+  sound_effects_enabled: boolean;
+  user_name: string | null;
+  user_about: string | null;
+  kesto_name: string;
+  voice_profile: string;
+  personality_style: string;
+  communication_style: string;
+  mic_input_device_id: string | null;
+  speaker_output_device_id: string | null;
+  output_volume: number;
+  speech_rate: number;
+  auto_start: boolean;
+  onboarding_completed: boolean;
+}
+
+export interface WindowSettings {
+  position_x: number;
+  position_y: number;
+  width: number;
+  height: number;
+  always_on_top: boolean;
+  scale: number;
+  opacity: number;
+  updated_at: string;
+}
+
+export interface ChatMessage {
+  id: number;
+  role: Role;
+  content: string;
+  emotion: string;
+  created_at: string;
+}
+
+export interface VoxaProfile {
+  created_at: string;
+  days_alive: number;
+  bond_level: number;
+  level: number;
+  level_xp: number;
+  level_xp_required: number;
+  conversation_count: number;
+  active_days: number;
+  last_seen_at: string;
+  milestone_data: string[];
+  mood: string;
+  hunger: number;
+  energy: number;
+  growth_stage: string;
+  last_nudge_at: string;
+  // The browser-mode engine has no activities: these are absent there and
+  // read as idle.
+  activity_state?: string;
+  activity_until?: string;
+  feed_cooldown_until?: string;
+  rest_cooldown_until?: string;
+  wake_pending?: boolean;
+  last_hunger_at: string;
+  last_energy_at: string;
+  active_session_started_at: string;
+  last_level_decay_at: string;
+  last_wellness_nudge_at: string;
+}
+
+export interface BootstrapPayload {
+  settings: WindowSettings;
+  config: AppConfig;
+  profile: VoxaProfile;
+  recent_messages: ChatMessage[];
+  onboarding_needed: boolean;
+}
+
+export interface PetActionPayload {
+  action: string;
+  event: ChatMessage;
+  profile: VoxaProfile;
+}
+
+export interface ProactiveEventPayload {
+  event: ChatMessage | null;
+  profile: VoxaProfile;
+}
+
+export interface ChatReplyPayload {
+  reply: ChatMessage;
+  profile: VoxaProfile;
+  remembered: boolean;
+}
+
+export interface SpeechAudioPayload {
+  audio_base64: string;
+  mime_type: string;
+}
+
+export interface TranscriptionResult {
+  text: string;
+}
+
+export interface ChatAttachmentInput {
+  id: string;
+  name: string;
+  kind: string;
+  mime_type: string;
+  size_bytes: number;
+  text_excerpt?: string | null;
+  preview_image_data_url?: string | null;
+  video_duration_sec?: number | null;
+  video_width?: number | null;
+  video_height?: number | null;
+}
+
+/** The 14 preference values both onboarding and a preference save send. */
+export interface PreferenceArgs {
+  language: string;
+  userName: string | null;
+  userAbout: string | null;
+  kestoName: string | null;
+  muted: boolean;
+  soundEffectsEnabled: boolean;
+  voiceProfile: string;
+  personalityStyle: string;
+  communicationStyle: string;
+  micInputDeviceId: string | null;
+  speakerOutputDeviceId: string | null;
+  outputVolume: number;
+  speechRate: number;
+  autoStart: boolean;
+}
+
+export interface MergeProgressArgs {
+  level?: number;
+  levelXp?: number;
+  bondLevel?: number;
+  conversationCount?: number;
+  activeDays?: number;
+  hunger?: number;
+  energy?: number;
+  mood?: string;
+}
+
+type NoArgs = Record<string, never>;
+
+/** Arguments of each command, as sent over the bridge (camelCase keys). */
+export interface CommandArgs {
+  bootstrap_voxa: NoArgs;
+  export_local_backup: NoArgs;
+  import_local_backup: { rawBackup: string };
+  complete_onboarding: PreferenceArgs;
+  update_preferences: PreferenceArgs;
+  apply_challenge_outcome: { success: boolean; energyGain: number; xpGain: number; bondGain: number };
+  apply_companion_reaction_penalty: { bondDelta: number; moodOverride: string | null };
+  merge_cloud_profile_progress: MergeProgressArgs;
+  perform_pet_action: { action: string; languageOverride: string | null };
+  synthesize_speech: { text: string; language: string; voiceProfile: string };
+  transcribe_audio: { audioBase64: string; mimeType: string; language: string };
+  generate_proactive_event: { languageOverride: string | null };
+  capture_window_state: { alwaysOnTop: boolean; scale: number; opacity: number };
+  update_always_on_top: { alwaysOnTop: boolean };
+  reset_local_account: NoArgs;
+  send_chat_message: { message: string; attachments: ChatAttachmentInput[]; languageOverride: string | null };
+}
+
+/** What each command resolves with. */
+export interface CommandResults {
+  bootstrap_voxa: BootstrapPayload;
+  export_local_backup: string;
+  import_local_backup: BootstrapPayload;
+  complete_onboarding: BootstrapPayload;
+  update_preferences: AppConfig;
+  apply_challenge_outcome: VoxaProfile;
+  apply_companion_reaction_penalty: VoxaProfile;
+  merge_cloud_profile_progress: VoxaProfile;
+  perform_pet_action: PetActionPayload;
+  synthesize_speech: SpeechAudioPayload;
+  transcribe_audio: TranscriptionResult;
+  generate_proactive_event: ProactiveEventPayload;
+  capture_window_state: null;
+  update_always_on_top: null;
+  reset_local_account: BootstrapPayload;
+  send_chat_message: ChatReplyPayload;
+}
+
+export type CommandName = keyof CommandArgs;
+
+/** The commands the browser-mode engine answers (it has no voice). */
+export type EngineCommandName = Exclude<CommandName, "synthesize_speech" | "transcribe_audio">;
+
+/** What the browser-mode engine must implement: one synchronous handler per command. */
+export type EngineCommands = {
+  [K in EngineCommandName]: (args: CommandArgs[K]) => CommandResults[K];
+};
+
+export const COMMAND_NAMES: readonly CommandName[] = [
+  "bootstrap_voxa",
+  "export_local_backup",
+  "import_local_backup",
+  "complete_onboarding",
+  "update_preferences",
+  "apply_challenge_outcome",
+  "apply_companion_reaction_penalty",
+  "merge_cloud_profile_progress",
+  "perform_pet_action",
+  "synthesize_speech",
+  "transcribe_audio",
+  "generate_proactive_event",
+  "capture_window_state",
+  "update_always_on_top",
+  "reset_local_account",
+  "send_chat_message",
+];
+
+/** The interface's defaults until the start-up call returns. */
+export const DEFAULT_CONFIG: Readonly<AppConfig> = Object.freeze({
+  language: "id",
+  muted: false,
+  sound_effects_enabled: true,
+  user_name: null,
+  user_about: null,
+  kesto_name: "Tavizo",
+  voice_profile: "robot_f1",
+  personality_style: "balance",
+  communication_style: "casual",
+  mic_input_device_id: null,
+  speaker_output_device_id: null,
+  output_volume: 1,
+  speech_rate: 1,
+  auto_start: false,
+  onboarding_completed: false,
+});

@@ -1,0 +1,88 @@
+// Everything the root view holds, with its initial values. Controllers change
+// it through the store; views only read it.
+import type { AvatarEmotion } from "./emotion";
+import { DEFAULT_CONFIG, type AppConfig, type ChatMessage, type VoxaProfile, type WindowSettings } from "../records";
+
+export type PanelSide = "left" | "right";
+export type BubblePlacement = "above" | "below" | "left" | "right";
+
+/** A message as the page lists it: the record plus a render key of its own. */
+export interface ListedMessage extends ChatMessage {
+  /** Unique within the page's life; message ids may repeat across sources. */
+  key: string;
+}
+
+export interface ShellState {
+  settings: WindowSettings | null;
+  config: AppConfig;
+  profile: VoxaProfile | null;
+  messages: ListedMessage[];
+  onboarding: boolean;
+  booting: boolean;
+  panelOpen: boolean;
+  panelSide: PanelSide;
+  panelSize: { width: number; height: number };
+  miniGameOpen: boolean;
+  chatPending: boolean;
+  petActionPending: boolean;
+  listening: boolean;
+  alwaysOnMic: boolean;
+  savingPreferences: boolean;
+  online: boolean;
+  emotion: AvatarEmotion;
+  bubbleText: string | null;
+  bubblePlacement: BubblePlacement;
+  statusChip: string | null;
+  idleMotion: string | null;
+  performance: string | null;
+  /** The activity progress's view of now; refreshed every 250 ms during an activity. */
+  clock: number;
+  feedingBadgeStep: number;
+  composerText: string;
+  appVersion: string;
+  /** A short notice the page shows after a failed save (and similar). */
+  notice: string | null;
+  /** True while voice audio plays (the speaking guard reads it). */
+  voicePlaying: boolean;
+  pointerPressed: boolean;
+}
+
+export function initialShellState(now: number, online: boolean, panelSize = { width: 420, height: 560 }): ShellState {
+  return {
+    settings: null,
+    config: { ...DEFAULT_CONFIG },
+    profile: null,
+    messages: [],
+    onboarding: false,
+    booting: true,
+    panelOpen: false,
+    panelSide: "right",
+    panelSize,
+    miniGameOpen: false,
+    chatPending: false,
+    petActionPending: false,
+    listening: false,
+    alwaysOnMic: false,
+    savingPreferences: false,
+    online,
+    emotion: "idle",
+    bubbleText: null,
+    bubblePlacement: "above",
+    statusChip: null,
+    idleMotion: null,
+    performance: null,
+    clock: now,
+    feedingBadgeStep: 0,
+    composerText: "",
+    appVersion: "unknown",
+    notice: null,
+    voicePlaying: false,
+    pointerPressed: false,
+  };
+}
+
+/** The activity of a profile; missing counts as idle. */
+export function activityOf(profile: VoxaProfile | null): string {
+  const a = profile?.activity_state;
+  return typeof a === "string" && a !== "" ? a : "idle";
+}

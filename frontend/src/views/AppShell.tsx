@@ -1,0 +1,64 @@
+// The root view: creates the shell once per mount, starts it, and draws the
+// character group with the panel and the onboarding screen.
+import { useEffect, useMemo } from "preact/hooks";
+import type { Bridge } from "../host/bridge";
+import { createShell, type Shell, type ShellDeps } from "../state/shell";
+import { CompactView } from "./compact/CompactView";
+import { OnboardingPlaceholder } from "./onboarding/OnboardingPlaceholder";
+import { PanelPlaceholder } from "./panel/PanelPlaceholder";
+import { useSelect } from "./useStore";
+
+export interface AppShellProps {
+  deps: ShellDeps;
+  /** Called with the shell once it exists (diagnostics and tests). */
+  onShell?: (shell: Shell) => void;
+}
+
+export function AppShell({ deps, onShell }: AppShellProps) {
+  const shell = useMemo(() => createShell(deps), [deps]);
+  useEffect(() => {
+    onShell?.(shell);
+    void shell.start();
+    const online = () => shell.actions.setOnline(true);
+    const offline = () => shell.actions.setOnline(false);
+    const unload = () => shell.unload();
+    const menu = (e: Event) => e.preventDefault();
+    window.addEventListener("online", online);
+    window.addEventListener("offline", offline);
+    window.addEventListener("beforeunload", unload);
+    window.addEventListener("contextmenu", menu, true);
+    return () => {
+      window.removeEventListener("online", online);
+      window.removeEventListener("offline", offline);
+      window.removeEventListener("beforeunload", unload);
+      window.removeEventListener("contextmenu", menu, true);
+      shell.stop();
+    };
+  }, [shell]);
+
+  const booting = useSelect(shell.store, (s) => s.booting);
+  const panelOpen = useSelect(shell.store, (s) => s.panelOpen);
+  const onboarding = useSelect(shell.store, (s) => s.onboarding);
+  const panelSide = useSelect(shell.store, (s) => s.panelSide);
+
+  if (booting) return <div class="tavizo-shell tavizo-shell-booting" data-testid="booting" />;
+  const expanded = panelOpen || onboarding;
+  return (
+    <div class="tavizo-shell" data-testid="shell" onContextMenu={(e) => e.preventDefault()}>
+      <div class={`tavizo-layout ${expanded ? "tavizo-layout-expanded" : "tavizo-layout-compact"} tavizo-side-${panelSide}`}>
+        <CompactView
+          shell={shell}
+          onCharacterClick={() => shell.actions.markInteraction()}
+          onCharacterDoubleClick={() => {
+            shell.actions.markInteraction();
+            shell.actions.setPanelOpen(true);
+          }}
+        />
+        {panelOpen && <PanelPlaceholder shell={shell} />}
+        {onboarding && <OnboardingPlaceholder shell={shell} bridge={deps.bridge} />}
+      </div>
+    </div>
+  );
+}
+
+export type { Bridge };
