@@ -5,7 +5,7 @@
 
 #include "text/text.hpp"
 
-namespace ai {
+namespace shell {
 
 std::optional<std::string> non_empty(const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
@@ -17,7 +17,7 @@ std::optional<std::string> non_empty(const std::optional<std::string>& value) {
 namespace {
 
 // The first variable of the chain that is set, valid UTF-8 and not blank.
-std::optional<std::string> first_of(const shell::EnvLookup& lookup, std::initializer_list<std::string_view> chain) {
+std::optional<std::string> first_of(const EnvLookup& lookup, std::initializer_list<std::string_view> chain) {
   for (const std::string_view name : chain) {
     auto value = lookup(name);
     if (!value || !text::is_valid_utf8(*value)) continue;
@@ -28,12 +28,12 @@ std::optional<std::string> first_of(const shell::EnvLookup& lookup, std::initial
 
 }  // namespace
 
-AiConfig AiConfig::from_env() {
-  return from_env(shell::process_env());
+ai::AiConfig ai_config_from_env() {
+  return ai_config_from_env(process_env());
 }
 
-AiConfig AiConfig::from_env(const shell::EnvLookup& lookup) {
-  AiConfig config;
+ai::AiConfig ai_config_from_env(const EnvLookup& lookup) {
+  ai::AiConfig config;
   config.openai_api_key = first_of(lookup, {"OPENAI_API_KEY", "KESTO_OPENAI_API_KEY", "VOXA_OPENAI_API_KEY"});
   if (auto v = first_of(lookup, {"KESTO_LLM_MODEL", "VOXA_LLM_MODEL"})) config.llm_model = std::move(*v);
   if (auto v = first_of(lookup, {"KESTO_IMAGE_MODEL", "VOXA_IMAGE_MODEL"})) config.image_model = std::move(*v);
@@ -48,4 +48,4 @@ AiConfig AiConfig::from_env(const shell::EnvLookup& lookup) {
   return config;
 }
 
-}  // namespace ai
+}  // namespace shell

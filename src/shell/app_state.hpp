@@ -8,7 +8,7 @@
 
 #include "db/connection.hpp"
 #include "models/clock.hpp"
-#include "shell/ai_config.hpp"
+#include "ai/ai_config.hpp"
 
 namespace shell {
 

@@ -7,6 +7,7 @@
 
 #include "db/schema.hpp"
 #include "db/settings.hpp"
+#include "shell/ai_config.hpp"
 #include "shell/log.hpp"
 #include "shell/window_commands.hpp"
 
@@ -55,7 +56,7 @@ std::expected<std::shared_ptr<AppState>, std::string> setup(App& app, const Setu
     if (auto applied = apply_window_settings(*window, *settings); !applied) return std::unexpected(applied.error());
   }
 
-  auto ai_config = ai::AiConfig::from_env(options.env);
+  auto ai_config = shell::ai_config_from_env(options.env);
   return std::make_shared<AppState>(std::move(*conn), std::move(ai_config), clock);
 }
 

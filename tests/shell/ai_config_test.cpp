@@ -9,7 +9,7 @@ namespace {
 using shell_testing::map_env;
 
 TEST(AiConfig, DefaultsWhenNothingIsSet) {
-  const auto config = ai::AiConfig::from_env(map_env({}));
+  const auto config = shell::ai_config_from_env(map_env({}));
   EXPECT_EQ(config.openai_api_key, std::nullopt);
   EXPECT_EQ(config.llm_model, "gpt-4.1-mini");
   EXPECT_EQ(config.image_model, "gpt-image-1");
@@ -23,7 +23,7 @@ TEST(AiConfig, DefaultsWhenNothingIsSet) {
 
 TEST(AiConfig, EveryChainInOrder) {
   // The last variable of each chain alone is read...
-  const auto last_only = ai::AiConfig::from_env(map_env({
+  const auto last_only = shell::ai_config_from_env(map_env({
       {"VOXA_OPENAI_API_KEY", "k3"},
       {"VOXA_LLM_MODEL", "m2"},
       {"VOXA_IMAGE_MODEL", "i2"},
@@ -37,7 +37,7 @@ TEST(AiConfig, EveryChainInOrder) {
   EXPECT_EQ(last_only, (ai::AiConfig{"k3", "m2", "i2", "p2", "t2", "v2", "g3", "gv3", "s2"}));
 
   // ...and the first of each chain wins over the rest.
-  const auto all = ai::AiConfig::from_env(map_env({
+  const auto all = shell::ai_config_from_env(map_env({
       {"OPENAI_API_KEY", "k1"},          {"KESTO_OPENAI_API_KEY", "k2"}, {"VOXA_OPENAI_API_KEY", "k3"},
       {"KESTO_LLM_MODEL", "m1"},         {"VOXA_LLM_MODEL", "m2"},       {"KESTO_IMAGE_MODEL", "i1"},
       {"VOXA_IMAGE_MODEL", "i2"},        {"KESTO_TTS_PROVIDER", "p1"},   {"VOXA_TTS_PROVIDER", "p2"},
@@ -49,7 +49,7 @@ TEST(AiConfig, EveryChainInOrder) {
   EXPECT_EQ(all, (ai::AiConfig{"k1", "m1", "i1", "p1", "t1", "v1", "g1", "gv1", "s1"}));
 
   // The middle link of the three-variable chains.
-  const auto middle = ai::AiConfig::from_env(
+  const auto middle = shell::ai_config_from_env(
       map_env({{"KESTO_OPENAI_API_KEY", "k2"}, {"KESTO_GOOGLE_TTS_API_KEY", "g2"}, {"KESTO_GOOGLE_TTS_VOICE", "gv2"}}));
   EXPECT_EQ(middle.openai_api_key, "k2");
   EXPECT_EQ(middle.google_tts_api_key, "g2");
@@ -57,7 +57,7 @@ TEST(AiConfig, EveryChainInOrder) {
 }
 
 TEST(AiConfig, TrimsSkipsBlankAndInvalidValues) {
-  const auto config = ai::AiConfig::from_env(map_env({
+  const auto config = shell::ai_config_from_env(map_env({
       {"OPENAI_API_KEY", " \t\n"},
       {"KESTO_OPENAI_API_KEY", "  sk-real  "},
       {"KESTO_TTS_PROVIDER", " Google "},
@@ -77,16 +77,16 @@ TEST(AiConfig, TrimsSkipsBlankAndInvalidValues) {
 }
 
 TEST(AiConfig, ProviderIsLowerCasedFully) {
-  EXPECT_EQ(ai::AiConfig::from_env(map_env({{"VOXA_TTS_PROVIDER", "\u00D6PENA\u0130"}})).tts_provider,
+  EXPECT_EQ(shell::ai_config_from_env(map_env({{"VOXA_TTS_PROVIDER", "\u00D6PENA\u0130"}})).tts_provider,
             "\u00F6penai\u0307");
-  EXPECT_EQ(ai::AiConfig::from_env(map_env({{"KESTO_TTS_PROVIDER", "Other"}})).tts_provider, "other");
+  EXPECT_EQ(shell::ai_config_from_env(map_env({{"KESTO_TTS_PROVIDER", "Other"}})).tts_provider, "other");
 }
 
 TEST(AiConfig, NonEmpty) {
-  EXPECT_EQ(ai::non_empty(std::nullopt), std::nullopt);
-  EXPECT_EQ(ai::non_empty(std::string("")), std::nullopt);
-  EXPECT_EQ(ai::non_empty(std::string(" \u2003 ")), std::nullopt);
-  EXPECT_EQ(ai::non_empty(std::string(" a b ")), "a b");
+  EXPECT_EQ(shell::non_empty(std::nullopt), std::nullopt);
+  EXPECT_EQ(shell::non_empty(std::string("")), std::nullopt);
+  EXPECT_EQ(shell::non_empty(std::string(" \u2003 ")), std::nullopt);
+  EXPECT_EQ(shell::non_empty(std::string(" a b ")), "a b");
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(Dotenv, ParentFileOverridesTheEnvironmentAndReachesAiConfig) {
   ::unsetenv("KESTO_LLM_MODEL");
 
   shell::load_dotenv_from(child, shell::process_env_setter());
-  const auto config = ai::AiConfig::from_env();
+  const auto config = shell::ai_config_from_env();
   EXPECT_EQ(config.openai_api_key, "from-dotenv");
   EXPECT_EQ(config.llm_model, "file-only-model");
 
