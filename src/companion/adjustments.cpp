@@ -9,7 +9,7 @@
 #include "db/profile.hpp"
 #include "text/text.hpp"
 
-namespace db {
+namespace companion {
 
 namespace {
 
@@ -42,14 +42,14 @@ void stamp_decay_clocks(models::VoxaProfile& p, const std::string& now_text) {
   p.last_level_decay_at = now_text;
 }
 
-Result<models::VoxaProfile> store(Connection& conn, models::VoxaProfile p) {
+db::Result<models::VoxaProfile> store(db::Connection& conn, models::VoxaProfile p) {
   if (auto ok = persist_profile(conn, p); !ok) return std::unexpected(ok.error());
   return p;
 }
 
 // Shared body of the three nudge marks.
-Result<models::VoxaProfile> mark_nudge(Connection& conn, const models::Clock& clock, std::string_view mood,
-                                       bool wellness, const std::optional<std::string>* flag) {
+db::Result<models::VoxaProfile> mark_nudge(db::Connection& conn, const models::Clock& clock, std::string_view mood,
+                                           bool wellness, const std::optional<std::string>* flag) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);
@@ -71,8 +71,8 @@ Result<models::VoxaProfile> mark_nudge(Connection& conn, const models::Clock& cl
 
 }  // namespace
 
-Result<models::VoxaProfile> register_interaction(Connection& conn, const models::Clock& clock,
-                                                 const std::optional<std::string>& emotion) {
+db::Result<models::VoxaProfile> register_interaction(db::Connection& conn, const models::Clock& clock,
+                                                     const std::optional<std::string>& emotion) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);
@@ -97,46 +97,47 @@ Result<models::VoxaProfile> register_interaction(Connection& conn, const models:
   int64_t xp_gain = 2;
   if (p.hunger < 26 || p.energy < 25) --xp_gain;
   if (positive) ++xp_gain;
-  apply_level_xp_delta(p, xp_gain);
+  db::apply_level_xp_delta(p, xp_gain);
 
   const models::Instant now = clock.now();
   if (p.energy == 0) start_forced_sleep(p, now);
 
-  p.mood = derive_profile_mood(p);
+  p.mood = db::derive_profile_mood(p);
   if (emotion) {
-    if (auto mood = normalize_profile_mood(*emotion); mood && *mood != "idle") p.mood = *mood;
+    if (auto mood = db::normalize_profile_mood(*emotion); mood && *mood != "idle") p.mood = *mood;
   }
   stamp_decay_clocks(p, companion::format_instant(now));
-  sync_level_fields(p);
+  db::sync_level_fields(p);
   return store(conn, std::move(p));
 }
 
-Result<models::VoxaProfile> mark_nudge_and_mood(Connection& conn, const models::Clock& clock, std::string_view mood) {
+db::Result<models::VoxaProfile> mark_nudge_and_mood(db::Connection& conn, const models::Clock& clock,
+                                                    std::string_view mood) {
   return mark_nudge(conn, clock, mood, /*wellness=*/false, nullptr);
 }
 
-Result<models::VoxaProfile> mark_wellness_nudge_and_mood(Connection& conn, const models::Clock& clock,
-                                                         std::string_view mood) {
+db::Result<models::VoxaProfile> mark_wellness_nudge_and_mood(db::Connection& conn, const models::Clock& clock,
+                                                             std::string_view mood) {
   return mark_nudge(conn, clock, mood, /*wellness=*/true, nullptr);
 }
 
-Result<models::VoxaProfile> mark_nudge_and_mood_with_flag(Connection& conn, const models::Clock& clock,
-                                                          std::string_view mood,
-                                                          const std::optional<std::string>& flag) {
+db::Result<models::VoxaProfile> mark_nudge_and_mood_with_flag(db::Connection& conn, const models::Clock& clock,
+                                                              std::string_view mood,
+                                                              const std::optional<std::string>& flag) {
   return mark_nudge(conn, clock, mood, /*wellness=*/false, &flag);
 }
 
-Result<models::VoxaProfile> consume_wake_pending(Connection& conn, const models::Clock& clock) {
+db::Result<models::VoxaProfile> consume_wake_pending(db::Connection& conn, const models::Clock& clock) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);
   if (!p.wake_pending) return p;
   p.wake_pending = false;
-  p.mood = derive_profile_mood(p);
+  p.mood = db::derive_profile_mood(p);
   return store(conn, std::move(p));
 }
 
-Result<models::VoxaProfile> force_forced_sleep_now(Connection& conn, const models::Clock& clock) {
+db::Result<models::VoxaProfile> force_forced_sleep_now(db::Connection& conn, const models::Clock& clock) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);
@@ -144,12 +145,12 @@ Result<models::VoxaProfile> force_forced_sleep_now(Connection& conn, const model
   const models::Instant now = clock.now();
   start_forced_sleep(p, now);
   stamp_decay_clocks(p, companion::format_instant(now));
-  p.mood = derive_profile_mood(p);
+  p.mood = db::derive_profile_mood(p);
   return store(conn, std::move(p));
 }
 
-Result<models::VoxaProfile> apply_challenge_outcome(Connection& conn, const models::Clock& clock, bool success,
-                                                    uint32_t energy_gain, uint32_t xp_gain, uint32_t bond_gain) {
+db::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock, bool success,
+                                                        uint32_t energy_gain, uint32_t xp_gain, uint32_t bond_gain) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);
@@ -160,7 +161,7 @@ Result<models::VoxaProfile> apply_challenge_outcome(Connection& conn, const mode
       p.energy = static_cast<uint32_t>(
           std::min<uint64_t>(static_cast<uint64_t>(p.energy) + std::min<uint32_t>(energy_gain, 40), 100));
     }
-    if (xp_gain > 0) apply_level_xp_delta(p, std::min<uint32_t>(xp_gain, 180));
+    if (xp_gain > 0) db::apply_level_xp_delta(p, std::min<uint32_t>(xp_gain, 180));
     if (bond_gain > 0) p.bond_level = bond_plus(p.bond_level, std::min<uint32_t>(bond_gain, 20));
     p.mood = p.energy >= 70 ? "excited" : "happy";
   } else {
@@ -169,13 +170,13 @@ Result<models::VoxaProfile> apply_challenge_outcome(Connection& conn, const mode
   }
   if (p.energy == 0) start_forced_sleep(p, now);
   stamp_decay_clocks(p, companion::format_instant(now));
-  sync_level_fields(p);
+  db::sync_level_fields(p);
   return store(conn, std::move(p));
 }
 
-Result<models::VoxaProfile> apply_companion_reaction_penalty(Connection& conn, const models::Clock& clock,
-                                                             int32_t bond_delta,
-                                                             const std::optional<std::string>& mood_override) {
+db::Result<models::VoxaProfile> apply_companion_reaction_penalty(db::Connection& conn, const models::Clock& clock,
+                                                                 int32_t bond_delta,
+                                                                 const std::optional<std::string>& mood_override) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);
@@ -188,8 +189,8 @@ Result<models::VoxaProfile> apply_companion_reaction_penalty(Connection& conn, c
   }
   p.last_seen_at = now_text;
   p.last_level_decay_at = now_text;
-  sync_level_fields(p);
+  db::sync_level_fields(p);
   return store(conn, std::move(p));
 }
 
-}  // namespace db
+}  // namespace companion

@@ -58,7 +58,7 @@ LineVariant hungry_state_line(const models::AppConfig& config, uint32_t hunger) 
 }
 
 uint32_t busy_remaining_seconds(const models::VoxaProfile& profile, const models::Clock& clock) {
-  int64_t seconds = db::seconds_until(profile.activity_until, clock.now());
+  int64_t seconds = companion::seconds_until(profile.activity_until, clock.now());
   if (seconds <= 0) return 0;
   if (const auto nominal = activity_length_seconds(profile.activity_state)) {
     seconds = std::min(seconds, *nominal);

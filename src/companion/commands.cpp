@@ -27,7 +27,7 @@ db::Result<models::PetActionPayload> perform_pet_action(db::Connection& conn, co
   if (!config) return std::unexpected(config.error());
   if (language_override) config->language = models::normalize_language(*language_override);
 
-  auto outcome = db::apply_pet_action(conn, clock, name);
+  auto outcome = companion::apply_pet_action(conn, clock, name);
   if (!outcome) return std::unexpected(outcome.error());
 
   auto history = db::recent_messages(conn, kRecentWindow);
@@ -50,14 +50,8 @@ db::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, co
                                                         std::optional<uint32_t> energy_gain,
                                                         std::optional<uint32_t> xp_gain,
                                                         std::optional<uint32_t> bond_gain) {
-  return db::apply_challenge_outcome(conn, clock, success, energy_gain.value_or(0), xp_gain.value_or(0),
-                                     bond_gain.value_or(0));
-}
-
-db::Result<models::VoxaProfile> apply_companion_reaction_penalty(db::Connection& conn, const models::Clock& clock,
-                                                                 int32_t bond_delta,
-                                                                 const std::optional<std::string>& mood_override) {
-  return db::apply_companion_reaction_penalty(conn, clock, bond_delta, mood_override);
+  return companion::apply_challenge_outcome(conn, clock, success, energy_gain.value_or(0), xp_gain.value_or(0),
+                                            bond_gain.value_or(0));
 }
 
 db::Result<models::AppConfig> update_mute_mode(db::Connection& conn, const models::Clock& clock, bool muted) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "companion/adjustments.hpp"
 #include "db/connection.hpp"
 #include "models/clock.hpp"
 #include "models/profile.hpp"
@@ -29,10 +30,8 @@ db::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, co
                                                         std::optional<uint32_t> xp_gain,
                                                         std::optional<uint32_t> bond_gain);
 
-// `apply_companion_reaction_penalty`.
-db::Result<models::VoxaProfile> apply_companion_reaction_penalty(db::Connection& conn, const models::Clock& clock,
-                                                                 int32_t bond_delta,
-                                                                 const std::optional<std::string>& mood_override);
+// `apply_companion_reaction_penalty` is companion::apply_companion_reaction_penalty
+// of adjustments.hpp, taken as it is.
 
 // `update_mute_mode`.
 db::Result<models::AppConfig> update_mute_mode(db::Connection& conn, const models::Clock& clock, bool muted);

@@ -11,7 +11,7 @@
 #include "db/profile.hpp"
 #include "text/text.hpp"
 
-namespace db {
+namespace companion {
 
 namespace {
 
@@ -35,7 +35,7 @@ struct Window {
   uint32_t count = 0;
 };
 
-Result<Window> read_window(Connection& conn, std::string_view action) {
+db::Result<Window> read_window(db::Connection& conn, std::string_view action) {
   auto stmt = conn.prepare("SELECT window_started_at, window_count FROM action_rate_limits WHERE action = ?1");
   if (!stmt) return std::unexpected(stmt.error());
   if (auto bound = stmt->bind(1, action); !bound) return std::unexpected(bound.error());
@@ -65,12 +65,12 @@ void stamp_clocks(models::VoxaProfile& p, const std::string& now_text, bool leve
   if (level_clock) p.last_level_decay_at = now_text;
 }
 
-Result<PetActionOutcome> stored(Connection& conn, models::VoxaProfile p, std::string code, uint32_t seconds) {
+db::Result<PetActionOutcome> stored(db::Connection& conn, models::VoxaProfile p, std::string code, uint32_t seconds) {
   if (auto ok = persist_profile(conn, p); !ok) return std::unexpected(ok.error());
   return PetActionOutcome{std::move(p), std::move(code), seconds};
 }
 
-Result<PetActionOutcome> play(Connection& conn, models::VoxaProfile p, models::Instant now) {
+db::Result<PetActionOutcome> play(db::Connection& conn, models::VoxaProfile p, models::Instant now) {
   auto read = read_window(conn, "play");
   if (!read) return std::unexpected(read.error());
   Window window = std::move(*read);
@@ -96,7 +96,7 @@ Result<PetActionOutcome> play(Connection& conn, models::VoxaProfile p, models::I
   if (p.energy < 7) {
     start_forced_sleep(p, now);
     stamp_clocks(p, now_text, /*level_clock=*/false);
-    p.mood = derive_profile_mood(p);
+    p.mood = db::derive_profile_mood(p);
     const uint32_t left = seconds_left(p.activity_until, now);
     return stored(conn, std::move(p), "reject_forced_sleep", left);
   }
@@ -104,11 +104,11 @@ Result<PetActionOutcome> play(Connection& conn, models::VoxaProfile p, models::I
   p.energy -= 7;
   p.hunger = p.hunger > 7 ? p.hunger - 7 : 0;
   p.bond_level = std::min<uint32_t>(p.bond_level + 1, 100);
-  apply_level_xp_delta(p, 1);
+  db::apply_level_xp_delta(p, 1);
   if (p.energy == 0) start_forced_sleep(p, now);
   stamp_clocks(p, now_text, /*level_clock=*/true);
-  sync_level_fields(p);
-  p.mood = derive_profile_mood(p);
+  db::sync_level_fields(p);
+  p.mood = db::derive_profile_mood(p);
   if (auto ok = write_action_window_state(conn, "play", start, count + 1); !ok) {
     return std::unexpected(ok.error());
   }
@@ -117,7 +117,8 @@ Result<PetActionOutcome> play(Connection& conn, models::VoxaProfile p, models::I
 
 }  // namespace
 
-Status write_action_window_state(Connection& conn, std::string_view action, models::Instant start, uint32_t count) {
+db::Status write_action_window_state(db::Connection& conn, std::string_view action, models::Instant start,
+                                     uint32_t count) {
   return conn.execute(
       "INSERT INTO action_rate_limits (action, window_started_at, window_count) VALUES (?1, ?2, ?3) "
       "ON CONFLICT(action) DO UPDATE SET window_started_at = excluded.window_started_at, "
@@ -125,7 +126,8 @@ Status write_action_window_state(Connection& conn, std::string_view action, mode
       action, format_instant(start), count);
 }
 
-Result<PetActionOutcome> apply_pet_action(Connection& conn, const models::Clock& clock, std::string_view action) {
+db::Result<PetActionOutcome> apply_pet_action(db::Connection& conn, const models::Clock& clock,
+                                              std::string_view action) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return std::unexpected(refreshed.error());
   models::VoxaProfile p = std::move(*refreshed);
@@ -167,4 +169,4 @@ Result<PetActionOutcome> apply_pet_action(Connection& conn, const models::Clock&
   return stored(conn, std::move(p), "noop", 0);
 }
 
-}  // namespace db
+}  // namespace companion

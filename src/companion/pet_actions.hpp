@@ -8,7 +8,7 @@
 #include "models/clock.hpp"
 #include "models/profile.hpp"
 
-namespace db {
+namespace companion {
 
 // What a pet action did: the profile as stored at the end, an outcome code
 // ("started_feed", "reject_busy", "play_ok", ...) and the seconds the lines quote
@@ -23,9 +23,11 @@ struct PetActionOutcome {
 // the cooldowns, thresholds and the hourly play limit. Any other text stores the
 // refreshed profile and answers "noop". Refusals are ordinary outcomes.
 // The caller holds the database lock.
-Result<PetActionOutcome> apply_pet_action(Connection& conn, const models::Clock& clock, std::string_view action);
+db::Result<PetActionOutcome> apply_pet_action(db::Connection& conn, const models::Clock& clock,
+                                              std::string_view action);
 
 // Inserts or replaces the counting window of a limited action.
-Status write_action_window_state(Connection& conn, std::string_view action, models::Instant start, uint32_t count);
+db::Status write_action_window_state(db::Connection& conn, std::string_view action, models::Instant start,
+                                     uint32_t count);
 
-}  // namespace db
+}  // namespace companion

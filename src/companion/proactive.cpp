@@ -239,7 +239,7 @@ db::Result<models::ProactiveEventPayload> generate_proactive_event(
   if (!config) return std::unexpected(config.error());
   if (language) config->language = *language;
 
-  auto profile = db::refresh_profile(conn, clock);
+  auto profile = companion::refresh_profile(conn, clock);
   if (!profile) return std::unexpected(profile.error());
 
   if (!config->onboarding_completed) {
@@ -255,10 +255,10 @@ db::Result<models::ProactiveEventPayload> generate_proactive_event(
   if (profile->wake_pending) {
     auto message = db::append_message(conn, clock, "assistant", wake_up_line(*config), "happy");
     if (!message) return std::unexpected(message.error());
-    if (auto consumed = db::consume_wake_pending(conn, clock); !consumed) {
+    if (auto consumed = companion::consume_wake_pending(conn, clock); !consumed) {
       return std::unexpected(consumed.error());
     }
-    return said(std::move(message), db::mark_nudge_and_mood(conn, clock, "happy"));
+    return said(std::move(message), companion::mark_nudge_and_mood(conn, clock, "happy"));
   }
 
   if (profile->activity_state != "idle" || !cooldown_passed(profile->last_nudge_at, kNudgeCooldownMinutes, clock)) {
@@ -269,7 +269,7 @@ db::Result<models::ProactiveEventPayload> generate_proactive_event(
     auto message = db::append_message(conn, clock, "assistant", celebration->line.content, celebration->line.emotion);
     if (!message) return std::unexpected(message.error());
     return said(std::move(message),
-                db::mark_nudge_and_mood_with_flag(conn, clock, celebration->line.mood, celebration->flag));
+                companion::mark_nudge_and_mood_with_flag(conn, clock, celebration->line.mood, celebration->flag));
   }
 
   auto history = db::recent_messages(conn, kHistoryWindow);
@@ -283,13 +283,13 @@ db::Result<models::ProactiveEventPayload> generate_proactive_event(
   if (auto wellness = select_wellness_break_line(*config, *profile, recent_assistant, clock)) {
     auto message = db::append_message(conn, clock, "assistant", wellness->content, wellness->emotion);
     if (!message) return std::unexpected(message.error());
-    return said(std::move(message), db::mark_wellness_nudge_and_mood(conn, clock, wellness->mood));
+    return said(std::move(message), companion::mark_wellness_nudge_and_mood(conn, clock, wellness->mood));
   }
 
   if (auto line = select_proactive_line(*config, *profile, recent_assistant, recent_user, *habit_keys, clock)) {
     auto message = db::append_message(conn, clock, "assistant", line->content, line->emotion);
     if (!message) return std::unexpected(message.error());
-    return said(std::move(message), db::mark_nudge_and_mood(conn, clock, line->mood));
+    return said(std::move(message), companion::mark_nudge_and_mood(conn, clock, line->mood));
   }
   return models::ProactiveEventPayload{std::nullopt, std::move(*profile)};
 }

@@ -64,10 +64,6 @@ void bound_profile_instants(models::VoxaProfile& p, models::Instant now) {
   p.rest_cooldown_until = bound_future_instant(p.rest_cooldown_until, now, kRestCooldownSeconds);
 }
 
-}  // namespace companion
-
-namespace db {
-
 int64_t seconds_until(std::string_view instant, models::Instant now) {
   const auto at = companion::parse_instant(instant);
   if (!at) return 0;
@@ -75,4 +71,4 @@ int64_t seconds_until(std::string_view instant, models::Instant now) {
   return secs < 1 ? 0 : secs;
 }
 
-}  // namespace db
+}  // namespace companion

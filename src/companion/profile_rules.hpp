@@ -43,12 +43,8 @@ std::string bound_future_instant(const std::string& instant, models::Instant now
 // of the profile in place.
 void bound_profile_instants(models::VoxaProfile& profile, models::Instant now);
 
-}  // namespace companion
-
-namespace db {
-
 // Whole seconds from `now` to the instant, fraction dropped; 0 when the text is blank,
 // does not parse, or lies less than one second ahead.
 int64_t seconds_until(std::string_view instant, models::Instant now);
 
-}  // namespace db
+}  // namespace companion

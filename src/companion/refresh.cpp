@@ -7,7 +7,7 @@
 #include "db/profile.hpp"
 #include "models/time.hpp"
 
-namespace db {
+namespace companion {
 
 namespace {
 
@@ -39,21 +39,21 @@ void end_activity(models::VoxaProfile& p, models::Instant end) {
   if (activity == "forced_sleep") {
     p.energy = std::max<uint32_t>(p.energy, 55);
     p.hunger = sub_sat(p.hunger, 8);
-    apply_level_xp_delta(p, -8);
+    db::apply_level_xp_delta(p, -8);
     p.wake_pending = true;
   } else if (activity == "resting") {
     const bool was_tired = p.energy < 76;
     p.energy = add_cap100(p.energy, 52);
     p.hunger = sub_sat(p.hunger, 6);
     if (was_tired) p.bond_level = add_cap100(p.bond_level, 1);
-    apply_level_xp_delta(p, 3);
+    db::apply_level_xp_delta(p, 3);
     p.rest_cooldown_until = format_instant(plus_seconds(end, companion::kRestCooldownSeconds));
   } else if (activity == "feeding") {
     const bool was_hungry = p.hunger < 71;
     p.hunger = add_cap100(p.hunger, 42);
     p.energy = add_cap100(p.energy, 20);
     if (was_hungry) p.bond_level = add_cap100(p.bond_level, 1);
-    apply_level_xp_delta(p, 3);
+    db::apply_level_xp_delta(p, 3);
     p.feed_cooldown_until = format_instant(plus_seconds(end, companion::kFeedCooldownSeconds));
   }
   p.activity_state = "idle";
@@ -101,7 +101,7 @@ void idle_decay(models::VoxaProfile& p, models::Instant now, models::Instant see
     if (h < 13) ++xp_step;
     if (e < 11) ++xp_step;
     if (h < 7 && e < 7) ++xp_step;
-    apply_level_xp_delta(p, -(r * xp_step));
+    db::apply_level_xp_delta(p, -(r * xp_step));
     if (s >= 1) {
       int64_t bond_step = 1;
       if (away >= 43200) ++bond_step;
@@ -127,7 +127,7 @@ void start_forced_sleep(models::VoxaProfile& profile, models::Instant now) {
   profile.mood = "sleepy";
 }
 
-Result<models::VoxaProfile> refresh_profile(Connection& conn, const models::Clock& clock) {
+db::Result<models::VoxaProfile> refresh_profile(db::Connection& conn, const models::Clock& clock) {
   auto loaded = load_profile(conn);
   if (!loaded) return std::unexpected(loaded.error());
   models::VoxaProfile p = std::move(*loaded);
@@ -167,7 +167,7 @@ Result<models::VoxaProfile> refresh_profile(Connection& conn, const models::Cloc
   p.days_alive = models::days_since(p.created_at, now);
   p.last_seen_at = now_text;
   p.growth_stage = growth_stage_for(p.days_alive);
-  p.mood = derive_profile_mood(p);
+  p.mood = db::derive_profile_mood(p);
   for (const uint32_t n : {1u, 7u, 30u, 100u, 365u}) {
     if (p.days_alive < n) break;
     std::string mark = "alive_" + std::to_string(n) + "d";
@@ -175,9 +175,9 @@ Result<models::VoxaProfile> refresh_profile(Connection& conn, const models::Cloc
       p.milestone_data.push_back(std::move(mark));
     }
   }
-  sync_level_fields(p);
+  db::sync_level_fields(p);
   if (auto stored = persist_profile(conn, p); !stored) return std::unexpected(stored.error());
   return p;
 }
 
-}  // namespace db
+}  // namespace companion

@@ -4,16 +4,16 @@
 #include "models/clock.hpp"
 #include "models/profile.hpp"
 
-namespace db {
+namespace companion {
 
 // Brings the stored profile up to the present: ends activities whose time is up,
 // decays hunger, energy, experience and bond, punishes long absences, counts
 // active days, ages the companion and sets its mood. Always stores the result.
 // The caller holds the database lock.
-Result<models::VoxaProfile> refresh_profile(Connection& conn, const models::Clock& clock);
+db::Result<models::VoxaProfile> refresh_profile(db::Connection& conn, const models::Clock& clock);
 
 // Puts the companion into forced sleep for 200 s from `now` (mood "sleepy").
 // Neither touches the decay clocks nor stores the profile.
 void start_forced_sleep(models::VoxaProfile& profile, models::Instant now);
 
-}  // namespace db
+}  // namespace companion

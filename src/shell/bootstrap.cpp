@@ -14,7 +14,7 @@ db::Result<models::BootstrapPayload> build_bootstrap_payload(db::Connection& con
   if (!settings) return std::unexpected(settings.error());
   auto config = db::load_app_config(conn);
   if (!config) return std::unexpected(config.error());
-  auto profile = db::refresh_profile(conn, clock);
+  auto profile = companion::refresh_profile(conn, clock);
   if (!profile) return std::unexpected(profile.error());
   auto messages = db::recent_messages(conn, kBootstrapMessages);
   if (!messages) return std::unexpected(messages.error());

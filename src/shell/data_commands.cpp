@@ -25,7 +25,8 @@ std::expected<std::string, std::string> export_local_backup(AppState& state) {
   const models::Clock& clock = *state.clock;
   // Only the reads need the lock; the encoding of a large history runs without it.
   auto blob = with_db_transaction(state, [&](db::Connection& conn) {
-    return db::collect_backup_blob(conn, clock, [&](db::Connection& c) { return db::refresh_profile(c, clock); });
+    return db::collect_backup_blob(conn, clock,
+                                   [&](db::Connection& c) { return companion::refresh_profile(c, clock); });
   });
   if (!blob) return std::unexpected(blob.error());
   return db::encode_backup_text(*blob, clock);

@@ -22,7 +22,7 @@ class Adjustments : public ProfileFixture {
     return result.value_or(models::VoxaProfile{});
   }
   models::VoxaProfile interact(std::optional<std::string> emotion) {
-    return ok(db::register_interaction(conn(), clock, emotion));
+    return ok(companion::register_interaction(conn(), clock, emotion));
   }
 };
 
@@ -108,13 +108,13 @@ TEST_F(Adjustments, LastEnergyStartsForcedSleep) {
 
 TEST_F(Adjustments, NudgeMarks) {
   advance(60);
-  auto p = ok(db::mark_nudge_and_mood(conn(), clock, "curious"));
+  auto p = ok(companion::mark_nudge_and_mood(conn(), clock, "curious"));
   EXPECT_EQ(p.last_nudge_at, at(0));
   EXPECT_EQ(p.mood, "curious");
   EXPECT_EQ(stored().mood, "curious");
 
   advance(60);
-  p = ok(db::mark_wellness_nudge_and_mood(conn(), clock, "calm"));
+  p = ok(companion::mark_wellness_nudge_and_mood(conn(), clock, "calm"));
   EXPECT_EQ(p.last_nudge_at, at(0));
   EXPECT_EQ(p.last_wellness_nudge_at, at(0));
   EXPECT_EQ(p.mood, "calm");
@@ -123,7 +123,7 @@ TEST_F(Adjustments, NudgeMarks) {
 TEST_F(Adjustments, NudgeWhileRestingOnlyStoresTheRefresh) {
   set("activity_state = 'resting', activity_until = '" + at(100) + "', last_nudge_at = 'before', mood = 'sleepy'");
   advance(10);
-  const auto p = ok(db::mark_nudge_and_mood(conn(), clock, "happy"));
+  const auto p = ok(companion::mark_nudge_and_mood(conn(), clock, "happy"));
   EXPECT_EQ(p.last_nudge_at, "before");
   EXPECT_EQ(p.mood, "sleepy");
   EXPECT_EQ(stored().last_seen_at, at(0));
@@ -131,7 +131,7 @@ TEST_F(Adjustments, NudgeWhileRestingOnlyStoresTheRefresh) {
 
 TEST_F(Adjustments, NudgeFlags) {
   auto flagged = [&](std::optional<std::string> flag) {
-    return ok(db::mark_nudge_and_mood_with_flag(conn(), clock, "proud", flag)).milestone_data;
+    return ok(companion::mark_nudge_and_mood_with_flag(conn(), clock, "proud", flag)).milestone_data;
   };
   const std::vector<std::string> base{"alive_1d"};
   EXPECT_EQ(flagged("  celebrated_alive_7d \t"), (std::vector<std::string>{"alive_1d", "celebrated_alive_7d"}));
@@ -150,13 +150,13 @@ TEST_F(Adjustments, NudgeFlags) {
 
 TEST_F(Adjustments, WakeFlag) {
   set("wake_pending = 1, mood = 'surprised', hunger = 80, energy = 80, bond_level = 50");
-  auto p = ok(db::consume_wake_pending(conn(), clock));
+  auto p = ok(companion::consume_wake_pending(conn(), clock));
   EXPECT_FALSE(p.wake_pending);
   EXPECT_EQ(p.mood, "curious");
   EXPECT_FALSE(stored().wake_pending);
 
   set("mood = 'surprised'");
-  p = ok(db::consume_wake_pending(conn(), clock));
+  p = ok(companion::consume_wake_pending(conn(), clock));
   // Not set: only the refresh wrote, which derives the mood itself.
   EXPECT_FALSE(p.wake_pending);
   EXPECT_EQ(p, stored());
@@ -164,7 +164,7 @@ TEST_F(Adjustments, WakeFlag) {
 
 TEST_F(Adjustments, ForcedSleepOnDemand) {
   set("energy = 5, hunger = 40, last_hunger_at = '" + at(-100) + "'");
-  auto p = ok(db::force_forced_sleep_now(conn(), clock));
+  auto p = ok(companion::force_forced_sleep_now(conn(), clock));
   EXPECT_EQ(p.activity_state, "forced_sleep");
   EXPECT_EQ(p.activity_until, at(200));
   EXPECT_EQ(p.mood, "sleepy");
@@ -172,7 +172,7 @@ TEST_F(Adjustments, ForcedSleepOnDemand) {
   EXPECT_EQ(p.hunger, 40u);
   EXPECT_EQ(p.last_hunger_at, at(0));
   advance(50);
-  p = ok(db::force_forced_sleep_now(conn(), clock));
+  p = ok(companion::force_forced_sleep_now(conn(), clock));
   EXPECT_EQ(p.activity_until, at(150));  // already asleep: not restarted
 }
 
@@ -196,7 +196,8 @@ TEST_F(Adjustments, ChallengeOutcome) {
     set("activity_state = 'idle', activity_until = '', level = 1, level_xp = 0, bond_level = 50, "
         "hunger = 60, conversation_count = 4, energy = " +
         std::to_string(c.energy));
-    const auto p = ok(db::apply_challenge_outcome(conn(), clock, c.success, c.energy_gain, c.xp_gain, c.bond_gain));
+    const auto p =
+        ok(companion::apply_challenge_outcome(conn(), clock, c.success, c.energy_gain, c.xp_gain, c.bond_gain));
     EXPECT_EQ(p.energy, c.want_energy);
     EXPECT_EQ(p.level == 1 ? p.level_xp : p.level_xp + 120, c.want_xp);
     EXPECT_EQ(p.bond_level, c.want_bond);
@@ -209,18 +210,18 @@ TEST_F(Adjustments, ChallengeOutcome) {
 
 TEST_F(Adjustments, ChallengeFailureCanPutToSleep) {
   set("energy = 1");
-  auto p = ok(db::apply_challenge_outcome(conn(), clock, false, 0, 0, 0));
+  auto p = ok(companion::apply_challenge_outcome(conn(), clock, false, 0, 0, 0));
   EXPECT_EQ(p.energy, 0u);
   EXPECT_EQ(p.activity_state, "forced_sleep");
   EXPECT_EQ(p.mood, "sleepy");
   advance(100);
-  p = ok(db::apply_challenge_outcome(conn(), clock, false, 0, 0, 0));
+  p = ok(companion::apply_challenge_outcome(conn(), clock, false, 0, 0, 0));
   EXPECT_EQ(p.activity_until, at(200));  // restarted at the current instant
 }
 
 TEST_F(Adjustments, ChallengeLandsDuringAnActivity) {
   set("activity_state = 'feeding', activity_until = '" + at(40) + "', energy = 50");
-  const auto p = ok(db::apply_challenge_outcome(conn(), clock, true, 10, 0, 0));
+  const auto p = ok(companion::apply_challenge_outcome(conn(), clock, true, 10, 0, 0));
   EXPECT_EQ(p.energy, 60u);
   EXPECT_EQ(p.activity_state, "feeding");
 }
@@ -244,7 +245,7 @@ TEST_F(Adjustments, ReactionPenalty) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.bond) + " " + std::to_string(c.delta));
     set("hunger = 60, energy = 90, last_hunger_at = '" + at(-10) + "', bond_level = " + std::to_string(c.bond));
-    const auto p = ok(db::apply_companion_reaction_penalty(conn(), clock, c.delta, c.mood));
+    const auto p = ok(companion::apply_companion_reaction_penalty(conn(), clock, c.delta, c.mood));
     EXPECT_EQ(p.bond_level, c.want_bond);
     EXPECT_EQ(p.mood, c.want_mood);
     EXPECT_EQ(p.last_level_decay_at, at(0));
@@ -254,10 +255,10 @@ TEST_F(Adjustments, ReactionPenalty) {
 
 TEST_F(Adjustments, RefreshErrorsAreReturned) {
   ASSERT_TRUE(conn().exec("DELETE FROM voxa_profile"));
-  EXPECT_FALSE(db::register_interaction(conn(), clock, "happy"));
-  EXPECT_FALSE(db::mark_nudge_and_mood(conn(), clock, "happy"));
-  EXPECT_FALSE(db::apply_challenge_outcome(conn(), clock, true, 1, 1, 1));
-  EXPECT_FALSE(db::apply_companion_reaction_penalty(conn(), clock, 1, std::nullopt));
+  EXPECT_FALSE(companion::register_interaction(conn(), clock, "happy"));
+  EXPECT_FALSE(companion::mark_nudge_and_mood(conn(), clock, "happy"));
+  EXPECT_FALSE(companion::apply_challenge_outcome(conn(), clock, true, 1, 1, 1));
+  EXPECT_FALSE(companion::apply_companion_reaction_penalty(conn(), clock, 1, std::nullopt));
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ using life_testing::ProfileFixture;
 
 class PetActions : public ProfileFixture {
  protected:
-  db::PetActionOutcome act(std::string_view action) {
-    auto out = db::apply_pet_action(conn(), clock, action);
+  companion::PetActionOutcome act(std::string_view action) {
+    auto out = companion::apply_pet_action(conn(), clock, action);
     EXPECT_TRUE(out) << out.error();
-    return out.value_or(db::PetActionOutcome{});
+    return out.value_or(companion::PetActionOutcome{});
   }
   void set_play_window(const std::string& start, int count) {
     auto ok = conn().execute(
@@ -254,13 +254,13 @@ TEST_F(PetActions, OtherTextStoresTheRefreshedProfile) {
 TEST_F(PetActions, BrokenWindowRowIsAnError) {
   set_all_clocks(0);
   ASSERT_TRUE(conn().exec("INSERT INTO action_rate_limits VALUES ('play', '', 'many')"));
-  EXPECT_FALSE(db::apply_pet_action(conn(), clock, "play"));
+  EXPECT_FALSE(companion::apply_pet_action(conn(), clock, "play"));
 }
 
 TEST_F(PetActions, WriteActionWindowStateInsertsThenReplaces) {
   const auto t = clock.now();
-  ASSERT_TRUE(db::write_action_window_state(conn(), "play", t, 1));
-  ASSERT_TRUE(db::write_action_window_state(conn(), "play", t + std::chrono::milliseconds(250), 2));
+  ASSERT_TRUE(companion::write_action_window_state(conn(), "play", t, 1));
+  ASSERT_TRUE(companion::write_action_window_state(conn(), "play", t + std::chrono::milliseconds(250), 2));
   EXPECT_EQ(count_rows("SELECT COUNT(*) FROM action_rate_limits"), 1);
   EXPECT_EQ(window_start(), "2026-03-10T12:00:00.250+00:00");
   EXPECT_EQ(window_count(), 2);

@@ -34,7 +34,7 @@ TEST(SecondsUntil, WholeSecondsAheadOrZero) {
       {" 2026-03-10T12:01:30+00:00", 0},          // parsed as given: leading space does not parse
       {"2206-03-10T12:00:00+00:00", 5680195200},  // 65743 days: beyond 32 bits
   };
-  for (const auto& c : cases) EXPECT_EQ(db::seconds_until(c.text, kNow), c.want) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(companion::seconds_until(c.text, kNow), c.want) << c.text;
 }
 
 TEST(BoundFutureInstant, OnlyFarAheadValuesAreBounded) {

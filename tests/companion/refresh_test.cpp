@@ -14,7 +14,7 @@ using life_testing::ProfileFixture;
 class Refresh : public ProfileFixture {
  protected:
   models::VoxaProfile refresh() {
-    auto p = db::refresh_profile(conn(), clock);
+    auto p = companion::refresh_profile(conn(), clock);
     EXPECT_TRUE(p) << p.error();
     return p.value_or(models::VoxaProfile{});
   }
@@ -362,7 +362,7 @@ TEST_F(Refresh, EndsWithinTheirLengthAreKeptAsWritten) {
 
 TEST_F(Refresh, StoreErrorsAreReturned) {
   ASSERT_TRUE(conn().exec("DELETE FROM voxa_profile"));
-  EXPECT_FALSE(db::refresh_profile(conn(), clock));
+  EXPECT_FALSE(companion::refresh_profile(conn(), clock));
 }
 
 TEST(StartForcedSleep, SetsActivityEndAndMoodOnly) {
@@ -370,7 +370,7 @@ TEST(StartForcedSleep, SetsActivityEndAndMoodOnly) {
   p.energy = 0;
   p.last_hunger_at = "kept";
   const auto now = testing_support::FakeClock::utc("2026-03-10T12:00:00");
-  db::start_forced_sleep(p, now);
+  companion::start_forced_sleep(p, now);
   EXPECT_EQ(p.activity_state, "forced_sleep");
   EXPECT_EQ(p.activity_until, "2026-03-10T12:03:20+00:00");
   EXPECT_EQ(p.mood, "sleepy");
