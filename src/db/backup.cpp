@@ -16,6 +16,7 @@
 #include "models/preferences.hpp"
 #include "models/records_json.hpp"
 #include "models/time.hpp"
+#include "text/base64.hpp"
 #include "text/text.hpp"
 
 namespace db {
@@ -417,9 +418,9 @@ Result<std::string> encode_backup_text(const BackupBlob& source, const models::C
 
   const std::string nonce = derive_backup_nonce(take_backup_nonce_counter(), backup_nonce_time(clock.now()));
   BackupEnvelope envelope;
-  envelope.nonce_b64 = base64_encode(nonce);
+  envelope.nonce_b64 = text::base64_encode(nonce);
   envelope.checksum_hex = sha256_hex(plain);
-  envelope.cipher_b64 = base64_encode(xor_with_backup_keystream(plain, nonce));
+  envelope.cipher_b64 = text::base64_encode(xor_with_backup_keystream(plain, nonce));
   plain.clear();
   plain.shrink_to_fit();
 
@@ -428,7 +429,7 @@ Result<std::string> encode_backup_text(const BackupBlob& source, const models::C
   if (envelope_json.size() > kMaxBackupPayloadBytes) return std::unexpected(std::string(kExportTooLarge));
 
   std::string out(kBackupPrefix);
-  out += base64_encode(envelope_json);
+  out += text::base64_encode(envelope_json);
   if (out.size() > kMaxBackupTextBytes) return std::unexpected(std::string(kExportTooLarge));
   return out;
 }
@@ -450,7 +451,7 @@ Result<BackupBlob> decode_backup_blob(std::string_view raw) {
   if (body.size() > kMaxBackupTextBytes) return fail("backup file is too large");
   if (body.starts_with(kBackupPrefix)) body.remove_prefix(kBackupPrefix.size());
 
-  auto envelope_bytes = base64_decode(body);
+  auto envelope_bytes = text::base64_decode(body);
   if (!envelope_bytes) return fail("backup file format is invalid");
   if (envelope_bytes->size() > kMaxBackupPayloadBytes) return fail("backup payload is too large");
 
@@ -462,10 +463,10 @@ Result<BackupBlob> decode_backup_blob(std::string_view raw) {
   envelope_doc = json::Value();
 
   if (trim_text(envelope->format) != kBackupFormat) return fail("backup version is not supported");
-  auto nonce = base64_decode(trim_text(envelope->nonce_b64));
+  auto nonce = text::base64_decode(trim_text(envelope->nonce_b64));
   if (!nonce) return fail("backup nonce is invalid");
   if (nonce->size() != 16) return fail("backup nonce length is invalid");
-  auto cipher = base64_decode(trim_text(envelope->cipher_b64));
+  auto cipher = text::base64_decode(trim_text(envelope->cipher_b64));
   if (!cipher) return fail("backup payload is invalid");
   if (cipher->size() > kMaxBackupPayloadBytes) return fail("backup payload is too large");
 

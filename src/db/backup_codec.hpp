@@ -1,7 +1,8 @@
 #pragma once
 
-// Byte-level building blocks of the backup text: strict Base64, SHA-256 in hex,
-// the keystream that scrambles the plain content, and the per-export nonce.
+// Byte-level building blocks of the backup text: SHA-256 in hex, the keystream
+// that scrambles the plain content, and the per-export nonce. (Its Base64 is
+// text::base64_encode / text::base64_decode.)
 
 #include <cstdint>
 #include <optional>
@@ -16,13 +17,6 @@ namespace db {
 // with it. Changing it makes every earlier backup unreadable.
 inline constexpr std::string_view kBackupLabel = "tavizo-backup-keystream-v1";
 static_assert(kBackupLabel.size() == 26);
-
-// Standard alphabet with "=" padding.
-std::string base64_encode(std::string_view bytes);
-
-// Strict reading: canonical padding only, unused trailing bits must be zero,
-// any other character (white space and line breaks included) is refused.
-std::optional<std::string> base64_decode(std::string_view text);
 
 // SHA-256 of the bytes as 64 lowercase hex digits.
 std::string sha256_hex(std::string_view bytes);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "desktop/brotli.hpp"
+#include "text/text.hpp"
 
 namespace desktop {
 namespace {
@@ -13,57 +14,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Copies well-formed UTF-8 and replaces each maximal ill-formed subpart with U+FFFD.
-std::string sanitize_utf8(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-  const size_t n = in.size();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF)
-      len = 2;
-    else if (c == 0xE0)
-      len = 3, lo = 0xA0;
-    else if (c >= 0xE1 && c <= 0xEC)
-      len = 3;
-    else if (c == 0xED)
-      len = 3, hi = 0x9F;
-    else if (c >= 0xEE && c <= 0xEF)
-      len = 3;
-    else if (c == 0xF0)
-      len = 4, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3)
-      len = 4;
-    else if (c == 0xF4)
-      len = 4, hi = 0x8F;
-    size_t good = 1;
-    if (len != 0) {
-      for (; good < len && i + good < n; ++good) {
-        const unsigned char b = s[i + good];
-        const unsigned char l = good == 1 ? lo : 0x80, h = good == 1 ? hi : 0xBF;
-        if (b < l || b > h) break;
-      }
-    }
-    if (len != 0 && good == len) {
-      out.append(in.substr(i, len));
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += good;
-    }
-  }
-  return out;
 }
 
 std::string_view extension_of(std::string_view key) {
@@ -154,7 +104,7 @@ std::string percent_decode_lossy(std::string_view text) {
     }
     raw += text[i];
   }
-  return sanitize_utf8(raw);
+  return text::to_valid_utf8(raw);
 }
 
 std::string content_type_for(std::string_view key, std::string_view bytes) {

@@ -11,7 +11,10 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/files.hpp"
 #include "desktop/bridge.hpp"
+#include "text/base64.hpp"
+#include "text/text.hpp"
 
 namespace desktop {
 
@@ -31,30 +34,6 @@ std::expected<std::string, std::string> text_arg(std::string_view command, const
     return std::unexpected(
         invalid_args(command, key, std::string("invalid type: ") + value.type_name() + ", expected a string"));
   return value.get<std::string>();
-}
-
-std::string base64_encode(std::string_view bytes) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += alphabet[v >> 18];
-    out += alphabet[(v >> 12) & 63];
-    out += alphabet[(v >> 6) & 63];
-    out += alphabet[v & 63];
-  }
-  if (i < bytes.size()) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += alphabet[v >> 18];
-    out += alphabet[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
 }
 
 namespace {
@@ -93,43 +72,6 @@ std::expected<std::string, std::string> read_all(const fs::path& path) {
   return bytes;
 }
 
-std::expected<void, std::string> write_atomically(const fs::path& path, std::string_view text) {
-  const auto failed = [&](int err) {
-    return std::unexpected("failed to write file " + path.string() + (err ? ": " + os_error(err) : std::string()));
-  };
-  const fs::path temp =
-      path.parent_path() / ("." + path.filename().string() + ".tavizo-" + random_token().substr(0, 12));
-  // A fresh file of our own: never an existing one, never through a link.
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return failed(errno);
-  int err = 0;
-  // A file that is replaced keeps its permissions.
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);
-  for (size_t done = 0; done < text.size() && err == 0;) {
-    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0)
-      err = errno;
-    else
-      done += static_cast<size_t>(put);
-  }
-  // On disk before it takes the target's name, so a crash leaves the old file or the new one.
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    return failed(err);
-  }
-  return {};
-}
-
-std::string lossy_utf8(std::string_view bytes) {
-  // Reuse the JSON writer's replacement of ill-formed sequences.
-  return json::parse(json_string(bytes)).get<std::string>();
-}
-
 }  // namespace
 
 PluginResult fs_operation(const FsScope& scope, std::string_view operation, const json& args) {
@@ -144,12 +86,12 @@ PluginResult fs_operation(const FsScope& scope, std::string_view operation, cons
   if (operation == "read_file") {
     auto bytes = read_all(*path);
     if (!bytes) return std::unexpected(bytes.error());
-    return base64_encode(*bytes);
+    return text::base64_encode(*bytes);
   }
   if (operation == "read_text_file") {
     auto bytes = read_all(*path);
     if (!bytes) return std::unexpected(bytes.error());
-    return lossy_utf8(*bytes);
+    return text::to_valid_utf8(*bytes);
   }
   if (operation == "read_text_file_lines" || operation == "read_text_file_lines_next") {
     auto bytes = read_all(*path);
@@ -160,7 +102,7 @@ PluginResult fs_operation(const FsScope& scope, std::string_view operation, cons
       const auto nl = rest.find('\n');
       auto line = rest.substr(0, nl);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      lines.push_back(lossy_utf8(line));
+      lines.push_back(text::to_valid_utf8(line));
       if (nl == std::string_view::npos) break;
       rest.remove_prefix(nl + 1);
     }
@@ -175,7 +117,7 @@ PluginResult fs_operation(const FsScope& scope, std::string_view operation, cons
     json entries = json::array();
     for (auto it = fs::directory_iterator(*path, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
       std::error_code e2;
-      entries.push_back({{"name", lossy_utf8(it->path().filename().string())},
+      entries.push_back({{"name", text::to_valid_utf8(it->path().filename().string())},
                          {"isDirectory", it->is_directory(e2)},
                          {"isFile", it->is_regular_file(e2)},
                          {"isSymlink", it->is_symlink(e2)}});
@@ -197,7 +139,8 @@ PluginResult fs_operation(const FsScope& scope, std::string_view operation, cons
   if (operation == "write_text_file") {
     auto contents = text_arg(command, args, "contents");
     if (!contents) return std::unexpected(contents.error());
-    if (auto written = write_atomically(*path, *contents); !written) return std::unexpected(written.error());
+    if (auto written = base::write_file_atomically(*path, *contents); !written)
+      return std::unexpected(written.error().text);
     return nullptr;
   }
   return std::unexpected(command + " is not supported by this shell");
@@ -253,8 +196,8 @@ std::expected<void, std::string> Autostart::enable() const {
       "\n"
       "Terminal=false\n"
       "X-GNOME-Autostart-enabled=true\n";
-  if (auto written = write_atomically(entry(), text); !written)
-    return std::unexpected("failed to enable autostart: " + written.error());
+  if (auto written = base::write_file_atomically(entry(), text); !written)
+    return std::unexpected("failed to enable autostart: " + written.error().text);
   return {};
 }
 

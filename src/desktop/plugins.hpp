@@ -26,8 +26,6 @@ std::string invalid_args(std::string_view command, std::string_view key, std::st
 std::expected<std::string, std::string> text_arg(std::string_view command, const nlohmann::json& args,
                                                  std::string_view key);
 
-std::string base64_encode(std::string_view bytes);
-
 // File access limited to the scope: read_file (Base64 of the bytes),
 // read_text_file, read_text_file_lines, exists, read_dir, mkdir, write_text_file.
 // The text is written to a temporary file beside the target and renamed over it.

@@ -27,41 +27,6 @@ TEST(BackupCodec, Sha256HexKnownVectors) {
   EXPECT_EQ(db::sha256_hex(std::string("\0\xff", 2)).size(), 64u);
 }
 
-TEST(BackupCodec, Base64RoundTripsEveryTailLength) {
-  const std::string bytes("\x00\x01\xfe\xff\x80\x7f hello", 13);
-  for (size_t n = 0; n <= bytes.size(); ++n) {
-    const auto text = db::base64_encode(bytes.substr(0, n));
-    EXPECT_EQ(text.size() % 4, 0u);
-    const auto back = db::base64_decode(text);
-    ASSERT_TRUE(back) << text;
-    EXPECT_EQ(*back, bytes.substr(0, n));
-  }
-  EXPECT_EQ(db::base64_encode("f"), "Zg==");
-  EXPECT_EQ(db::base64_encode("fo"), "Zm8=");
-  EXPECT_EQ(db::base64_encode("foo"), "Zm9v");
-  EXPECT_EQ(db::base64_encode("\xfb\xff"), "+/8=");
-}
-
-TEST(BackupCodec, Base64DecodeIsStrict) {
-  const char* refused[] = {
-      "Zg",        // missing padding
-      "Zg=",       // short padding
-      "Zh==",      // unused bits not zero
-      "Zm9=",      // unused bits not zero
-      "Zm8=Zm8=",  // padding before the end
-      "Z===",      // too much padding
-      "=Zg=",      // padding first
-      "Zg=a",      // data after padding
-      "Zm9v\n",    // line break
-      "Zm 9v",     // space
-      "Zm9v-_==",  // URL-safe alphabet
-      "Zm9\x80",   // non-ASCII
-  };
-  for (const char* text : refused) EXPECT_FALSE(db::base64_decode(text)) << text;
-  EXPECT_EQ(db::base64_decode("").value(), "");
-  EXPECT_EQ(db::base64_decode("+/8=").value(), "\xfb\xff");
-}
-
 TEST(BackupCodec, KeystreamBlocksAreLabelNonceAndIndex) {
   const std::string nonce = "0123456789abcdef";
   const std::string label(db::kBackupLabel);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/backup_codec.hpp"
+#include "text/base64.hpp"
 #include "db/messages.hpp"
 #include "db/profile.hpp"
 #include "db/settings.hpp"
@@ -73,7 +74,7 @@ struct Opened {
 
 Opened open_text(const std::string& text) {
   Opened out;
-  auto bytes = db::base64_decode(std::string_view(text).substr(db::kBackupPrefix.size()));
+  auto bytes = text::base64_decode(std::string_view(text).substr(db::kBackupPrefix.size()));
   EXPECT_TRUE(bytes);
   auto doc = models::json::parse(bytes.value_or(""));
   EXPECT_TRUE(doc);
@@ -81,8 +82,8 @@ Opened open_text(const std::string& text) {
   EXPECT_TRUE(envelope);
   if (!envelope) return out;
   out.envelope = *envelope;
-  auto nonce = db::base64_decode(envelope->nonce_b64).value_or("");
-  auto cipher = db::base64_decode(envelope->cipher_b64).value_or("");
+  auto nonce = text::base64_decode(envelope->nonce_b64).value_or("");
+  auto cipher = text::base64_decode(envelope->cipher_b64).value_or("");
   out.plain = db::xor_with_backup_keystream(cipher, nonce);
   return out;
 }
@@ -90,15 +91,15 @@ Opened open_text(const std::string& text) {
 std::string envelope_text(const db::BackupEnvelope& envelope) {
   std::string json;
   db::write_json(json, envelope);
-  return std::string(db::kBackupPrefix) + db::base64_encode(json);
+  return std::string(db::kBackupPrefix) + text::base64_encode(json);
 }
 
 // A correct envelope around any plain bytes.
 db::BackupEnvelope seal(const std::string& plain, const std::string& nonce = "0123456789abcdef") {
   db::BackupEnvelope e;
-  e.nonce_b64 = db::base64_encode(nonce);
+  e.nonce_b64 = text::base64_encode(nonce);
   e.checksum_hex = db::sha256_hex(plain);
-  e.cipher_b64 = db::base64_encode(db::xor_with_backup_keystream(plain, nonce));
+  e.cipher_b64 = text::base64_encode(db::xor_with_backup_keystream(plain, nonce));
   return e;
 }
 
@@ -200,13 +201,13 @@ TEST_F(Backup, TextShape) {
   ASSERT_TRUE(text->starts_with("TAVIZO_BACKUP::"));
   EXPECT_EQ(text->find_first_of("\r\n \t"), std::string::npos);
 
-  auto envelope_json = db::base64_decode(text->substr(15));
+  auto envelope_json = text::base64_decode(text->substr(15));
   ASSERT_TRUE(envelope_json);
   EXPECT_TRUE(envelope_json->starts_with("{\"format\":\"tavizo-backup-v1\",\"nonce_b64\":\""));
   const auto opened = open_text(*text);
   EXPECT_EQ(opened.envelope.nonce_b64.size(), 24u);
   EXPECT_EQ(opened.envelope.checksum_hex, db::sha256_hex(opened.plain));
-  EXPECT_EQ(db::base64_decode(opened.envelope.cipher_b64)->size(), opened.plain.size());
+  EXPECT_EQ(text::base64_decode(opened.envelope.cipher_b64)->size(), opened.plain.size());
   EXPECT_TRUE(opened.plain.starts_with("{\"format\":\"tavizo-backup-v1\",\"created_at\":\"" + models::now_iso(clock_) +
                                        "\",\"config\":{\"language\":\"id\""))
       << opened.plain;
@@ -226,8 +227,8 @@ TEST_F(Backup, EachExportTakesAFreshNonce) {
   // Same clock, same content: only the counter value differs.
   EXPECT_EQ(a.plain, b.plain);
   const int64_t t = db::backup_nonce_time(clock_.now());
-  EXPECT_EQ(db::base64_decode(a.envelope.nonce_b64).value(), db::derive_backup_nonce(before + 1, t));
-  EXPECT_EQ(db::base64_decode(b.envelope.nonce_b64).value(), db::derive_backup_nonce(before + 2, t));
+  EXPECT_EQ(text::base64_decode(a.envelope.nonce_b64).value(), db::derive_backup_nonce(before + 1, t));
+  EXPECT_EQ(text::base64_decode(b.envelope.nonce_b64).value(), db::derive_backup_nonce(before + 2, t));
   EXPECT_NE(a.envelope.cipher_b64, b.envelope.cipher_b64);
 }
 
@@ -272,7 +273,7 @@ TEST_F(Backup, ExportRefusesWhatTheImportWouldRefuse) {
   blob.messages[0].content.assign(largest, 'x');
   auto text = db::encode_backup_text(blob, clock_);
   ASSERT_TRUE(text) << text.error();
-  const auto envelope_size = db::base64_decode(std::string_view(*text).substr(15))->size();
+  const auto envelope_size = text::base64_decode(std::string_view(*text).substr(15))->size();
   EXPECT_LE(envelope_size, db::kMaxBackupPayloadBytes);
   EXPECT_GT(envelope_size, db::kMaxBackupPayloadBytes - 4);
   auto back = db::prepare_backup_import(*text);
@@ -323,7 +324,7 @@ TEST_F(Backup, ImportRefusalsInOrderChangeNothing) {
     change(e);
     return envelope_text(e);
   };
-  auto b64 = [](const std::string& bytes) { return db::base64_encode(bytes); };
+  auto b64 = [](const std::string& bytes) { return text::base64_encode(bytes); };
   const std::string nonce16 = "0123456789abcdef";
 
   struct Case {
@@ -350,7 +351,7 @@ TEST_F(Backup, ImportRefusalsInOrderChangeNothing) {
        b64("{\"format\":\"tavizo-backup-v1\",\"format\":\"tavizo-backup-v1\",\"nonce_b64\":\"\","
            "\"checksum_hex\":\"\",\"cipher_b64\":\"\"}"),
        "backup envelope is invalid"},
-      {"envelope trailing data", b64(std::string(db::base64_decode(body).value()) + " x"),
+      {"envelope trailing data", b64(std::string(text::base64_decode(body).value()) + " x"),
        "backup envelope is invalid"},
       {"version capitalised", with([](auto& e) { e.format = "Tavizo-backup-v1"; }), "backup version is not supported"},
       {"version v2", with([](auto& e) { e.format = "tavizo-backup-v2"; }), "backup version is not supported"},
@@ -402,20 +403,20 @@ TEST_F(Backup, ImportAcceptsTheLenientForms) {
                              "\"}";
   const std::vector<std::string> texts = {
       *good,
-      good->substr(15),                 // no prefix
-      "\r\n  " + *good + " \n",         // surrounding white space
-      envelope_text(e),                 // upper-case checksum, trimmed fields
-      db::base64_encode(object_extra),  // keys in any order, extra key ignored
+      good->substr(15),                   // no prefix
+      "\r\n  " + *good + " \n",           // surrounding white space
+      envelope_text(e),                   // upper-case checksum, trimmed fields
+      text::base64_encode(object_extra),  // keys in any order, extra key ignored
   };
   for (const auto& t : texts) {
     auto result = db::import_local_backup(conn(), clock_, t);
     EXPECT_TRUE(result) << result.error();
   }
   // An array must hold exactly the four values.
-  EXPECT_EQ(db::import_local_backup(conn(), clock_, db::base64_encode(array_form)).error(),
+  EXPECT_EQ(db::import_local_backup(conn(), clock_, text::base64_encode(array_form)).error(),
             "backup envelope is invalid");
   array_form.erase(array_form.rfind(",\"extra\""), 8);
-  EXPECT_TRUE(db::import_local_backup(conn(), clock_, db::base64_encode(array_form)));
+  EXPECT_TRUE(db::import_local_backup(conn(), clock_, text::base64_encode(array_form)));
 }
 
 TEST_F(Backup, FailedRestoreLeavesTheStoreAsItWas) {

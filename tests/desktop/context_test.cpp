@@ -86,13 +86,6 @@ TEST(PluginArgs, MissingAndMistypedKeysUseTheCommandFraming) {
   EXPECT_EQ(*desktop::text_arg("plugin:fs|read_file", json{{"path", "/x"}}, "path"), "/x");
 }
 
-TEST(PluginArgs, Base64) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
-      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\0\xff", 2), "AP8="}};
-  for (const auto& [in, out] : cases) EXPECT_EQ(desktop::base64_encode(in), out);
-}
-
 TEST(PluginArgs, PathHelpers) {
   using json = nlohmann::json;
   EXPECT_EQ(*desktop::path_operation("join", json{{"paths", {"/a", "b/../c", "d.txt"}}}), "/a/c/d.txt");
