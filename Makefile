@@ -46,9 +46,10 @@ test-browser: deps
 	TAVIZO_SCREENSHOTS=$(abspath $(BUILD))/screenshots node --test --test-concurrency=1 e2e/browser/
 	@echo "browser-mode screenshots: $(abspath $(BUILD))/screenshots"
 
-# The real binary under Xvfb, driven through WebKitWebDriver.
+# The real binary under Xvfb, driven through WebKitWebDriver: one file a
+# behaviour (e2e/*.test.mjs, helpers in e2e/lib/), one file at a time.
 test-e2e: build
-	node e2e/run.mjs $(BUILD)/tavizo
+	TAVIZO_BINARY=$(abspath $(BUILD))/tavizo node --test --test-concurrency=1 e2e/*.test.mjs
 
 test: test-unit test-asan test-frontend test-browser test-e2e
 

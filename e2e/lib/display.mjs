@@ -1,0 +1,49 @@
+// The X server of a test file (Xvfb) and the window queries made through xdotool.
+
+import { spawn, spawnSync } from "node:child_process";
+
+import { track } from "./processes.mjs";
+
+let display = "";
+
+// The display the app and the tools talk to, ":N" once started.
+export const currentDisplay = () => display;
+
+export async function startDisplay() {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"], {
+    detached: true,
+    stdio: ["ignore", "ignore", "pipe", "pipe"],
+  });
+  track(xvfb);
+  const number = await new Promise((resolve, reject) => {
+    let text = "";
+    xvfb.stdio[3].on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) resolve(text.trim());
+    });
+    xvfb.on("exit", () => reject(new Error("Xvfb did not start")));
+    setTimeout(() => reject(new Error("Xvfb did not report its display")), 10000);
+  });
+  display = `:${number}`;
+  return xvfb;
+}
+
+export function xdotool(...args) {
+  const result = spawnSync("xdotool", args, { env: { ...process.env, DISPLAY: display }, encoding: "utf8", timeout: 10000 });
+  if (result.status !== 0) throw new Error(`xdotool ${args.join(" ")} failed: ${result.stderr}`);
+  return result.stdout.trim();
+}
+
+// The mapped top-level window titled "Tavizo".
+export function appWindow() {
+  const ids = xdotool("search", "--onlyvisible", "--name", "^Tavizo$").split(/\s+/).filter(Boolean);
+  if (ids.length !== 1) throw new Error(`expected one Tavizo window, found ${ids.length}`);
+  return ids[0];
+}
+
+export function geometry(id) {
+  const text = xdotool("getwindowgeometry", id);
+  const pos = /Position: (-?\d+),(-?\d+)/.exec(text);
+  const size = /Geometry: (\d+)x(\d+)/.exec(text);
+  return { x: Number(pos[1]), y: Number(pos[2]), width: Number(size[1]), height: Number(size[2]) };
+}

@@ -1,0 +1,23 @@
+// The window's placement is stored by capture_window_state and restored at the next start.
+
+import { appTest, appWindow, equal, geometry, newUser, waitFor, withSession, xdotool } from "./lib/harness.mjs";
+
+appTest("capture_window_state stores the moved placement and a restart restores it", async () => {
+  const user = newUser("placement");
+  await withSession(user, async (session) => {
+    const id = appWindow();
+    xdotool("windowmove", id, "300", "200");
+    await waitFor("the move", () => {
+      const box = geometry(id);
+      return box.x === 300 && box.y === 200;
+    });
+    equal(await session.invoke("capture_window_state", { alwaysOnTop: true, scale: 1.3, opacity: 0.8 }), { ok: true, value: null }, "capture");
+  });
+  await withSession(user, async (session) => {
+    const box = await waitFor("the restored window", () => geometry(appWindow()));
+    equal([box.x, box.y, box.width, box.height], [300, 200, 240, 240], "restored placement");
+    const payload = await session.invoke("bootstrap_voxa");
+    const s = payload.value.settings;
+    equal([s.position_x, s.position_y, s.width, s.height, s.always_on_top, s.scale, s.opacity], [300, 200, 240, 240, true, 1.3, 0.8], "stored settings");
+  });
+});
