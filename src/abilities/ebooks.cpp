@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "abilities/lookups_http.hpp"
+#include "net/json_body.hpp"
 #include "text/text.hpp"
 
 namespace abilities {
@@ -141,11 +142,11 @@ bool is_safe_key(std::string_view key) {
 base::Result<std::vector<EbookReference>> ebook_lookup(const EbookService& service, std::string_view query) {
   net::Request request;
   request.method = "GET";
-  request.url = service.openlibrary_base_url + "/search.json?" +
-                form_query({{"q", query}, {"limit", "6"}, {"has_fulltext", "true"}});
+  request.url = net::with_query(service.openlibrary_base_url + "/search.json",
+                                {{"q", std::string(query)}, {"limit", "6"}, {"has_fulltext", "true"}});
   const net::Response response = TRY(service.http.send(request));
-  if (!is_success(response.status)) {
-    return base::fail(base::ErrorKind::status, fmt::format("openlibrary status {}", status_text(response.status)));
+  if (!response.ok()) {
+    return base::fail(base::ErrorKind::status, fmt::format("openlibrary status {}", net::status_text(response.status)));
   }
   const Parsed parsed = TRY(parse_catalogue_reply(response.body));
   if (parsed.duplicate) return std::unexpected(decode_error("a member is given twice"));
@@ -170,7 +171,7 @@ base::Result<std::vector<EbookReference>> ebook_lookup(const EbookService& servi
     if (!key.empty() && is_safe_key(key)) {
       reference.open_library_url = service.openlibrary_base_url + std::string(key);
     } else {
-      reference.open_library_url = service.openlibrary_base_url + "/search?q=" + form_encode(query);
+      reference.open_library_url = service.openlibrary_base_url + "/search?q=" + net::form_encode(query);
     }
     if (const auto id = first_non_blank(doc.ia)) {
       reference.archive_url = service.archive_base_url + "/details/" + std::string(text::trim(*id));

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "abilities/lookups_http.hpp"
+#include "net/json_body.hpp"
 #include "text/text.hpp"
 
 namespace abilities {
@@ -41,22 +42,22 @@ base::Result<std::vector<LiveImageSearchResult>> live_image_search(const ImageSe
   if (trimmed.empty()) return std::vector<LiveImageSearchResult>{};
   net::Request request;
   request.method = "GET";
-  request.url = service.base_url + "/w/api.php?" +
-                form_query({{"action", "query"},
+  request.url = net::with_query(service.base_url + "/w/api.php",
+                               {{"action", "query"},
                             {"format", "json"},
                             {"origin", "*"},
                             {"generator", "search"},
                             {"gsrnamespace", "6"},
                             {"gsrlimit", "10"},
-                            {"gsrsearch", trimmed},
+                            {"gsrsearch", std::string(trimmed)},
                             {"prop", "imageinfo"},
                             {"iiprop", "url|mime"}});
   request.headers.push_back({"User-Agent", lookup_user_agent(service.home_page)});
   const net::Response response = TRY(service.http.send(request));
-  if (!is_success(response.status)) {
-    return base::fail(base::ErrorKind::status, fmt::format("wikimedia status {}", status_text(response.status)));
+  if (!response.ok()) {
+    return base::fail(base::ErrorKind::status, fmt::format("wikimedia status {}", net::status_text(response.status)));
   }
-  const nlohmann::json body = TRY(parse_json_body(response));
+  const nlohmann::json body = TRY(net::parse_json_body(response));
   const nlohmann::json* query_object = member(body, "query");
   const nlohmann::json* pages = query_object ? member(*query_object, "pages") : nullptr;
   if (!query_object || !query_object->is_object() || !pages || !pages->is_object()) {
@@ -95,15 +96,15 @@ base::Result<std::string> generate_image_url(const ImageGenerationService& servi
   net::Request request;
   request.method = "POST";
   request.url = service.base_url + "/v1/images/generations";
-  request.headers.push_back({"Authorization", fmt::format("Bearer {}", *service.openai_api_key), true});
+  request.headers.push_back(net::bearer(*service.openai_api_key));
   nlohmann::json body = {{"model", service.image_model}, {"prompt", std::string(trimmed)}, {"size", "1024x1024"}};
-  request.body = net::JsonBody{body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  request.body = net::JsonBody{net::dump_sorted(body)};
   const net::Response response = TRY(service.http.send(request));
-  if (!is_success(response.status)) {
+  if (!response.ok()) {
     return base::fail(base::ErrorKind::status,
-                      fmt::format("status={} body={}", status_text(response.status), response.body));
+                      net::redact_secrets(fmt::format("status={} body={}", net::status_text(response.status), response.body), request));
   }
-  const nlohmann::json reply = TRY(parse_json_body(response));
+  const nlohmann::json reply = TRY(net::parse_json_body(response));
   const nlohmann::json* data = member(reply, "data");
   if (data && data->is_array() && !data->empty()) {
     const nlohmann::json& first = data->front();

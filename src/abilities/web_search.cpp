@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "abilities/lookups_http.hpp"
+#include "net/json_body.hpp"
 #include "text/text.hpp"
 
 namespace abilities {
@@ -54,15 +55,17 @@ base::Result<std::vector<LiveWebSearchResult>> live_web_search(const WebSearchSe
   if (trimmed.empty()) return std::vector<LiveWebSearchResult>{};
   net::Request request;
   request.method = "GET";
-  request.url = service.base_url + "/?" +
-                form_query({{"q", trimmed}, {"format", "json"}, {"no_html", "1"}, {"no_redirect", "1"},
-                            {"skip_disambig", "1"}});
+  request.url = net::with_query(service.base_url + "/", {{"q", std::string(trimmed)},
+                                                       {"format", "json"},
+                                                       {"no_html", "1"},
+                                                       {"no_redirect", "1"},
+                                                       {"skip_disambig", "1"}});
   request.headers.push_back({"User-Agent", lookup_user_agent(service.home_page)});
   const net::Response response = TRY(service.http.send(request));
-  if (!is_success(response.status)) {
-    return base::fail(base::ErrorKind::status, fmt::format("duckduckgo status {}", status_text(response.status)));
+  if (!response.ok()) {
+    return base::fail(base::ErrorKind::status, fmt::format("duckduckgo status {}", net::status_text(response.status)));
   }
-  const nlohmann::json body = TRY(parse_json_body(response));
+  const nlohmann::json body = TRY(net::parse_json_body(response));
 
   std::vector<LiveWebSearchResult> results;
   std::set<std::string> taken;
