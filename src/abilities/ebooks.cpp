@@ -58,7 +58,9 @@ base::Result<Parsed> parse_catalogue_reply(const std::string& body) {
         stack.push_back({true, role, {}});
         break;
       }
-      case E::array_start: stack.push_back({false, Role::other, {}}); break;
+      case E::array_start:
+        stack.push_back({false, Role::other, {}});
+        break;
       case E::object_end:
       case E::array_end:
         if (!stack.empty()) stack.pop_back();
@@ -75,7 +77,8 @@ base::Result<Parsed> parse_catalogue_reply(const std::string& body) {
         if (known && !top.keys.insert(name).second) duplicate = true;
         break;
       }
-      case E::value: break;
+      case E::value:
+        break;
     }
     return true;
   };
@@ -86,12 +89,14 @@ base::Result<Parsed> parse_catalogue_reply(const std::string& body) {
   }
 }
 
-base::Status read_text_list(const nlohmann::json& value, const char* name, std::optional<std::vector<std::string>>& out) {
+base::Status read_text_list(const nlohmann::json& value, const char* name,
+                            std::optional<std::vector<std::string>>& out) {
   if (value.is_null()) return {};
   if (!value.is_array()) return std::unexpected(decode_error(fmt::format("`{}` is not a list of texts", name)));
   std::vector<std::string> items;
   for (const auto& item : value) {
-    if (!item.is_string()) return std::unexpected(decode_error(fmt::format("`{}` holds a value that is not text", name)));
+    if (!item.is_string())
+      return std::unexpected(decode_error(fmt::format("`{}` holds a value that is not text", name)));
     items.push_back(item.get<std::string>());
   }
   out = std::move(items);
@@ -107,7 +112,8 @@ base::Result<OpenLibraryDoc> read_doc(const nlohmann::json& value) {
     if (!it->is_string()) return std::unexpected(decode_error(fmt::format("`{}` is not text", name)));
     (std::string_view(name) == "key" ? doc.key : doc.title) = it->get<std::string>();
   }
-  if (const auto it = value.find("author_name"); it != value.end()) TRY(read_text_list(*it, "author_name", doc.author_name));
+  if (const auto it = value.find("author_name"); it != value.end())
+    TRY(read_text_list(*it, "author_name", doc.author_name));
   if (const auto it = value.find("ia"); it != value.end()) TRY(read_text_list(*it, "ia", doc.ia));
   if (const auto it = value.find("first_publish_year"); it != value.end() && !it->is_null()) {
     bool fits = false;
@@ -162,12 +168,12 @@ base::Result<std::vector<EbookReference>> ebook_lookup(const EbookService& servi
   std::vector<EbookReference> references;
   for (const auto& doc : entries) {
     if (references.size() == kEbookReferencesKept) break;
-    const std::string_view title = text::trim(doc.title.value_or(""));
+    const std::string_view title = doc.title ? text::trim(*doc.title) : std::string_view();
     if (title.empty()) continue;
     EbookReference reference;
     reference.title = std::string(title);
     reference.author = std::string(first_non_blank(doc.author_name).value_or("Unknown"));
-    const std::string_view key = text::trim(doc.key.value_or(""));
+    const std::string_view key = doc.key ? text::trim(*doc.key) : std::string_view();
     if (!key.empty() && is_safe_key(key)) {
       reference.open_library_url = service.openlibrary_base_url + std::string(key);
     } else {
@@ -203,10 +209,10 @@ LookupReply build_ebook_reference_reply(std::string_view language, const std::op
   for (const auto& reference : references) {
     ++number;
     if (!entries.empty()) entries += "\n\n";
-    entries += fmt::format("{}. {} \u2014 {} ({})\nOpen Library: {}{}", number, reference.title, reference.author,
-                           reference.year ? std::to_string(*reference.year) : std::string("-"),
-                           reference.open_library_url,
-                           reference.archive_url ? fmt::format(" | Archive: {}", *reference.archive_url) : "");
+    entries +=
+        fmt::format("{}. {} \u2014 {} ({})\nOpen Library: {}{}", number, reference.title, reference.author,
+                    reference.year ? std::to_string(*reference.year) : std::string("-"), reference.open_library_url,
+                    reference.archive_url ? fmt::format(" | Archive: {}", *reference.archive_url) : "");
   }
   if (en) {
     return {fmt::format("Sure {}, I found ebook references for \"{}\":\n\n{}\n\nIf you want, I can narrow this list by "

@@ -16,7 +16,7 @@
 namespace abilities {
 
 struct EbookReference {
-  std::string title;  // trimmed, never empty
+  std::string title;   // trimmed, never empty
   std::string author;  // the first author that is not blank, untrimmed; else "Unknown"
   std::string open_library_url;
   std::optional<std::string> archive_url;

@@ -42,16 +42,15 @@ base::Result<std::vector<LiveImageSearchResult>> live_image_search(const ImageSe
   if (trimmed.empty()) return std::vector<LiveImageSearchResult>{};
   net::Request request;
   request.method = "GET";
-  request.url = net::with_query(service.base_url + "/w/api.php",
-                               {{"action", "query"},
-                            {"format", "json"},
-                            {"origin", "*"},
-                            {"generator", "search"},
-                            {"gsrnamespace", "6"},
-                            {"gsrlimit", "10"},
-                            {"gsrsearch", std::string(trimmed)},
-                            {"prop", "imageinfo"},
-                            {"iiprop", "url|mime"}});
+  request.url = net::with_query(service.base_url + "/w/api.php", {{"action", "query"},
+                                                                  {"format", "json"},
+                                                                  {"origin", "*"},
+                                                                  {"generator", "search"},
+                                                                  {"gsrnamespace", "6"},
+                                                                  {"gsrlimit", "10"},
+                                                                  {"gsrsearch", std::string(trimmed)},
+                                                                  {"prop", "imageinfo"},
+                                                                  {"iiprop", "url|mime"}});
   request.headers.push_back({"User-Agent", lookup_user_agent(service.home_page)});
   const net::Response response = TRY(service.http.send(request));
   if (!response.ok()) {
@@ -102,7 +101,8 @@ base::Result<std::string> generate_image_url(const ImageGenerationService& servi
   const net::Response response = TRY(service.http.send(request));
   if (!response.ok()) {
     return base::fail(base::ErrorKind::status,
-                      net::redact_secrets(fmt::format("status={} body={}", net::status_text(response.status), response.body), request));
+                      net::redact_secrets(
+                          fmt::format("status={} body={}", net::status_text(response.status), response.body), request));
   }
   const nlohmann::json reply = TRY(net::parse_json_body(response));
   const nlohmann::json* data = member(reply, "data");
@@ -118,8 +118,8 @@ base::Result<std::string> generate_image_url(const ImageGenerationService& servi
   return base::fail(base::ErrorKind::decode, "image generation succeeded but no image URL returned");
 }
 
-LookupReply image_search_reply(const base::Result<std::vector<LiveImageSearchResult>>& outcome,
-                               std::string_view query, std::string_view language) {
+LookupReply image_search_reply(const base::Result<std::vector<LiveImageSearchResult>>& outcome, std::string_view query,
+                               std::string_view language) {
   const bool en = language == "en";
   if (!outcome) {
     return {en ? "Image search is temporarily unavailable. Please check your internet connection and try again."
@@ -156,12 +156,12 @@ LookupReply image_generation_reply(const base::Result<std::string>& outcome, std
                : "Generate gambar gagal sekarang. Cek OPENAI_API_KEY, akses model, dan koneksi internet kamu.",
             "confused", fmt::format("image generation failed: {}", outcome.error().text)};
   }
-  return {fmt::format("{}\"{}\":\n{}\n\n{}",
-                      en ? "Done, I generated this image for " : "Siap, aku sudah bikin gambar untuk ", prompt,
-                      *outcome,
-                      en ? "You can click the link. If you want, I can regenerate with another style."
-                         : "Linknya bisa langsung kamu klik. Kalau mau, aku bisa regenerate dengan style lain."),
-          "excited", std::nullopt};
+  return {
+      fmt::format("{}\"{}\":\n{}\n\n{}",
+                  en ? "Done, I generated this image for " : "Siap, aku sudah bikin gambar untuk ", prompt, *outcome,
+                  en ? "You can click the link. If you want, I can regenerate with another style."
+                     : "Linknya bisa langsung kamu klik. Kalau mau, aku bisa regenerate dengan style lain."),
+      "excited", std::nullopt};
 }
 
 }  // namespace abilities

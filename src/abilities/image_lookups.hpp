@@ -15,7 +15,7 @@
 namespace abilities {
 
 struct LiveImageSearchResult {
-  std::string title;  // without "File:", underscores shown as blanks
+  std::string title;      // without "File:", underscores shown as blanks
   std::string image_url;  // never empty; unique within one list
   std::optional<std::string> source_url;
 
@@ -48,8 +48,8 @@ struct ImageGenerationService {
 // built from the returned Base64.
 base::Result<std::string> generate_image_url(const ImageGenerationService& service, std::string_view prompt);
 
-LookupReply image_search_reply(const base::Result<std::vector<LiveImageSearchResult>>& outcome,
-                               std::string_view query, std::string_view language);
+LookupReply image_search_reply(const base::Result<std::vector<LiveImageSearchResult>>& outcome, std::string_view query,
+                               std::string_view language);
 LookupReply image_generation_reply(const base::Result<std::string>& outcome, std::string_view prompt,
                                    std::string_view language);
 

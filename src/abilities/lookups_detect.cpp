@@ -16,27 +16,32 @@ using namespace std::string_view_literals;
 // Every trigger ends with its blank: a trigger at the very end of a message
 // never matches.
 constexpr std::array kWebSearchTriggers = {
-    "/search "sv,        "/web "sv,         "cari di web "sv,   "cari di internet "sv, "cariin di web "sv,
-    "cariin di internet "sv, "search web "sv, "search internet "sv, "find on web "sv,  "find in web "sv,
-    "berita terbaru "sv, "news terbaru "sv, "latest news "sv,   "harga terbaru "sv,    "harga hari ini "sv,
-    "price today "sv,    "update terbaru "sv,
+    "/search "sv,        "/web "sv,
+    "cari di web "sv,    "cari di internet "sv,
+    "cariin di web "sv,  "cariin di internet "sv,
+    "search web "sv,     "search internet "sv,
+    "find on web "sv,    "find in web "sv,
+    "berita terbaru "sv, "news terbaru "sv,
+    "latest news "sv,    "harga terbaru "sv,
+    "harga hari ini "sv, "price today "sv,
+    "update terbaru "sv,
 };
 constexpr std::array kImageGenerationTriggers = {
     "buat gambar "sv,    "bikinin gambar "sv, "generate gambar "sv, "gambarin "sv,
     "buat ilustrasi "sv, "generate image "sv, "create image "sv,    "make image "sv,
 };
 constexpr std::array kImageSearchTriggers = {
-    "cari gambar "sv,  "cariin gambar "sv, "carikan gambar "sv, "cari foto "sv,
-    "cariin foto "sv,  "search image "sv,  "search images "sv,  "show me image "sv,
-    "show me images "sv, "/image "sv,      "/img "sv,
+    "cari gambar "sv,   "cariin gambar "sv, "carikan gambar "sv, "cari foto "sv, "cariin foto "sv, "search image "sv,
+    "search images "sv, "show me image "sv, "show me images "sv, "/image "sv,    "/img "sv,
 };
 constexpr std::array kEbookTriggers = {
-    "cariin ebook tentang "sv, "cariin ebook "sv, "cari ebook tentang "sv, "cari ebook "sv, "recommend ebook about "sv,
+    "cariin ebook tentang "sv, "cariin ebook "sv, "cari ebook tentang "sv, "cari ebook "sv,  "recommend ebook about "sv,
     "find ebook about "sv,     "find ebook "sv,   "ebook tentang "sv,      "ebook about "sv,
 };
 // "cariin" before "cari", so that it goes whole.
 constexpr std::array kEbookFillers = {
-    "cariin"sv, "cari"sv, "ebook"sv, "e-book"sv, "dong"sv, "please"sv, "tolong"sv, "ya"sv, "nih"sv, "about"sv, "tentang"sv,
+    "cariin"sv, "cari"sv, "ebook"sv, "e-book"sv, "dong"sv,    "please"sv,
+    "tolong"sv, "ya"sv,   "nih"sv,   "about"sv,  "tentang"sv,
 };
 
 // The text after the first trigger (in table order) whose rest, trimmed, has at

@@ -18,8 +18,8 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::array kLeadingInstructionsId = {
-    "gunakan bahasa indonesia yang natural"sv,   "gunakan bahasa indonesia natural"sv,
-    "pakai bahasa indonesia yang natural"sv,     "bacakan dengan bahasa indonesia natural"sv,
+    "gunakan bahasa indonesia yang natural"sv,        "gunakan bahasa indonesia natural"sv,
+    "pakai bahasa indonesia yang natural"sv,          "bacakan dengan bahasa indonesia natural"sv,
     "bacakan dengan bahasa indonesia yang natural"sv, "speak in indonesian naturally"sv,
 };
 constexpr std::array kLeadingInstructionsOther = {
@@ -28,17 +28,21 @@ constexpr std::array kLeadingInstructionsOther = {
     "read this naturally"sv,
 };
 constexpr std::array kStrayInstructions = {
-    "gunakan bahasa indonesia yang natural"sv,   "gunakan bahasa indonesia natural"sv,
-    "pakai bahasa indonesia yang natural"sv,     "bacakan dengan bahasa indonesia natural"sv,
-    "bacakan dengan bahasa indonesia yang natural"sv, "speak naturally in english"sv,
-    "use natural english"sv,                     "read this naturally"sv,
+    "gunakan bahasa indonesia yang natural"sv,
+    "gunakan bahasa indonesia natural"sv,
+    "pakai bahasa indonesia yang natural"sv,
+    "bacakan dengan bahasa indonesia natural"sv,
+    "bacakan dengan bahasa indonesia yang natural"sv,
+    "speak naturally in english"sv,
+    "use natural english"sv,
+    "read this naturally"sv,
 };
 constexpr std::array kSpeakerLabels = {
     "Tavizo:"sv, "tavizo:"sv, "Kesto:"sv, "kesto:"sv, "KESTO:"sv, "TAVIZO:"sv, "Assistant:"sv, "ASSISTANT:"sv,
 };
 constexpr std::array kCommandWords = {
-    "npm "sv, "npx "sv, "pnpm "sv, "yarn "sv, "cargo "sv, "git "sv,
-    "node "sv, "python "sv, "bash "sv, "zsh "sv, "cmd "sv, "powershell "sv,
+    "npm "sv,  "npx "sv,    "pnpm "sv, "yarn "sv, "cargo "sv, "git "sv,
+    "node "sv, "python "sv, "bash "sv, "zsh "sv,  "cmd "sv,   "powershell "sv,
 };
 
 void erase_all(std::string& s, std::string_view what) {
@@ -125,8 +129,9 @@ bool is_symbol_heavy(std::string_view sentence) {
     const unsigned char b = static_cast<unsigned char>(sentence[pos]);
     ++chars;
     if (b < 0x80) {
-      const bool plain = (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
-                         b == ' ' || (b >= 0x09 && b <= 0x0D) || "!\"'(),-.:?"sv.find(static_cast<char>(b)) != std::string_view::npos;
+      const bool plain = (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == ' ' ||
+                         (b >= 0x09 && b <= 0x0D) ||
+                         "!\"'(),-.:?"sv.find(static_cast<char>(b)) != std::string_view::npos;
       if (!plain) ++symbols;
       ++pos;
       continue;

@@ -56,10 +56,10 @@ base::Result<std::vector<LiveWebSearchResult>> live_web_search(const WebSearchSe
   net::Request request;
   request.method = "GET";
   request.url = net::with_query(service.base_url + "/", {{"q", std::string(trimmed)},
-                                                       {"format", "json"},
-                                                       {"no_html", "1"},
-                                                       {"no_redirect", "1"},
-                                                       {"skip_disambig", "1"}});
+                                                         {"format", "json"},
+                                                         {"no_html", "1"},
+                                                         {"no_redirect", "1"},
+                                                         {"skip_disambig", "1"}});
   request.headers.push_back({"User-Agent", lookup_user_agent(service.home_page)});
   const net::Response response = TRY(service.http.send(request));
   if (!response.ok()) {
@@ -108,12 +108,12 @@ LookupReply web_search_reply(const base::Result<std::vector<LiveWebSearchResult>
     const std::string_view snippet = text::trim(result.snippet);
     if (!snippet.empty()) list += fmt::format("\n   {}", result.snippet);
   }
-  return {fmt::format("{}\"{}\":\n{}\n\n{}",
-                      en ? "Here are live web search results for " : "Ini hasil web search real-time untuk ", query,
-                      list,
-                      en ? "If you want, I can summarize and compare the top sources."
-                         : "Kalau mau, aku bisa ringkas dan bandingkan sumber terbaiknya."),
-          "curious", std::nullopt};
+  return {
+      fmt::format("{}\"{}\":\n{}\n\n{}",
+                  en ? "Here are live web search results for " : "Ini hasil web search real-time untuk ", query, list,
+                  en ? "If you want, I can summarize and compare the top sources."
+                     : "Kalau mau, aku bisa ringkas dan bandingkan sumber terbaiknya."),
+      "curious", std::nullopt};
 }
 
 }  // namespace abilities

@@ -28,14 +28,13 @@ inline constexpr std::size_t kWebSearchShown = 5;
 
 struct WebSearchService {
   net::HttpClient& http;
-  std::string base_url;  // scheme, host and optional port
+  std::string base_url;   // scheme, host and optional port
   std::string home_page;  // named in the User-Agent
 };
 
 // The results for the query (empty for an empty query, without a request), or
 // the transport, status ("duckduckgo status {}") or decoding error.
-base::Result<std::vector<LiveWebSearchResult>> live_web_search(const WebSearchService& service,
-                                                               std::string_view query);
+base::Result<std::vector<LiveWebSearchResult>> live_web_search(const WebSearchService& service, std::string_view query);
 
 // Appends the topics (groups walked depth first) to `results` until it holds
 // `limit` entries; a link already in `taken` is skipped.

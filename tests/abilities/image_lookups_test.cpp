@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "net/fake_http_client.hpp"
 
 namespace {
@@ -29,7 +31,7 @@ TEST(ImageSearch, RequestAddress) {
   const auto request = http.requests().at(0);
   EXPECT_EQ(request.method, "GET");
   EXPECT_EQ(request.url,
-            "http://127.0.0.1:9/w/api.php?action=query&format=json&origin=%2A&generator=search&gsrnamespace=6"
+            "http://127.0.0.1:9/w/api.php?action=query&format=json&origin=*&generator=search&gsrnamespace=6"
             "&gsrlimit=10&gsrsearch=kucing+oren&prop=imageinfo&iiprop=url%7Cmime");
   ASSERT_EQ(request.headers.size(), 1u);
   EXPECT_EQ(request.headers[0].name, "User-Agent");
@@ -44,7 +46,7 @@ TEST(ImageSearch, PagesInKeyOrderCleanedFilteredAndDeduplicated) {
       {"200", page("Doc.pdf", "application/pdf", "https://img/doc.pdf")},
       {"300", page("Clip", "video/webm", "https://img/clip.webm")},
       {"400", {{"title", "No info"}}},
-      {"500", page("Upper", "Image/png", "https://img/upper.png")},  // the prefix is case-sensitive
+      {"500", page("Upper", "Image/png", "https://img/upper.png")},    // the prefix is case-sensitive
       {"600", page("Same as 12", "image/png", "https://img/12.jpg")},  // after trimming, 12's address
       {"650", page("Blank url", "image/png", "   ")},
   };
@@ -81,9 +83,11 @@ TEST(ImageSearch, FiveKeptFourShown) {
             "4. P 3: https://img/3\n\n"
             "Open any link, and I can refine style (cute, realistic, neon, minimal).");
   const auto id = abilities::image_search_reply(*results, "p", "id");
-  EXPECT_TRUE(id.text.starts_with("Siap, ini hasil gambar real-time untuk \"p\":\n1. P 0: https://img/0\n2. P 1: "
-                                  "https://img/1\n   source: https://desc/1\n"));
-  EXPECT_TRUE(id.text.ends_with("\n\nBuka link mana saja, nanti aku bisa refine stylenya (imut, realistis, neon, minimal)."));
+  EXPECT_TRUE(
+      id.text.starts_with("Siap, ini hasil gambar real-time untuk \"p\":\n1. P 0: https://img/0\n2. P 1: "
+                          "https://img/1\n   source: https://desc/1\n"));
+  EXPECT_TRUE(
+      id.text.ends_with("\n\nBuka link mana saja, nanti aku bisa refine stylenya (imut, realistis, neon, minimal)."));
 }
 
 TEST(ImageSearch, OutcomesAndFailures) {
@@ -92,10 +96,13 @@ TEST(ImageSearch, OutcomesAndFailures) {
     std::string warning;  // empty: the "nothing found" line
   } cases[] = {
       {[](net::FakeHttpClient& h) { h.then_transport_error("timed out"); }, "live image search failed: timed out"},
-      {[](net::FakeHttpClient& h) { h.then(429, "slow down"); }, "live image search failed: wikimedia status 429 Too Many Requests"},
+      {[](net::FakeHttpClient& h) { h.then(429, "slow down"); },
+       "live image search failed: wikimedia status 429 Too Many Requests"},
       {[](net::FakeHttpClient& h) { h.then(200, "not json"); }, "live image search failed: "},
-      {[](net::FakeHttpClient& h) { h.then(200, R"({"batchcomplete":""})"); }, "live image search failed: no image pages returned"},
-      {[](net::FakeHttpClient& h) { h.then(200, R"({"query":{"pages":[]}})"); }, "live image search failed: no image pages returned"},
+      {[](net::FakeHttpClient& h) { h.then(200, R"({"batchcomplete":""})"); },
+       "live image search failed: no image pages returned"},
+      {[](net::FakeHttpClient& h) { h.then(200, R"({"query":{"pages":[]}})"); },
+       "live image search failed: no image pages returned"},
       {[](net::FakeHttpClient& h) { h.then(200, R"({"query":{"pages":{}}})"); }, ""},
   };
   for (const auto& c : cases) {
@@ -110,7 +117,8 @@ TEST(ImageSearch, OutcomesAndFailures) {
       EXPECT_EQ(id.text, "Aku belum nemu gambar yang cocok sekarang. Coba kata kunci yang lebih spesifik.");
       EXPECT_FALSE(en.warning);
     } else {
-      EXPECT_EQ(en.text, "Image search is temporarily unavailable. Please check your internet connection and try again.");
+      EXPECT_EQ(en.text,
+                "Image search is temporarily unavailable. Please check your internet connection and try again.");
       EXPECT_EQ(id.text, "Pencarian gambar sedang bermasalah sementara. Cek internet kamu lalu coba lagi.");
       ASSERT_TRUE(en.warning);
       EXPECT_TRUE(en.warning->starts_with(c.warning)) << *en.warning;
@@ -147,7 +155,8 @@ TEST(ImageGeneration, RequestAndAddresses) {
     EXPECT_EQ(request.url, "http://127.0.0.1:9/v1/images/generations");
     EXPECT_EQ(http.json_body(0), R"({"model":"gpt-image-1","prompt":"kucing astronot","size":"1024x1024"})");
     bool bearer = false;
-    for (const auto& h : request.headers) bearer |= h.name == "Authorization" && h.value == "Bearer sk-test-key" && h.sensitive;
+    for (const auto& h : request.headers)
+      bearer |= h.name == "Authorization" && h.value == "Bearer sk-test-key" && h.sensitive;
     EXPECT_TRUE(bearer);
   }
 }
@@ -168,7 +177,8 @@ TEST(ImageGeneration, Failures) {
   EXPECT_EQ(refused.error().text, R"(status=403 Forbidden body={"error":"no access"})");
 
   const auto en = abilities::image_generation_reply(no_key, "kucing", "en");
-  EXPECT_EQ(en.text, "Image generation failed right now. Check your OPENAI_API_KEY, model access, and internet connection.");
+  EXPECT_EQ(en.text,
+            "Image generation failed right now. Check your OPENAI_API_KEY, model access, and internet connection.");
   EXPECT_EQ(en.emotion, "confused");
   EXPECT_EQ(en.warning, "image generation failed: OPENAI_API_KEY is not set");
   EXPECT_EQ(abilities::image_generation_reply(refused, "kucing", "id").text,

@@ -103,8 +103,9 @@ TEST(StyleInstructions, BaseParagraphAndSentence) {
   EXPECT_EQ(tts_style_instructions("EN", "nobody"), en_base.substr(0, 593) + " Use a playful child-like robot tone.");
   EXPECT_EQ(tts_style_instructions("en", "robot_x1"),
             en_base.substr(0, 593) + " Keep it neutral tiny child-like robot: bubbly and adorable.");
-  EXPECT_EQ(tts_style_instructions("id", ""),
-            id_f1.substr(0, 600) + " Nada robot anak kecil yang imut, jelas, ramah, dan natural dengan aksen Indonesia.");
+  EXPECT_EQ(
+      tts_style_instructions("id", ""),
+      id_f1.substr(0, 600) + " Nada robot anak kecil yang imut, jelas, ramah, dan natural dengan aksen Indonesia.");
 }
 
 }  // namespace

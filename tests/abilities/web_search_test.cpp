@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "net/fake_http_client.hpp"
 
 namespace {
@@ -140,7 +142,8 @@ TEST(WebSearch, EveryFailureGivesTheFriendlyLine) {
   } cases[] = {
       {[](net::FakeHttpClient& h) { h.then_transport_error("could not connect"); },
        "live web search failed: could not connect"},
-      {[](net::FakeHttpClient& h) { h.then(503, "down"); }, "live web search failed: duckduckgo status 503 Service Unavailable"},
+      {[](net::FakeHttpClient& h) { h.then(503, "down"); },
+       "live web search failed: duckduckgo status 503 Service Unavailable"},
       {[](net::FakeHttpClient& h) { h.then(200, "<html>"); }, "live web search failed: "},
   };
   for (const auto& c : cases) {
@@ -150,9 +153,10 @@ TEST(WebSearch, EveryFailureGivesTheFriendlyLine) {
     ASSERT_FALSE(outcome);
     for (const char* language : {"en", "id"}) {
       const auto reply = abilities::web_search_reply(outcome, "cuaca", language);
-      EXPECT_EQ(reply.text, std::string(language) == "en"
-                                ? "Web search is temporarily unavailable. Please check your internet connection and retry."
-                                : "Web search sedang tidak tersedia sementara. Cek koneksi internet lalu coba lagi.");
+      EXPECT_EQ(reply.text,
+                std::string(language) == "en"
+                    ? "Web search is temporarily unavailable. Please check your internet connection and retry."
+                    : "Web search sedang tidak tersedia sementara. Cek koneksi internet lalu coba lagi.");
       EXPECT_EQ(reply.emotion, "confused");
       ASSERT_TRUE(reply.warning);
       EXPECT_TRUE(reply.warning->starts_with(c.warning_prefix)) << *reply.warning;
