@@ -139,7 +139,9 @@ TEST(Transcription, ServiceAnswers) {
     const auto text = abilities::transcribe_audio({http, kOpenAi}, keyed(), "SUQz", "audio/webm", "id");
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error().kind, c.kind) << text.error();
-    if (!c.error.empty()) EXPECT_EQ(text.error().text, c.error);
+    if (!c.error.empty()) {
+      EXPECT_EQ(text.error().text, c.error);
+    }
     EXPECT_EQ(http.request_count(), 1u);
   }
 }
