@@ -6,6 +6,7 @@
 #include "companion/proactive.hpp"
 #include "shell/bootstrap.hpp"
 #include "shell/data_commands.hpp"
+#include "shell/voice_commands.hpp"
 #include "shell/window_commands.hpp"
 
 namespace shell {
@@ -139,6 +140,17 @@ std::vector<CommandSpec> build_table() {
       arg::text("rawBackup")));
   table.push_back(command("reset_local_account", CommandMode::inline_call,
                           [](CommandContext& ctx) { return reset_local_account(ctx.app, ctx.state); }));
+  table.push_back(command(
+      "synthesize_speech", CommandMode::task,
+      [](CommandContext& ctx, const std::string& text, const std::string& language, const std::string& voice_profile) {
+        return synthesize_speech(ctx.state, text, language, voice_profile);
+      },
+      arg::text("text"), arg::text("language"), arg::text("voiceProfile")));
+  table.push_back(command(
+      "transcribe_audio", CommandMode::task,
+      [](CommandContext& ctx, const std::string& audio_base64, const std::string& mime_type,
+         const std::string& language) { return transcribe_audio(ctx.state, audio_base64, mime_type, language); },
+      arg::text("audioBase64"), arg::text("mimeType"), arg::text("language")));
   return table;
 }
 

@@ -1,0 +1,30 @@
+#include "shell/voice_commands.hpp"
+
+#include "abilities/speech.hpp"
+#include "abilities/transcription.hpp"
+#include "shell/outside_services.hpp"
+
+namespace shell {
+
+std::expected<models::SpeechAudioPayload, std::string> synthesize_speech(const AppState& state, const std::string& text,
+                                                                         const std::string& language,
+                                                                         const std::string& voice_profile) {
+  const OutsideServices outside = outside_services();
+  const abilities::SpeechServices services{*outside.http, outside.hosts.openai, outside.hosts.google_tts};
+  auto audio = abilities::synthesize_speech(services, state.ai, text, language, voice_profile);
+  if (!audio) return std::unexpected(std::move(audio.error().text));
+  return std::move(*audio);
+}
+
+std::expected<models::TranscriptionPayload, std::string> transcribe_audio(const AppState& state,
+                                                                          const std::string& audio_base64,
+                                                                          const std::string& mime_type,
+                                                                          const std::string& language) {
+  const OutsideServices outside = outside_services();
+  const abilities::TranscriptionServices services{*outside.http, outside.hosts.openai};
+  auto text = abilities::transcribe_audio(services, state.ai, audio_base64, mime_type, language);
+  if (!text) return std::unexpected(std::move(text.error().text));
+  return std::move(*text);
+}
+
+}  // namespace shell
