@@ -5,6 +5,7 @@
 #include "companion/commands.hpp"
 #include "companion/proactive.hpp"
 #include "shell/bootstrap.hpp"
+#include "shell/chat_command.hpp"
 #include "shell/data_commands.hpp"
 #include "shell/voice_commands.hpp"
 #include "shell/window_commands.hpp"
@@ -132,6 +133,13 @@ std::vector<CommandSpec> build_table() {
       arg::optional_count("level"), arg::optional_count("levelXp"), arg::optional_count("bondLevel"),
       arg::optional_count("conversationCount"), arg::optional_count("activeDays"), arg::optional_count("hunger"),
       arg::optional_count("energy"), arg::optional_text("mood")));
+  table.push_back(command(
+      "send_chat_message", CommandMode::task,
+      [](CommandContext& ctx, std::string message, std::optional<std::vector<models::ChatAttachmentInput>> attachments,
+         std::optional<std::string> language_override) {
+        return send_chat_message(ctx.state, std::move(message), std::move(attachments), std::move(language_override));
+      },
+      arg::text("message"), arg::optional_attachments("attachments"), arg::optional_text("languageOverride")));
   table.push_back(command("export_local_backup", CommandMode::inline_call,
                           [](CommandContext& ctx) { return export_local_backup(ctx.state); }));
   table.push_back(command(

@@ -65,7 +65,7 @@ json preferences_args() {
 }
 
 TEST_F(Dispatch, NamesMatchExactlyAndUnbuiltCommandsAreNotFound) {
-  for (const std::string name : {"Bootstrap_voxa", "bootstrap_voxa ", "BOOTSTRAP_VOXA", "", "send_chat_message"}) {
+  for (const std::string name : {"Bootstrap_voxa", "bootstrap_voxa ", "BOOTSTRAP_VOXA", "", "Send_chat_message"}) {
     auto responder = std::make_shared<RecordingResponder>();
     EXPECT_FALSE(dispatcher->dispatch(name, json::object(), responder)) << name;
     EXPECT_EQ(responder->calls, 0) << name;

@@ -1,0 +1,32 @@
+#include "shell/chat_command.hpp"
+
+namespace shell {
+
+base::Status AppStateStore::step(const std::function<base::Status(db::Connection&)>& work) {
+  return with_db(state_, [&](db::Connection& conn) -> base::Status { return work(conn); });
+}
+
+chat::Abilities chat_abilities(const AppState&) {
+  // Image generation, image search, web search, the desktop action and e-book
+  // references plug in here as their modules land.
+  return chat::Abilities{};
+}
+
+chat::ModelCall chat_model(const AppState& state) {
+  if (!state.ai.openai_api_key) return {};
+  // The hosted-model client plugs in here; until then the local engine answers.
+  return {};
+}
+
+std::expected<models::ChatReplyPayload, std::string> send_chat_message(
+    AppState& state, std::string message, std::optional<std::vector<models::ChatAttachmentInput>> attachments,
+    std::optional<std::string> language_override) {
+  AppStateStore store(state);
+  chat::ChatServices services{store, *state.clock, chat_abilities(state), chat_model(state)};
+  auto reply = chat::send_chat_message(
+      services, chat::ChatRequest{std::move(message), std::move(attachments), std::move(language_override)});
+  if (!reply) return std::unexpected(std::move(reply.error().text));
+  return std::move(*reply);
+}
+
+}  // namespace shell
