@@ -73,7 +73,7 @@ base::Result<models::ChatReplyPayload> store_credited(ChatServices& s, const std
       auto message = db::append_message(conn, s.clock, "assistant", text, emotion);
       if (!message) return store_error(message.error());
       out.message = std::move(*message);
-      auto profile = db::register_interaction(conn, s.clock, emotion);
+      auto profile = companion::register_interaction(conn, s.clock, emotion);
       if (!profile) return store_error(profile.error());
       out.profile = std::move(*profile);
       return {};
@@ -191,7 +191,7 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
       auto memories = db::important_memories(conn, kImportantMemories);
       if (!memories) return store_error(memories.error());
       ctx.memories = std::move(*memories);
-      auto profile = db::refresh_profile(conn, s.clock);
+      auto profile = companion::refresh_profile(conn, s.clock);
       if (!profile) return store_error(profile.error());
       ctx.profile = std::move(*profile);
       return {};
@@ -212,7 +212,7 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
     auto stored = store_step<Stored>(s.store, [&](db::Connection& conn) -> base::Result<Stored> {
       Stored out;
       TRY(keeping_what_was_written(conn, [&]() -> base::Status {
-        auto slept = db::force_forced_sleep_now(conn, s.clock);
+        auto slept = companion::force_forced_sleep_now(conn, s.clock);
         if (!slept) return store_error(slept.error());
         out.profile = std::move(*slept);
         const auto line = companion::busy_state_line(config, out.profile.activity_state,
@@ -229,7 +229,7 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
   }
   if (profile.hunger < kStarvingBelowHunger) {
     const auto line = companion::hungry_state_line(config, profile.hunger);
-    return store_uncredited(s, line, [&](db::Connection& conn) { return db::mark_nudge_and_mood(conn, s.clock, "worried"); });
+    return store_uncredited(s, line, [&](db::Connection& conn) { return companion::mark_nudge_and_mood(conn, s.clock, "worried"); });
   }
 
   // A pending answer to the companion's offer of a feeling story.
@@ -277,7 +277,7 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
           return store_error(saved.error());
         }
       }
-      auto credited = db::register_interaction(conn, s.clock, cleaned.emotion);
+      auto credited = companion::register_interaction(conn, s.clock, cleaned.emotion);
       if (!credited) return store_error(credited.error());
       out.profile = std::move(*credited);
       return {};
