@@ -2,9 +2,11 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
+# `make install` puts the app into ~/.local (PREFIX=/usr/local to change it; DESTDIR is honoured).
+PREFIX     ?= $(HOME)/.local
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure build asan run test test-unit test-asan test-frontend test-browser test-e2e bench format clean
+.PHONY: all deps configure build asan run test test-unit test-asan test-frontend test-browser test-e2e bench format install uninstall package icons clean
 
 all: build
 
@@ -58,6 +60,22 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/tavizo_bench_*; do [ -x "$$b" ] && "$$b"; done
 	@bash bench/startup.sh $(BUILD)-bench/tavizo
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes exactly what the last `make install` laid down.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "uninstall: nothing was installed from $(BUILD)"; exit 1; }
+	@while IFS= read -r f; do rm -f -- "$$f" && echo "removed $$f"; done < $(BUILD)/install_manifest.txt
+
+# A Debian package of the same layout under /usr (build/tavizo_*.deb).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Redraws the launcher and window icons from the companion's figure.
+icons: deps
+	bash scripts/make-icons
 
 # Applies the house style (.clang-format) to every C and C++ file git tracks.
 format:
