@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= $(HOME)/.local
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure build asan run test test-unit test-asan test-frontend test-browser test-e2e bench format install uninstall package icons clean
+.PHONY: all deps configure build asan run test test-unit test-asan test-frontend test-browser test-e2e bench format install uninstall package icons test-packaging clean
 
 all: build
 
@@ -53,7 +53,11 @@ test-browser: deps
 test-e2e: build
 	TAVIZO_BINARY=$(abspath $(BUILD))/tavizo node --test --test-concurrency=1 e2e/*.test.mjs
 
-test: test-unit test-asan test-frontend test-browser test-e2e
+# make install into a scratch folder and make package, checked file by file.
+test-packaging: build
+	bash tests/packaging/check.sh $(BUILD)
+
+test: test-unit test-asan test-frontend test-browser test-e2e test-packaging
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTAVIZO_BENCH=ON
