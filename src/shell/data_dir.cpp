@@ -1,6 +1,7 @@
 #include "shell/data_dir.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -34,6 +35,31 @@ std::expected<void, std::string> create_app_data_dir(const fs::path& dir) {
   if (ec) return std::unexpected(fmt::format("failed to create directory {}: {}", dir.string(), ec.message()));
   if (!fs::is_directory(dir, ec)) {
     return std::unexpected(fmt::format("failed to create directory {}: {}", dir.string(), std::strerror(ENOTDIR)));
+  }
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (ec) return std::unexpected(fmt::format("failed to make directory {} private: {}", dir.string(), ec.message()));
+  return {};
+}
+
+std::expected<void, std::string> make_store_private(const fs::path& database) {
+  // Something that cannot be opened as a file here is left for SQLite, whose
+  // own message then says what is wrong with it.
+  const int fd = ::open(database.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return {};
+  struct stat info {};
+  int changed = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0777) != 0600) changed = ::fchmod(fd, 0600);
+  const int err = errno;
+  ::close(fd);
+  if (changed != 0) {
+    return std::unexpected(fmt::format("failed to make {} private: {}", database.string(), std::strerror(err)));
+  }
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    const fs::path side(database.string() + suffix);
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(side, ec))) {
+      fs::permissions(side, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+    }
   }
   return {};
 }

@@ -19,7 +19,15 @@ inline constexpr const char* kLegacyDatabaseFile = "voxa.sqlite3";
 std::expected<std::filesystem::path, std::string> app_data_dir(const EnvLookup& env);
 
 // Creates the directory and its missing parents; an existing directory is fine.
+// The directory itself is private to the user (0700); a wider existing one is
+// narrowed, since it holds the user's chats and memories.
 std::expected<void, std::string> create_app_data_dir(const std::filesystem::path& dir);
+
+// Makes the store file and its journal files readable by the user alone (0600),
+// creating the store file empty (a new database) when it does not exist, so it
+// is never visible to others even for a moment. SQLite gives the journals it
+// creates later the store file's mode.
+std::expected<void, std::string> make_store_private(const std::filesystem::path& database);
 
 // Copies one database file to another; an error text on failure.
 using DatabaseCopier =

@@ -44,6 +44,7 @@ std::expected<std::shared_ptr<AppState>, std::string> setup(App& app, const Setu
   if (auto made = create_app_data_dir(*dir); !made) return std::unexpected(made.error());
 
   const auto path = choose_database_file(*dir, options.copy_database);
+  if (auto private_store = make_store_private(path); !private_store) return std::unexpected(private_store.error());
   auto conn = db::Connection::open(path);
   if (!conn) return std::unexpected(conn.error());
 

@@ -39,6 +39,46 @@ TEST(DataDir, CreatesMissingParentsAndReportsAFileInTheWay) {
   EXPECT_NE(blocked.error().find("file"), std::string::npos) << blocked.error();
 }
 
+fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
+
+TEST(DataDir, TheFolderAndTheStoreAreTheUsersAlone) {
+  testing_support::TempDir tmp;
+  const auto dir = tmp.path() / "share" / "com.tavizo.desktop";
+  ASSERT_TRUE(shell::create_app_data_dir(dir));
+  EXPECT_EQ(mode_of(dir), fs::perms::owner_all);
+  // The parents are the user's own business.
+  EXPECT_NE(mode_of(dir.parent_path()), fs::perms::owner_all);
+  fs::permissions(dir, fs::perms(0755), fs::perm_options::replace);
+  ASSERT_TRUE(shell::create_app_data_dir(dir));
+  EXPECT_EQ(mode_of(dir), fs::perms::owner_all);
+
+  const auto store = dir / "kesto.sqlite3";
+  const auto private_file = fs::perms::owner_read | fs::perms::owner_write;
+  ASSERT_TRUE(shell::make_store_private(store));
+  EXPECT_EQ(mode_of(store), private_file);
+  {
+    auto conn = db::Connection::open(store);
+    ASSERT_TRUE(conn) << conn.error();
+    ASSERT_TRUE(conn->exec("PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES (1);"));
+    // The journal SQLite creates takes the store's mode.
+    ASSERT_TRUE(fs::exists(dir / "kesto.sqlite3-wal"));
+    EXPECT_EQ(mode_of(dir / "kesto.sqlite3-wal"), private_file);
+  }
+
+  // A store left readable by others, journal included, is narrowed and still works.
+  fs::permissions(store, fs::perms(0644), fs::perm_options::replace);
+  const auto journal = dir / "kesto.sqlite3-journal";
+  std::ofstream{journal};  // empty: not a journal SQLite would replay
+  fs::permissions(journal, fs::perms(0644), fs::perm_options::replace);
+  ASSERT_TRUE(shell::make_store_private(store));
+  EXPECT_EQ(mode_of(store), private_file);
+  EXPECT_EQ(mode_of(journal), private_file);
+  auto again = db::Connection::open(store);
+  ASSERT_TRUE(again) << again.error();
+  auto count = again->prepare("SELECT count(*) FROM t");
+  ASSERT_TRUE(count) << count.error();
+}
+
 // A small database with one marker row, so a copy can be recognised.
 void make_database(const fs::path& path, const std::string& marker) {
   auto conn = db::Connection::open(path);
