@@ -25,5 +25,6 @@ export function appEnv(user, extra = {}) {
   for (const key of ["WAYLAND_DISPLAY", "OPENAI_API_KEY", "GOOGLE_TTS_API_KEY", "KESTO_OPENAI_API_KEY", "VOXA_OPENAI_API_KEY"])
     delete env[key];
   env.NO_AT_BRIDGE = "1";
-  return { ...env, ...extra };
+  // A user may carry settings of its own environment (keys, service hosts).
+  return { ...env, ...(user.env ?? {}), ...extra };
 }
