@@ -50,3 +50,38 @@ appTest("synthesize_speech answers the speech service's audio as Base64 MP3", as
     await openai.close();
   }
 });
+
+appTest("a chat image search answers with the search service's images", async () => {
+  const pages = {
+    query: {
+      pages: {
+        "12": { title: "File:Kucing_oren.jpg", imageinfo: [{ mime: "image/jpeg", url: "https://img.example/oren.jpg" }] },
+        "7": { title: "File:Kucing_hitam.png", imageinfo: [{ mime: "image/png", url: "https://img.example/hitam.png" }] },
+      },
+    },
+  };
+  const commons = await fakeService((req) =>
+    req.url.startsWith("/w/api.php?") ? { status: 200, type: "application/json", body: JSON.stringify(pages) } : { status: 404, type: "text/plain", body: "no" },
+  );
+  try {
+    const user = newUser("image-search");
+    user.env = { TAVIZO_COMMONS_BASE_URL: commons.base };
+    await withSession(user, async (session) => {
+      const reply = await session.invoke("send_chat_message", { message: "cari gambar kucing", languageOverride: "id" });
+      check(reply.ok, `chat: ${reply.error}`);
+      equal(
+        reply.value.reply.content,
+        'Siap, ini hasil gambar real-time untuk "kucing":\n1. Kucing oren.jpg: https://img.example/oren.jpg\n' +
+          "2. Kucing hitam.png: https://img.example/hitam.png\n\n" +
+          "Buka link mana saja, nanti aku bisa refine stylenya (imut, realistis, neon, minimal).",
+        "image results",
+      );
+      equal(reply.value.reply.emotion, "excited", "emotion");
+    });
+    equal(commons.seen.length, 1, "one search request");
+    check(commons.seen[0].url.includes("gsrsearch=kucing"), `query: ${commons.seen[0].url}`);
+    check(commons.seen[0].headers["user-agent"].startsWith("Tavizo/1.0 (+"), "User-Agent");
+  } finally {
+    await commons.close();
+  }
+});

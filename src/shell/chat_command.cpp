@@ -1,15 +1,18 @@
 #include "shell/chat_command.hpp"
 
+#include "shell/lookup_abilities.hpp"
+
 namespace shell {
 
 base::Status AppStateStore::step(const std::function<base::Status(db::Connection&)>& work) {
   return with_db(state_, [&](db::Connection& conn) -> base::Status { return work(conn); });
 }
 
-chat::Abilities chat_abilities(const AppState&) {
-  // Image generation, image search, web search, the desktop action and e-book
-  // references plug in here as their modules land.
-  return chat::Abilities{};
+chat::Abilities chat_abilities(const AppState& state) {
+  // The desktop action plugs in here as its module lands.
+  chat::Abilities abilities;
+  add_lookup_abilities(abilities, state);
+  return abilities;
 }
 
 chat::ModelCall chat_model(const AppState& state) {
