@@ -18,6 +18,8 @@ import {
   type Mouth,
 } from "./figureModel";
 import type { RandomSource } from "./random";
+import "./companion.css";
+import { governMotion } from "./motionGovernor";
 import { watchPageVisibility } from "./visibility";
 
 export interface CompanionAvatarProps {
@@ -158,7 +160,14 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
 
   const uid = useMemo(() => `tz${++instanceCounter}`, []);
   const host = useRef<HTMLDivElement | null>(null);
-  useEffect(() => watchPageVisibility(), []);
+  useEffect(() => {
+    const stopWatching = watchPageVisibility();
+    const stopGoverning = governMotion();
+    return () => {
+      stopGoverning();
+      stopWatching();
+    };
+  }, []);
 
   const variants = useMemo(() => variantList(emotion, tier), [emotion, tier]);
   const index = useRef(0);

@@ -1,7 +1,9 @@
 // Where the companion figure goes. The figure itself (SVG body, face,
-// evolution look) is drawn by the presentation layer; until it lands this
-// slot shows a placeholder with the same inputs, so the shell and its tests
-// do not depend on the drawing.
+// evolution look) is drawn by the presentation layer; the slot computes the
+// evolution look from the profile and keeps the shell's test handles.
+import { useMemo } from "preact/hooks";
+import { CompanionAvatar } from "../../presentation/CompanionAvatar";
+import { computeEvolution } from "../../presentation/evolution";
 import type { AvatarEmotion } from "../../state/emotion";
 
 export interface CompanionFigureProps {
@@ -19,16 +21,26 @@ export interface CompanionFigureProps {
 }
 
 export function CompanionFigureSlot(props: CompanionFigureProps) {
+  const look = useMemo(
+    () =>
+      computeEvolution({
+        level: props.level,
+        createdAt: props.createdAt ?? "",
+        userName: props.userName ?? "",
+        companionName: props.companionName,
+      }),
+    [props.level, props.createdAt, props.userName, props.companionName],
+  );
   return (
     <div
-      class="tavizo-figure-placeholder"
+      class="tavizo-figure-slot"
       data-testid="companion-figure"
       data-emotion={props.emotion}
       data-activity={props.activity}
+      data-tier={look.tier}
       style={{ width: `${props.size}px`, height: `${props.size}px` }}
     >
-      <img src="/tavizo-logo.png" alt="" draggable={false} />
-      <span class="tavizo-figure-face">{props.emotion}</span>
+      <CompanionAvatar emotion={props.emotion} size={props.size} activityState={props.activity} evolution={look.visual} />
     </div>
   );
 }
