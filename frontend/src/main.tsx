@@ -9,6 +9,8 @@ import { isDesktopShell } from "./host/host";
 import { createBrowserModeEngine } from "./engine/engine";
 import { AppShell } from "./views/AppShell";
 import type { EngineCommands } from "./records";
+import { createSoundEngine, type SoundName } from "./presentation/sound";
+import type { AvatarEmotion } from "./presentation/faces";
 
 let engine: EngineCommands | null = null;
 const bridge = createBridge({
@@ -22,11 +24,19 @@ Object.defineProperty(window, "__TAVIZO_PAGE_STATS__", {
   enumerable: false,
 });
 
+const soundEngine = createSoundEngine();
+soundEngine.resumeOnFirstGesture();
+// The shell has already decided whether a sound may play and how loud.
+const sounds = {
+  play: (name: string, volume: number) => soundEngine.playSound(name as SoundName, true, volume),
+  playEmotion: (face: string, volume: number) => soundEngine.playEmotionSound(face as AvatarEmotion | "bored", true, volume),
+};
+
 const root = document.getElementById("root");
 if (root) {
   const online = typeof navigator !== "undefined" && typeof navigator.onLine === "boolean" ? navigator.onLine : true;
   render(
-    <AppShell deps={{ bridge, clock: systemClock, random: systemRandom, desktop: isDesktopShell(), online }} />,
+    <AppShell deps={{ bridge, clock: systemClock, random: systemRandom, desktop: isDesktopShell(), online, sounds }} />,
     root,
   );
 }

@@ -6,6 +6,7 @@ import { memoryStorage } from "../state/testkit";
 import { BACKUP_PREFIX, decodeFallbackBackup, encodeFallbackBackup, scramble } from "./codec";
 import { createBrowserModeEngine, pickFreshLine } from "./engine";
 import { acceptedPlayLines } from "./lines";
+import backEnd from "./fixtures/back-end-backup.txt?raw";
 import { STATE_KEY, UNREADABLE_PREFIX, defaultFallbackState, tickProfile } from "./state";
 
 const T0 = Date.parse("2026-03-02T10:00:00.000Z");
@@ -363,8 +364,10 @@ describe("backup", () => {
 
   it("refuses a backup of the back end's format and texts that are not backups", () => {
     const { engine } = setup();
-    const envelope = btoa(JSON.stringify({ format: "tavizo-backup-v1", version: 1, nonce: "AAAAAAAAAAAAAAAA", payload: "abc", checksum: "00" }));
-    expect(() => engine.import_local_backup({ rawBackup: `${BACKUP_PREFIX}${envelope}` })).toThrow();
+    // A real export of the desktop back end.
+    expect(backEnd.startsWith(BACKUP_PREFIX)).toBe(true);
+    expect(() => engine.import_local_backup({ rawBackup: backEnd })).toThrow();
+    expect(engine.bootstrap_voxa({}).onboarding_needed).toBe(true);
     expect(() => engine.import_local_backup({ rawBackup: "   " })).toThrow("Backup kosong");
     const wrongFormat = encodeFallbackBackup({ format: "other" });
     expect(() => engine.import_local_backup({ rawBackup: wrongFormat })).toThrow("Format backup tidak didukung");

@@ -74,3 +74,146 @@ describe("message list", () => {
     shell.stop();
   });
 });
+
+import { activityProgress } from "./activity";
+import { progressMerge } from "./progressMerge";
+import { feedingBadgeVisible, progressOf, quickChatOffset } from "./derived";
+import { pickLanguageText } from "../lines/language";
+import { DEFAULT_CONFIG } from "../records";
+
+describe("activity progress", () => {
+  const now = Date.parse("2026-03-02T10:00:00.000Z");
+  it.each([
+    ["feeding", new Date(now + 30_000).toISOString(), 50],
+    ["resting", new Date(now + 70_000).toISOString(), 50],
+    ["forced_sleep", new Date(now - 1).toISOString(), 100],
+    ["feeding", new Date(now + 120_000).toISOString(), 0],
+    ["feeding", "", null],
+    ["feeding", "not a time", null],
+    ["idle", new Date(now + 30_000).toISOString(), null],
+  ])("%s until %j shows %s", (activity_state, activity_until, percent) => {
+    expect(activityProgress(profile({ activity_state, activity_until }), now)).toBe(percent);
+  });
+
+  it("an unparsable end still shows the feeding badge, without progress", async () => {
+    const { shell } = desktopShell({ bootstrap_voxa: bootstrapPayload({ profile: profile({ activity_state: "feeding", activity_until: "soon" }) }) });
+    await shell.start();
+    const s = shell.store.get();
+    expect(progressOf(s)).toBeNull();
+    expect(feedingBadgeVisible(s)).toBe(true);
+    shell.stop();
+  });
+});
+
+describe("progressMerge", () => {
+  it("clamps and keeps local values where the cloud's are unusable", () => {
+    const local = profile({ mood: "happy", last_seen_at: "2026-03-01T00:00:00.000Z", level: 3 });
+    const merged = progressMerge(local, { bond_level: 140, mood: "", last_seen_at: "yesterday", level: 0.4, hunger: -5, conversation_count: 10.5 });
+    expect(merged.bond_level).toBe(100);
+    expect(merged.mood).toBe("happy");
+    expect(merged.last_seen_at).toBe("2026-03-01T00:00:00.000Z");
+    expect(merged.level).toBe(1);
+    expect(merged.hunger).toBe(0);
+    expect(merged.conversation_count).toBe(11);
+  });
+});
+
+describe("languages and preference saves", () => {
+  it.each([
+    ["en", "english"],
+    ["EN", "indonesian"],
+    ["en-US", "indonesian"],
+    ["id", "indonesian"],
+    ["", "indonesian"],
+  ])("language %j picks the %s text", (language, picked) => {
+    expect(pickLanguageText({ language }, "indonesian", "english")).toBe(picked);
+  });
+
+  it("a save that sends anything but exactly en leaves the config with id, whatever comes back", async () => {
+    const { shell } = desktopShell({
+      bootstrap_voxa: bootstrapPayload(),
+      update_preferences: (args: Record<string, unknown>) => ({ ...DEFAULT_CONFIG, language: "en", user_name: args.userName }),
+    });
+    await shell.start();
+    expect(await shell.actions.savePreferences({ language: "EN" }, "Failed to update language preference")).toBe(true);
+    expect(shell.store.get().config.language).toBe("id");
+    shell.stop();
+  });
+
+  it("only the newest save's result is applied; the flag clears when it settles", async () => {
+    const answers: Array<(v: unknown) => void> = [];
+    const { shell, host } = desktopShell({
+      bootstrap_voxa: bootstrapPayload(),
+      update_preferences: () => new Promise((r) => answers.push(r)),
+    });
+    await shell.start();
+    const first = shell.actions.savePreferences({ kesto_name: "Old" }, "x");
+    const second = shell.actions.savePreferences({ kesto_name: "New" }, "x");
+    expect(shell.store.get().config.kesto_name).toBe("New");
+    answers[1]!({ ...DEFAULT_CONFIG, kesto_name: "New" });
+    await second;
+    answers[0]!({ ...DEFAULT_CONFIG, kesto_name: "Old" });
+    await first;
+    expect(shell.store.get().config.kesto_name).toBe("New");
+    expect(shell.store.get().savingPreferences).toBe(false);
+    expect(host.calls.filter((c) => c.cmd === "update_preferences")[1]!.args).toMatchObject({ kestoName: "New", userName: "", userAbout: "" });
+    shell.stop();
+  });
+
+  it("a failed save keeps the patched value, logs the label and shows a short notice instead of success", async () => {
+    const { shell, errors } = desktopShell({ bootstrap_voxa: bootstrapPayload(), update_preferences: () => Promise.reject("failed to lock local database") });
+    await shell.start();
+    expect(await shell.actions.savePreferences({ muted: true }, "Failed to update mute mode")).toBe(false);
+    expect(shell.store.get().config.muted).toBe(true);
+    expect(errors.at(-1)).toEqual(["Failed to update mute mode", "failed to lock local database"]);
+    expect(shell.store.get().notice).toBe("Perubahan belum tersimpan. Coba lagi ya.");
+    await vi.advanceTimersByTimeAsync(4200);
+    expect(shell.store.get().notice).toBeNull();
+    shell.stop();
+  });
+});
+
+describe("online tracking", () => {
+  it("starting offline shows the offline text once, confused, with the badge offsets", async () => {
+    const { shell } = desktopShell({ bootstrap_voxa: bootstrapPayload() }, { online: false });
+    await shell.start();
+    const s = shell.store.get();
+    expect(s.bubbleText).toBe("Tavizo perlu internet. Saat offline, chat AI, suara, dan analisis file dibatasi sampai koneksi kembali.");
+    expect(s.emotion).toBe("confused");
+    expect(quickChatOffset(s)).toBe(62);
+    await vi.advanceTimersByTimeAsync(6400);
+    expect(shell.store.get().bubbleText).toBeNull();
+    shell.stop();
+  });
+
+  it("going offline turns the hands-free mic off; coming back says so for 2.8 s", async () => {
+    const { shell } = desktopShell({ bootstrap_voxa: bootstrapPayload({ config: { ...DEFAULT_CONFIG, language: "en", onboarding_completed: true } }) });
+    await shell.start();
+    expect(shell.store.get().bubbleText).toBeNull();
+    expect(quickChatOffset(shell.store.get())).toBe(34);
+    shell.store.set({ alwaysOnMic: true });
+    shell.actions.setOnline(false);
+    expect(shell.store.get().alwaysOnMic).toBe(false);
+    shell.actions.setOnline(true);
+    expect(shell.store.get().bubbleText).toBe("Connection is back. Tavizo is online again.");
+    await vi.advanceTimersByTimeAsync(2800);
+    expect(shell.store.get().bubbleText).toBeNull();
+    shell.stop();
+  });
+});
+
+describe("status chip", () => {
+  it("clears after its time if it still holds, and any value after 22 s", async () => {
+    const { shell } = desktopShell({ bootstrap_voxa: bootstrapPayload() });
+    await shell.start();
+    shell.chip.set("feeding", 5200);
+    await vi.advanceTimersByTimeAsync(5200);
+    expect(shell.store.get().statusChip).toBeNull();
+    shell.chip.set("singing");
+    await vi.advanceTimersByTimeAsync(21_999);
+    expect(shell.store.get().statusChip).toBe("singing");
+    await vi.advanceTimersByTimeAsync(1);
+    expect(shell.store.get().statusChip).toBeNull();
+    shell.stop();
+  });
+});

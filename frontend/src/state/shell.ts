@@ -19,6 +19,8 @@ import { initialShellState, type ShellState } from "./shellState";
 import { createStatusChip, type StatusChip } from "./statusChip";
 import { createStore, type Store } from "./store";
 import { shellLoops } from "./timers";
+import { startReactions, type ShellSounds } from "./reactions";
+import { tierForLevel } from "../presentation/evolution";
 
 export interface ShellDeps {
   bridge: Bridge;
@@ -29,6 +31,7 @@ export interface ShellDeps {
   online: boolean;
   log?: Pick<Console, "error" | "warn">;
   cloudRestore?: BootDeps["cloudRestore"];
+  sounds?: ShellSounds | null;
 }
 
 export interface ShellActions {
@@ -74,6 +77,7 @@ export function createShell(deps: ShellDeps): Shell {
   let lastInteraction = clock.now();
   let noticeTimer: ReturnType<Clock["setTimeout"]> | null = null;
   let onlineSeen: boolean | null = null;
+  const stopReactions = startReactions({ store, clock, bubble, sounds: deps.sounds ?? null, tierOf: tierForLevel });
 
   const config = (): AppConfig => store.get().config;
   const language = () => config().language;
@@ -203,6 +207,7 @@ export function createShell(deps: ShellDeps): Shell {
 
   const stopAll = () => {
     mounted = false;
+    stopReactions();
     scheduler?.stop();
     scheduler = null;
     faces.stop();

@@ -1,0 +1,66 @@
+// Reactions to changes of the state: the evolution announcement when the
+// tier rises, and the emotion sound when the face changes.
+import type { Clock } from "../core/clock";
+import { clampOr } from "../core/num";
+import { companionName } from "../lines/language";
+import { EVOLVED_TEXT, text } from "../lines/shellTexts";
+import type { Bubble } from "./bubble";
+import type { ShellState } from "./shellState";
+import type { Store } from "./store";
+
+/** How the shell makes sounds; volume is already the final 0..1 value. */
+export interface ShellSounds {
+  play(name: string, volume: number): void;
+  playEmotion(face: string, volume: number): void;
+}
+
+export interface ReactionDeps {
+  store: Store<ShellState>;
+  clock: Clock;
+  bubble: Bubble;
+  sounds: ShellSounds | null;
+  /** The evolution tier of a level. */
+  tierOf: (level: unknown) => number;
+}
+
+const SILENT_FACES = new Set(["idle", "blink", "thinking", "listening", "speaking"]);
+const BORED_WORDS = ["bosan", "bosen", "bored", "too quiet", "terlalu hening"];
+export const EMOTION_SOUND_GAP_MS = 950;
+
+export function soundVolume(s: ShellState, factor: number): number {
+  return clampOr(s.config.output_volume, 0, 1, 1) * factor;
+}
+
+export function startReactions(deps: ReactionDeps): () => void {
+  const { store, clock, bubble, sounds } = deps;
+  let tier: number | null = null;
+  let lastEmotionSound = Number.NEGATIVE_INFINITY;
+
+  const onChange = (s: ShellState, prev: ShellState) => {
+    // Evolution: the tier that the start-up installs is the starting tier.
+    if (s.profile && (s.profile !== prev.profile || tier === null)) {
+      const next = deps.tierOf(s.profile.level);
+      const quiet = s.booting || s.onboarding || tier === null;
+      if (tier !== null && next > tier && !quiet) {
+        bubble.show(text(EVOLVED_TEXT, s.config.language, { companion: companionName(s.config), tier: next }), 5200);
+        if (s.config.sound_effects_enabled) sounds?.play("mood_shift", soundVolume(s, 0.82));
+      }
+      if (!s.booting) tier = next;
+    }
+    // Emotion sound.
+    if (s.emotion !== prev.emotion && !SILENT_FACES.has(s.emotion)) {
+      if (s.onboarding || s.chatPending || s.listening || s.performance || !s.config.sound_effects_enabled) return;
+      const now = clock.now();
+      if (now - lastEmotionSound < EMOTION_SOUND_GAP_MS) return;
+      lastEmotionSound = now;
+      let face: string = s.emotion;
+      if (face === "curious") {
+        const last = s.messages.at(-1)?.content ?? "";
+        const joined = `${s.bubbleText ?? ""} ${last}`.toLowerCase();
+        if (BORED_WORDS.some((w) => joined.includes(w))) face = "bored";
+      }
+      sounds?.playEmotion(face, soundVolume(s, 0.78));
+    }
+  };
+  return store.subscribe(onChange);
+}
