@@ -1,5 +1,7 @@
 #include "desktop/app.hpp"
 
+#include "desktop/startup_checks.hpp"
+
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -590,7 +592,9 @@ DesktopApp::DesktopApp(const AppContext& context, RunOptions options)
   const char* config_dir = g_get_user_config_dir();
   core_->autostart.config_dir = config_dir ? config_dir : "";
   std::error_code ec;
-  core_->autostart.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const char* path_variable = std::getenv("PATH");
+  core_->autostart.executable =
+      autostart_program(std::filesystem::read_symlink("/proc/self/exe", ec), path_variable ? path_variable : "");
 }
 
 DesktopApp::~DesktopApp() {

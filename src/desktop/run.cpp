@@ -1,10 +1,13 @@
 #include "desktop/run.hpp"
 
+#include "desktop/startup_checks.hpp"
+
 #include <gtk/gtk.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <memory>
 
@@ -95,7 +98,11 @@ int run(int argc, char** argv) {
   char* gtk_args[] = {argv[0], nullptr};
   char** gtk_argv = gtk_args;
   if (!gtk_init_check(&gtk_argc, &gtk_argv)) {
-    std::fprintf(stderr, "error while running tavizo application: cannot open an X11 display\n");
+    const auto text = display_failure_text([](const char* name) -> std::optional<std::string> {
+      const char* value = std::getenv(name);
+      return value ? std::optional<std::string>(value) : std::nullopt;
+    });
+    std::fprintf(stderr, "error while running tavizo application: %s\n", text.c_str());
     return kStartupFailure;
   }
 
