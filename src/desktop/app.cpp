@@ -645,12 +645,18 @@ void DesktopApp::create_main_window() {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   if (core.options.web_console) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
+  // The companion chirps and sings on its own (idle loops, proactive events), so our page may start sound
+  // without a user gesture. The policy belongs to this view only, and the view never leaves our origin.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+
   core.window = std::make_unique<HostWindow>(config, core.context.window_icon_png, config.transparent);
-  core.webview = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context, "user-content-manager", content, "settings",
-                   settings, "is-controlled-by-automation", core.options.automation ? TRUE : FALSE, nullptr));
+  core.webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context,
+                                              "user-content-manager", content, "settings", settings,
+                                              "website-policies", policies, "is-controlled-by-automation",
+                                              core.options.automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
+  g_object_unref(policies);
   if (config.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(core.webview, &clear);
