@@ -1,6 +1,8 @@
 #include "shell/chat_command.hpp"
 
+#include "ai/call_openai.hpp"
 #include "shell/lookup_abilities.hpp"
+#include "shell/outside_services.hpp"
 
 namespace shell {
 
@@ -16,9 +18,8 @@ chat::Abilities chat_abilities(const AppState& state) {
 }
 
 chat::ModelCall chat_model(const AppState& state) {
-  if (!state.ai.openai_api_key) return {};
-  // The hosted-model client plugs in here; until then the local engine answers.
-  return {};
+  const OutsideServices services = outside_services();
+  return ai::openai_model_step(state.ai, services.hosts, *state.clock, services.http);
 }
 
 std::expected<models::ChatReplyPayload, std::string> send_chat_message(
