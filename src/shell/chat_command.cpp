@@ -1,6 +1,7 @@
 #include "shell/chat_command.hpp"
 
 #include "ai/call_openai.hpp"
+#include "shell/desktop_ability.hpp"
 #include "shell/lookup_abilities.hpp"
 #include "shell/outside_services.hpp"
 
@@ -11,9 +12,9 @@ base::Status AppStateStore::step(const std::function<base::Status(db::Connection
 }
 
 chat::Abilities chat_abilities(const AppState& state) {
-  // The desktop action plugs in here as its module lands.
   chat::Abilities abilities;
   add_lookup_abilities(abilities, state);
+  add_desktop_ability(abilities, state);
   return abilities;
 }
 
