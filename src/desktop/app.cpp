@@ -190,10 +190,13 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
-  auto request = parse_bridge_request(text ? text : "");
+  BridgeIntake intake = read_bridge_message(text ? text : "", core->token);
   g_free(text);
-  if (!request || request->token != core->token) return;
-  core->handle_request(std::move(*request));
+  // A message of ours is answered even when it cannot be read.
+  if (intake.kind == BridgeIntake::Kind::rejected)
+    core->run_script(reject_script(intake.request.page, intake.request.id, intake.error));
+  else if (intake.kind == BridgeIntake::Kind::request)
+    core->handle_request(std::move(intake.request));
 }
 
 void open_in_browser(const char* uri) {

@@ -1,27 +1,266 @@
 #include "desktop/bridge.hpp"
 
-#include <fstream>
+#include <optional>
 #include <random>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "text/text.hpp"
 
 namespace desktop {
 
 using json = nlohmann::json;
 
+namespace {
+
+constexpr std::string_view kReplacementEscape = "\\ufffd";
+
+// The four hex digits at `pos` as a UTF-16 code unit.
+std::optional<char16_t> hex_unit(std::string_view s, std::size_t pos) {
+  if (pos + 4 > s.size()) return std::nullopt;
+  char16_t unit = 0;
+  for (std::size_t i = pos; i < pos + 4; ++i) {
+    const char c = s[i];
+    int digit = 0;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return std::nullopt;
+    unit = static_cast<char16_t>(unit * 16 + digit);
+  }
+  return unit;
+}
+
+bool is_lead(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_trail(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The parsed value, or the JSON reader's own description of the fault.
+std::expected<json, std::string> parse_json(std::string_view text) {
+  try {
+    return json::parse(text);
+  } catch (const json::exception& error) {
+    std::string_view what = error.what();
+    // "[json.exception.parse_error.101] parse error at ...": the tag says nothing to the page.
+    if (const auto tag_end = what.find("] "); what.starts_with("[json.exception.") && tag_end != what.npos)
+      what.remove_prefix(tag_end + 2);
+    return std::unexpected(std::string(what));
+  }
+}
+
+std::size_t skip_blanks(std::string_view s, std::size_t i) {
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+  return i;
+}
+
+// The end of the string literal that opens at `i`, or npos.
+std::size_t string_end(std::string_view s, std::size_t i) {
+  for (++i; i < s.size(); ++i) {
+    if (s[i] == '\\')
+      ++i;
+    else if (s[i] == '"')
+      return i + 1;
+  }
+  return std::string_view::npos;
+}
+
+// The end of the JSON value that starts at `i`, found by its brackets and
+// quotes alone (the value itself may still be malformed), or npos.
+std::size_t value_end(std::string_view s, std::size_t i) {
+  if (i >= s.size()) return std::string_view::npos;
+  if (s[i] == '"') return string_end(s, i);
+  if (s[i] == '{' || s[i] == '[') {
+    std::size_t depth = 0;
+    while (i < s.size()) {
+      const char c = s[i];
+      if (c == '"') {
+        i = string_end(s, i);
+        if (i == std::string_view::npos) return i;
+        continue;
+      }
+      if (c == '{' || c == '[') ++depth;
+      if ((c == '}' || c == ']') && --depth == 0) return i + 1;
+      ++i;
+    }
+    return std::string_view::npos;
+  }
+  while (i < s.size() && s[i] != ',' && s[i] != '}' && s[i] != ']' && s[i] != ' ' && s[i] != '\t' &&
+         s[i] != '\n' && s[i] != '\r')
+    ++i;
+  return i;
+}
+
+// One member of an object as written: its key and its value's raw text.
+struct RawMember {
+  std::string key;
+  std::string_view value;
+};
+
+// The members of the object in `s` as far as its shape can be followed; the
+// value of the member where the shape breaks off runs to the end of the text.
+std::vector<RawMember> raw_members(std::string_view s) {
+  std::vector<RawMember> members;
+  std::size_t i = skip_blanks(s, 0);
+  if (i >= s.size() || s[i] != '{') return members;
+  i = skip_blanks(s, i + 1);
+  while (i < s.size() && s[i] == '"') {
+    const std::size_t key_end = string_end(s, i);
+    if (key_end == std::string_view::npos) break;
+    auto key = parse_json(s.substr(i, key_end - i));
+    if (!key || !key->is_string()) break;
+    i = skip_blanks(s, key_end);
+    if (i >= s.size() || s[i] != ':') break;
+    i = skip_blanks(s, i + 1);
+    const std::size_t end = value_end(s, i);
+    if (end == std::string_view::npos) {
+      members.push_back({key->get<std::string>(), s.substr(i)});
+      break;
+    }
+    members.push_back({key->get<std::string>(), s.substr(i, end - i)});
+    i = skip_blanks(s, end);
+    if (i >= s.size() || s[i] != ',') break;
+    i = skip_blanks(s, i + 1);
+  }
+  return members;
+}
+
+// The last member with this key (the strict reader keeps the last one too).
+const RawMember* member(const std::vector<RawMember>& members, std::string_view key) {
+  const RawMember* found = nullptr;
+  for (const auto& m : members)
+    if (m.key == key) found = &m;
+  return found;
+}
+
+std::optional<std::string> string_member(const std::vector<RawMember>& members, std::string_view key) {
+  const RawMember* m = member(members, key);
+  if (!m) return std::nullopt;
+  auto value = parse_json(m->value);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+// The first argument whose value cannot be read, with the reason.
+std::optional<std::pair<std::string, std::string>> unreadable_argument(std::string_view args) {
+  for (const auto& m : raw_members(args)) {
+    auto value = parse_json(m.value);
+    if (!value) return std::pair{m.key, "the value is not valid JSON: " + value.error()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string well_formed_message_text(std::string_view text) {
+  std::string valid;
+  if (!text::is_valid_utf8(text)) {
+    valid = text::to_valid_utf8(text);
+    text = valid;
+  }
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t slash = text.find('\\', i);
+    if (slash == std::string_view::npos || slash + 1 >= text.size()) {
+      out.append(text.substr(i));
+      break;
+    }
+    out.append(text.substr(i, slash - i));
+    i = slash;
+    const auto unit = text[i + 1] == 'u' ? hex_unit(text, i + 2) : std::nullopt;
+    if (!unit) {
+      // Any other escape, "\\" included, is two characters that stay as they are.
+      out.append(text.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    if (is_lead(*unit)) {
+      const bool paired = i + 12 <= text.size() && text[i + 6] == '\\' && text[i + 7] == 'u' &&
+                          is_trail(hex_unit(text, i + 8).value_or(0));
+      if (paired) {
+        out.append(text.substr(i, 12));
+        i += 12;
+      } else {
+        out.append(kReplacementEscape);
+        i += 6;
+      }
+      continue;
+    }
+    out.append(is_trail(*unit) ? kReplacementEscape : text.substr(i, 6));
+    i += 6;
+  }
+  return out;
+}
+
 std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view text) {
-  const json message = json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return std::unexpected("bridge message is not a JSON object");
+  auto message = parse_json(text);
+  if (!message) {
+    // Only a text the strict reader refused is copied and repaired.
+    const std::string repaired = well_formed_message_text(text);
+    if (repaired != text) message = parse_json(repaired);
+  }
+  if (!message) return std::unexpected("bridge message is not valid JSON: " + message.error());
+  if (!message->is_object()) return std::unexpected("bridge message is not a JSON object");
   BridgeRequest request;
-  const auto id = message.find("id");
-  if (id == message.end() || !id->is_number_integer()) return std::unexpected("bridge message has no id");
+  const auto id = message->find("id");
+  if (id == message->end() || !id->is_number_integer()) return std::unexpected("bridge message has no id");
   request.id = id->get<std::int64_t>();
   for (auto [field, key] :
        {std::pair{&request.page, "page"}, std::pair{&request.token, "token"}, std::pair{&request.cmd, "cmd"}}) {
-    const auto it = message.find(key);
-    if (it == message.end() || !it->is_string()) return std::unexpected(std::string("bridge message has no ") + key);
+    const auto it = message->find(key);
+    if (it == message->end() || !it->is_string()) return std::unexpected(std::string("bridge message has no ") + key);
     *field = it->get<std::string>();
   }
-  if (const auto args = message.find("args"); args != message.end()) request.args = *args;
+  if (const auto args = message->find("args"); args != message->end()) request.args = std::move(*args);
   return request;
+}
+
+BridgeIntake read_bridge_message(std::string_view text, std::string_view token) {
+  BridgeIntake intake;
+  auto parsed = parse_bridge_request(text);
+  if (parsed) {
+    if (parsed->token != token) return intake;
+    intake.kind = BridgeIntake::Kind::request;
+    intake.request = std::move(*parsed);
+    return intake;
+  }
+  // The strict reader refused it: follow the message's shape as far as it goes
+  // to find out whether it is ours and where to send the refusal.
+  const std::string repaired = well_formed_message_text(text);
+  const auto members = raw_members(repaired);
+  if (string_member(members, "token") != token) return intake;
+  const RawMember* id = member(members, "id");
+  std::optional<json> id_value;
+  if (id)
+    if (auto value = parse_json(id->value); value && value->is_number_integer()) id_value = std::move(*value);
+  auto page = string_member(members, "page");
+  if (!id_value || !page) return intake;  // nowhere to send an answer
+
+  intake.kind = BridgeIntake::Kind::rejected;
+  intake.request.id = id_value->get<std::int64_t>();
+  intake.request.page = std::move(*page);
+  intake.request.token = std::string(token);
+  intake.error = std::move(parsed.error());
+  if (auto cmd = string_member(members, "cmd")) {
+    intake.request.cmd = std::move(*cmd);
+    if (const RawMember* args = member(members, "args"); args && !parse_json(args->value)) {
+      if (auto bad = unreadable_argument(args->value))
+        intake.error = fmt::format("invalid args `{}` for command `{}`: {}", bad->first, intake.request.cmd, bad->second);
+      else
+        intake.error = fmt::format("the arguments of command `{}` are not valid JSON", intake.request.cmd);
+    }
+  }
+  return intake;
 }
 
 std::string json_string(std::string_view text) {
@@ -48,18 +287,27 @@ std::string bridge_user_script(std::string_view token) {
   let nextCall = 1;
   let nextListener = 1;
 
+  const reason = (error) => {
+    try {
+      return String((error && error.message) || error);
+    } catch (_) {
+      return "the call could not be sent";
+    }
+  };
+
+  // Every call settles: with the native side's answer, or at once when it
+  // cannot be sent. A rejection is always a string.
   const invoke = (cmd, args) =>
     new Promise((resolve, reject) => {
       const id = nextCall++;
-      let message;
       try {
-        message = JSON.stringify({ id, page, token, cmd: String(cmd), args: args === undefined || args === null ? {} : args });
+        const message = JSON.stringify({ id, page, token, cmd: String(cmd), args: args === undefined || args === null ? {} : args });
+        pending.set(id, { resolve, reject });
+        post(message);
       } catch (error) {
-        reject(String((error && error.message) || error));
-        return;
+        pending.delete(id);
+        reject(reason(error));
       }
-      pending.set(id, { resolve, reject });
-      post(message);
     });
 
   const listen = (event, handler) => {
@@ -86,7 +334,7 @@ std::string bridge_user_script(std::string_view token) {
     try {
       call.resolve(JSON.parse(text));
     } catch (error) {
-      call.reject("malformed reply: " + String((error && error.message) || error));
+      call.reject("malformed reply: " + reason(error));
     }
   };
 

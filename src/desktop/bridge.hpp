@@ -21,7 +21,34 @@ struct BridgeRequest {
   nlohmann::json args = nlohmann::json::object();
 };
 
+// Reads the message strictly after making its text well-formed (below).
 std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view text);
+
+// The message text with ill-formed UTF-8 replaced by U+FFFD and every escaped
+// lone UTF-16 surrogate ("\ud800" without its trail, or a trail alone) replaced
+// by "\ufffd". JSON.stringify writes a page string's lone surrogate as such an
+// escape, which no UTF-8 reader accepts; the back end reads it as U+FFFD, the
+// way TextEncoder or fetch turn the same string into UTF-8. Text that a strict
+// JSON reader accepts comes back unchanged.
+std::string well_formed_message_text(std::string_view text);
+
+// What the native side does with one posted message.
+struct BridgeIntake {
+  enum class Kind {
+    ignored,   // not ours (no secret, or the wrong one), or without an address to answer
+    request,   // a call to route
+    rejected,  // ours but unreadable: answer `request.page`/`request.id` with `error`
+  };
+  Kind kind = Kind::ignored;
+  BridgeRequest request;
+  std::string error;
+};
+
+// Every message that carries `token` and names its page and call id is either
+// a request or a rejection with a clear text; where only the value of one
+// argument cannot be read, the text is that argument's error. A message
+// without the token is ignored.
+BridgeIntake read_bridge_message(std::string_view text, std::string_view token);
 
 // The script injected at document start into the main frame of our own pages:
 // defines window.__TAVIZO_SHELL__ = {invoke(cmd, args) -> Promise,

@@ -2,6 +2,7 @@
 
 #include <jsc/jsc.h>
 
+#include <functional>
 #include <string>
 
 #include "desktop/bridge.hpp"
@@ -33,6 +34,88 @@ TEST(BridgeRequest, ParsesTheMessageShapeAndRefusesOthers) {
         R"({"id":1.5,"page":"p","token":"t","cmd":"x"})", R"({"id":1,"page":"p","cmd":"x"})",
         R"({"id":1,"page":"p","token":"t","cmd":5})"})
     EXPECT_FALSE(desktop::parse_bridge_request(bad).has_value()) << bad;
+}
+
+TEST(BridgeText, LoneSurrogateEscapesBecomeTheReplacementCharacter) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {R"({"a":"\ud800"})", R"({"a":"\ufffd"})"},
+      {R"({"a":"x\udc00y"})", R"({"a":"x\ufffdy"})"},
+      {R"({"a":"\uDBFF\u0041"})", R"({"a":"\ufffd\u0041"})"},
+      {R"({"a":"\ude00\ud83d"})", R"({"a":"\ufffd\ufffd"})"},
+      {R"({"a":"\ud83d\ud83d\ude00"})", R"({"a":"\ufffd\ud83d\ude00"})"},
+      {R"("\ud800)", R"("\ufffd)"},  // cut off after the lead
+      {"\"\xFF\xC3\"", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // ill-formed UTF-8
+      // Left alone: a valid pair, an escaped backslash before "ud800", other escapes, a short escape.
+      {R"({"a":"\ud83d\ude00"})", R"({"a":"\ud83d\ude00"})"},
+      {R"({"a":"\\ud800"})", R"({"a":"\\ud800"})"},
+      {R"({"a":"\u00e9\n\"\/"})", R"({"a":"\u00e9\n\"\/"})"},
+      {R"({"a":"\ud80"})", R"({"a":"\ud80"})"},
+      {"\\", "\\"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(desktop::well_formed_message_text(c.in), c.out) << c.in;
+    EXPECT_EQ(desktop::well_formed_message_text(c.out), c.out) << c.out;
+  }
+}
+
+TEST(BridgeIntake, EveryMessageWithTheSecretIsARequestOrARejection) {
+  using Kind = desktop::BridgeIntake::Kind;
+  struct Case {
+    const char* text;
+    Kind kind;
+    std::string error;  // rejected: the text; request: the compact arguments
+  };
+  const Case cases[] = {
+      {R"({"id":1,"page":"p","token":"t","cmd":"x","args":{"a":1}})", Kind::request, R"({"a":1})"},
+      {R"({"id":1,"page":"p","token":"t","cmd":"x","args":{"zzz":"\ud800","b":"x\udc00y"}})", Kind::request,
+       "{\"b\":\"x\xEF\xBF\xBDy\",\"zzz\":\"\xEF\xBF\xBD\"}"},
+      {R"({"id":1,"page":"p","token":"t","cmd":"x","args":{"s":"\ud83d\ude00"}})", Kind::request,
+       "{\"s\":\"\xF0\x9F\x98\x80\"}"},
+      // Not ours: no secret, another one, or one that is not a string; also when unreadable.
+      {R"({"id":1,"page":"p","cmd":"x"})", Kind::ignored, ""},
+      {R"({"id":1,"page":"p","token":"u","cmd":"x"})", Kind::ignored, ""},
+      {R"({"id":1,"page":"p","token":["t"],"cmd":"x"})", Kind::ignored, ""},
+      {R"({"id":1,"page":"p","token":"u","cmd":"x","args":{"a":tru}})", Kind::ignored, ""},
+      {R"({"id":1,"page":"p","token":"t","token":"u","cmd":"x"})", Kind::ignored, ""},
+      {"not json", Kind::ignored, ""},
+      // Ours, but no call id or page to answer.
+      {R"({"page":"p","token":"t","cmd":"x"})", Kind::ignored, ""},
+      {R"({"id":1.5,"page":"p","token":"t","cmd":"x"})", Kind::ignored, ""},
+      {R"({"id":1,"token":"t","cmd":"x"})", Kind::ignored, ""},
+      // Ours and answerable: a rejection that says what is wrong.
+      {R"({"id":1,"page":"p","token":"t"})", Kind::rejected, "bridge message has no cmd"},
+      {R"({"id":1,"page":"p","token":"t","cmd":7})", Kind::rejected, "bridge message has no cmd"},
+      {R"({"id":1,"page":"p","token":"t","cmd":"perform_pet_action","args":{"languageOverride":null,"action":tru}})",
+       Kind::rejected,
+       "invalid args `action` for command `perform_pet_action`: the value is not valid JSON: parse error at line 1, "
+       "column 4: syntax error while parsing value - invalid literal; last read: 'tru'"},
+      {R"({"id":1,"page":"p","token":"t","cmd":"x","args":{"a":[1,{"b":2})", Kind::rejected,
+       "invalid args `a` for command `x`: the value is not valid JSON: parse error at line 1, column 11: syntax error "
+       "while parsing array - unexpected end of input; expected ']'"},
+      {R"({"id":1,"page":"p","token":"t","cmd":"x","args":{"a":1)", Kind::rejected,
+       "the arguments of command `x` are not valid JSON"},
+      {R"({"id":1,"page":"p","token":"t","cmd":"x","args":[})", Kind::rejected,
+       "the arguments of command `x` are not valid JSON"},
+      {R"({"id":1,"page":"p","token":"t","cmd":"x","args":{}}garbage)", Kind::rejected,
+       "bridge message is not valid JSON: parse error at line 1, column 52: syntax error while parsing value - "
+       "invalid literal; last read: '\"args\":{}}g'; expected end of input"},
+  };
+  for (const auto& c : cases) {
+    const auto intake = desktop::read_bridge_message(c.text, "t");
+    EXPECT_EQ(intake.kind, c.kind) << c.text;
+    if (c.kind == Kind::request) {
+      EXPECT_EQ(intake.request.args.dump(), c.error) << c.text;
+    }
+    if (c.kind == Kind::rejected) {
+      EXPECT_EQ(intake.error, c.error) << c.text;
+      EXPECT_EQ(intake.request.page, "p");
+      EXPECT_EQ(intake.request.id, 1);
+    }
+  }
 }
 
 TEST(BridgeOrigin, OnlyTavizoLocalhostIsOurs) {
@@ -152,6 +235,91 @@ TEST_F(InjectedScript, ArgumentsThatCannotBeSentRejectAtOnce) {
     __TAVIZO_SHELL__.invoke("x", loop).catch((e) => (why = typeof e));)JS");
   EXPECT_EQ(run("why"), "string");
   EXPECT_EQ(run("posted.length"), "0");
+}
+
+// The native side as the message handler runs it, with a stand-in router:
+// "echo" answers its arguments, "broken_reply" answers text that is not JSON,
+// the names of the issue's calls answer null, anything else is not found.
+std::string native_answer(const desktop::BridgeIntake& intake) {
+  using Kind = desktop::BridgeIntake::Kind;
+  const auto& r = intake.request;
+  if (intake.kind == Kind::ignored) return "";
+  if (intake.kind == Kind::rejected) return desktop::reject_script(r.page, r.id, intake.error);
+  if (r.cmd == "echo") return desktop::resolve_script(r.page, r.id, r.args.dump(-1, ' ', false, json::error_handler_t::replace));
+  if (r.cmd == "broken_reply") return desktop::resolve_script(r.page, r.id, "{nope");
+  if (r.cmd == "bootstrap_voxa" || r.cmd == "perform_pet_action" || r.cmd == "plugin:app|version")
+    return desktop::resolve_script(r.page, r.id, "null");
+  return desktop::reject_script(r.page, r.id, "Command " + r.cmd + " not found");
+}
+
+TEST_F(InjectedScript, EveryCallSettles) {
+  struct Case {
+    const char* name;
+    const char* call;                                   // a JavaScript expression: the promise of one call
+    std::function<std::string(std::string)> on_the_way;  // what happens to the message before it is read
+    std::string outcome;                                // ["ok", value] or ["err", text], as JSON
+  };
+  auto replace = [](std::string from, std::string to) {
+    return [=](std::string message) {
+      const auto at = message.find(from);
+      EXPECT_NE(at, std::string::npos) << from << " in " << message;
+      if (at != std::string::npos) message.replace(at, from.size(), to);
+      return message;
+    };
+  };
+  const Case cases[] = {
+      {"lone lead, no args read", R"(__TAVIZO_SHELL__.invoke("bootstrap_voxa", {zzz: "\ud800"}))", nullptr,
+       R"(["ok",null])"},
+      {"lone trail in a read argument", R"(__TAVIZO_SHELL__.invoke("echo", {action: "x\udc00y"}))", nullptr,
+       "[\"ok\",{\"action\":\"x\xEF\xBF\xBDy\"}]"},
+      {"lone surrogate, unknown command", R"(__TAVIZO_SHELL__.invoke("Nope", {zzz: "\ud800"}))", nullptr,
+       R"(["err","Command Nope not found"])"},
+      {"lone surrogate, shell operation", R"(__TAVIZO_SHELL__.invoke("plugin:app|version", {zzz: "\udfff"}))",
+       nullptr, R"(["ok",null])"},
+      {"a cut emoji and a whole one", R"(__TAVIZO_SHELL__.invoke("echo", {t: "\ud83d\ude00\ud83d"}))", nullptr,
+       "[\"ok\",{\"t\":\"\xF0\x9F\x98\x80\xEF\xBF\xBD\"}]"},
+      {"unknown command", R"(__TAVIZO_SHELL__.invoke("Nope"))", nullptr, R"(["err","Command Nope not found"])"},
+      {"invalid JSON in an argument", R"(__TAVIZO_SHELL__.invoke("perform_pet_action", {action: "feed"}))",
+       replace(R"("feed")", "fe\"ed"),
+       R"(["err","invalid args `action` for command `perform_pet_action`: the value is not valid JSON: parse error at line 1, column 2: syntax error while parsing value - invalid literal; last read: 'fe'"])"},
+      {"message cut short", R"(__TAVIZO_SHELL__.invoke("echo", {a: [1, 2], b: 3}))", replace("2],\"b\":3}}", "2]"),
+       R"(["err","the arguments of command `echo` are not valid JSON"])"},
+      {"missing command", R"(__TAVIZO_SHELL__.invoke("echo"))", replace(R"("cmd":"echo",)", ""),
+       R"(["err","bridge message has no cmd"])"},
+      {"command of the wrong type", R"(__TAVIZO_SHELL__.invoke("echo"))", replace(R"("echo")", "[1]"),
+       R"(["err","bridge message has no cmd"])"},
+      {"arguments that are not an object", R"(__TAVIZO_SHELL__.invoke("echo", 5))", nullptr, R"(["ok",5])"},
+      {"arguments that cannot be written", R"(__TAVIZO_SHELL__.invoke("echo", {n: 1n}))", nullptr,
+       R"(["err","JSON.stringify cannot serialize BigInt."])"},
+      {"a name that cannot be read", R"(__TAVIZO_SHELL__.invoke({toString() { throw "no name"; }}))", nullptr,
+       R"(["err","no name"])"},
+      {"a reply that is not JSON", R"(__TAVIZO_SHELL__.invoke("broken_reply"))", nullptr,
+       R"(["err","malformed reply: JSON Parse error: Expected '}'"])"},
+  };
+  run("var outcome = {};");
+  for (const auto& c : cases) {
+    const std::string before = run("posted.length");
+    run(std::string("(") + c.call + ").then((v) => (outcome[" + desktop::json_string(c.name) +
+        "] = [\"ok\", v]), (e) => (outcome[" + desktop::json_string(c.name) + "] = [\"err\", e]));");
+    if (run("posted.length") != before) {
+      std::string message = run("posted[posted.length - 1]");
+      if (c.on_the_way) message = c.on_the_way(message);
+      const std::string answer = native_answer(desktop::read_bridge_message(message, "secret-token"));
+      EXPECT_FALSE(answer.empty()) << c.name << ": no answer to " << message;
+      run(answer);
+    }
+    EXPECT_EQ(run("JSON.stringify(outcome[" + desktop::json_string(c.name) + "])"), c.outcome) << c.name;
+  }
+  EXPECT_EQ(run("Object.keys(outcome).length"), std::to_string(std::size(cases)));
+}
+
+TEST_F(InjectedScript, AMessageWithoutTheSecretIsNotAnswered) {
+  run(R"JS(var settled = false;
+    __TAVIZO_SHELL__.invoke("echo", {}).then(() => (settled = true), () => (settled = true));)JS");
+  std::string message = run("posted[0]");
+  message.replace(message.find("secret-token"), 12, "guessed-key!");
+  EXPECT_EQ(desktop::read_bridge_message(message, "secret-token").kind, desktop::BridgeIntake::Kind::ignored);
+  EXPECT_EQ(run("String(settled)"), "false");
 }
 
 }  // namespace
