@@ -1,12 +1,13 @@
 # Two entry points: `make run` and `make test`. Both install what is missing first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 # `make install` puts the app into ~/.local (PREFIX=/usr/local to change it; DESTDIR is honoured).
 PREFIX     ?= $(HOME)/.local
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure build asan run test test-unit test-asan test-frontend test-browser test-e2e bench format install uninstall package icons test-packaging clean
+.PHONY: all deps configure build asan fuzz-build run test test-unit test-asan test-fuzz test-frontend test-browser test-e2e fuzz bench format install uninstall package icons test-packaging clean
 
 all: build
 
@@ -19,6 +20,12 @@ $(BUILD)/build.ninja: | deps
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTAVIZO_SANITIZE=ON
 
+# The fuzz targets: clang with libFuzzer and the sanitizers, nothing but the parsers' modules.
+$(FUZZ_BUILD)/build.ninja: | deps
+	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
+	  -DTAVIZO_FUZZ=ON -DTAVIZO_DESKTOP=OFF -DTAVIZO_TESTS=OFF
+
 configure: $(BUILD)/build.ninja
 
 build: deps $(BUILD)/build.ninja
@@ -26,6 +33,9 @@ build: deps $(BUILD)/build.ninja
 
 asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+fuzz-build: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tavizo_fuzz_targets
 
 run: build
 	./$(BUILD)/tavizo
@@ -36,6 +46,15 @@ test-unit: build
 test-asan: asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# Each fuzz target over its seeds and a few thousand new inputs (FUZZ_RUNS).
+test-fuzz: fuzz-build
+	bash fuzz/run.sh check $(FUZZ_BUILD)
+
+# Fuzzing proper: FUZZ_SECONDS a target (default 60), or FUZZ_RUNS inputs;
+# FUZZ_TARGETS="bridge_message dotenv" picks targets, FUZZ_JOBS runs processes side by side.
+fuzz: fuzz-build
+	bash fuzz/run.sh fuzz $(FUZZ_BUILD)
 
 # The page's logic (Vitest).
 test-frontend: deps
@@ -57,7 +76,7 @@ test-e2e: build
 test-packaging: build
 	bash tests/packaging/check.sh $(BUILD)
 
-test: test-unit test-asan test-frontend test-browser test-e2e test-packaging
+test: test-unit test-asan test-fuzz test-frontend test-browser test-e2e test-packaging
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTAVIZO_BENCH=ON
@@ -88,4 +107,4 @@ format:
 	git ls-files '*.cpp' '*.hpp' '*.c' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench $(FUZZ_BUILD)

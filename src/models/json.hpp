@@ -28,20 +28,22 @@ struct Value {
   using Object = std::vector<Member>;  // written order, duplicates kept
   // Non-negative integers are held as uint64_t, negative ones as int64_t.
   using Data = std::variant<std::nullptr_t, bool, int64_t, uint64_t, double, std::string, Array, Object>;
-  Data data = nullptr;
+  Data data;
 
-  Value() = default;
-  Value(std::nullptr_t) {}
-  Value(bool b) : data(b) {}
-  Value(int64_t i) : data(i < 0 ? Data(i) : Data(static_cast<uint64_t>(i))) {}
-  Value(int i) : Value(static_cast<int64_t>(i)) {}
-  Value(uint64_t u) : data(u) {}
-  Value(uint32_t u) : data(static_cast<uint64_t>(u)) {}
-  Value(double d) : data(d) {}
-  Value(std::string s) : data(std::move(s)) {}
-  Value(const char* s) : data(std::string(s)) {}
-  Value(Array a) : data(std::move(a)) {}
-  Value(Object o) : data(std::move(o)) {}
+  // Defined below Member: clang instantiates the variant's members where the
+  // constructors are defined, and Member must be complete by then.
+  Value();
+  Value(std::nullptr_t);
+  Value(bool b);
+  Value(int64_t i);
+  Value(int i);
+  Value(uint64_t u);
+  Value(uint32_t u);
+  Value(double d);
+  Value(std::string s);
+  Value(const char* s);
+  Value(Array a);
+  Value(Object o);
 
   bool is_null() const { return std::holds_alternative<std::nullptr_t>(data); }
   bool is_bool() const { return std::holds_alternative<bool>(data); }
@@ -63,6 +65,19 @@ struct Member {
   std::string key;
   Value value;
 };
+
+inline Value::Value() : data(nullptr) {}
+inline Value::Value(std::nullptr_t) : data(nullptr) {}
+inline Value::Value(bool b) : data(b) {}
+inline Value::Value(int64_t i) : data(i < 0 ? Data(i) : Data(static_cast<uint64_t>(i))) {}
+inline Value::Value(int i) : Value(static_cast<int64_t>(i)) {}
+inline Value::Value(uint64_t u) : data(u) {}
+inline Value::Value(uint32_t u) : data(static_cast<uint64_t>(u)) {}
+inline Value::Value(double d) : data(d) {}
+inline Value::Value(std::string s) : data(std::move(s)) {}
+inline Value::Value(const char* s) : data(std::string(s)) {}
+inline Value::Value(Array a) : data(std::move(a)) {}
+inline Value::Value(Object o) : data(std::move(o)) {}
 
 // Deepest nesting of arrays and objects a document may have.
 inline constexpr std::size_t kMaxDepth = 128;
