@@ -44,17 +44,39 @@ bool is_trail(char16_t unit) {
   return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// The parsed value, or the JSON reader's own description of the fault.
-std::expected<json, std::string> parse_json(std::string_view text) {
-  try {
-    return json::parse(text);
-  } catch (const json::exception& error) {
+// Keeps the JSON reader's description of the first fault; builds nothing.
+struct FaultOnly : nlohmann::json_sax<json> {
+  std::string fault;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
     std::string_view what = error.what();
     // "[json.exception.parse_error.101] parse error at ...": the tag says nothing to the page.
     if (const auto tag_end = what.find("] "); what.starts_with("[json.exception.") && tag_end != what.npos)
       what.remove_prefix(tag_end + 2);
-    return std::unexpected(std::string(what));
+    fault = what;
+    return false;
   }
+};
+
+// The parsed value, or the JSON reader's own description of the fault. No
+// exception is thrown: a hostile page could make every message a slow one.
+std::expected<json, std::string> parse_json(std::string_view text) {
+  json value = json::parse(text, nullptr, false);
+  if (!value.is_discarded()) return value;
+  FaultOnly sax;
+  (void)json::sax_parse(text, &sax);
+  return std::unexpected(sax.fault.empty() ? std::string("invalid JSON") : std::move(sax.fault));
 }
 
 std::size_t skip_blanks(std::string_view s, std::size_t i) {
