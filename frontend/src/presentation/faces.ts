@@ -1,27 +1,8 @@
-// The companion's faces, in their fixed order. `blink` exists only in the page.
+// The figure's view of the companion's faces; the list itself is the page state's.
 
-export const AVATAR_EMOTIONS = [
-  "idle",
-  "blink",
-  "listening",
-  "thinking",
-  "speaking",
-  "angry",
-  "happy",
-  "confused",
-  "sleepy",
-  "excited",
-  "sad",
-  "calm",
-  "curious",
-  "playful",
-  "focused",
-  "surprised",
-  "worried",
-  "proud",
-] as const;
+import { AVATAR_EMOTIONS, type AvatarEmotion } from "../state/emotion";
 
-export type AvatarEmotion = (typeof AVATAR_EMOTIONS)[number];
+export { AVATAR_EMOTIONS, type AvatarEmotion };
 
 export function isAvatarEmotion(value: unknown): value is AvatarEmotion {
   return typeof value === "string" && (AVATAR_EMOTIONS as readonly string[]).includes(value);
