@@ -114,7 +114,9 @@ TEST_F(VoiceCommands, TranscribeAudio) {
                       {{"audioBase64", "SUQz"}, {"mimeType", "audio/ogg;codecs=opus"}, {"language", "id"}});
   ASSERT_TRUE(r->resolved) << r->rejected.value_or("");
   EXPECT_EQ(*r->resolved, R"({"text":"halo"})");
-  const auto& parts = std::get<net::MultipartBody>(http->requests().at(0).body).parts;
+  // requests() is a copy taken under the fake's lock: keep it while reading into it.
+  const auto sent = http->requests();
+  const auto& parts = std::get<net::MultipartBody>(sent.at(0).body).parts;
   EXPECT_EQ(parts.at(1).file_name, "voice.ogg");
 
   const auto none =
