@@ -1,7 +1,7 @@
 // The browser-mode engine's one state record, its defaults, its value rules
 // and the time rules of its profile tick.
 import { isoAt, parseInstant } from "../core/clock";
-import type { AppConfig, ChatMessage, VoxaProfile, WindowSettings } from "../records";
+import { DEFAULT_CONFIG, type AppConfig, type ChatMessage, type VoxaProfile, type WindowSettings } from "../records";
 
 export interface FallbackState {
   settings: WindowSettings;
@@ -38,23 +38,7 @@ export function defaultFallbackState(now: number): FallbackState {
       opacity: 1,
       updated_at: iso,
     },
-    config: {
-      language: "id",
-      muted: false,
-      sound_effects_enabled: true,
-      user_name: null,
-      user_about: null,
-      kesto_name: "Tavizo",
-      voice_profile: "robot_f1",
-      personality_style: "balance",
-      communication_style: "casual",
-      mic_input_device_id: null,
-      speaker_output_device_id: null,
-      output_volume: 1,
-      speech_rate: 1,
-      auto_start: false,
-      onboarding_completed: false,
-    },
+    config: { ...DEFAULT_CONFIG },
     profile: {
       created_at: iso,
       days_alive: 1,
