@@ -1,0 +1,18 @@
+// What every view that covers the panel card gets from the panel.
+import type { Bridge } from "../../host/bridge";
+import type { Shell } from "../../state/shell";
+
+export interface PanelModalProps {
+  shell: Shell;
+  bridge: Bridge;
+  onClose(): void;
+  /** The panel notice; a duration of 0 keeps the text until the next notice. */
+  showNotice(text: string, durationMs?: number): void;
+}
+
+/** A block inside the settings view that another feature owns. */
+export interface SettingsSectionProps {
+  shell: Shell;
+  bridge: Bridge;
+  showNotice(text: string, durationMs?: number): void;
+}

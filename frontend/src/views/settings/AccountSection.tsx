@@ -1,0 +1,6 @@
+// The cloud account block of the settings view.
+import type { SettingsSectionProps } from "../panel/modal";
+
+export function AccountSection(_props: SettingsSectionProps) {
+  return null;
+}
