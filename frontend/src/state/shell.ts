@@ -21,6 +21,9 @@ import { createStore, type Store } from "./store";
 import { shellLoops } from "./timers";
 import { startReactions, type ShellSounds } from "./reactions";
 import { tierForLevel } from "../presentation/evolution";
+import type { AvatarEmotion } from "./emotion";
+import { createVoice, type Notice, type SpeakOutcome, type Voice } from "../voice";
+import { browserVoicePlatform, type VoicePlatform } from "../voice/platform";
 
 export interface ShellDeps {
   bridge: Bridge;
@@ -32,6 +35,8 @@ export interface ShellDeps {
   log?: Pick<Console, "error" | "warn">;
   cloudRestore?: BootDeps["cloudRestore"];
   sounds?: ShellSounds | null;
+  /** The web platform's media, speech and audio; the real one by default. */
+  voicePlatform?: VoicePlatform;
 }
 
 export interface ShellActions {
@@ -47,6 +52,26 @@ export interface ShellActions {
   setPanelOpen(open: boolean): void;
   setPointerPressed(pressed: boolean): void;
   showBubble(text: string, timeMs?: number): void;
+  /** The one way to make the companion speak a line. */
+  speakLine(line: string, after: AvatarEmotion, config?: AppConfig): Promise<SpeakOutcome>;
+  stopVoice(fallback?: AvatarEmotion): void;
+  /** Stops a running performance (with a face to show afterwards); set by the performance controller. */
+  stopPerformance?(face?: AvatarEmotion): void;
+  voicePressStart(): void;
+  voicePressEnd(): void;
+  setAlwaysOnMic(on: boolean): Promise<void>;
+  toggleMute(muted: boolean): Promise<boolean>;
+  toggleSoundEffects(enabled: boolean): Promise<boolean>;
+  toggleAutoStart(enabled: boolean): Promise<boolean>;
+  chooseMicInput(id: string | null): Promise<void>;
+  chooseSpeakerOutput(id: string | null): Promise<void>;
+  requestMicrophonePermission(): Promise<boolean>;
+  changeOutputVolume(value: unknown): Promise<boolean>;
+  changeSpeechRate(value: unknown): Promise<boolean>;
+  /** The settings view's voice test; its notices go to the given panel notice. */
+  previewVoice(notice: Notice): Promise<void>;
+  /** The onboarding screen's preview of one voice. */
+  previewVoiceProfile(language: string, profile: string): Promise<void>;
 }
 
 export interface Shell {
@@ -54,6 +79,7 @@ export interface Shell {
   faces: Faces;
   chip: StatusChip;
   bubble: Bubble;
+  voice: Voice;
   actions: ShellActions;
   /** Starts the boot sequence and the loops. */
   start(): Promise<void>;
@@ -203,11 +229,43 @@ export function createShell(deps: ShellDeps): Shell {
     setPanelOpen: (panelOpen) => store.set({ panelOpen }),
     setPointerPressed: (pointerPressed) => store.set({ pointerPressed }),
     showBubble: (t, ms) => bubble.show(t, ms),
+    speakLine: (line, after, cfg) => voice.speakLine(line, after, cfg),
+    stopVoice: (fallback) => voice.stopVoice(fallback),
+    voicePressStart: () => voice.input.pressStart(),
+    voicePressEnd: () => voice.input.pressEnd(),
+    setAlwaysOnMic: (on) => voice.setAlwaysOnMic(on),
+    toggleMute: (muted) => voice.toggleMute(muted),
+    toggleSoundEffects: (enabled) => voice.toggleSoundEffects(enabled),
+    toggleAutoStart: (enabled) => savePreferences({ auto_start: enabled }, "Failed to update auto-start preference"),
+    chooseMicInput: (id) => voice.devices.chooseMic(id),
+    chooseSpeakerOutput: (id) => voice.devices.chooseSpeaker(id),
+    requestMicrophonePermission: () => voice.devices.requestMicrophonePermission(true),
+    changeOutputVolume: (value) => voice.changeOutputVolume(value),
+    changeSpeechRate: (value) => voice.changeSpeechRate(value),
+    previewVoice: (notice) => voice.previewVoice(notice),
+    previewVoiceProfile: (language, profile) => voice.previewVoiceProfile(language, profile),
   };
+
+  const voice = createVoice({
+    store,
+    clock,
+    bridge,
+    platform: deps.voicePlatform ?? browserVoicePlatform(),
+    desktop,
+    faces,
+    bubble,
+    savePreferences,
+    log,
+    playSound: (name, volume) => deps.sounds?.play(name, volume),
+    markInteraction: () => actions.markInteraction(),
+    stopPerformance: (face) => actions.stopPerformance?.(face),
+    submit: (message) => void actions.sendChat(message),
+  });
 
   const stopAll = () => {
     mounted = false;
     stopReactions();
+    voice.stop();
     scheduler?.stop();
     scheduler = null;
     faces.stop();
@@ -221,16 +279,17 @@ export function createShell(deps: ShellDeps): Shell {
     faces,
     chip,
     bubble,
+    voice,
     actions,
     async start() {
       setOnline(deps.online);
+      void voice.start();
       scheduler = startLoops(store, clock, shellLoops({ store, clock, actions, faces, desktop }));
       await runBoot({ store, bridge, desktop, log, mounted: () => mounted, cloudRestore: deps.cloudRestore });
     },
     stop: stopAll,
     unload() {
       if (store.get().settings) void actions.captureWindowState();
-      faces.voiceStopped();
       stopAll();
     },
     loops: () => scheduler,

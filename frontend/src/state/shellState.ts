@@ -45,6 +45,13 @@ export interface ShellState {
   /** True while voice audio plays (the speaking guard reads it). */
   voicePlaying: boolean;
   pointerPressed: boolean;
+  /** The audio devices the settings view offers, with the counts the platform reported. */
+  audioInputDevices: Array<{ id: string; label: string }>;
+  audioOutputDevices: Array<{ id: string; label: string }>;
+  audioInputDetectedCount: number;
+  audioOutputDetectedCount: number;
+  /** The onboarding screen's voice preview runs. */
+  previewingVoice: boolean;
 }
 
 export function initialShellState(now: number, online: boolean, panelSize = { width: 420, height: 560 }): ShellState {
@@ -78,6 +85,11 @@ export function initialShellState(now: number, online: boolean, panelSize = { wi
     notice: null,
     voicePlaying: false,
     pointerPressed: false,
+    audioInputDevices: [],
+    audioOutputDevices: [],
+    audioInputDetectedCount: 0,
+    audioOutputDetectedCount: 0,
+    previewingVoice: false,
   };
 }
 
