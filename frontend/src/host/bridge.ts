@@ -197,6 +197,8 @@ export interface Bridge {
   readAutostartEnabled(): Promise<boolean>;
   readAppVersion(): Promise<string>;
   listen(event: string, handler: (event: ShellEvent) => void): Promise<Unlisten>;
+  /** Inside the shell: starts moving the window with the pointer. */
+  startDragging(): Promise<void>;
   /** Shell calls made through this bridge (commands and facilities), for the idle-cost checks. */
   shellCalls(): number;
 }
@@ -311,6 +313,10 @@ export function createBridge(deps: BridgeDeps): Bridge {
       const host = hostOf();
       if (!host) return () => {};
       return host.listen(event, handler);
+    },
+    async startDragging() {
+      const host = hostOf();
+      if (host) await shell(host, "plugin:window|start_dragging", {});
     },
     shellCalls: () => calls,
   };

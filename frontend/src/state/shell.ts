@@ -24,6 +24,13 @@ import { tierForLevel } from "../presentation/evolution";
 import type { AvatarEmotion } from "./emotion";
 import { createVoice, type Notice, type SpeakOutcome, type Voice } from "../voice";
 import { browserVoicePlatform, type VoicePlatform } from "../voice/platform";
+import { performanceLine } from "../presentation/performance";
+import type { ChatAttachmentInput } from "../records";
+import type { AttachmentReaders, FileLike } from "./attachments";
+import { browserAttachmentReaders } from "./attachmentsRead";
+import { createAttachmentStaging } from "./attachmentsStaging";
+import { createChat, type ChatHooks, type SubmitOptions } from "./chat";
+import { soundVolume } from "./reactions";
 
 export interface ShellDeps {
   bridge: Bridge;
@@ -37,6 +44,8 @@ export interface ShellDeps {
   sounds?: ShellSounds | null;
   /** The web platform's media, speech and audio; the real one by default. */
   voicePlatform?: VoicePlatform;
+  /** How attachment files are read; the browser's readers by default. */
+  attachmentReaders?: AttachmentReaders<FileLike>;
 }
 
 export interface ShellActions {
@@ -44,8 +53,24 @@ export interface ShellActions {
   savePreferences: SavePreferences;
   setOnline(online: boolean): void;
   setComposerText(text: string): void;
-  /** Sends a chat message; the reply also shows in the bubble when asked. */
+  /** Every message to the companion: challenge, busy reply, refusals or the back end. */
+  submitChatMessage(text: string, attachments?: ChatAttachmentInput[], options?: SubmitOptions): Promise<void>;
+  /** The quick-chat field's send: no attachments; the reply also shows in the bubble when asked. */
   sendChat(message: string, options?: { bubble?: boolean }): Promise<void>;
+  /** Stages chosen or dropped files; removes one staged attachment. */
+  addAttachments(files: readonly FileLike[]): Promise<void>;
+  removeAttachment(id: string): void;
+  setMiniGameOpen(open: boolean): void;
+  /** The panel grip's new size (the window follows it). */
+  setPanelSize(size: { width: number; height: number }): void;
+  /** Inside the desktop shell: moves the window with the pointer. */
+  startDragging(): void;
+  /** Whether voice input can be used (hold-to-talk). */
+  sttAvailable(): boolean;
+  /** Whether the social view may open: no cloud, not signed in, or ready. */
+  socialAccess(): "unconfigured" | "signed-out" | "ready";
+  /** Fetches the leaderboard now (the open leaderboard view asks every 15 s). */
+  refreshLeaderboard(): void;
   petAction(action: "feed" | "rest" | "play"): Promise<void>;
   pollProactive(): Promise<void>;
   captureWindowState(): Promise<void>;
@@ -76,6 +101,12 @@ export interface ShellActions {
 
 export interface Shell {
   store: Store<ShellState>;
+  clock: Clock;
+  /**
+   * What chat asks of flows that live elsewhere (performances, voice output,
+   * challenges, cloud flags and analytics). Replace a member to wire a flow in.
+   */
+  hooks: ChatHooks;
   faces: Faces;
   chip: StatusChip;
   bubble: Bubble;
@@ -125,6 +156,49 @@ export function createShell(deps: ShellDeps): Shell {
     notifyFailure: () => showNotice(SAVE_FAILED_NOTICE),
   });
 
+  const hooks: ChatHooks = {
+    stopPerformance: () => actions.stopPerformance?.(),
+    startPerformance: () => {},
+    performanceLine: (kind, seed) =>
+      performanceLine(language(), "start", kind, companionName(config()), seed, () => random.next()),
+    speakLine: (line, emotion) => void actions.speakLine(line, emotion),
+    challengePending: () => false,
+    answerChallenge: () => {},
+    featureFlags: () => null,
+    refreshFeatureFlags: () => {},
+    trackEvent: () => {},
+    trackAiUsage: async () => undefined,
+  };
+
+  const playSound = (name: string) => {
+    const s = store.get();
+    if (s.config.sound_effects_enabled) deps.sounds?.play(name, soundVolume(s, 1));
+  };
+
+  const chat = createChat({
+    store,
+    bridge,
+    clock,
+    random,
+    faces,
+    bubble,
+    markInteraction: () => actions.markInteraction(),
+    playSound,
+    hooks: () => hooks,
+    mounted: () => mounted,
+    log,
+  });
+
+  const staging = createAttachmentStaging({
+    store,
+    clock,
+    random,
+    bubble,
+    readers: deps.attachmentReaders ?? (browserAttachmentReaders as AttachmentReaders<FileLike>),
+    mounted: () => mounted,
+    log,
+  });
+
   const appendFromBackend = (event: ChatMessage | null | undefined, cut: boolean) => {
     if (!event) return;
     store.set((s) => ({ messages: appendMessages(s.messages, [listed(event, true)], cut) }));
@@ -159,28 +233,18 @@ export function createShell(deps: ShellDeps): Shell {
     savePreferences,
     setOnline,
     setComposerText: (composerText) => store.set({ composerText }),
-    async sendChat(message, options = {}) {
-      const trimmed = message.trim();
-      const s = store.get();
-      if (trimmed === "" || s.chatPending) return;
-      actions.markInteraction();
-      const user = localMessage("user", message, "idle", clock.now());
-      store.set((st) => ({ messages: appendMessages(st.messages, [user], false), chatPending: true, composerText: "" }));
-      faces.set("thinking");
-      try {
-        const result = await bridge.sendChatMessage({ message, attachments: [], language_override: language() });
-        if (!mounted) return;
-        const reply = listed(result.reply, true);
-        store.set((st) => ({ messages: appendMessages(st.messages, [reply], false), profile: result.profile, chatPending: false }));
-        faces.set(normalizeAvatarEmotion(reply.emotion));
-        if (options.bubble) bubble.show(reply.content);
-      } catch (error) {
-        if (!mounted) return;
-        const line = localMessage("assistant", errorText(error), "confused", clock.now());
-        store.set((st) => ({ messages: appendMessages(st.messages, [line], false), chatPending: false }));
-        faces.set("confused");
-        if (options.bubble) bubble.show(line.content);
-      }
+    submitChatMessage: (t, attachments = [], options = {}) => chat.submitChatMessage(t, attachments, options),
+    sendChat: (message, options = {}) => chat.submitChatMessage(message, [], { showReplyBubble: options.bubble === true }),
+    addAttachments: (files) => staging.addAttachments(files),
+    removeAttachment: (id) => staging.removeAttachment(id),
+    setMiniGameOpen: (miniGameOpen) => store.set({ miniGameOpen }),
+    setPanelSize: (panelSize) => store.set({ panelSize }),
+    sttAvailable: () => voice.sttAvailable(store.get()),
+    socialAccess: () => "unconfigured",
+    refreshLeaderboard: () => {},
+    startDragging() {
+      if (!desktop) return;
+      bridge.startDragging().catch((error) => log.error("Failed to drag Tavizo panel window", error));
     },
     async petAction(action) {
       if (store.get().petActionPending) return;
@@ -266,6 +330,7 @@ export function createShell(deps: ShellDeps): Shell {
     mounted = false;
     stopReactions();
     voice.stop();
+    chat.stop();
     scheduler?.stop();
     scheduler = null;
     faces.stop();
@@ -276,6 +341,8 @@ export function createShell(deps: ShellDeps): Shell {
 
   return {
     store,
+    clock,
+    hooks,
     faces,
     chip,
     bubble,

@@ -1,7 +1,7 @@
 // Everything the root view holds, with its initial values. Controllers change
 // it through the store; views only read it.
 import type { AvatarEmotion } from "./emotion";
-import { DEFAULT_CONFIG, type AppConfig, type ChatMessage, type VoxaProfile, type WindowSettings } from "../records";
+import { DEFAULT_CONFIG, type AppConfig, type ChatAttachmentInput, type ChatMessage, type VoxaProfile, type WindowSettings } from "../records";
 
 export type PanelSide = "left" | "right";
 export type BubblePlacement = "above" | "below" | "left" | "right";
@@ -39,6 +39,9 @@ export interface ShellState {
   clock: number;
   feedingBadgeStep: number;
   composerText: string;
+  /** Staged chat attachments (at most four) and whether a batch is being read. */
+  attachments: ChatAttachmentInput[];
+  attachmentsBusy: boolean;
   appVersion: string;
   /** A short notice the page shows after a failed save (and similar). */
   notice: string | null;
@@ -81,6 +84,8 @@ export function initialShellState(now: number, online: boolean, panelSize = { wi
     clock: now,
     feedingBadgeStep: 0,
     composerText: "",
+    attachments: [],
+    attachmentsBusy: false,
     appVersion: "unknown",
     notice: null,
     voicePlaying: false,

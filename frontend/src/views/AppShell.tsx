@@ -5,7 +5,7 @@ import type { Bridge } from "../host/bridge";
 import { createShell, type Shell, type ShellDeps } from "../state/shell";
 import { CompactView } from "./compact/CompactView";
 import { OnboardingPlaceholder } from "./onboarding/OnboardingPlaceholder";
-import { PanelPlaceholder } from "./panel/PanelPlaceholder";
+import { CompanionPanel } from "./panel/CompanionPanel";
 import { useSelect } from "./useStore";
 
 export interface AppShellProps {
@@ -54,7 +54,7 @@ export function AppShell({ deps, onShell }: AppShellProps) {
             shell.actions.setPanelOpen(true);
           }}
         />
-        {panelOpen && <PanelPlaceholder shell={shell} />}
+        {panelOpen && <CompanionPanel shell={shell} bridge={deps.bridge} />}
         {onboarding && <OnboardingPlaceholder shell={shell} bridge={deps.bridge} />}
       </div>
     </div>

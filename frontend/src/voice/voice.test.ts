@@ -121,7 +121,8 @@ describe("hold to talk through the recorder", () => {
   it.each([
     { name: "no chunks", chunks: [] as string[], answer: { text: "x" } as FakeAnswer, transcribed: 0, bubble: null, sent: null, face: "idle", error: false },
     { name: "empty transcript", chunks: ["a"], answer: { text: "  " }, transcribed: 1, bubble: "I could not catch your voice. Please try again closer to the mic.", sent: null, face: "idle", error: true },
-    { name: "a transcript", chunks: ["ab", "cd"], answer: { text: " halo robot " }, transcribed: 1, bubble: null, sent: "halo robot", face: "happy", error: false },
+    // The reply is spoken, so the face is the speaking one.
+    { name: "a transcript", chunks: ["ab", "cd"], answer: { text: " halo robot " }, transcribed: 1, bubble: null, sent: "halo robot", face: "speaking", error: false },
     {
       name: "failed transcription",
       chunks: ["a"],

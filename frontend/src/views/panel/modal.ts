@@ -8,6 +8,8 @@ export interface PanelModalProps {
   onClose(): void;
   /** The panel notice; a duration of 0 keeps the text until the next notice. */
   showNotice(text: string, durationMs?: number): void;
+  /** The panel notice as it stands (the settings view shows it at its foot). */
+  notice?: string | null;
 }
 
 /** A block inside the settings view that another feature owns. */

@@ -1,0 +1,345 @@
+// The companion panel: the card beside the character with the header, the
+// status row and needs, the care buttons, the chat room, the resize grip, the
+// panel notice and the modal views that cover the card.
+import "./panel.css";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import type { Bridge } from "../../host/bridge";
+import { isDesktopShell } from "../../host/host";
+import { companionName } from "../../lines/language";
+import { text } from "../../lines/shellTexts";
+import { computeEvolution } from "../../presentation/evolution";
+import { collectDroppedFiles, dragCarriesFiles, type FileLike } from "../../state/attachments";
+import { emotionLabel } from "../../state/emotion";
+import type { Shell } from "../../state/shell";
+import { activityOf } from "../../state/shellState";
+import { MiniGameView } from "../games/MiniGameView";
+import { SettingsView } from "../settings/SettingsView";
+import { LeaderboardView } from "../social/LeaderboardView";
+import { SocialView } from "../social/SocialView";
+import { useSelect } from "../useStore";
+import { ChatRoom } from "./ChatRoom";
+import type { PanelModalProps } from "./modal";
+import { PanelHeader, type PanelButton } from "./PanelHeader";
+import { createPanelNotice, displayedNeeds, gripSize } from "./panelModel";
+import * as T from "./panelTexts";
+
+export interface CompanionPanelProps {
+  shell: Shell;
+  bridge: Bridge;
+}
+
+type ModalKey = "settings" | "games" | "social" | "leaderboard";
+
+const LEADERBOARD_REFRESH_MS = 15_000;
+
+const capitalise = (s: string) => (s === "" ? s : s[0]!.toUpperCase() + s.slice(1));
+
+export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
+  const s = useSelect(shell.store, (state) => state);
+  const { config, profile } = s;
+  const lang = config.language;
+  const t = (pair: T.TextPairLike, values?: Record<string, string | number>) => text(pair, lang, values);
+  const companion = companionName(config);
+  const desktop = useMemo(() => isDesktopShell(), []);
+
+  const [modals, setModals] = useState<Record<ModalKey, boolean>>({ settings: false, games: false, social: false, leaderboard: false });
+  const [notice, setNotice] = useState<string | null>(null);
+  const [dragOver, setDragOver] = useState(false);
+  const noticeRef = useRef<ReturnType<typeof createPanelNotice> | null>(null);
+  noticeRef.current ??= createPanelNotice(shell.clock, setNotice);
+  const showNotice = (value: string, durationMs?: number) => noticeRef.current?.show(value, durationMs);
+
+  // The notice and the mini-game flag end with the panel.
+  useEffect(
+    () => () => {
+      noticeRef.current?.stop();
+      shell.actions.setMiniGameOpen(false);
+    },
+    [shell],
+  );
+
+  useEffect(() => {
+    shell.actions.setMiniGameOpen(modals.games);
+  }, [modals.games, shell]);
+
+  // Saving notices follow the preference save.
+  const savingSeen = useRef(false);
+  useEffect(() => {
+    if (s.savingPreferences) {
+      savingSeen.current = true;
+      showNotice(t(T.SAVING_CHANGES), 0);
+    } else if (savingSeen.current) {
+      savingSeen.current = false;
+      showNotice(t(T.CHANGES_SAVED), 2200);
+    }
+  }, [s.savingPreferences]);
+
+  // The leaderboard refreshes at once and every 15 s while its view is open.
+  useEffect(() => {
+    if (!modals.leaderboard) return;
+    shell.actions.refreshLeaderboard();
+    const id = shell.clock.setTimeout(function tick() {
+      shell.actions.refreshLeaderboard();
+      timer = shell.clock.setTimeout(tick, LEADERBOARD_REFRESH_MS);
+    }, LEADERBOARD_REFRESH_MS);
+    let timer = id;
+    return () => shell.clock.clearTimeout(timer);
+  }, [modals.leaderboard, shell]);
+
+  // Files dropped anywhere on the window while the panel is open; drops on
+  // the card are taken by the card itself.
+  useEffect(() => {
+    const over = (e: DragEvent) => {
+      if (!dragCarriesFiles(e.dataTransfer)) return;
+      e.preventDefault();
+      const st = shell.store.get();
+      if (e.dataTransfer) e.dataTransfer.dropEffect = st.chatPending || st.attachmentsBusy ? "none" : "copy";
+    };
+    const drop = (e: DragEvent) => {
+      if (!dragCarriesFiles(e.dataTransfer)) return;
+      e.preventDefault();
+      const st = shell.store.get();
+      if (st.onboarding || st.chatPending || st.attachmentsBusy) return;
+      const files = collectDroppedFiles<File>(e.dataTransfer);
+      if (files.length > 0) void shell.actions.addAttachments(files);
+    };
+    window.addEventListener("dragover", over);
+    window.addEventListener("drop", drop);
+    return () => {
+      window.removeEventListener("dragover", over);
+      window.removeEventListener("drop", drop);
+    };
+  }, [shell]);
+
+  const evolution = useMemo(
+    () =>
+      computeEvolution({
+        level: Math.max(1, Math.round(profile?.level ?? 1)),
+        createdAt: profile?.created_at ?? "",
+        userName: config.user_name ?? "",
+        companionName: companion,
+      }),
+    [profile?.level, profile?.created_at, config.user_name, companion],
+  );
+  const evolutionName = lang === "en" ? evolution.visual.stageNameEn : evolution.visual.stageNameId;
+
+  const open = (key: ModalKey) => setModals((m) => ({ ...m, [key]: true }));
+  const close = (key: ModalKey) => setModals((m) => ({ ...m, [key]: false }));
+
+  const onButton = (button: PanelButton) => {
+    if (button === "close") shell.actions.setPanelOpen(false);
+    else if (button === "settings") open("settings");
+    else if (button === "games") open("games");
+    else if (button === "leaderboard") open("leaderboard");
+    else {
+      const access = shell.actions.socialAccess();
+      if (access === "unconfigured") showNotice(t(T.SOCIAL_NO_CLOUD));
+      else if (access === "signed-out") showNotice(t(T.SOCIAL_LOGIN_FIRST));
+      else open("social");
+    }
+  };
+
+  const activity = activityOf(profile);
+  const needs = displayedNeeds(profile, s.clock);
+  const moodLabel =
+    activity === "resting"
+      ? t(T.MOOD_RESTING)
+      : activity === "feeding"
+        ? t(T.MOOD_EATING)
+        : activity === "forced_sleep"
+          ? t(T.MOOD_SLEEPING)
+          : capitalise(emotionLabel(profile?.mood ?? "idle", lang));
+  const careBusy = s.petActionPending || s.chatPending;
+  const acceptsDrop = s.online && !s.chatPending && !s.attachmentsBusy && !modals.settings && !modals.games;
+
+  // Resize grip: the pointer's movement from the press, within the bounds.
+  const grip = useRef<{ id: number; x: number; y: number; width: number; height: number } | null>(null);
+  const onGripDown = (e: PointerEvent) => {
+    e.preventDefault();
+    e.stopPropagation();
+    (e.currentTarget as Element).setPointerCapture?.(e.pointerId);
+    const start = shell.store.get().panelSize;
+    grip.current = { id: e.pointerId, x: e.clientX, y: e.clientY, width: start.width, height: start.height };
+    const move = (ev: PointerEvent) => {
+      const g = grip.current;
+      if (!g || ev.pointerId !== g.id) return;
+      shell.actions.setPanelSize(
+        gripSize(g, ev.clientX - g.x, ev.clientY - g.y, { width: window.innerWidth, height: window.innerHeight }),
+      );
+    };
+    const end = (ev: PointerEvent) => {
+      if (!grip.current || ev.pointerId !== grip.current.id) return;
+      grip.current = null;
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", end);
+      window.removeEventListener("pointercancel", end);
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", end);
+    window.addEventListener("pointercancel", end);
+  };
+
+  const modalProps = (key: ModalKey): PanelModalProps => ({ shell, bridge, onClose: () => close(key), showNotice, notice });
+
+  return (
+    <section
+      class="tavizo-panel-card kesto-panel-enter"
+      data-tavizo-chat-panel="true"
+      data-testid="panel"
+      style={{
+        width: `min(${s.panelSize.width}px, calc(100vw - 1rem))`,
+        height: `min(${s.panelSize.height}px, calc(100vh - 0.75rem))`,
+      }}
+      onDragOver={(e) => {
+        if (!dragCarriesFiles(e.dataTransfer)) return;
+        e.preventDefault();
+        e.stopPropagation();
+        if (!acceptsDrop) {
+          if (e.dataTransfer) e.dataTransfer.dropEffect = "none";
+          return;
+        }
+        if (e.dataTransfer) e.dataTransfer.dropEffect = "copy";
+        setDragOver(true);
+      }}
+      onDragLeave={(e) => {
+        const next = e.relatedTarget as Node | null;
+        if (!next || !(e.currentTarget as Node).contains(next)) setDragOver(false);
+      }}
+      onDrop={(e) => {
+        if (!dragCarriesFiles(e.dataTransfer)) return;
+        e.preventDefault();
+        e.stopPropagation();
+        setDragOver(false);
+        if (!acceptsDrop) return;
+        const files = collectDroppedFiles<File>(e.dataTransfer);
+        if (files.length > 0) shell.actions.addAttachments(files as FileLike[]);
+        else if (!desktop) showNotice(t(T.DROP_UNREADABLE), 3200);
+      }}
+    >
+      <PanelHeader
+        config={config}
+        profile={profile}
+        online={s.online}
+        evolutionTier={evolution.tier}
+        evolutionName={evolutionName}
+        nextEvolutionLevel={evolution.nextTierLevel}
+        onButton={onButton}
+        onDragStart={() => shell.actions.startDragging()}
+      />
+
+      {notice !== null && !modals.settings && (
+        <div class="tavizo-panel-notice" role="status" data-testid="panel-notice">
+          {notice}
+        </div>
+      )}
+
+      <div class="tavizo-status-row" data-testid="status-row">
+        <span>
+          {t(T.MOOD)}: <b data-testid="status-mood">{moodLabel}</b>
+        </span>
+        <span>
+          {t(T.HUNGER)}: <b data-testid="status-hunger">{needs.hunger}</b>
+        </span>
+        <span>
+          {t(T.ENERGY)}: <b data-testid="status-energy">{needs.energy}</b>
+        </span>
+      </div>
+
+      {!s.online && (
+        <div class="tavizo-offline-banner" data-testid="offline-banner">
+          {t(T.OFFLINE_BANNER, { companion })}
+        </div>
+      )}
+
+      <div class="tavizo-needs">
+        <div class="tavizo-bar tavizo-bar-thin">
+          <div class="tavizo-bar-fill tavizo-bar-hunger" style={{ width: `${needs.hunger}%` }} />
+        </div>
+        <div class="tavizo-bar tavizo-bar-thin">
+          <div class="tavizo-bar-fill tavizo-bar-energy" style={{ width: `${needs.energy}%` }} />
+        </div>
+      </div>
+
+      <div class="tavizo-care-row">
+        {(["feed", "rest", "play"] as const).map((action) => (
+          <button
+            key={action}
+            type="button"
+            class={`tavizo-care-button tavizo-care-${action}`}
+            disabled={careBusy}
+            data-testid={`pet-${action}`}
+            onClick={() => void shell.actions.petAction(action)}
+          >
+            {t(action === "feed" ? T.CARE_FEED : action === "rest" ? T.CARE_REST : T.CARE_PLAY)}
+          </button>
+        ))}
+        <button type="button" class="tavizo-care-button tavizo-care-game" disabled={careBusy} data-testid="pet-game" onClick={() => open("games")}>
+          {t(T.CARE_GAME)}
+        </button>
+      </div>
+
+      <ChatRoom
+        config={config}
+        messages={s.messages}
+        input={s.composerText}
+        attachments={s.attachments}
+        attachmentsBusy={s.attachmentsBusy}
+        thinking={s.chatPending}
+        online={s.online}
+        listening={s.listening}
+        alwaysListeningMic={s.alwaysOnMic}
+        sttAvailable={shell.actions.sttAvailable()}
+        dragOver={dragOver}
+        onInputChange={(value) => shell.actions.setComposerText(value)}
+        onSubmit={() => void shell.actions.submitChatMessage(s.composerText, s.attachments)}
+        onPickAttachments={(files) => void shell.actions.addAttachments(files)}
+        onRemoveAttachment={(id) => shell.actions.removeAttachment(id)}
+        onVoicePressStart={() => shell.actions.voicePressStart()}
+        onVoicePressEnd={() => shell.actions.voicePressEnd()}
+        showNotice={showNotice}
+      />
+
+      {desktop && (
+        <button
+          type="button"
+          class="tavizo-grip"
+          title={T.RESIZE}
+          aria-label={T.RESIZE}
+          data-testid="panel-grip"
+          onPointerDown={onGripDown}
+        >
+          ↘
+        </button>
+      )}
+
+      {modals.settings && (
+        <div class="tavizo-modal tavizo-modal-settings" data-testid="modal-settings">
+          <div class="tavizo-modal-card" style={{ maxWidth: "500px" }}>
+            <SettingsView {...modalProps("settings")} />
+          </div>
+        </div>
+      )}
+      {modals.social && (
+        <div class="tavizo-modal tavizo-modal-upper" data-testid="modal-social">
+          <div class="tavizo-modal-card" style={{ maxWidth: "920px" }}>
+            <SocialView {...modalProps("social")} />
+          </div>
+        </div>
+      )}
+      {modals.leaderboard && (
+        <div class="tavizo-modal tavizo-modal-upper" data-testid="modal-leaderboard">
+          <div class="tavizo-modal-card" style={{ maxWidth: "500px" }}>
+            <LeaderboardView {...modalProps("leaderboard")} />
+          </div>
+        </div>
+      )}
+      {modals.games && (
+        <div class="tavizo-modal tavizo-modal-upper" data-testid="modal-games">
+          <div class="tavizo-modal-card" style={{ maxWidth: "760px" }}>
+            <MiniGameView {...modalProps("games")} />
+          </div>
+        </div>
+      )}
+    </section>
+  );
+}
