@@ -73,14 +73,14 @@ export async function servePage(dist = defaultDist) {
 
 /**
  * Starts Chromium with a fresh profile. Options: viewport {width, height},
- * locale, timezoneId, offline. Returns {context, page, close()}.
+ * locale, timezoneId, offline, args (extra Chromium flags). Returns {context, page, close()}.
  */
 export async function openBrowser(options = {}) {
   const profile = mkdtempSync(path.join(tmpdir(), "tavizo-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
     headless: true,
-    args: CHROMIUM_FLAGS,
+    args: [...CHROMIUM_FLAGS, ...(options.args ?? [])],
     viewport: options.viewport ?? { width: 420, height: 560 },
     locale: options.locale ?? "en-US",
     timezoneId: options.timezoneId ?? "UTC",

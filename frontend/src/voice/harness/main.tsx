@@ -1,0 +1,76 @@
+// The real shell with its voice, plus the settings view and a hold-to-talk
+// button of its own, for the browser tests of voice and settings. The page
+// runs against whatever desktop host the test injects before load.
+import "../../style.css";
+import { render } from "preact";
+import { useState } from "preact/hooks";
+import { systemClock } from "../../core/clock";
+import { systemRandom } from "../../core/random";
+import { createBridge } from "../../host/bridge";
+import { isDesktopShell } from "../../host/host";
+import { createBrowserModeEngine } from "../../engine/engine";
+import type { EngineCommands } from "../../records";
+import type { Shell } from "../../state/shell";
+import { AppShell } from "../../views/AppShell";
+import { SettingsView } from "../../views/settings/SettingsView";
+
+let engine: EngineCommands | null = null;
+const bridge = createBridge({
+  clock: systemClock,
+  engine: () => (engine ??= createBrowserModeEngine({ storage: window.localStorage, clock: systemClock, random: systemRandom })),
+});
+
+const sounds = {
+  played: [] as string[],
+  play(name: string) {
+    sounds.played.push(name);
+  },
+  playEmotion() {},
+};
+
+function Overlay({ shell }: { shell: Shell }) {
+  const [open, setOpen] = useState(false);
+  const [notice, setNotice] = useState<string | null>(null);
+  (window as unknown as { __openSettings: () => void }).__openSettings = () => setOpen(true);
+  return (
+    <div>
+      <button
+        type="button"
+        data-testid="hold-to-talk"
+        style="position:fixed;left:4px;bottom:4px;z-index:80"
+        onPointerDown={() => shell.actions.voicePressStart()}
+        onPointerUp={() => shell.actions.voicePressEnd()}
+      >
+        mic
+      </button>
+      {notice && (
+        <p data-testid="panel-notice" style="position:fixed;left:60px;bottom:4px;z-index:80;margin:0;color:#0ff">
+          {notice}
+        </p>
+      )}
+      {open && (
+        <SettingsView
+          shell={shell}
+          bridge={bridge}
+          onClose={() => setOpen(false)}
+          showNotice={(text) => {
+            setNotice(text);
+            (window as unknown as { __notices: string[] }).__notices.push(text);
+          }}
+        />
+      )}
+    </div>
+  );
+}
+
+(window as unknown as { __notices: string[] }).__notices = [];
+(window as unknown as { __sounds: string[] }).__sounds = sounds.played;
+const onShell = (shell: Shell) => {
+  (window as unknown as { __shell: Shell }).__shell = shell;
+  render(<Overlay shell={shell} />, document.getElementById("settings-root")!);
+};
+
+render(
+  <AppShell deps={{ bridge, clock: systemClock, random: systemRandom, desktop: isDesktopShell(), online: true, sounds }} onShell={onShell} />,
+  document.getElementById("root")!,
+);
