@@ -31,12 +31,16 @@ const sounds = {
   play: (name: string, volume: number) => soundEngine.playSound(name as SoundName, true, volume),
   playEmotion: (face: string, volume: number) => soundEngine.playEmotionSound(face as AvatarEmotion | "bored", true, volume),
 };
+const music = {
+  start: (req: Parameters<typeof soundEngine.startPerformanceMusic>[0]) => soundEngine.startPerformanceMusic(req),
+  stop: () => soundEngine.stopPerformanceMusic(),
+};
 
 const root = document.getElementById("root");
 if (root) {
   const online = typeof navigator !== "undefined" && typeof navigator.onLine === "boolean" ? navigator.onLine : true;
   render(
-    <AppShell deps={{ bridge, clock: systemClock, random: systemRandom, desktop: isDesktopShell(), online, sounds }} />,
+    <AppShell deps={{ bridge, clock: systemClock, random: systemRandom, desktop: isDesktopShell(), online, sounds, music }} />,
     root,
   );
 }

@@ -253,8 +253,12 @@ export function createPerformanceController(deps: PerformanceDeps) {
     const was = running;
     running = null;
     deps.stopMusic();
-    deps.clearStatus();
-    if (was !== null) deps.onRunningChange?.(null);
+    // Only a show's own chip goes: a stop with nothing running (every spoken
+    // line stops first) must not clear a chip another flow set.
+    if (was !== null) {
+      deps.clearStatus();
+      deps.onRunningChange?.(null);
+    }
     if (face) deps.setEmotion(face);
   }
 

@@ -10,7 +10,6 @@ import { OFFLINE_TEXT, BACK_ONLINE_TEXT, SAVE_FAILED_NOTICE, text } from "../lin
 import type { AppConfig, ChatMessage } from "../records";
 import { runBoot, type BootDeps } from "./boot";
 import { createBubble, type Bubble } from "./bubble";
-import { normalizeAvatarEmotion } from "./emotion";
 import { createFaces, type Faces } from "./faces";
 import { startLoops, type LoopScheduler } from "./loops";
 import { appendMessages, listed, localMessage } from "./messages";
@@ -24,6 +23,8 @@ import { tierForLevel } from "../presentation/evolution";
 import type { AvatarEmotion } from "./emotion";
 import { createVoice, type Notice, type SpeakOutcome, type Voice } from "../voice";
 import { browserVoicePlatform, type VoicePlatform } from "../voice/platform";
+import { createPlay, type Play } from "../play/play";
+import type { MusicPort, TrackEvent } from "../play/context";
 import { performanceLine } from "../presentation/performance";
 import type { ChatAttachmentInput } from "../records";
 import type { AttachmentReaders, FileLike } from "./attachments";
@@ -46,6 +47,9 @@ export interface ShellDeps {
   voicePlatform?: VoicePlatform;
   /** How attachment files are read; the browser's readers by default. */
   attachmentReaders?: AttachmentReaders<FileLike>;
+  /** Performance tunes. */
+  music?: MusicPort | null;
+  track?: TrackEvent;
 }
 
 export interface ShellActions {
@@ -111,6 +115,8 @@ export interface Shell {
   chip: StatusChip;
   bubble: Bubble;
   voice: Voice;
+  /** The companion's own life: shows, care, idle behaviours, challenges. */
+  play: Play;
   actions: ShellActions;
   /** Starts the boot sequence and the loops. */
   start(): Promise<void>;
@@ -156,14 +162,37 @@ export function createShell(deps: ShellDeps): Shell {
     notifyFailure: () => showNotice(SAVE_FAILED_NOTICE),
   });
 
+  const play: Play = createPlay(
+    {
+      store,
+      clock,
+      random,
+      bridge,
+      faces,
+      chip,
+      bubble,
+      sounds: deps.sounds ?? null,
+      music: deps.music ?? null,
+      speak: (line, face, cfg) => actions.speakLine(line, face, cfg),
+      track: (name, props) => hooks.trackEvent(name, props),
+      log,
+      mounted: () => mounted,
+    },
+    {
+      markInteraction: () => actions.markInteraction(),
+      lastInteraction: () => lastInteraction,
+      touch: (now) => void (lastInteraction = now),
+    },
+  );
+
   const hooks: ChatHooks = {
     stopPerformance: () => actions.stopPerformance?.(),
-    startPerformance: () => {},
+    startPerformance: (kind) => play.stage.startPerformance(kind),
     performanceLine: (kind, seed) =>
       performanceLine(language(), "start", kind, companionName(config()), seed, () => random.next()),
     speakLine: (line, emotion) => void actions.speakLine(line, emotion),
-    challengePending: () => false,
-    answerChallenge: () => {},
+    challengePending: () => play.challenges.pending() !== null,
+    answerChallenge: (t) => play.challenges.answer(t) ?? undefined,
     featureFlags: () => null,
     refreshFeatureFlags: () => {},
     trackEvent: () => {},
@@ -199,11 +228,6 @@ export function createShell(deps: ShellDeps): Shell {
     log,
   });
 
-  const appendFromBackend = (event: ChatMessage | null | undefined, cut: boolean) => {
-    if (!event) return;
-    store.set((s) => ({ messages: appendMessages(s.messages, [listed(event, true)], cut) }));
-  };
-
   const setOnline = (online: boolean) => {
     const previous = onlineSeen;
     onlineSeen = online;
@@ -228,7 +252,7 @@ export function createShell(deps: ShellDeps): Shell {
   const actions: ShellActions = {
     markInteraction() {
       lastInteraction = clock.now();
-      if (store.get().idleMotion) store.set({ idleMotion: null });
+      play.idle.onInteraction(lastInteraction);
     },
     savePreferences,
     setOnline,
@@ -246,41 +270,8 @@ export function createShell(deps: ShellDeps): Shell {
       if (!desktop) return;
       bridge.startDragging().catch((error) => log.error("Failed to drag Tavizo panel window", error));
     },
-    async petAction(action) {
-      if (store.get().petActionPending) return;
-      actions.markInteraction();
-      store.set({ petActionPending: true });
-      try {
-        const result = await bridge.performPetAction(action, language());
-        if (!mounted) return;
-        store.set({ profile: result.profile, petActionPending: false });
-        appendFromBackend(result.event, true);
-        faces.set(normalizeAvatarEmotion(result.event?.emotion));
-        if (action === "feed") chip.set("feeding", 5200);
-        else if (action === "rest") chip.set("resting", 5200);
-        else chip.clear();
-        if (result.event?.content) bubble.show(result.event.content);
-      } catch (error) {
-        if (!mounted) return;
-        store.set({ petActionPending: false });
-        chip.clear();
-        log.error("Failed to run pet action", error);
-      }
-    },
-    async pollProactive() {
-      try {
-        const result = await bridge.generateProactiveEvent(language());
-        if (!mounted) return;
-        store.set({ profile: result.profile });
-        if (result.event) {
-          appendFromBackend(result.event, true);
-          faces.set(normalizeAvatarEmotion(result.event.emotion));
-          bubble.show(result.event.content);
-        }
-      } catch (error) {
-        log.error("Failed to generate proactive event", error);
-      }
-    },
+    petAction: (action) => play.onPetAction(action),
+    pollProactive: () => play.care.pollProactive(),
     async captureWindowState() {
       const settings = store.get().settings;
       if (!settings) return;
@@ -295,6 +286,7 @@ export function createShell(deps: ShellDeps): Shell {
     showBubble: (t, ms) => bubble.show(t, ms),
     speakLine: (line, after, cfg) => voice.speakLine(line, after, cfg),
     stopVoice: (fallback) => voice.stopVoice(fallback),
+    stopPerformance: (face) => play.stage.stopPerformance(face),
     voicePressStart: () => voice.input.pressStart(),
     voicePressEnd: () => voice.input.pressEnd(),
     setAlwaysOnMic: (on) => voice.setAlwaysOnMic(on),
@@ -329,6 +321,7 @@ export function createShell(deps: ShellDeps): Shell {
   const stopAll = () => {
     mounted = false;
     stopReactions();
+    play.stop();
     voice.stop();
     chat.stop();
     scheduler?.stop();
@@ -347,11 +340,12 @@ export function createShell(deps: ShellDeps): Shell {
     chip,
     bubble,
     voice,
+    play,
     actions,
     async start() {
       setOnline(deps.online);
       void voice.start();
-      scheduler = startLoops(store, clock, shellLoops({ store, clock, actions, faces, desktop }));
+      scheduler = startLoops(store, clock, [...shellLoops({ store, clock, actions, faces, desktop }), ...play.loops()]);
       await runBoot({ store, bridge, desktop, log, mounted: () => mounted, cloudRestore: deps.cloudRestore });
     },
     stop: stopAll,

@@ -31,7 +31,31 @@ const feedingBadgeShown = (s: ShellState) => activityOf(s.profile) === "feeding"
 export function proactiveLoop(actions: Pick<ShellActions, "pollProactive">): LoopSpec<ShellState> {
   return {
     name: "proactive",
-    inputs: (s) => [s.booting, s.miniGameOpen, s.onboarding, s.chatPending, s.online, activityOf(s.profile), s.config.language],
+    // Scalars only: a new profile object with the same activity must not restart the poll.
+    inputs: (s) => [
+      s.booting,
+      s.miniGameOpen,
+      s.onboarding,
+      s.chatPending,
+      s.online,
+      s.panelOpen,
+      activityOf(s.profile),
+      s.profile?.level ?? null,
+      s.config.language,
+      s.config.sound_effects_enabled,
+      s.config.muted,
+      s.config.kesto_name,
+      s.config.user_name,
+      s.config.user_about,
+      s.config.voice_profile,
+      s.config.personality_style,
+      s.config.communication_style,
+      s.config.output_volume,
+      s.config.speech_rate,
+      s.config.mic_input_device_id,
+      s.config.speaker_output_device_id,
+      s.config.auto_start,
+    ],
     period: (s) => {
       const active = activityOf(s.profile) !== "idle";
       if (s.booting || s.miniGameOpen || s.onboarding || s.chatPending) return null;
@@ -39,7 +63,8 @@ export function proactiveLoop(actions: Pick<ShellActions, "pollProactive">): Loo
       return active ? PROACTIVE_ACTIVITY_MS : PROACTIVE_MS;
     },
     runAtSetup: (s) => activityOf(s.profile) !== "idle",
-    mode: "after-finish",
+    // Ticks do not wait for each other.
+    mode: "interval",
     run: () => actions.pollProactive(),
   };
 }

@@ -1,0 +1,97 @@
+// A desktop shell on fake timers with a random source the test scripts.
+import { systemClock } from "../core/clock";
+import type { Random } from "../core/random";
+import { createBridge } from "../host/bridge";
+import { createFakeHost, type FakeAnswer, type FakeHost } from "../host/fakeHost";
+import type { EngineCommands } from "../records";
+import { createShell, type Shell } from "../state/shell";
+
+export interface ScriptedRandom extends Random {
+  /** Values handed out first, in order. */
+  queue: number[];
+  /** The value once the queue is empty. */
+  fallback: number;
+  draws: number;
+}
+
+export function scriptedRandom(fallback = 0.99): ScriptedRandom {
+  const r: ScriptedRandom = {
+    queue: [],
+    fallback,
+    draws: 0,
+    next() {
+      r.draws += 1;
+      return r.queue.length > 0 ? r.queue.shift()! : r.fallback;
+    },
+  };
+  return r;
+}
+
+export function playShell(answers: Record<string, FakeAnswer>, opts: { online?: boolean; fallback?: number } = {}) {
+  const host: FakeHost = createFakeHost({ "plugin:app|version": "1.0.0", "plugin:autostart|is_enabled": false, ...answers });
+  const errors: unknown[][] = [];
+  const sounds: Array<[string, number]> = [];
+  const spoken: string[] = [];
+  const log = { error: (...a: unknown[]) => void errors.push(a), warn: (...a: unknown[]) => void errors.push(a) };
+  const random = scriptedRandom(opts.fallback ?? 0.99);
+  const bridge = createBridge({ host: () => host, engine: () => ({}) as EngineCommands });
+  const shell: Shell = createShell({
+    bridge,
+    clock: systemClock,
+    random,
+    desktop: true,
+    online: opts.online ?? true,
+    log,
+    sounds: { play: (name, volume) => void sounds.push([name, volume]), playEmotion: () => {} },
+  });
+  shell.actions.speakLine = async (line) => {
+    spoken.push(line);
+    return "played";
+  };
+  return { shell, host, errors, random, sounds, spoken };
+}
+
+import { createBubble } from "../state/bubble";
+import { createFaces } from "../state/faces";
+import { startLoops } from "../state/loops";
+import { initialShellState, type ShellState } from "../state/shellState";
+import { createStatusChip } from "../state/statusChip";
+import { createStore } from "../state/store";
+import { DEFAULT_CONFIG } from "../records";
+import type { PlayContext } from "./context";
+import { createStage } from "./stage";
+import type { LoopSpec } from "../state/loops";
+
+/** The pieces of the companion's life on a bare store, without the shell's other loops. */
+export function playContext(answers: Record<string, FakeAnswer> = {}, over: Partial<ShellState> = {}) {
+  const host = createFakeHost(answers);
+  const store = createStore<ShellState>({
+    ...initialShellState(systemClock.now(), true),
+    booting: false,
+    config: { ...DEFAULT_CONFIG, language: "en", onboarding_completed: true },
+    ...over,
+  });
+  const random = scriptedRandom(0.99);
+  const sounds: Array<[string, number]> = [];
+  const spoken: string[] = [];
+  const errors: unknown[][] = [];
+  const faces = createFaces(store, systemClock, random);
+  const ctx: PlayContext = {
+    store,
+    clock: systemClock,
+    random,
+    bridge: createBridge({ host: () => host, engine: () => ({}) as EngineCommands }),
+    faces,
+    chip: createStatusChip(store, systemClock),
+    bubble: createBubble(store, systemClock),
+    sounds: { play: (name, volume) => void sounds.push([name, volume]), playEmotion: () => {} },
+    music: null,
+    speak: async (line) => void spoken.push(line),
+    track: () => {},
+    log: { error: (...a: unknown[]) => void errors.push(a), warn: () => {} },
+    mounted: () => true,
+  };
+  const stage = createStage(ctx);
+  const run = (loops: LoopSpec<ShellState>[]) => startLoops(store, systemClock, loops);
+  return { ctx, host, store, random, sounds, spoken, errors, stage, run };
+}
