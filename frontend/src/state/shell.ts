@@ -31,6 +31,7 @@ import type { AttachmentReaders, FileLike } from "./attachments";
 import { browserAttachmentReaders } from "./attachmentsRead";
 import { createAttachmentStaging } from "./attachmentsStaging";
 import { createChat, type ChatHooks, type SubmitOptions } from "./chat";
+import type { FriendChatPort } from "./chatFriends";
 import { soundVolume } from "./reactions";
 
 export interface ShellDeps {
@@ -111,6 +112,8 @@ export interface Shell {
    * challenges, cloud flags and analytics). Replace a member to wire a flow in.
    */
   hooks: ChatHooks;
+  /** The friend chat of the chat room's friend tabs; none until the cloud is wired in. */
+  friendChat: FriendChatPort | null;
   faces: Faces;
   chip: StatusChip;
   bubble: Bubble;
@@ -336,6 +339,7 @@ export function createShell(deps: ShellDeps): Shell {
     store,
     clock,
     hooks,
+    friendChat: null,
     faces,
     chip,
     bubble,

@@ -7,7 +7,11 @@ import { companionName } from "../../lines/language";
 import { text } from "../../lines/shellTexts";
 import type { AppConfig, ChatAttachmentInput } from "../../records";
 import { FILE_LIMIT, IMAGE_LIMIT, MAX_ATTACHMENTS, TOTAL_LIMIT, VIDEO_LIMIT, formatByteSize, type FileLike } from "../../state/attachments";
-import { emotionLabel } from "../../state/emotion";
+import { emotionLabel, normalizeAvatarEmotion } from "../../state/emotion";
+import { COMPANION_TAB, friendAvatarMood, friendCompanionName, friendCopyText, friendIdOfTab, friendSeedTime, friendTabName, type FriendLike, type FriendMessageLike } from "../../state/chatFriends";
+import { CompanionAvatar } from "../../presentation/CompanionAvatar";
+import { computeEvolution } from "../../presentation/evolution";
+import type { FriendChat } from "./useFriendChat";
 import type { ListedMessage } from "../../state/shellState";
 import { imagePreviews, messageLines, messageTime, type TextPart } from "./chatText";
 import { ClipIcon, CopyIcon, MicIcon, PlaneIcon } from "./icons";
@@ -35,6 +39,11 @@ export interface ChatRoomProps {
   onVoicePressStart(): void;
   onVoicePressEnd(): void;
   showNotice(text: string, durationMs?: number): void;
+  friends: FriendChat;
+  /** The friends list of the cloud (tab names); empty without the cloud. */
+  friendList: readonly FriendLike[];
+  selfUserId: number | null;
+  onFriendProfile(friend: FriendLike): void;
 }
 
 export function TextLine({ parts }: { parts: TextPart[] }) {
@@ -118,16 +127,23 @@ export function ChatRoom(props: ChatRoomProps) {
   useEffect(() => {
     const frame = requestAnimationFrame(() => endRef.current?.scrollIntoView?.({ behavior: "smooth", block: "end" }));
     return () => cancelAnimationFrame(frame);
-  }, [props.messages.length, props.thinking]);
+  }, [props.messages.length, props.thinking, props.friends.messages.length, props.friends.selected]);
   useEffect(() => () => {
     if (copyTimer.current !== null) clearTimeout(copyTimer.current);
   }, []);
 
-  const talkEnabled = props.online && props.sttAvailable && !config.muted && !props.thinking && !props.alwaysListeningMic;
+  const onFriend = props.friends.selected !== COMPANION_TAB;
+  const friendName = (() => {
+    const n = typeof props.friends.friend?.user_name === "string" ? props.friends.friend.user_name.trim() : "";
+    return n !== "" ? n : t(T.FRIEND_FALLBACK);
+  })();
+  const talkEnabled = !onFriend && props.online && props.sttAvailable && !config.muted && !props.thinking && !props.alwaysListeningMic;
   const attachDisabled = !props.online || props.thinking || props.attachmentsBusy || props.attachments.length >= MAX_ATTACHMENTS;
   const sendDisabled =
     !props.online || props.thinking || props.attachmentsBusy || (props.input.trim() === "" && props.attachments.length === 0);
-  const placeholder = !props.online
+  const placeholder = onFriend
+    ? t(T.PLACEHOLDER_FRIEND, { friend: friendName })
+    : !props.online
     ? t(T.PLACEHOLDER_OFFLINE, { companion })
     : talkEnabled
       ? t(T.PLACEHOLDER_TALK)
@@ -144,17 +160,53 @@ export function ChatRoom(props: ChatRoomProps) {
     } else props.showNotice(t(T.COPY_FAILED), 1800);
   };
 
+  const sendToFriend = async () => {
+    const staged = [...props.attachments];
+    if (await props.friends.send(props.input, staged)) {
+      props.onInputChange("");
+      for (const a of staged) props.onRemoveAttachment(a.id);
+    }
+  };
+
   const kindLabel = (kind: string) => t(kind === "image" ? T.KIND_IMAGE : kind === "video" ? T.KIND_VIDEO : T.KIND_FILE);
 
   return (
     <>
       <div class="tavizo-tabs" role="tablist" data-testid="chat-tabs">
-        <button type="button" role="tab" aria-selected="true" class="tavizo-tab tavizo-tab-selected" data-testid="tab-tavizo">
-          🤖 {companion}
-        </button>
+        {props.friends.tabs.map((tab) => {
+          const selected = tab.id === props.friends.selected;
+          const cls = `tavizo-tab${selected ? " tavizo-tab-selected" : ""}`;
+          if (tab.type === "tavizo")
+            return (
+              <button key={tab.id} type="button" role="tab" aria-selected={selected} class={cls} data-testid="tab-tavizo" onClick={() => props.friends.select(tab.id)}>
+                🤖 {companion}
+              </button>
+            );
+          const id = tab.friend_user_id;
+          const known = props.friendList.find((f) => f.user_id === id) ?? (props.friends.friendId === id ? props.friends.friend : null);
+          const record: FriendLike = known ?? { user_id: id };
+          const name = friendTabName(known, id);
+          return (
+            <div key={tab.id} role="tab" aria-selected={selected} class={cls} data-testid={`tab-${tab.id}`}>
+              <button type="button" class="tavizo-tab-avatar" title={t(T.FRIEND_PROFILE)} onClick={() => props.onFriendProfile(record)}>
+                <FriendAvatar friend={record} />
+              </button>
+              <button type="button" class="tavizo-tab-name" title={`${name} • ${friendCompanionName(known)}`} onClick={() => props.friends.select(tab.id)}>
+                {name}
+              </button>
+              <button type="button" class="tavizo-tab-close" title={t(T.CLOSE_FRIEND_TAB)} aria-label={t(T.CLOSE_FRIEND_TAB)} onClick={() => props.friends.close(tab.id)}>
+                ×
+              </button>
+            </div>
+          );
+        })}
       </div>
 
       <div class="tavizo-chat-list" data-testid="messages-scroll">
+        {onFriend ? (
+          <FriendMessages {...props} />
+        ) : (
+          <>
         {props.messages.length === 0 && (
           <div class="tavizo-chat-empty" data-testid="chat-empty">
             {t(T.EMPTY_CHAT, { companion })}
@@ -199,6 +251,8 @@ export function ChatRoom(props: ChatRoomProps) {
             {t(T.THINKING, { companion })}
           </div>
         )}
+          </>
+        )}
         <div ref={endRef} />
       </div>
 
@@ -207,7 +261,9 @@ export function ChatRoom(props: ChatRoomProps) {
         data-testid="composer"
         onSubmit={(e) => {
           e.preventDefault();
-          if (!sendDisabled) props.onSubmit();
+          if (sendDisabled) return;
+          if (onFriend) void sendToFriend();
+          else props.onSubmit();
         }}
       >
         <input
@@ -313,5 +369,63 @@ export function ChatRoom(props: ChatRoomProps) {
         </div>
       </form>
     </>
+  );
+}
+
+function FriendAvatar({ friend }: { friend: FriendLike }) {
+  const look = computeEvolution({
+    level: Math.max(1, typeof friend.level === "number" && Number.isFinite(friend.level) ? friend.level : 1),
+    createdAt: friendSeedTime(friend),
+    userName: friend.user_name ?? "",
+    companionName: friendCompanionName(friend),
+  });
+  const mood = friendAvatarMood({ ...friend, bond_points: friend.bond_points ?? 30 }, 1);
+  return <CompanionAvatar emotion={normalizeAvatarEmotion(mood)} size={24} evolution={look.visual} />;
+}
+
+function FriendMessages(props: ChatRoomProps) {
+  const lang = props.config.language;
+  const t = (pair: T.TextPairLike, values?: Record<string, string | number>) => text(pair, lang, values);
+  const f = props.friends;
+  if (friendIdOfTab(f.selected) === null || !f.friend) return <div class="tavizo-chat-empty" data-testid="friend-empty">{t(T.NO_FRIEND)}</div>;
+  if (f.messages.length === 0)
+    return (
+      <div class="tavizo-chat-empty" data-testid="friend-empty">
+        {t(f.loading ? T.FRIEND_LOADING : T.FRIEND_EMPTY)}
+      </div>
+    );
+  const friendName = friendTabName(f.friend, f.friend.user_id);
+  return (
+    <ol class="tavizo-messages" data-testid="friend-messages">
+      {f.messages.map((m: FriendMessageLike) => {
+        const own = props.selfUserId !== null && m.sender_user_id === props.selfUserId;
+        return (
+          <li key={`${m.id}-${m.created_at}`} class={`tavizo-message tavizo-message-${own ? "user" : "assistant"}`}>
+            <button
+              type="button"
+              class="tavizo-copy"
+              title={t(T.COPY_MESSAGE)}
+              aria-label={t(T.COPY_MESSAGE)}
+              onClick={() => void navigator.clipboard?.writeText(friendCopyText(m)).catch(() => undefined)}
+            >
+              <CopyIcon />
+            </button>
+            {m.message_text !== "[attachment]" && <MessageText content={m.message_text} />}
+            {m.attachments.map((a, i) => {
+              const preview = /^data:image\/(?:png|jpeg|gif|webp);base64,/i.test(a.preview_image_data_url ?? "") ? a.preview_image_data_url : null;
+              return (
+                <div key={i} class="tavizo-friend-attachment">
+                  {preview && <img src={preview} alt={a.name} class="tavizo-friend-preview" />}
+                  <div class="tavizo-chip-name">{a.name}</div>
+                  <div class="tavizo-friend-kind">{`${a.kind.toUpperCase()} • ${formatByteSize(a.size_bytes)}`}</div>
+                  {a.text_excerpt && <div class="tavizo-friend-excerpt">{a.text_excerpt}</div>}
+                </div>
+              );
+            })}
+            <span class="tavizo-message-meta">{`${own ? t(T.YOU) : friendName} • ${messageTime(m.created_at)}`}</span>
+          </li>
+        );
+      })}
+    </ol>
   );
 }

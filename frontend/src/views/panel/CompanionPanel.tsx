@@ -20,6 +20,8 @@ import { useSelect } from "../useStore";
 import { ChatRoom } from "./ChatRoom";
 import type { PanelModalProps } from "./modal";
 import { PanelHeader, type PanelButton } from "./PanelHeader";
+import { useFriendChat } from "./useFriendChat";
+import type { FriendLike } from "../../state/chatFriends";
 import { createPanelNotice, displayedNeeds, gripSize } from "./panelModel";
 import * as T from "./panelTexts";
 
@@ -48,6 +50,8 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
   const noticeRef = useRef<ReturnType<typeof createPanelNotice> | null>(null);
   noticeRef.current ??= createPanelNotice(shell.clock, setNotice);
   const showNotice = (value: string, durationMs?: number) => noticeRef.current?.show(value, durationMs);
+  const friends = useFriendChat(shell.friendChat, shell.clock, (value) => showNotice(value));
+  const [friendProfile, setFriendProfile] = useState<FriendLike | null>(null);
 
   // The notice and the mini-game flag end with the panel.
   useEffect(
@@ -179,7 +183,23 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
     window.addEventListener("pointercancel", end);
   };
 
-  const modalProps = (key: ModalKey): PanelModalProps => ({ shell, bridge, onClose: () => close(key), showNotice, notice });
+  const modalProps = (key: ModalKey): PanelModalProps => ({
+    shell,
+    bridge,
+    onClose: () => {
+      close(key);
+      if (key === "social") setFriendProfile(null);
+    },
+    showNotice,
+    notice,
+    openFriendChat: (friend) => {
+      close("social");
+      setFriendProfile(null);
+      friends.open(friend);
+    },
+    closeFriendTab: (userId) => friends.close(`friend:${userId}`),
+    friendProfile: key === "social" ? friendProfile : null,
+  });
 
   return (
     <section
@@ -297,6 +317,13 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
         onVoicePressStart={() => shell.actions.voicePressStart()}
         onVoicePressEnd={() => shell.actions.voicePressEnd()}
         showNotice={showNotice}
+        friends={friends}
+        friendList={shell.friendChat?.friends() ?? []}
+        selfUserId={shell.friendChat?.selfUserId() ?? null}
+        onFriendProfile={(friend) => {
+          setFriendProfile(friend);
+          open("social");
+        }}
       />
 
       {desktop && (

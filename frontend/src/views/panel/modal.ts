@@ -1,5 +1,6 @@
 // What every view that covers the panel card gets from the panel.
 import type { Bridge } from "../../host/bridge";
+import type { FriendLike } from "../../state/chatFriends";
 import type { Shell } from "../../state/shell";
 
 export interface PanelModalProps {
@@ -10,6 +11,12 @@ export interface PanelModalProps {
   showNotice(text: string, durationMs?: number): void;
   /** The panel notice as it stands (the settings view shows it at its foot). */
   notice?: string | null;
+  /** Opens a friend's chat tab (and closes the social view). */
+  openFriendChat?(friend: FriendLike): void;
+  /** Closes a friend's tab (a removed friend). */
+  closeFriendTab?(userId: number): void;
+  /** The friend whose profile the social view shows on top (a friend tab's avatar was pressed). */
+  friendProfile?: FriendLike | null;
 }
 
 /** A block inside the settings view that another feature owns. */

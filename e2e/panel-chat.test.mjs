@@ -1,0 +1,81 @@
+// The companion panel on the real app: a double click on the character opens
+// it, and a message typed into its composer is answered by the back end and
+// listed, the reply as text.
+
+import { appTest, check, equal, newUser, waitFor, withSession } from "./lib/harness.mjs";
+
+const onboarding = {
+  language: "en",
+  userName: "Rani",
+  userAbout: null,
+  kestoName: "Pixel",
+  muted: true,
+  soundEffectsEnabled: false,
+  voiceProfile: "robot_f1",
+  personalityStyle: "balance",
+  communicationStyle: "casual",
+  micInputDeviceId: null,
+  speakerOutputDeviceId: null,
+  outputVolume: 1,
+  speechRate: 1,
+  autoStart: false,
+};
+
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+async function element(session, testId) {
+  const found = await session.command("POST", "/element", { using: "css selector", value: `[data-testid="${testId}"]` });
+  return found[ELEMENT];
+}
+
+async function doubleClick(session, id) {
+  const origin = { [ELEMENT]: id };
+  await session.command("POST", "/actions", {
+    actions: [
+      {
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions: [
+          { type: "pointerMove", duration: 0, origin, x: 0, y: 0 },
+          { type: "pointerDown", button: 0 },
+          { type: "pointerUp", button: 0 },
+          { type: "pointerDown", button: 0 },
+          { type: "pointerUp", button: 0 },
+        ],
+      },
+    ],
+  });
+  await session.command("DELETE", "/actions");
+}
+
+const listed = (session) =>
+  session.script(`return [...document.querySelectorAll('[data-testid="messages"] li')].map((li) => [li.dataset.role, li.querySelector('.tavizo-message-text').textContent]);`);
+
+appTest("a double click opens the panel; a typed message is answered by the back end and listed", () =>
+  withSession(newUser("panel-chat"), async (session) => {
+    const done = await session.invoke("complete_onboarding", onboarding);
+    check(done.ok, `complete_onboarding failed: ${done.error}`);
+    await session.script("location.reload()");
+    await waitFor("the booted page", () => session.script(`return !!document.querySelector('[data-testid="character"]')`));
+
+    await doubleClick(session, await element(session, "character"));
+    await waitFor("the panel", () => session.script(`return !!document.querySelector('[data-testid="panel"]')`));
+    equal(await session.script(`return document.querySelector('[data-testid="panel-name"]').textContent`), "PIXEL", "panel header");
+    const before = (await listed(session)).length;
+
+    const input = await element(session, "composer-input");
+    await session.command("POST", `/element/${input}/value`, { text: "Call me <b>Budi</b>\uE007" });
+    const rows = await waitFor("the reply in the list", async () => {
+      const now = await listed(session);
+      return now.length >= before + 2 && now.at(-1)[0] === "assistant" ? now : null;
+    });
+    equal(rows.at(-2), ["user", "Call me <b>Budi</b>"], "the user's message as typed");
+    check(rows.at(-1)[1].length > 0, "a reply text");
+    equal(await session.script(`return document.querySelectorAll('[data-testid="messages"] b').length`), 0, "no markup from the text");
+
+    const stored = await session.invoke("bootstrap_voxa");
+    check(stored.ok, `bootstrap_voxa failed: ${stored.error}`);
+    const last = stored.value.recent_messages.slice(-2).map((m) => [m.role, m.content]);
+    equal(last, [["user", "Call me <b>Budi</b>"], ["assistant", rows.at(-1)[1]]], "the back end stored both");
+  }));
