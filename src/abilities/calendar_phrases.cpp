@@ -215,6 +215,11 @@ LocalDateTime local_date_time(const models::Clock& clock, models::Instant at) {
 std::optional<models::Instant> local_to_utc(const LocalDateTime& local, const models::Clock& clock) {
   if (!local.date.ok()) return std::nullopt;
   const std::int64_t naive = naive_seconds(local);
+  // An instant counts nanoseconds, so only about 1678..2262 fits; a typed year
+  // beyond that (say "0026") is no time we can schedule, not an overflow.
+  constexpr std::int64_t kReach =
+      std::chrono::duration_cast<seconds>(models::Instant::duration::max()).count() - 3 * 86400;
+  if (naive > kReach || naive < -kReach) return std::nullopt;
   // Every offset the zone uses near that wall-clock time; each one that maps
   // back onto it is a real instant.
   std::set<long> offsets;

@@ -143,7 +143,9 @@ TEST_F(JakartaCalendar, StructuredForm) {
     EXPECT_EQ(e->title, c.title) << c.text;
   }
   for (const char* bad : {"Demo | besok 09:30", "Demo", "\"\" | 2026-04-07 09:30", "Demo | 2026-04-07 09:30:00",
-                          "Demo | 2026-04-07 09:30+07:00", "Demo | 2026-02-30 09:30", "Demo | 2026-04-07 24:00"}) {
+                          "Demo | 2026-04-07 09:30+07:00", "Demo | 2026-02-30 09:30", "Demo | 2026-04-07 24:00",
+                          // dates an instant cannot hold
+                          "Demo | 0026-03-29 02:30", "Demo | 9999-12-31 23:59"}) {
     EXPECT_FALSE(abilities::parse_structured_calendar_event(bad, clock)) << bad;
   }
 }
