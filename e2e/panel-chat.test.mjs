@@ -2,7 +2,7 @@
 // it, and a message typed into its composer is answered by the back end and
 // listed, the reply as text.
 
-import { appTest, check, equal, newUser, waitFor, withSession } from "./lib/harness.mjs";
+import { appTest, appWindow, check, equal, newUser, sleep, waitFor, withSession, xdotool } from "./lib/harness.mjs";
 
 const onboarding = {
   language: "en",
@@ -28,25 +28,17 @@ async function element(session, testId) {
   return found[ELEMENT];
 }
 
-async function doubleClick(session, id) {
-  const origin = { [ELEMENT]: id };
-  await session.command("POST", "/actions", {
-    actions: [
-      {
-        type: "pointer",
-        id: "mouse",
-        parameters: { pointerType: "mouse" },
-        actions: [
-          { type: "pointerMove", duration: 0, origin, x: 0, y: 0 },
-          { type: "pointerDown", button: 0 },
-          { type: "pointerUp", button: 0 },
-          { type: "pointerDown", button: 0 },
-          { type: "pointerUp", button: 0 },
-        ],
-      },
-    ],
-  });
-  await session.command("DELETE", "/actions");
+// A real double click of the X server at the centre of the element.
+async function doubleClick(session, testId) {
+  const [x, y] = await waitFor(testId, () =>
+    session.script(
+      `const e = document.querySelector('[data-testid="${testId}"]'); if (!e) return null; const r = e.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
+    ),
+  );
+  const win = appWindow();
+  xdotool("mousemove", "--window", win, String(x), String(y));
+  await sleep(400); // the click-through poll sees the pointer over the character
+  xdotool("click", "--repeat", "2", "--delay", "60", "1");
 }
 
 const listed = (session) =>
@@ -57,14 +49,16 @@ appTest("a double click opens the panel; a typed message is answered by the back
     const done = await session.invoke("complete_onboarding", onboarding);
     check(done.ok, `complete_onboarding failed: ${done.error}`);
     await session.script("location.reload()");
-    await waitFor("the booted page", () => session.script(`return !!document.querySelector('[data-testid="character"]')`));
+    await waitFor("the booted page", () =>
+      session.script(`const e = document.querySelector('[data-testid="quick-chat"]'); return !!e && e.placeholder === "Quick chat to Pixel...";`),
+    );
 
-    await doubleClick(session, await element(session, "character"));
+    await doubleClick(session, "character");
     await waitFor("the panel", () => session.script(`return !!document.querySelector('[data-testid="panel"]')`));
     equal(await session.script(`return document.querySelector('[data-testid="panel-name"]').textContent`), "PIXEL", "panel header");
     const before = (await listed(session)).length;
 
-    const input = await element(session, "composer-input");
+    const input = await waitFor("the composer", () => element(session, "composer-input"));
     await session.command("POST", `/element/${input}/value`, { text: "Call me <b>Budi</b>\uE007" });
     const rows = await waitFor("the reply in the list", async () => {
       const now = await listed(session);
