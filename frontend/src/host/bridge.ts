@@ -199,6 +199,8 @@ export interface Bridge {
   listen(event: string, handler: (event: ShellEvent) => void): Promise<Unlisten>;
   /** Inside the shell: starts moving the window with the pointer. */
   startDragging(): Promise<void>;
+  /** A window operation of the desktop shell ("plugin:window|{op}"); rejects outside the shell. */
+  window(op: string, args?: Record<string, unknown>): Promise<unknown>;
   /** Shell calls made through this bridge (commands and facilities), for the idle-cost checks. */
   shellCalls(): number;
 }
@@ -317,6 +319,11 @@ export function createBridge(deps: BridgeDeps): Bridge {
     async startDragging() {
       const host = hostOf();
       if (host) await shell(host, "plugin:window|start_dragging", {});
+    },
+    async window(op, args = {}) {
+      const host = hostOf();
+      if (!host) throw new Error("window operations need the desktop shell");
+      return shell(host, `plugin:window|${op}`, args);
     },
     shellCalls: () => calls,
   };

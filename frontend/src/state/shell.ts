@@ -33,6 +33,10 @@ import { createAttachmentStaging } from "./attachmentsStaging";
 import { createChat, type ChatHooks, type SubmitOptions } from "./chat";
 import type { FriendChatPort } from "./chatFriends";
 import { soundVolume } from "./reactions";
+import { createPointer, type Pointer } from "./pointer";
+import { domMeasure, emptyMeasure, type PageMeasure } from "./windowDom";
+import { windowOps } from "./windowHost";
+import { createWindowModes, type WindowModes } from "./windowModes";
 
 export interface ShellDeps {
   bridge: Bridge;
@@ -51,6 +55,10 @@ export interface ShellDeps {
   /** Performance tunes. */
   music?: MusicPort | null;
   track?: TrackEvent;
+  /** Measures the drawn page (the DOM by default). */
+  measure?: () => PageMeasure;
+  /** Browser storage for the panel size (window.localStorage by default). */
+  storage?: Pick<Storage, "getItem" | "setItem"> | null;
 }
 
 export interface ShellActions {
@@ -120,6 +128,8 @@ export interface Shell {
   voice: Voice;
   /** The companion's own life: shows, care, idle behaviours, challenges. */
   play: Play;
+  window: WindowModes;
+  pointer: Pointer;
   actions: ShellActions;
   /** Starts the boot sequence and the loops. */
   start(): Promise<void>;
@@ -137,7 +147,22 @@ export function createShell(deps: ShellDeps): Shell {
   const store = createStore<ShellState>(initialShellState(clock.now(), deps.online));
   const faces = createFaces(store, clock, random);
   const chip = createStatusChip(store, clock);
-  const bubble = createBubble(store, clock);
+  const bubble = createBubble(store, clock, deps.sounds ?? null);
+  const measure = deps.measure ?? (() => (typeof document !== "undefined" ? domMeasure(document) : emptyMeasure));
+  const storage = deps.storage !== undefined ? deps.storage : typeof localStorage !== "undefined" ? localStorage : null;
+  const ops = windowOps(bridge);
+  let pointer: Pointer | null = null;
+  const windowModes = createWindowModes({
+    store,
+    clock,
+    bridge,
+    ops,
+    desktop,
+    measure,
+    storage,
+    log,
+    takeCursor: () => void pointer?.setClickThrough(false),
+  });
   let mounted = true;
   let scheduler: LoopScheduler<ShellState> | null = null;
   let lastInteraction = clock.now();
@@ -185,6 +210,7 @@ export function createShell(deps: ShellDeps): Shell {
       markInteraction: () => actions.markInteraction(),
       lastInteraction: () => lastInteraction,
       touch: (now) => void (lastInteraction = now),
+      sparks: (kind) => pointer?.burst(kind),
     },
   );
 
@@ -265,7 +291,7 @@ export function createShell(deps: ShellDeps): Shell {
     addAttachments: (files) => staging.addAttachments(files),
     removeAttachment: (id) => staging.removeAttachment(id),
     setMiniGameOpen: (miniGameOpen) => store.set({ miniGameOpen }),
-    setPanelSize: (panelSize) => store.set({ panelSize }),
+    setPanelSize: (panelSize) => windowModes.setPanelSize(panelSize),
     sttAvailable: () => voice.sttAvailable(store.get()),
     socialAccess: () => "unconfigured",
     refreshLeaderboard: () => {},
@@ -275,15 +301,7 @@ export function createShell(deps: ShellDeps): Shell {
     },
     petAction: (action) => play.onPetAction(action),
     pollProactive: () => play.care.pollProactive(),
-    async captureWindowState() {
-      const settings = store.get().settings;
-      if (!settings) return;
-      try {
-        await bridge.captureWindowState({ always_on_top: settings.always_on_top, scale: settings.scale, opacity: settings.opacity });
-      } catch (error) {
-        log.error("Failed to capture window state", error);
-      }
-    },
+    captureWindowState: () => windowModes.saveWindowState(),
     setPanelOpen: (panelOpen) => store.set({ panelOpen }),
     setPointerPressed: (pointerPressed) => store.set({ pointerPressed }),
     showBubble: (t, ms) => bubble.show(t, ms),
@@ -320,9 +338,26 @@ export function createShell(deps: ShellDeps): Shell {
     stopPerformance: (face) => actions.stopPerformance?.(face),
     submit: (message) => void actions.sendChat(message),
   });
+  pointer = createPointer({
+    store,
+    clock,
+    random,
+    ops,
+    desktop,
+    measure,
+    log,
+    sounds: deps.sounds ?? null,
+    markInteraction: () => actions.markInteraction(),
+    openPanel: () => windowModes.openPanel(),
+    saveWindowState: () => windowModes.saveWindowState(),
+  });
+  const pointerRef = pointer;
+  pointerRef.setLines({ click: () => play.idle.clickLine(), moved: (d) => play.idle.movedLine(d) });
 
   const stopAll = () => {
     mounted = false;
+    windowModes.stop();
+    pointerRef.stop();
     stopReactions();
     play.stop();
     voice.stop();
@@ -345,6 +380,8 @@ export function createShell(deps: ShellDeps): Shell {
     bubble,
     voice,
     play,
+    window: windowModes,
+    pointer: pointerRef,
     actions,
     async start() {
       setOnline(deps.online);

@@ -1,6 +1,8 @@
 // Everything the root view holds, with its initial values. Controllers change
 // it through the store; views only read it.
 import type { AvatarEmotion } from "./emotion";
+import type { BubblePosition } from "./bubble";
+import type { Spark } from "./pointer";
 import { DEFAULT_CONFIG, type AppConfig, type ChatAttachmentInput, type ChatMessage, type VoxaProfile, type WindowSettings } from "../records";
 
 export type PanelSide = "left" | "right";
@@ -55,9 +57,15 @@ export interface ShellState {
   audioOutputDetectedCount: number;
   /** The onboarding screen's voice preview runs. */
   previewingVoice: boolean;
+  /** Whether the bubble had room neither above nor below the character (smaller type). */
+  bubbleSqueezed: boolean;
+  /** Where the bubble is drawn; none until its first placement. */
+  bubblePosition: BubblePosition | null;
+  /** Cursor sparks, at most 12. */
+  sparks: Spark[];
 }
 
-export function initialShellState(now: number, online: boolean, panelSize = { width: 420, height: 560 }): ShellState {
+export function initialShellState(now: number, online: boolean, panelSize = { width: 460, height: 520 }): ShellState {
   return {
     settings: null,
     config: { ...DEFAULT_CONFIG },
@@ -95,6 +103,9 @@ export function initialShellState(now: number, online: boolean, panelSize = { wi
     audioInputDetectedCount: 0,
     audioOutputDetectedCount: 0,
     previewingVoice: false,
+    bubbleSqueezed: false,
+    bubblePosition: null,
+    sparks: [],
   };
 }
 

@@ -46,14 +46,7 @@ export function AppShell({ deps, onShell }: AppShellProps) {
   return (
     <div class="tavizo-shell" data-testid="shell" onContextMenu={(e) => e.preventDefault()}>
       <div class={`tavizo-layout ${expanded ? "tavizo-layout-expanded" : "tavizo-layout-compact"} tavizo-side-${panelSide}`}>
-        <CompactView
-          shell={shell}
-          onCharacterClick={() => shell.actions.markInteraction()}
-          onCharacterDoubleClick={() => {
-            shell.actions.markInteraction();
-            shell.actions.setPanelOpen(true);
-          }}
-        />
+        <CompactView shell={shell} />
         {panelOpen && <CompanionPanel shell={shell} bridge={deps.bridge} />}
         {onboarding && <OnboardingPlaceholder shell={shell} bridge={deps.bridge} />}
       </div>

@@ -3,6 +3,11 @@
 // and, in compact mode, the quick-chat field. Everything here only renders
 // state and forwards callbacks.
 import type { JSX } from "preact";
+import { useMemo } from "preact/hooks";
+import { domMeasure, type PageMeasure } from "../../state/windowDom";
+import { SpeechBubble } from "./SpeechBubble";
+import { SparkLayer } from "./SparkLayer";
+import "./compact.css";
 import { companionName } from "../../lines/language";
 import {
   FEEDING_BADGE_LONG,
@@ -28,11 +33,16 @@ import { useSelect } from "../useStore";
 
 export interface CompactViewProps {
   shell: Shell;
-  onCharacterClick?: () => void;
-  onCharacterDoubleClick?: () => void;
+  /** Measures the drawn page; the DOM by default. */
+  measure?: () => PageMeasure;
 }
 
-export function CompactView({ shell, onCharacterClick, onCharacterDoubleClick }: CompactViewProps) {
+const clearSelection = () => window.getSelection()?.removeAllRanges();
+const at = (e: PointerEvent) => ({ id: e.pointerId, x: e.clientX, y: e.clientY });
+
+export function CompactView({ shell, measure }: CompactViewProps) {
+  const measureFn = useMemo(() => measure ?? (() => domMeasure(document)), [measure]);
+  const pointer = shell.pointer;
   const s = useSelect(shell.store, (state) => state);
   const size = characterSize(s);
   const language = s.config.language;
@@ -46,101 +56,119 @@ export function CompactView({ shell, onCharacterClick, onCharacterDoubleClick }:
   const below = (px: number): JSX.CSSProperties => ({ top: `${size + px}px` });
 
   return (
-    <div class="tavizo-character-group" style={{ width: `${size}px`, height: `${size}px` }}>
-      <button
-        type="button"
-        class={`tavizo-no-select tavizo-character-hitbox tavizo-character ${motionClass(s)}`}
-        style={{ width: `${size}px`, height: `${size}px`, zIndex: s.panelOpen ? 20 : 40 }}
-        aria-label="Toggle chat panel"
-        draggable={false}
-        onDragStart={(e) => e.preventDefault()}
-        onClick={onCharacterClick}
-        onDblClick={onCharacterDoubleClick}
-        data-testid="character"
-      >
-        <CompanionFigureSlot
-          emotion={faceOf(s)}
-          size={size}
-          activity={activityOf(s.profile)}
-          level={Math.max(1, s.profile?.level ?? 1)}
-          createdAt={s.profile?.created_at ?? null}
-          userName={s.config.user_name}
-          companionName={companionName(s.config)}
-        />
-      </button>
-      <span class="tavizo-sr-only" data-testid="companion-name">
-        {companionName(s.config)}
-      </span>
-
-      {s.notice !== null && (
-        <div class="tavizo-notice" role="alert" data-testid="notice">
-          {s.notice}
-        </div>
-      )}
-
-      {s.bubbleText !== null && (
-        <div class={`tavizo-bubble tavizo-bubble-${s.bubblePlacement}`} data-testid="bubble" role="status">
-          {s.bubbleText}
-        </div>
-      )}
-
-      <div
-        class={`tavizo-status-chip${chipCompact ? " tavizo-status-chip-compact" : ""}`}
-        style={{ ...below(2), opacity: busyOrTyping ? 0.9 : undefined }}
-        data-testid="status-chip"
-      >
-        {chipText}
-      </div>
-
-      {feedingBadgeVisible(s) && (
-        <div
-          class="tavizo-feeding-badge"
-          style={{
-            ...below(s.online ? 24 : 52),
-            opacity: badgeEven ? 0.95 : 0.8,
-            transform: `translateX(-50%) scale(${badgeEven ? 1 : 0.96})`,
-          }}
-          data-testid="feeding-badge"
-        >
-          {text(badgeEven ? FEEDING_BADGE_LONG : FEEDING_BADGE_SHORT, language)}
-        </div>
-      )}
-
-      {!s.online && (
-        <div class="tavizo-offline-badge" style={below(30)} data-testid="offline-badge">
-          {text(OFFLINE_BADGE, language)}
-        </div>
-      )}
-
-      {progress !== null && (
-        <div class="tavizo-progress" style={below(s.online ? 32 : 58)} data-testid="activity-progress">
-          <div class="tavizo-progress-track">
-            <div class="tavizo-progress-fill" style={{ width: `${progress}%` }} />
-          </div>
-        </div>
-      )}
-
-      {compact && (
-        <form
-          class="tavizo-quick-chat"
-          style={{ ...below(quickChatOffset(s)), width: `${quickChatWidth(s)}px` }}
-          onSubmit={(e) => {
+    <>
+      <div class="tavizo-character-group" style={{ width: `${size}px`, height: `${size}px` }}>
+        <button
+          type="button"
+          class={`tavizo-no-select tavizo-character-hitbox tavizo-character ${motionClass(s)}`}
+          style={{ width: `${size}px`, height: `${size}px`, zIndex: s.panelOpen ? 20 : 40 }}
+          aria-label="Toggle chat panel"
+          draggable={false}
+          onDragStart={(e) => e.preventDefault()}
+          onPointerDown={(e) => {
             e.preventDefault();
-            void shell.actions.sendChat(s.composerText, { bubble: true });
+            clearSelection();
+            (e.currentTarget as Element).setPointerCapture?.(e.pointerId);
+            pointer.press(at(e));
           }}
+          onPointerMove={(e) => pointer.move(at(e))}
+          onPointerUp={(e) => {
+            e.preventDefault();
+            clearSelection();
+            const el = e.currentTarget as Element;
+            if (el.hasPointerCapture?.(e.pointerId)) el.releasePointerCapture(e.pointerId);
+            pointer.release(at(e), false);
+          }}
+          onPointerCancel={(e) => {
+            e.preventDefault();
+            clearSelection();
+            pointer.release(at(e), true);
+          }}
+          onLostPointerCapture={(e) => pointer.release(at(e), false)}
+          onClick={() => pointer.click()}
+          onDblClick={() => void pointer.doubleClick()}
+          data-testid="character"
         >
-          <input
-            class="compact-quick-input"
-            data-testid="quick-chat"
-            value={s.composerText}
-            placeholder={text(QUICK_CHAT_PLACEHOLDER, language, { name: companionName(s.config) })}
-            disabled={s.chatPending || s.onboarding}
-            onInput={(e) => shell.actions.setComposerText((e.target as HTMLInputElement).value)}
-            onFocus={() => shell.actions.markInteraction()}
-            data-has-text={s.composerText !== "" ? "true" : "false"}
+          <CompanionFigureSlot
+            emotion={faceOf(s)}
+            size={size}
+            activity={activityOf(s.profile)}
+            level={Math.max(1, s.profile?.level ?? 1)}
+            createdAt={s.profile?.created_at ?? null}
+            userName={s.config.user_name}
+            companionName={companionName(s.config)}
           />
-        </form>
-      )}
-    </div>
+        </button>
+        <span class="tavizo-sr-only" data-testid="companion-name">
+          {companionName(s.config)}
+        </span>
+
+        {s.notice !== null && (
+          <div class="tavizo-notice" role="alert" data-testid="notice">
+            {s.notice}
+          </div>
+        )}
+
+        <div
+          class={`tavizo-status-chip${chipCompact ? " tavizo-status-chip-compact" : ""}`}
+          style={{ ...below(2), opacity: busyOrTyping ? 0.9 : undefined }}
+          data-testid="status-chip"
+        >
+          {chipText}
+        </div>
+
+        {feedingBadgeVisible(s) && (
+          <div
+            class="tavizo-feeding-badge"
+            style={{
+              ...below(s.online ? 24 : 52),
+              opacity: badgeEven ? 0.95 : 0.8,
+              transform: `translateX(-50%) scale(${badgeEven ? 1 : 0.96})`,
+            }}
+            data-testid="feeding-badge"
+          >
+            {text(badgeEven ? FEEDING_BADGE_LONG : FEEDING_BADGE_SHORT, language)}
+          </div>
+        )}
+
+        {!s.online && (
+          <div class="tavizo-offline-badge" style={below(30)} data-testid="offline-badge">
+            {text(OFFLINE_BADGE, language)}
+          </div>
+        )}
+
+        {progress !== null && (
+          <div class="tavizo-progress" style={below(s.online ? 32 : 58)} data-testid="activity-progress">
+            <div class="tavizo-progress-track">
+              <div class="tavizo-progress-fill" style={{ width: `${progress}%` }} />
+            </div>
+          </div>
+        )}
+
+        {compact && (
+          <form
+            class="tavizo-quick-chat"
+            style={{ ...below(quickChatOffset(s)), width: `${quickChatWidth(s)}px` }}
+            onSubmit={(e) => {
+              e.preventDefault();
+              void shell.actions.sendChat(s.composerText, { bubble: true });
+            }}
+          >
+            <input
+              class="compact-quick-input"
+              data-testid="quick-chat"
+              value={s.composerText}
+              placeholder={text(QUICK_CHAT_PLACEHOLDER, language, { name: companionName(s.config) })}
+              disabled={s.chatPending || s.onboarding}
+              onInput={(e) => shell.actions.setComposerText((e.target as HTMLInputElement).value)}
+              onFocus={() => pointer.quickChatFocused()}
+              data-has-text={s.composerText !== "" ? "true" : "false"}
+            />
+          </form>
+        )}
+      </div>
+      <SpeechBubble shell={shell} measure={measureFn} />
+      <SparkLayer shell={shell} />
+    </>
   );
 }

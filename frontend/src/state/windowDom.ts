@@ -1,0 +1,48 @@
+// What the window and pointer controllers measure of the drawn page. The views
+// give the real one (from the DOM); tests give fixed boxes.
+import type { Box, Size } from "./windowGeometry";
+
+export interface PageMeasure {
+  /** The character button's box, or null when it is not drawn. */
+  character(): Box | null;
+  /** The speech bubble's box, or null when none is drawn. */
+  bubble(): Box | null;
+  /** The compact quick-chat field, with whether it has focus or holds text. */
+  quickChat(): { box: Box; focused: boolean; hasText: boolean } | null;
+  /** The companion panel's box, or null when it is not drawn. */
+  panel(): Box | null;
+  viewport(): Size;
+}
+
+export const emptyMeasure: PageMeasure = {
+  character: () => null,
+  bubble: () => null,
+  quickChat: () => null,
+  panel: () => null,
+  viewport: () => ({ width: 0, height: 0 }),
+};
+
+export function boxOf(r: { left: number; top: number; width: number; height: number }): Box {
+  return { left: r.left, top: r.top, width: r.width, height: r.height, right: r.left + r.width, bottom: r.top + r.height };
+}
+
+function drawn(el: Element | null): Box | null {
+  if (!el) return null;
+  const r = el.getBoundingClientRect();
+  return boxOf(r);
+}
+
+/** Measures the page by its test ids and the panel's marker attribute. */
+export function domMeasure(doc: Document): PageMeasure {
+  return {
+    character: () => drawn(doc.querySelector('[data-testid="character"]')),
+    bubble: () => drawn(doc.querySelector('[data-testid="bubble"]')),
+    quickChat() {
+      const input = doc.querySelector<HTMLInputElement>('[data-testid="quick-chat"]');
+      if (!input) return null;
+      return { box: boxOf(input.getBoundingClientRect()), focused: doc.activeElement === input, hasText: input.value !== "" };
+    },
+    panel: () => drawn(doc.querySelector('[data-tavizo-chat-panel="true"]')),
+    viewport: () => ({ width: doc.defaultView?.innerWidth ?? 0, height: doc.defaultView?.innerHeight ?? 0 }),
+  };
+}

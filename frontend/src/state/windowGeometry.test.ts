@@ -1,0 +1,180 @@
+import { describe, expect, it } from "vitest";
+import {
+  characterSizeFor,
+  chooseSideBrowser,
+  chooseSideDesktop,
+  compactPlacement,
+  compactSize,
+  expandedPlacement,
+  gripPanelSize,
+  limit,
+  parsePanelSize,
+  wantedMode,
+  type Box,
+  type CurrentGeometry,
+} from "./windowGeometry";
+import { boxOf } from "./windowDom";
+
+const geo = (over: Partial<CurrentGeometry> = {}): CurrentGeometry => ({
+  position: { x: 100, y: 100 },
+  size: { width: 212, height: 360 },
+  scale: 1,
+  workArea: { x: 0, y: 0, width: 1920, height: 1040 },
+  ...over,
+});
+
+describe("mode sizes", () => {
+  it.each([
+    [1, 188, 212, 360],
+    [0.55, 103, 200, 275],
+    [1.8, 338, 362, 510],
+    [2.5, 338, 362, 510],
+    [0.3, 103, 200, 275],
+    ["x", 188, 212, 360],
+  ])("scale %s: character %i, compact %i x %i", (scale, c, w, h) => {
+    expect(characterSizeFor(scale)).toBe(c);
+    expect(compactSize(c)).toEqual({ width: w, height: h });
+  });
+
+  const expanded = (scale: number, panel: { width: number; height: number }, stored: { width: number; height: number }, s = 1) =>
+    expandedPlacement({
+      mode: wantedMode({ panelOpen: true, onboarding: false, panelSide: "right", panelSize: panel }),
+      characterSize: characterSizeFor(scale),
+      stored,
+      geometry: geo({ scale: s }),
+      centre: { x: 106, y: 94 },
+      panelOpen: true,
+      anchor: null,
+    }).size;
+
+  it.each([
+    ["default panel", 1, { width: 460, height: 520 }, { width: 212, height: 360 }, { width: 694, height: 560 }],
+    ["widest panel at 1.8", 1.8, { width: 780, height: 860 }, { width: 212, height: 360 }, { width: 1120, height: 886 }],
+    ["large stored size", 1, { width: 460, height: 520 }, { width: 1000, height: 900 }, { width: 1000, height: 900 }],
+    ["larger than the limits", 1, { width: 460, height: 520 }, { width: 1300, height: 1000 }, { width: 1120, height: 920 }],
+    ["grip-grown panel", 1, { width: 560, height: 548 }, { width: 212, height: 360 }, { width: 794, height: 574 }],
+  ])("expanded with the %s", (_, scale, panel, stored, size) => {
+    expect(expanded(scale, panel, stored)).toEqual(size);
+  });
+
+  it("at a scale factor of 1.5 the compact window is 318 x 540 physical, and so is its minimum", () => {
+    const p = compactPlacement({ characterSize: 188, geometry: geo({ scale: 1.5 }), centre: { x: 106, y: 94 } });
+    expect(p.size).toEqual({ width: 318, height: 540 });
+    expect(p.minSize).toEqual({ width: 318, height: 540 });
+  });
+
+  it("the expanded minimum is 640 x 560 logical at every scale factor", () => {
+    const p = expandedPlacement({
+      mode: wantedMode({ panelOpen: true, onboarding: false, panelSide: "right", panelSize: { width: 460, height: 520 } }),
+      characterSize: 188,
+      stored: { width: 240, height: 240 },
+      geometry: geo({ scale: 2 }),
+      centre: { x: 106, y: 94 },
+      panelOpen: true,
+      anchor: null,
+    });
+    expect(p.minSize).toEqual({ width: 1280, height: 1120 });
+  });
+});
+
+describe("placement", () => {
+  it("compact keeps the character's screen centre and stays inside the work area", () => {
+    // The character centred in a 694 x 560 window at (400, 300): centre (106, 280) local.
+    const p = compactPlacement({ characterSize: 188, geometry: geo({ position: { x: 400, y: 300 }, size: { width: 694, height: 560 } }), centre: { x: 106, y: 280 } });
+    // lx = 106, ly = limit(280, 94, 266) = 266 -> the window's (106, 266) lands on (506, 580).
+    expect(p.position).toEqual({ x: 400, y: 314 });
+    const edge = compactPlacement({ characterSize: 188, geometry: geo({ position: { x: 1850, y: -50 } }), centre: { x: 106, y: 94 } });
+    expect(edge.position).toEqual({ x: 1920 - 212, y: 0 });
+    const noArea = compactPlacement({ characterSize: 188, geometry: geo({ position: { x: 1850, y: -50 }, workArea: null }), centre: { x: 106, y: 94 } });
+    expect(noArea.position).toEqual({ x: 1850, y: -50 });
+  });
+
+  it("expanded right puts the character at the left edge, left at the right edge, from the anchor", () => {
+    const base = {
+      characterSize: 188,
+      stored: { width: 212, height: 360 },
+      geometry: geo({ position: { x: 500, y: 200 } }),
+      centre: { x: 106, y: 94 },
+      panelOpen: true,
+      anchor: { screen: { x: 606, y: 294 }, local: { x: 106, y: 94 } },
+    };
+    const right = expandedPlacement({ ...base, mode: wantedMode({ panelOpen: true, onboarding: false, panelSide: "right", panelSize: { width: 460, height: 520 } }) });
+    // lx = 94 + 2, ly = limit(94, 96, 464) = 96.
+    expect(right.position).toEqual({ x: 606 - 96, y: 294 - 96 });
+    const left = expandedPlacement({ ...base, mode: wantedMode({ panelOpen: true, onboarding: false, panelSide: "left", panelSize: { width: 460, height: 520 } }) });
+    expect(left.position).toEqual({ x: 606 - (694 - 96), y: 294 - 96 });
+    // With the panel open the position is not held to the work area.
+    const off = expandedPlacement({
+      ...base,
+      anchor: { screen: { x: 1900, y: 294 }, local: { x: 106, y: 94 } },
+      mode: wantedMode({ panelOpen: true, onboarding: false, panelSide: "right", panelSize: { width: 460, height: 520 } }),
+    });
+    expect(off.position.x).toBe(1900 - 96);
+  });
+
+  it("onboarding centres the window on the character and holds it inside the work area", () => {
+    const mode = wantedMode({ panelOpen: false, onboarding: true, panelSide: "right", panelSize: { width: 460, height: 520 } });
+    expect(mode.key).toBe("expanded-center-460x520");
+    const p = expandedPlacement({
+      mode,
+      characterSize: 188,
+      stored: { width: 240, height: 240 },
+      geometry: geo({ position: { x: 80, y: 80 }, size: { width: 240, height: 240 } }),
+      centre: { x: 120, y: 120 },
+      panelOpen: false,
+      anchor: null,
+    });
+    expect(p.size).toEqual({ width: 694, height: 560 });
+    // Centre (200, 200) on screen at (347, 120) in the window: x -147 is held to 0.
+    expect(p.position).toEqual({ x: 0, y: 80 });
+  });
+
+  it("mode keys", () => {
+    expect(wantedMode({ panelOpen: false, onboarding: false, panelSide: "left", panelSize: { width: 1, height: 1 } }).key).toBe("compact");
+    expect(wantedMode({ panelOpen: true, onboarding: false, panelSide: "right", panelSize: { width: 460, height: 520 } }).key).toBe("expanded-right-460x520");
+    expect(wantedMode({ panelOpen: true, onboarding: false, panelSide: "left", panelSize: { width: 2000, height: 100 } }).key).toBe("expanded-left-780x360");
+  });
+});
+
+describe("panel side and size", () => {
+  const box = (left: number): Box => boxOf({ left, top: 10, width: 188, height: 188 });
+  it.each([
+    ["near the right edge", 1920 - 100 - 212, "left"],
+    ["in the middle of a wide screen", 840, "right"],
+    ["near the left edge", 10, "right"],
+  ] as const)("desktop: a character %s (x %i) opens the panel on the %s", (_, x, side) => {
+    expect(chooseSideDesktop({ position: { x, y: 100 }, scale: 1, workArea: { x: 0, y: 0, width: 1920, height: 1040 }, box: box(12), panelWidth: 460 })).toBe(side);
+  });
+
+  it("desktop without a monitor: the right is unlimited", () => {
+    expect(chooseSideDesktop({ position: { x: 5000, y: 0 }, scale: 1, workArea: null, box: box(12), panelWidth: 460 })).toBe("right");
+  });
+
+  it.each([
+    [1000, 12, "right"],
+    [500, 300, "left"],
+    [500, 100, "right"],
+  ] as const)("browser: viewport %i, character at %i opens %s", (vw, left, side) => {
+    expect(chooseSideBrowser({ viewportWidth: vw, box: box(left), panelWidth: 460 })).toBe(side);
+  });
+
+  it.each([
+    [null, 460, 520],
+    ["not json", 460, 520],
+    ['{"width": 2000, "height": 100}', 780, 360],
+    ['{"width": 500.5, "height": "x"}', 501, 520],
+    ["[]", 460, 520],
+  ])("stored panel size %s loads as %i x %i", (text, w, h) => {
+    expect(parsePanelSize(text)).toEqual({ width: w, height: h });
+  });
+
+  it("the grip grows the panel by the pointer's travel, held to the view", () => {
+    expect(gripPanelSize({ width: 460, height: 520 }, 100, 50, { width: 694, height: 560 })).toEqual({ width: 560, height: 548 });
+    expect(gripPanelSize({ width: 460, height: 520 }, -400, -400, { width: 694, height: 560 })).toEqual({ width: 340, height: 360 });
+  });
+
+  it("limit gives lo when hi is below lo", () => {
+    expect(limit(5, 10, 2)).toBe(10);
+    expect(limit(5, 0, 2)).toBe(2);
+  });
+});
