@@ -4,7 +4,7 @@ import { useEffect, useMemo } from "preact/hooks";
 import type { Bridge } from "../host/bridge";
 import { createShell, type Shell, type ShellDeps } from "../state/shell";
 import { CompactView } from "./compact/CompactView";
-import { OnboardingPlaceholder } from "./onboarding/OnboardingPlaceholder";
+import { Onboarding } from "./onboarding/Onboarding";
 import { CompanionPanel } from "./panel/CompanionPanel";
 import { useSelect } from "./useStore";
 
@@ -45,10 +45,10 @@ export function AppShell({ deps, onShell }: AppShellProps) {
   const expanded = panelOpen || onboarding;
   return (
     <div class="tavizo-shell" data-testid="shell" onContextMenu={(e) => e.preventDefault()}>
-      <div class={`tavizo-layout ${expanded ? "tavizo-layout-expanded" : "tavizo-layout-compact"} tavizo-side-${panelSide}`}>
+      <div class={`tavizo-layout ${expanded ? "tavizo-layout-expanded" : "tavizo-layout-compact"}${panelOpen ? ` tavizo-side-${panelSide}` : ""}`}>
         <CompactView shell={shell} />
         {panelOpen && <CompanionPanel shell={shell} bridge={deps.bridge} />}
-        {onboarding && <OnboardingPlaceholder shell={shell} bridge={deps.bridge} />}
+        {onboarding && <Onboarding shell={shell} bridge={deps.bridge} sounds={deps.sounds ?? null} />}
       </div>
     </div>
   );

@@ -417,7 +417,8 @@ describe("device choices", () => {
     expect(t.fake.opens).toEqual(["mic-b"]);
     expect(t.calls("update_preferences")).toEqual([]);
     expect(t.s().bubbleText).toBe("Microphone is busy or unavailable. Close other apps using the mic and try again.");
-    expect(t.sounds).toEqual(["error"]);
+    // The bubble's own pop comes with its text.
+    expect(t.sounds.filter((n) => n !== "bubble_pop")).toEqual(["error"]);
     t.shell.stop();
   });
 

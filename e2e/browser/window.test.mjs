@@ -1,0 +1,211 @@
+// The page as the desktop shell runs it, with a recording fake host in place
+// of the shell: the window calls of each mode change, the click-through under
+// scripted cursor positions, a quick open-and-close of the panel, and the
+// onboarding screen in both languages.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { openBrowser, screenshot, servePage } from "./harness.mjs";
+
+let server;
+before(async () => {
+  server = await servePage();
+});
+after(async () => {
+  await server?.close();
+});
+
+// Installed before the page's own script: the shell's global, answering from
+// a simulated window and recording every call. A window op answers after
+// `delay` ms, so applications take time like real window calls do.
+function fakeShell({ onboarding, delay }) {
+  const win = { x: 100, y: 100, width: 240, height: 240 };
+  const calls = [];
+  window.__calls = calls;
+  window.__cursor = { x: 0, y: 0 };
+  window.__win = win;
+  const settings = { position_x: 100, position_y: 100, width: 240, height: 240, always_on_top: true, scale: 1, opacity: 1, updated_at: "" };
+  const config = (over) => ({
+    language: "id", muted: false, sound_effects_enabled: false, user_name: null, user_about: null, kesto_name: "Tavizo", voice_profile: "robot_f1",
+    personality_style: "balance", communication_style: "casual", mic_input_device_id: null, speaker_output_device_id: null, output_volume: 1,
+    speech_rate: 1, auto_start: false, onboarding_completed: !onboarding, ...over,
+  });
+  const now = new Date().toISOString();
+  const profile = {
+    created_at: now, days_alive: 1, bond_level: 10, level: 1, level_xp: 0, level_xp_required: 120, conversation_count: 0, active_days: 1,
+    last_seen_at: now, milestone_data: [], mood: "idle", hunger: 80, energy: 80, growth_stage: "newborn", last_nudge_at: "", activity_state: "idle",
+    activity_until: "", feed_cooldown_until: "", rest_cooldown_until: "", wake_pending: false, last_hunger_at: now, last_energy_at: now,
+    active_session_started_at: now, last_level_decay_at: now, last_wellness_nudge_at: "",
+  };
+  const payload = (over = {}) => ({ settings, config: config(over.config ?? {}), profile, recent_messages: over.recent_messages ?? [], onboarding_needed: over.onboarding_needed ?? onboarding });
+  const later = (value) => new Promise((resolve) => setTimeout(() => resolve(value), delay));
+  const answers = {
+    bootstrap_voxa: () => payload(),
+    complete_onboarding: (a) =>
+      payload({ onboarding_needed: false, config: { language: a.language, kesto_name: a.kestoName, onboarding_completed: true }, recent_messages: [{ id: 1, role: "assistant", content: "Halo!", emotion: "happy", created_at: now }] }),
+    capture_window_state: () => null,
+    update_always_on_top: () => null,
+    generate_proactive_event: () => ({ event: null, profile }),
+    "plugin:app|version": () => "0.1.10",
+    "plugin:autostart|is_enabled": () => false,
+    "plugin:window|outer_position": () => later({ x: win.x, y: win.y }),
+    "plugin:window|outer_size": () => later({ width: win.width, height: win.height }),
+    "plugin:window|scale_factor": () => later(1),
+    "plugin:window|current_monitor": () => later({ workArea: { position: { x: 0, y: 0 }, size: { width: 1920, height: 1040 } } }),
+    "plugin:window|cursor_position": () => ({ ...window.__cursor }),
+    "plugin:window|set_min_size": () => later(null),
+    "plugin:window|set_size": async (a) => {
+      win.width = a.width;
+      win.height = a.height;
+      await window.__resizeTo(a.width, a.height);
+      return later(null);
+    },
+    "plugin:window|set_position": (a) => {
+      win.x = a.x;
+      win.y = a.y;
+      return later(null);
+    },
+    "plugin:window|set_ignore_cursor_events": () => null,
+    "plugin:window|start_dragging": () => null,
+  };
+  window.__TAVIZO_SHELL__ = {
+    async invoke(cmd, args) {
+      calls.push({ cmd, args });
+      if (!(cmd in answers)) throw `Command ${cmd} not found`;
+      return answers[cmd](args);
+    },
+    async listen() {
+      return () => {};
+    },
+  };
+}
+
+async function shellPage(options) {
+  const browser = await openBrowser({ viewport: { width: 240, height: 240 } });
+  await browser.page.exposeFunction("__resizeTo", (width, height) => browser.page.setViewportSize({ width, height }));
+  await browser.page.addInitScript(fakeShell, options);
+  await browser.page.goto(server.url);
+  await browser.page.waitForSelector('[data-testid="shell"]');
+  return browser;
+}
+
+const windowSets = (page) =>
+  page.evaluate(() =>
+    window.__calls
+      .filter((c) => /set_(min_size|size|position)$/.test(c.cmd))
+      .map((c) => `${c.cmd.split("|")[1]} ${c.args.width ?? c.args.x},${c.args.height ?? c.args.y}`),
+  );
+const clearCalls = (page) => page.evaluate(() => (window.__calls.length = 0));
+const settle = (page, ms = 900) => page.waitForTimeout(ms);
+
+describe("window modes with a recording host", () => {
+  test("boot, open and close give their exact window calls; a quick open-and-close ends compact", async () => {
+    const browser = await shellPage({ onboarding: false, delay: 0 });
+    const { page } = browser;
+    try {
+      await page.waitForSelector('[data-testid="quick-chat"]');
+      await settle(page);
+      // The character centred at the top of the 240 x 240 window: centre (120, 96) -> screen (220, 196); lx is held to 118.
+      assert.deepEqual(await windowSets(page), ["set_min_size 212,360", "set_size 212,360", "set_position 102,100"]);
+      await clearCalls(page);
+
+      await page.dblclick('[data-testid="character"]');
+      await page.waitForSelector('[data-testid="panel"]');
+      await settle(page);
+      const open = await windowSets(page);
+      assert.deepEqual(open.slice(0, 2), ["set_min_size 640,560", "set_size 694,560"]);
+      assert.match(open[2], /^set_position -?\d+,-?\d+$/);
+      assert.equal(open.length, 3);
+      await clearCalls(page);
+
+      await page.click('[data-testid="panel-close"]');
+      await settle(page);
+      const close = await windowSets(page);
+      assert.deepEqual(close.slice(0, 2), ["set_min_size 212,360", "set_size 212,360"]);
+      assert.equal(close.length, 3);
+      assert.deepEqual(browser.errors, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test("a quick open-and-close while the first application still runs ends in the compact size", async () => {
+    const browser = await shellPage({ onboarding: false, delay: 60 });
+    const { page } = browser;
+    try {
+      await page.waitForSelector('[data-testid="quick-chat"]');
+      await settle(page);
+      await clearCalls(page);
+      await page.dblclick('[data-testid="character"]');
+      await page.click('[data-testid="panel-close"]');
+      await settle(page, 1500);
+      const sets = await windowSets(page);
+      assert.deepEqual(
+        sets.filter((s) => !s.startsWith("set_position")),
+        ["set_min_size 640,560", "set_size 694,560", "set_min_size 212,360", "set_size 212,360"],
+      );
+      assert.deepEqual(await page.evaluate(() => [window.__win.width, window.__win.height]), [212, 360]);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test("click-through follows the scripted cursor", async () => {
+    const browser = await shellPage({ onboarding: false, delay: 0 });
+    const { page } = browser;
+    try {
+      await page.waitForSelector('[data-testid="quick-chat"]');
+      await settle(page);
+      const box = await page.locator('[data-testid="character"]').boundingBox();
+      const ignores = () => page.evaluate(() => window.__calls.filter((c) => c.cmd.endsWith("set_ignore_cursor_events")).map((c) => c.args.ignore));
+      const cursorAt = (x, y) => page.evaluate(([cx, cy]) => (window.__cursor = { x: window.__win.x + cx, y: window.__win.y + cy }), [x, y]);
+      await clearCalls(page);
+      await cursorAt(box.x + box.width / 2, box.y + box.height / 2);
+      await settle(page, 300);
+      await cursorAt(box.x + box.width + 30, box.y + box.height + 150);
+      await settle(page, 300);
+      await cursorAt(box.x - 8, box.y + 20);
+      await settle(page, 300);
+      await cursorAt(box.x - 9 - 1, box.y + 20);
+      await settle(page, 300);
+      // Boot left the cursor at (0, 0), outside: pass-through already on.
+      assert.deepEqual(await ignores(), [false, true, false, true]);
+    } finally {
+      await browser.close();
+    }
+  });
+});
+
+describe("onboarding screen", () => {
+  test("in both languages, with the nickname as typed; completing it goes compact", async () => {
+    const browser = await shellPage({ onboarding: true, delay: 0 });
+    const { page } = browser;
+    try {
+      await page.waitForSelector('[data-testid="onboarding-card"]');
+      await settle(page);
+      assert.deepEqual((await windowSets(page)).slice(0, 2), ["set_min_size 640,560", "set_size 694,560"]);
+      assert.equal(await page.textContent('[data-testid="onboarding-title"]'), "Selamat Datang di Tavizo");
+      const card = await page.locator('[data-testid="onboarding-card"]').boundingBox();
+      assert.deepEqual([card.width, card.height], [560, 544]);
+      await screenshot(page, "onboarding-id");
+
+      await page.click('[data-testid="onboarding-language-en"]');
+      await page.fill('[data-testid="onboarding-nickname"]', "Pipu");
+      assert.equal(await page.textContent('[data-testid="onboarding-title"]'), "Welcome to Pipu");
+      await screenshot(page, "onboarding-en");
+
+      await clearCalls(page);
+      await page.click('[data-testid="onboarding-start"]');
+      await page.waitForSelector('[data-testid="quick-chat"]');
+      await settle(page);
+      const done = await page.evaluate(() => window.__calls.find((c) => c.cmd === "complete_onboarding").args);
+      assert.equal(done.language, "en");
+      assert.equal(done.kestoName, "Pipu");
+      assert.deepEqual((await windowSets(page)).slice(0, 2), ["set_min_size 212,360", "set_size 212,360"]);
+      assert.equal(await page.textContent('[data-testid="bubble"]'), "Pipu is officially born and ready to be with you today.");
+      await screenshot(page, "onboarding-done-en");
+      assert.deepEqual(browser.errors, []);
+    } finally {
+      await browser.close();
+    }
+  });
+});
