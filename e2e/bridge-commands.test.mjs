@@ -4,7 +4,7 @@
 import { existsSync } from "node:fs";
 import path from "node:path";
 
-import { appTest, check, equal, newUser, scratch, withSession } from "./lib/harness.mjs";
+import { appTest, appWindow, check, equal, geometry, newUser, scratch, waitFor, withSession } from "./lib/harness.mjs";
 
 appTest("commands answer through the bridge with the exact error texts", () => {
   const user = newUser("errors");
@@ -34,7 +34,12 @@ appTest("commands answer through the bridge with the exact error texts", () => {
     check(!typed.ok && typed.error.startsWith("invalid args `alwaysOnTop` for command `capture_window_state`: "), `wrong type: ${typed.error}`);
     equal(await session.invoke("plugin:app|version"), { ok: true, value: "0.1.10" }, "application version");
     equal(await session.invoke("plugin:window|scale_factor"), { ok: true, value: 1 }, "scale factor");
-    equal(await session.invoke("plugin:window|outer_size"), { ok: true, value: { width: 240, height: 240 } }, "outer size");
+    // The page sizes the window around the onboarding card once it has booted.
+    const box = await waitFor("the onboarding window", () => {
+      const b = geometry(appWindow());
+      return b.width === 694 ? b : null;
+    });
+    equal(await session.invoke("plugin:window|outer_size"), { ok: true, value: { width: box.width, height: box.height } }, "outer size");
     const drag = await session.invoke("plugin:window|start_dragging");
     check(drag.ok, `start_dragging: ${drag.error}`);
     equal(await session.invoke("plugin:autostart|is_enabled"), { ok: true, value: false }, "autostart off");

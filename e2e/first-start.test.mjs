@@ -1,16 +1,18 @@
-// A first start: the window maps with its configured size and the page shows the stored name.
+// A first start: the window maps, the page shows the stored name and sizes the window around the onboarding card.
 
 import { appTest, appWindow, check, equal, geometry, newUser, waitFor, withSession } from "./lib/harness.mjs";
 
-appTest("the window maps with the configured size and the page shows the name from bootstrap_voxa", () =>
+appTest("the window maps, the page shows the name from bootstrap_voxa and takes the onboarding size", () =>
   withSession(newUser("first-start"), async (session) => {
     const name = await waitFor("the companion's name", () =>
       session.script(`const e = document.querySelector('[data-testid="companion-name"]'); return e && e.textContent;`),
     );
     equal(name, "Tavizo", "name shown");
-    const box = geometry(appWindow());
-    equal([box.width, box.height], [240, 240], "window size");
-    equal([box.x, box.y], [80, 80], "stored default position");
+    const box = await waitFor("the onboarding window", () => {
+      const b = geometry(appWindow());
+      return b.width === 694 ? b : null;
+    });
+    equal([box.width, box.height], [694, 560], "window size around the onboarding card");
     const payload = await session.invoke("bootstrap_voxa");
     check(payload.ok, `bootstrap_voxa failed: ${payload.error}`);
     equal(payload.value.config.kesto_name, "Tavizo", "kesto_name");

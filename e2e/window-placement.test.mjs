@@ -1,10 +1,13 @@
-// The window's placement is stored by capture_window_state and restored at the next start.
+// The window's placement is stored by capture_window_state and restored at the next start, where the
+// page places its onboarding window around it.
 
 import { appTest, appWindow, equal, geometry, newUser, waitFor, withSession, xdotool } from "./lib/harness.mjs";
 
 appTest("capture_window_state stores the moved placement and a restart restores it", async () => {
   const user = newUser("placement");
   await withSession(user, async (session) => {
+    // The page first sizes the window around the onboarding card.
+    await waitFor("the onboarding window", () => geometry(appWindow()).width === 694);
     const id = appWindow();
     xdotool("windowmove", id, "300", "200");
     await waitFor("the move", () => {
@@ -14,10 +17,14 @@ appTest("capture_window_state stores the moved placement and a restart restores 
     equal(await session.invoke("capture_window_state", { alwaysOnTop: true, scale: 1.3, opacity: 0.8 }), { ok: true, value: null }, "capture");
   });
   await withSession(user, async (session) => {
-    const box = await waitFor("the restored window", () => geometry(appWindow()));
-    equal([box.x, box.y, box.width, box.height], [300, 200, 240, 240], "restored placement");
     const payload = await session.invoke("bootstrap_voxa");
     const s = payload.value.settings;
-    equal([s.position_x, s.position_y, s.width, s.height, s.always_on_top, s.scale, s.opacity], [300, 200, 240, 240, true, 1.3, 0.8], "stored settings");
+    equal([s.position_x, s.position_y, s.width, s.height, s.always_on_top, s.scale, s.opacity], [300, 200, 694, 560, true, 1.3, 0.8], "stored settings");
+    // At scale 1.3 the card's window is 750 wide, centred where the stored 694 x 560 window was.
+    const box = await waitFor("the placed window", () => {
+      const b = geometry(appWindow());
+      return b.width === 750 ? b : null;
+    });
+    equal([box.x, box.y, box.width, box.height], [272, 200, 750, 560], "placement around the restored window");
   });
 });

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   characterSizeFor,
+  chipLook,
   chooseSideBrowser,
   chooseSideDesktop,
   compactPlacement,
@@ -176,5 +177,17 @@ describe("panel side and size", () => {
   it("limit gives lo when hi is below lo", () => {
     expect(limit(5, 10, 2)).toBe(10);
     expect(limit(5, 0, 2)).toBe(2);
+  });
+});
+
+describe("status chip by scale", () => {
+  it.each([
+    [0.3, false, "3px 10px", "9px", "0.11em", "uppercase"],
+    [0.65, true, "3px 10px", "8px", "0.06em", "none"],
+    [0.8, false, "3.5px 10px", "10px", "0.13em", "uppercase"],
+    [1, true, "4px 12px", "10px", "0.12em", "none"],
+    [1.8, false, "4px 12px", "11px", "0.18em", "uppercase"],
+  ])("scale %s, compact form %s", (scale, compactForm, padding, fontSize, letterSpacing, textTransform) => {
+    expect(chipLook(scale, compactForm)).toEqual({ padding, fontSize, letterSpacing, textTransform });
   });
 });

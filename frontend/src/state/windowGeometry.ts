@@ -217,3 +217,12 @@ export function chooseSideBrowser(input: { viewportWidth: number; box: Box; pane
   const roomLeft = input.box.left;
   return roomRight >= need || roomRight >= roomLeft ? "right" : "left";
 }
+
+/** The status chip's inner margin and type by the clamped scale; the compact form while progress shows or the text is long. */
+export function chipLook(scale: unknown, compactForm: boolean): { padding: string; fontSize: string; letterSpacing: string; textTransform: "none" | "uppercase" } {
+  const s = clampScale(scale);
+  const [padding, compactType, normalType] =
+    s <= 0.65 ? ["3px 10px", ["8px", "0.06em"], ["9px", "0.11em"]] : s <= 0.85 ? ["3.5px 10px", ["9px", "0.08em"], ["10px", "0.13em"]] : ["4px 12px", ["10px", "0.12em"], ["11px", "0.18em"]];
+  const [fontSize, letterSpacing] = compactForm ? compactType : normalType;
+  return { padding, fontSize: fontSize!, letterSpacing: letterSpacing!, textTransform: compactForm ? "none" : "uppercase" };
+}

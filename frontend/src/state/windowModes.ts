@@ -46,6 +46,8 @@ export interface WindowModes {
   setCharacterScale(value: number): Promise<void>;
   applyAlwaysOnTop(flag: boolean): Promise<void>;
   saveWindowState(): Promise<void>;
+  /** A native window drag from the panel's header. */
+  dragWindow(): Promise<void>;
   /** The key of the mode last applied (tests, diagnostics). */
   modeKey(): string | null;
   /** Resolves once no application is running. */
@@ -186,6 +188,14 @@ export function createWindowModes(deps: WindowModeDeps): WindowModes {
       }
     },
     saveWindowState: () => saveWith(undefined, "Failed to save window state"),
+    async dragWindow() {
+      if (!deps.desktop) return;
+      try {
+        await ops.startDragging();
+      } catch (error) {
+        log.error("Failed to drag Tavizo panel window", error);
+      }
+    },
     modeKey: () => lastKey,
     async settled() {
       while (running) await running;

@@ -5,6 +5,7 @@
 import type { JSX } from "preact";
 import { useMemo } from "preact/hooks";
 import { domMeasure, type PageMeasure } from "../../state/windowDom";
+import { chipLook } from "../../state/windowGeometry";
 import { SpeechBubble } from "./SpeechBubble";
 import { SparkLayer } from "./SparkLayer";
 import "./compact.css";
@@ -111,7 +112,7 @@ export function CompactView({ shell, measure }: CompactViewProps) {
 
         <div
           class={`tavizo-status-chip${chipCompact ? " tavizo-status-chip-compact" : ""}`}
-          style={{ ...below(2), opacity: busyOrTyping ? 0.9 : undefined }}
+          style={{ ...below(2), ...chipLook(s.settings?.scale, chipCompact), opacity: busyOrTyping ? 0.9 : undefined }}
           data-testid="status-chip"
         >
           {chipText}
