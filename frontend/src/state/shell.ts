@@ -295,10 +295,7 @@ export function createShell(deps: ShellDeps): Shell {
     sttAvailable: () => voice.sttAvailable(store.get()),
     socialAccess: () => "unconfigured",
     refreshLeaderboard: () => {},
-    startDragging() {
-      if (!desktop) return;
-      bridge.startDragging().catch((error) => log.error("Failed to drag Tavizo panel window", error));
-    },
+    startDragging: () => void windowModes.dragWindow(),
     petAction: (action) => play.onPetAction(action),
     pollProactive: () => play.care.pollProactive(),
     captureWindowState: () => windowModes.saveWindowState(),
