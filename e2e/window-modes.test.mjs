@@ -9,7 +9,7 @@ import { appTest, appWindow, check, currentDisplay, equal, geometry, newUser, sl
 
 // A window beneath ours that counts the button presses reaching it.
 function clickRecorder() {
-  const child = spawn("stdbuf", ["-oL", "xev", "-name", "beneath", "-geometry", "1280x1024+0+0", "-event", "button"], {
+  const child = spawn("stdbuf", ["-oL", "xev", "-geometry", "1280x1024+0+0", "-event", "button"], {
     env: { ...process.env, DISPLAY: currentDisplay() },
     stdio: ["ignore", "pipe", "ignore"],
   });
