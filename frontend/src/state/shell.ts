@@ -25,6 +25,7 @@ import { createVoice, type Notice, type SpeakOutcome, type Voice } from "../voic
 import { browserVoicePlatform, type VoicePlatform } from "../voice/platform";
 import { createPlay, type Play } from "../play/play";
 import type { MusicPort, TrackEvent } from "../play/context";
+import { stateFlags, type VoiceFlags } from "../voice/flags";
 import { performanceLine } from "../presentation/performance";
 import type { ChatAttachmentInput } from "../records";
 import type { AttachmentReaders, FileLike } from "./attachments";
@@ -333,7 +334,9 @@ export function createShell(deps: ShellDeps): Shell {
     playSound: (name, volume) => deps.sounds?.play(name, volume),
     markInteraction: () => actions.markInteraction(),
     stopPerformance: (face) => actions.stopPerformance?.(face),
-    submit: (message) => void actions.sendChat(message),
+    submit: (message) => void actions.submitChatMessage(message),
+    // The cloud's flags, wherever the cloud client keeps them.
+    flags: (s) => (hooks.featureFlags() as VoiceFlags | null) ?? stateFlags(s),
   });
   pointer = createPointer({
     store,

@@ -3,28 +3,30 @@ import { companionName } from "../lines/language";
 import { LIMITED_TEXT, text } from "../lines/shellTexts";
 import type { ShellState } from "../state/shellState";
 
-interface VoiceFlags {
+export interface VoiceFlags {
   openai_enabled?: boolean;
   tts_enabled?: boolean;
   status_message_id?: string | null;
   status_message_en?: string | null;
 }
 
-const flagsOf = (s: ShellState): VoiceFlags | null =>
-  ((s as unknown as { featureFlags?: VoiceFlags | null }).featureFlags ?? null);
+/** Where the flags come from; by default a `featureFlags` field of the state, when there is one. */
+export type FlagSource = (s: ShellState) => VoiceFlags | null;
 
-export const modelAllowed = (s: ShellState): boolean => flagsOf(s)?.openai_enabled !== false;
-export const voiceAllowed = (s: ShellState): boolean => flagsOf(s)?.tts_enabled !== false;
+export const stateFlags: FlagSource = (s) => (s as unknown as { featureFlags?: VoiceFlags | null }).featureFlags ?? null;
+
+export const modelAllowed = (s: ShellState, flags: FlagSource = stateFlags): boolean => flags(s)?.openai_enabled !== false;
+export const voiceAllowed = (s: ShellState, flags: FlagSource = stateFlags): boolean => flags(s)?.tts_enabled !== false;
 
 /** The flags' status message in the current language, or null when it is blank. */
-export function flagStatusMessage(s: ShellState): string | null {
-  const f = flagsOf(s);
+export function flagStatusMessage(s: ShellState, flags: FlagSource = stateFlags): string | null {
+  const f = flags(s);
   const raw = s.config.language === "en" ? f?.status_message_en : f?.status_message_id;
   const trimmed = typeof raw === "string" ? raw.trim() : "";
   return trimmed === "" ? null : trimmed;
 }
 
 /** The limited text: the flags' message, else the companion's own sentence. */
-export function limitedText(s: ShellState): string {
-  return flagStatusMessage(s) ?? text(LIMITED_TEXT, s.config.language, { companion: companionName(s.config) });
+export function limitedText(s: ShellState, flags: FlagSource = stateFlags): string {
+  return flagStatusMessage(s, flags) ?? text(LIMITED_TEXT, s.config.language, { companion: companionName(s.config) });
 }

@@ -11,7 +11,7 @@ import type { ShellState } from "../state/shellState";
 import type { Store } from "../state/store";
 import type { AppConfig } from "../records";
 import { createAudioDevices, type AudioDevices } from "./devices";
-import { modelAllowed } from "./flags";
+import { modelAllowed, stateFlags, type FlagSource } from "./flags";
 import { createVoiceInput, type VoiceInput } from "./input";
 import { createVoiceOutput, type Notice, type SpeakOutcome, type VoiceOutput } from "./output";
 import { clampSpeechRate, clampVolume } from "./robotChain";
@@ -35,6 +35,7 @@ export interface VoiceDeps {
   stopPerformance(face?: AvatarEmotion): void;
   submit(text: string): void;
   reportUsage?(ttsChars: number): void;
+  flags?: FlagSource;
 }
 
 export interface Voice {
@@ -61,6 +62,7 @@ export interface Voice {
 
 export function createVoice(deps: VoiceDeps): Voice {
   const { store } = deps;
+  const flags = deps.flags ?? stateFlags;
   const sound = (name: string) => {
     const s = store.get();
     if (s.config.sound_effects_enabled) deps.playSound(name, soundVolume(s, 1));
@@ -76,6 +78,7 @@ export function createVoice(deps: VoiceDeps): Voice {
     log: deps.log,
     stopPerformance: deps.stopPerformance,
     reportUsage: deps.reportUsage,
+    flags,
   });
   const devices = createAudioDevices({
     store,
@@ -102,6 +105,7 @@ export function createVoice(deps: VoiceDeps): Voice {
     stopPerformance: deps.stopPerformance,
     submit: deps.submit,
     stopVoice: (face) => output.stopVoice(face),
+    flags,
   });
 
   return {
@@ -110,7 +114,7 @@ export function createVoice(deps: VoiceDeps): Voice {
     devices,
     speakLine: output.speakLine,
     stopVoice: output.stopVoice,
-    sttAvailable: (s) => input.available && modelAllowed(s),
+    sttAvailable: (s) => input.available && modelAllowed(s, flags),
     ttsAvailable: output.ttsAvailable,
     audioOutputSupported: deps.platform.sinkSupported,
     async toggleMute(muted) {

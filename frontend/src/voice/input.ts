@@ -16,7 +16,7 @@ import type { ShellState } from "../state/shellState";
 import type { Store } from "../state/store";
 import { blobToBase64 } from "./base64";
 import { isDenial, micErrorText, normalizeDeviceChoice, type AudioDevices } from "./devices";
-import { limitedText, modelAllowed } from "./flags";
+import { limitedText, modelAllowed, stateFlags, type FlagSource } from "./flags";
 import { UNTIMED_BUBBLE_MS } from "./output";
 import type { MediaStreamLike, RecognitionLike, RecorderLike, VoicePlatform } from "./platform";
 import {
@@ -89,6 +89,7 @@ export interface VoiceInputDeps {
   /** Sends a heard text through the chat pipeline. */
   submit(text: string): void;
   stopVoice(fallback?: AvatarEmotion): void;
+  flags?: FlagSource;
 }
 
 export interface VoiceInput {
@@ -110,6 +111,7 @@ export interface VoiceInput {
 
 export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
   const { store, clock, bridge, platform, faces, bubble, devices, log } = deps;
+  const flags = deps.flags ?? stateFlags;
   const media = platform.mediaDevices;
   const micAccess = typeof media?.getUserMedia === "function";
   const recorderAvailable = deps.desktop && platform.Recorder !== null && micAccess;
@@ -364,9 +366,9 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
   async function start(mode: CaptureMode = "manual"): Promise<void> {
     const st = s();
     const manual = mode === "manual";
-    if (!modelAllowed(st)) {
+    if (!modelAllowed(st, flags)) {
       if (manual) {
-        bubble.show(limitedText(st), 5200);
+        bubble.show(limitedText(st, flags), 5200);
         faces.set("confused");
         deps.sound("error");
       }
@@ -463,7 +465,7 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
       }
       return;
     }
-    if (st.onboarding || st.config.muted || st.chatPending || st.listening || st.emotion === "speaking" || !st.online || !modelAllowed(st)) return;
+    if (st.onboarding || st.config.muted || st.chatPending || st.listening || st.emotion === "speaking" || !st.online || !modelAllowed(st, flags)) return;
     armTimer = clock.setTimeout(() => {
       armTimer = null;
       void start("auto");
@@ -471,7 +473,7 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
   };
 
   const armInputs = (st: ShellState) =>
-    [st.alwaysOnMic, st.config.muted, st.onboarding, st.chatPending, st.listening, st.emotion, st.online, modelAllowed(st)] as const;
+    [st.alwaysOnMic, st.config.muted, st.onboarding, st.chatPending, st.listening, st.emotion, st.online, modelAllowed(st, flags)] as const;
 
   return {
     recorderAvailable,

@@ -14,7 +14,7 @@ import type { Faces } from "../state/faces";
 import type { ShellState } from "../state/shellState";
 import type { Store } from "../state/store";
 import type { AppConfig } from "../records";
-import { flagStatusMessage, limitedText, voiceAllowed } from "./flags";
+import { flagStatusMessage, limitedText, stateFlags, voiceAllowed, type FlagSource } from "./flags";
 import type { AudioElementLike, VoicePlatform } from "./platform";
 import { PLAIN_RATE, FAST_RATE, buildRobotChain, clampSpeechRate, clampVolume, robotChainParams, robotPlaybackRate } from "./robotChain";
 import {
@@ -46,6 +46,7 @@ export interface VoiceOutputDeps {
   stopPerformance(face?: AvatarEmotion): void;
   /** Reports spoken characters to the usage counters, when a cloud client is wired. */
   reportUsage?(ttsChars: number): void;
+  flags?: FlagSource;
 }
 
 export type Notice = (text: string, durationMs?: number) => void;
@@ -68,6 +69,7 @@ export function voicePreviewLine(language: string, profile: string): string {
 
 export function createVoiceOutput(deps: VoiceOutputDeps): VoiceOutput {
   const { store, clock, bridge, platform, faces, desktop, log } = deps;
+  const flags = deps.flags ?? stateFlags;
   let current: AudioElementLike | null = null;
   let stopHook: (() => void) | null = null;
   let generation = 0;
@@ -127,7 +129,7 @@ export function createVoiceOutput(deps: VoiceOutputDeps): VoiceOutput {
   };
 
   async function playCompanionVoice(line: string, config: AppConfig, after: AvatarEmotion, gen: number): Promise<SpeakOutcome> {
-    if (!desktop || config.muted || !voiceAllowed(store.get())) return "silent";
+    if (!desktop || config.muted || !voiceAllowed(store.get(), flags)) return "silent";
     const payload = await bridge.synthesizeSpeech({ text: line, language: config.language, voice_profile: config.voice_profile });
     if (gen !== generation) return "dropped";
     if (!payload || typeof payload.audio_base64 !== "string" || payload.audio_base64 === "") return "silent";
@@ -238,8 +240,8 @@ export function createVoiceOutput(deps: VoiceOutputDeps): VoiceOutput {
     async previewVoice(notice) {
       if (settingsPreview) return;
       const s = store.get();
-      if (!voiceAllowed(s)) {
-        notice(flagStatusMessage(s) ?? text(VOICE_DISABLED_NOTICE, s.config.language), 2600);
+      if (!voiceAllowed(s, flags)) {
+        notice(flagStatusMessage(s, flags) ?? text(VOICE_DISABLED_NOTICE, s.config.language), 2600);
         return;
       }
       settingsPreview = true;
@@ -256,8 +258,8 @@ export function createVoiceOutput(deps: VoiceOutputDeps): VoiceOutput {
     },
     async previewVoiceProfile(language, profile) {
       const s = store.get();
-      if (!voiceAllowed(s)) {
-        deps.bubble.show(limitedText(s), 4200);
+      if (!voiceAllowed(s, flags)) {
+        deps.bubble.show(limitedText(s, flags), 4200);
         return;
       }
       if (onboardingPreview) return;
@@ -277,7 +279,7 @@ export function createVoiceOutput(deps: VoiceOutputDeps): VoiceOutput {
     ttsAvailable(s) {
       // Inside the desktop shell the voice is the back end's; the webview's own
       // speech synthesis (absent in WebKitGTK) is never what speaks.
-      return (desktop || platform.speechSynthesisPresent) && voiceAllowed(s);
+      return (desktop || platform.speechSynthesisPresent) && voiceAllowed(s, flags);
     },
   };
 }

@@ -218,7 +218,7 @@ function NameForm(props: {
   );
 }
 
-export function SettingsView({ shell, bridge, onClose, showNotice }: PanelModalProps) {
+export function SettingsView({ shell, bridge, onClose, showNotice, notice }: PanelModalProps) {
   const config = useSelect(shell.store, (s) => s.config);
   const alwaysOnTop = useSelect(shell.store, (s) => (s.settings ? s.settings.always_on_top : true));
   const scale = useSelect(shell.store, clampedScale);
@@ -417,6 +417,11 @@ export function SettingsView({ shell, bridge, onClose, showNotice }: PanelModalP
           <AccountSection {...section} />
           <BackupSection {...section} />
           <FeedbackSection {...section} />
+          {notice && (
+            <p class="tavizo-settings-notice" role="status" data-testid="settings-notice">
+              {notice}
+            </p>
+          )}
         </div>
       </section>
     </div>

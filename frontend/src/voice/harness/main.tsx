@@ -52,6 +52,7 @@ function Overlay({ shell }: { shell: Shell }) {
         <SettingsView
           shell={shell}
           bridge={bridge}
+          notice={notice}
           onClose={() => setOpen(false)}
           showNotice={(text) => {
             setNotice(text);
