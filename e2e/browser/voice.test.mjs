@@ -18,7 +18,7 @@ before(() => {
   const built = spawnSync(
     "npx",
     ["vite", "build", "src/voice/harness", "--config", "vite.config.ts", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn"],
-    { cwd: frontend, encoding: "utf8", timeout: 120000 },
+    { cwd: frontend, encoding: "utf8", timeout: 300000 },
   );
   assert.equal(built.status, 0, `harness build failed: ${built.stderr}`);
   return servePage(dist).then((s) => (server = s));

@@ -337,6 +337,14 @@ export function createShell(deps: ShellDeps): Shell {
     submit: (message) => void actions.submitChatMessage(message),
     // The cloud's flags, wherever the cloud client keeps them.
     flags: (s) => (hooks.featureFlags() as VoiceFlags | null) ?? stateFlags(s),
+    // Spoken characters count as usage; the flags are refreshed once it settles.
+    reportUsage: (ttsChars) => {
+      const track = hooks.trackAiUsage as unknown as (usage: Record<string, number>) => Promise<unknown>;
+      void Promise.resolve()
+        .then(() => track({ tts_chars: ttsChars }))
+        .catch(() => undefined)
+        .finally(() => hooks.refreshFeatureFlags());
+    },
   });
   pointer = createPointer({
     store,
