@@ -32,7 +32,7 @@ export interface FakeAudio extends AudioElementLike {
 export interface FakeRecorder extends RecorderLike {
   timeslice: number | null;
   stream: MediaStreamLike;
-  options: { mimeType: string };
+  options: { mimeType?: string };
   /** Chunks the recorder delivers when it is stopped. */
   chunksOnStop: Blob[];
   /** Delivers chunks, then stops as the platform does. */
@@ -184,9 +184,9 @@ export function fakeVoicePlatform(options: { recorder?: boolean; recognition?: b
     chunksOnStop: Blob[] = [];
     constructor(
       public stream: MediaStreamLike,
-      public options: { mimeType: string },
+      public options: { mimeType?: string },
     ) {
-      this.mimeType = options.mimeType;
+      this.mimeType = options.mimeType ?? "audio/mp4";
       c.recorders.push(this);
     }
     start(timeslice: number) {

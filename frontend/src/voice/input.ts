@@ -64,6 +64,14 @@ export const CAPTURE_OUTCOMES: Record<CaptureResult, CaptureOutcome> = {
   "recognition-heard": { bubble: null, error: false, face: "idle", rearmMs: 900, sends: true },
 };
 
+/** The recording's MIME type: WebM/Opus, else WebM, else none (the recorder's own default). */
+export function recordingFormat(Recorder: Pick<NonNullable<VoicePlatform["Recorder"]>, "isTypeSupported">): string | null {
+  if (typeof Recorder.isTypeSupported !== "function") return RECORDING_FALLBACK_MIME;
+  if (Recorder.isTypeSupported(RECORDING_MIME)) return RECORDING_MIME;
+  if (Recorder.isTypeSupported(RECORDING_FALLBACK_MIME)) return RECORDING_FALLBACK_MIME;
+  return null;
+}
+
 /** The bubble text of a recognition error code. */
 export function recognitionErrorText(code: string): TextPair {
   if (code === "not-allowed" || code === "service-not-allowed") return RECOGNITION_DENIED;
@@ -271,7 +279,7 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
     return true;
   };
 
-  const onRecorderStop = async (r: RecorderLike, format: string) => {
+  const onRecorderStop = async (r: RecorderLike, format: string | null) => {
     if (recorder !== r) return;
     clock.clearTimeout(autoStop);
     autoStop = null;
@@ -285,7 +293,7 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
       applyOutcome("no-chunks");
       return;
     }
-    const type = r.mimeType || format;
+    const type = r.mimeType || format || taken[0]?.type || RECORDING_FALLBACK_MIME;
     const blob = new Blob(taken, { type });
     let heard: string;
     try {
@@ -326,8 +334,9 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
         return;
       }
       const Recorder = platform.Recorder!;
-      const format = Recorder.isTypeSupported?.(RECORDING_MIME) ? RECORDING_MIME : RECORDING_FALLBACK_MIME;
-      const r = new Recorder(stream, { mimeType: format });
+      const format = recordingFormat(Recorder);
+      // A webview that records neither WebM type (WebKitGTK) records in its own default type.
+      const r = format ? new Recorder(stream, { mimeType: format }) : new Recorder(stream, {});
       recorder = r;
       chunks = [];
       recording = true;

@@ -29,7 +29,7 @@ export interface RecorderLike {
   stop(): void;
 }
 export interface RecorderType {
-  new (stream: MediaStreamLike, options: { mimeType: string }): RecorderLike;
+  new (stream: MediaStreamLike, options: { mimeType?: string }): RecorderLike;
   isTypeSupported?(type: string): boolean;
 }
 

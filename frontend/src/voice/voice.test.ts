@@ -8,7 +8,7 @@ import { createShell } from "../state/shell";
 import { bootstrapPayload } from "../state/testkit";
 import { deviceLists, micErrorText } from "./devices";
 import { fakeVoicePlatform } from "./fakePlatform";
-import { CAPTURE_OUTCOMES } from "./input";
+import { CAPTURE_OUTCOMES, recordingFormat } from "./input";
 import { robotChainParams } from "./robotChain";
 import { computeEvolution } from "../presentation/evolution";
 
@@ -90,6 +90,17 @@ describe("micErrorText", () => {
   ])("%s (chosen %s, %s)", (name, chosen, lang, out) => {
     expect(micErrorText(name ? Object.assign(new Error("x"), { name }) : null, chosen, lang)).toBe(out);
   });
+});
+
+describe("recording format", () => {
+  it.each([
+    [["audio/webm;codecs=opus", "audio/webm"], "audio/webm;codecs=opus"],
+    [["audio/webm"], "audio/webm"],
+    [[] as string[], null],
+  ])("supported %j records as %s", (types, out) => {
+    expect(recordingFormat({ isTypeSupported: (t: string) => types.includes(t) })).toBe(out);
+  });
+  it("a recorder without the type test gets WebM", () => expect(recordingFormat({})).toBe("audio/webm"));
 });
 
 describe("device lists", () => {
