@@ -32,7 +32,7 @@ void BM_ExportBackup(benchmark::State& state) {
   for (auto _ : state) {
     auto text = db::export_local_backup(s.conn, s.clock, s.refresh());
     if (!text) {
-      state.SkipWithError(text.error().c_str());
+      state.SkipWithError(text.error().text.c_str());
       return;
     }
     bytes = text->size();
@@ -46,13 +46,13 @@ void BM_DecodeBackup(benchmark::State& state) {
   auto& s = store();
   const auto text = db::export_local_backup(s.conn, s.clock, s.refresh());
   if (!text) {
-    state.SkipWithError(text.error().c_str());
+    state.SkipWithError(text.error().text.c_str());
     return;
   }
   for (auto _ : state) {
     auto blob = db::prepare_backup_import(*text);
     if (!blob) {
-      state.SkipWithError(blob.error().c_str());
+      state.SkipWithError(blob.error().text.c_str());
       return;
     }
     benchmark::DoNotOptimize(blob);
@@ -64,13 +64,13 @@ void BM_ImportBackup(benchmark::State& state) {
   auto& s = store();
   const auto text = db::export_local_backup(s.conn, s.clock, s.refresh());
   if (!text) {
-    state.SkipWithError(text.error().c_str());
+    state.SkipWithError(text.error().text.c_str());
     return;
   }
   for (auto _ : state) {
     auto imported = db::import_local_backup(s.conn, s.clock, *text);
     if (!imported) {
-      state.SkipWithError(imported.error().c_str());
+      state.SkipWithError(imported.error().text.c_str());
       return;
     }
   }

@@ -44,8 +44,8 @@ struct Store {
 
  private:
   // Short chat turns, as the companion's history mostly holds.
-  db::Status fill(int messages, int memories) {
-    return db::in_transaction(conn, [&](db::Connection& c) -> db::Status {
+  base::Status fill(int messages, int memories) {
+    return db::in_transaction(conn, [&](db::Connection& c) -> base::Status {
       auto msg = c.prepare("INSERT INTO messages (role, content, emotion, created_at) VALUES (?1, ?2, ?3, ?4)");
       if (!msg) return std::unexpected(msg.error());
       for (int i = 0; i < messages; ++i) {

@@ -21,7 +21,7 @@ class NoWindowApp final : public shell::App {
  public:
   shell::Window* main_window() override { return nullptr; }
   void emit(std::string_view, const nlohmann::json&) override {}
-  shell::Status register_global_shortcut(std::string_view, shell::ShortcutHandler) override { return {}; }
+  base::Status register_global_shortcut(std::string_view, shell::ShortcutHandler) override { return {}; }
 };
 
 constexpr std::array<const char*, 12> kMessages = {
@@ -68,7 +68,7 @@ void BM_SendChatMessage(benchmark::State& bench) {
     const nlohmann::json args = {{"message", kMessages[i++ % kMessages.size()]}};
     auto out = spec->run(ctx, shell::ArgReader("send_chat_message", args));
     if (!out) {
-      bench.SkipWithError(out.error().c_str());
+      bench.SkipWithError(out.error().text.c_str());
       return;
     }
     benchmark::DoNotOptimize(out);

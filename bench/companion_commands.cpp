@@ -16,7 +16,7 @@ class NoWindowApp final : public shell::App {
  public:
   shell::Window* main_window() override { return nullptr; }
   void emit(std::string_view, const nlohmann::json&) override {}
-  shell::Status register_global_shortcut(std::string_view, shell::ShortcutHandler) override { return {}; }
+  base::Status register_global_shortcut(std::string_view, shell::ShortcutHandler) override { return {}; }
 };
 
 struct Fixture {
@@ -47,7 +47,7 @@ void run_command(benchmark::State& bench, const char* name, const nlohmann::json
     f.store.clock.at += clock_step;
     auto out = spec->run(ctx, reader);
     if (!out && std::string_view(name) != "perform_pet_action") {
-      bench.SkipWithError(out.error().c_str());
+      bench.SkipWithError(out.error().text.c_str());
       return;
     }
     benchmark::DoNotOptimize(out);

@@ -19,11 +19,11 @@ constexpr std::string_view kCommand = "fuzzed_command";
 
 // Every refusal is framed as the argument error of that key and command.
 template <class T>
-void framed(const shell::ArgResult<T>& result, std::string_view key) {
+void framed(const base::Result<T>& result, std::string_view key) {
   if (result) return;
   const std::string prefix = "invalid args `" + std::string(key) + "` for command `" + std::string(kCommand) + "`: ";
-  FUZZ_CHECK(result.error().starts_with(prefix));
-  FUZZ_CHECK(result.error().size() > prefix.size());
+  FUZZ_CHECK(result.error().text.starts_with(prefix));
+  FUZZ_CHECK(result.error().text.size() > prefix.size());
 }
 
 void read_every_way(const shell::ArgReader& reader, const json* value, std::string_view key) {
@@ -78,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Whole rows decode in order and stop at the first failure.
   auto chat = shell::decode_args(reader, shell::arg::text("message"), shell::arg::optional_attachments("attachments"),
                                  shell::arg::optional_text("languageOverride"));
-  if (!chat) FUZZ_CHECK(chat.error().starts_with("invalid args `"));
+  if (!chat) FUZZ_CHECK(chat.error().text.starts_with("invalid args `"));
   auto window = shell::decode_args(reader, shell::arg::boolean("alwaysOnTop"), shell::arg::number("scale"),
                                    shell::arg::number("opacity"));
-  if (!window) FUZZ_CHECK(window.error().starts_with("invalid args `"));
+  if (!window) FUZZ_CHECK(window.error().text.starts_with("invalid args `"));
   return 0;
 }

@@ -14,11 +14,10 @@ namespace json = models::json;
 
 namespace {
 
-models::Result<std::optional<bool>> read_optional_bool(const json::Value& v) {
+base::Result<std::optional<bool>> read_optional_bool(const json::Value& v) {
   if (v.is_null()) return std::optional<bool>();
-  auto b = json::read_bool(v);
-  if (!b) return std::unexpected(std::move(b.error()));
-  return std::optional<bool>(*b);
+  auto b = TRY(json::read_bool(v));
+  return std::optional<bool>(b);
 }
 
 std::optional<ModelJsonReply> read_record(const json::Value& value) {

@@ -34,7 +34,7 @@ constexpr double kRememberedImportance = 0.8;
 // failure never takes back the user's stored turn).
 template <class F>
 base::Status keeping_what_was_written(db::Connection& conn, F&& work) {
-  if (auto begun = conn.exec("BEGIN IMMEDIATE"); !begun) return base::fail(base::ErrorKind::store, begun.error());
+  TRY(conn.exec("BEGIN IMMEDIATE"));
   base::Status outcome;
   try {
     outcome = work();
@@ -44,12 +44,10 @@ base::Status keeping_what_was_written(db::Connection& conn, F&& work) {
   }
   if (auto committed = conn.exec("COMMIT"); !committed) {
     db::rollback_if_open(conn);
-    if (outcome) return base::fail(base::ErrorKind::store, committed.error());
+    if (outcome) return std::unexpected(std::move(committed.error()));
   }
   return outcome;
 }
-
-base::Status store_error(const std::string& text) { return base::fail(base::ErrorKind::store, text); }
 
 // The request context of the first store step.
 struct Context {
@@ -67,42 +65,32 @@ struct Stored {
 // Stores an assistant line and credits the interaction with its emotion.
 base::Result<models::ChatReplyPayload> store_credited(ChatServices& s, const std::string& text,
                                                       const std::string& emotion) {
-  auto stored = store_step<Stored>(s.store, [&](db::Connection& conn) -> base::Result<Stored> {
+  auto stored = TRY(store_step<Stored>(s.store, [&](db::Connection& conn) -> base::Result<Stored> {
     Stored out;
     TRY(keeping_what_was_written(conn, [&]() -> base::Status {
-      auto message = db::append_message(conn, s.clock, "assistant", text, emotion);
-      if (!message) return store_error(message.error());
-      out.message = std::move(*message);
-      auto profile = companion::register_interaction(conn, s.clock, emotion);
-      if (!profile) return store_error(profile.error());
-      out.profile = std::move(*profile);
+      out.message = TRY(db::append_message(conn, s.clock, "assistant", text, emotion));
+      out.profile = TRY(companion::register_interaction(conn, s.clock, emotion));
       return {};
     }));
     return out;
-  });
-  if (!stored) return std::unexpected(std::move(stored.error()));
-  return models::ChatReplyPayload{std::move(stored->message), std::move(stored->profile), false};
+  }));
+  return models::ChatReplyPayload{std::move(stored.message), std::move(stored.profile), false};
 }
 
 // A gate's line: stored, not credited; `after` gives the profile to return.
 template <class After>
 base::Result<models::ChatReplyPayload> store_uncredited(ChatServices& s, const companion::LineVariant& line,
                                                         After after) {
-  auto stored = store_step<Stored>(s.store, [&](db::Connection& conn) -> base::Result<Stored> {
+  auto stored = TRY(store_step<Stored>(s.store, [&](db::Connection& conn) -> base::Result<Stored> {
     Stored out;
     TRY(keeping_what_was_written(conn, [&]() -> base::Status {
-      auto message = db::append_message(conn, s.clock, "assistant", line.text, line.emotion);
-      if (!message) return store_error(message.error());
-      out.message = std::move(*message);
-      auto profile = after(conn);
-      if (!profile) return store_error(profile.error());
-      out.profile = std::move(*profile);
+      out.message = TRY(db::append_message(conn, s.clock, "assistant", line.text, line.emotion));
+      out.profile = TRY(after(conn));
       return {};
     }));
     return out;
-  });
-  if (!stored) return std::unexpected(std::move(stored.error()));
-  return models::ChatReplyPayload{std::move(stored->message), std::move(stored->profile), false};
+  }));
+  return models::ChatReplyPayload{std::move(stored.message), std::move(stored.profile), false};
 }
 
 AbilityReply run_desktop_job(ChatServices& s, const DesktopJob& job, bool english) {
@@ -176,24 +164,14 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
   auto context = TRY(store_step<Context>(s.store, [&](db::Connection& conn) -> base::Result<Context> {
     Context ctx;
     TRY(keeping_what_was_written(conn, [&]() -> base::Status {
-      auto config = db::load_app_config(conn);
-      if (!config) return store_error(config.error());
-      ctx.config = std::move(*config);
+      ctx.config = TRY(db::load_app_config(conn));
       if (language) ctx.config.language = *language;
       const std::string stored = compose_user_storage_content(message, attachments, ctx.config);
-      if (auto m = db::append_message(conn, s.clock, "user", stored, "thinking"); !m) return store_error(m.error());
-      if (auto h = companion::remember_user_habit_memories(conn, s.clock, ctx.config.language, message); !h) {
-        return store_error(h.error());
-      }
-      auto recent = db::recent_messages(conn, kHistoryMessages);
-      if (!recent) return store_error(recent.error());
-      ctx.recent = std::move(*recent);
-      auto memories = db::important_memories(conn, kImportantMemories);
-      if (!memories) return store_error(memories.error());
-      ctx.memories = std::move(*memories);
-      auto profile = companion::refresh_profile(conn, s.clock);
-      if (!profile) return store_error(profile.error());
-      ctx.profile = std::move(*profile);
+      TRY(db::append_message(conn, s.clock, "user", stored, "thinking"));
+      TRY(companion::remember_user_habit_memories(conn, s.clock, ctx.config.language, message));
+      ctx.recent = TRY(db::recent_messages(conn, kHistoryMessages));
+      ctx.memories = TRY(db::important_memories(conn, kImportantMemories));
+      ctx.profile = TRY(companion::refresh_profile(conn, s.clock));
       return {};
     }));
     return ctx;
@@ -206,26 +184,21 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
   if (profile.activity_state != "idle") {
     const auto line = companion::busy_state_line(config, profile.activity_state,
                                                  companion::busy_remaining_seconds(profile, s.clock));
-    return store_uncredited(s, line, [&](db::Connection&) { return db::Result<models::VoxaProfile>(profile); });
+    return store_uncredited(s, line, [&](db::Connection&) { return base::Result<models::VoxaProfile>(profile); });
   }
   if (profile.energy < kExhaustedBelowEnergy) {
-    auto stored = store_step<Stored>(s.store, [&](db::Connection& conn) -> base::Result<Stored> {
+    auto stored = TRY(store_step<Stored>(s.store, [&](db::Connection& conn) -> base::Result<Stored> {
       Stored out;
       TRY(keeping_what_was_written(conn, [&]() -> base::Status {
-        auto slept = companion::force_forced_sleep_now(conn, s.clock);
-        if (!slept) return store_error(slept.error());
-        out.profile = std::move(*slept);
+        out.profile = TRY(companion::force_forced_sleep_now(conn, s.clock));
         const auto line = companion::busy_state_line(config, out.profile.activity_state,
                                                      companion::busy_remaining_seconds(out.profile, s.clock));
-        auto m = db::append_message(conn, s.clock, "assistant", line.text, line.emotion);
-        if (!m) return store_error(m.error());
-        out.message = std::move(*m);
+        out.message = TRY(db::append_message(conn, s.clock, "assistant", line.text, line.emotion));
         return {};
       }));
       return out;
-    });
-    if (!stored) return std::unexpected(std::move(stored.error()));
-    return models::ChatReplyPayload{std::move(stored->message), std::move(stored->profile), false};
+    }));
+    return models::ChatReplyPayload{std::move(stored.message), std::move(stored.profile), false};
   }
   if (profile.hunger < kStarvingBelowHunger) {
     const auto line = companion::hungry_state_line(config, profile.hunger);
@@ -265,27 +238,19 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
   ai::AiOutput cleaned = ai::post_process_ai_output(std::move(*output), config, message, context.recent, profile, s.clock);
 
   const bool remembered = cleaned.remember && cleaned.memory.has_value();
-  auto stored = store_step<Stored>(s.store, [&](db::Connection& conn) -> base::Result<Stored> {
+  auto stored = TRY(store_step<Stored>(s.store, [&](db::Connection& conn) -> base::Result<Stored> {
     Stored out;
     TRY(keeping_what_was_written(conn, [&]() -> base::Status {
-      auto m = db::append_message(conn, s.clock, "assistant", cleaned.reply, cleaned.emotion);
-      if (!m) return store_error(m.error());
-      out.message = std::move(*m);
+      out.message = TRY(db::append_message(conn, s.clock, "assistant", cleaned.reply, cleaned.emotion));
       if (remembered) {
-        if (auto saved = db::insert_memory(conn, s.clock, kRememberedType, *cleaned.memory, kRememberedImportance);
-            !saved) {
-          return store_error(saved.error());
-        }
+        TRY(db::insert_memory(conn, s.clock, kRememberedType, *cleaned.memory, kRememberedImportance));
       }
-      auto credited = companion::register_interaction(conn, s.clock, cleaned.emotion);
-      if (!credited) return store_error(credited.error());
-      out.profile = std::move(*credited);
+      out.profile = TRY(companion::register_interaction(conn, s.clock, cleaned.emotion));
       return {};
     }));
     return out;
-  });
-  if (!stored) return std::unexpected(std::move(stored.error()));
-  return models::ChatReplyPayload{std::move(stored->message), std::move(stored->profile), remembered};
+  }));
+  return models::ChatReplyPayload{std::move(stored.message), std::move(stored.profile), remembered};
 }
 
 }  // namespace chat

@@ -35,12 +35,10 @@ template <class T, class F>
 base::Result<T> store_step(Store& store, F&& work) {
   std::optional<T> value;
   base::Status done = store.step([&](db::Connection& conn) -> base::Status {
-    base::Result<T> r = work(conn);
-    if (!r) return std::unexpected(std::move(r.error()));
-    value.emplace(std::move(*r));
+    value.emplace(TRY(base::Result<T>(work(conn))));
     return {};
   });
-  if (!done) return std::unexpected(std::move(done.error()));
+  TRY(std::move(done));
   return std::move(*value);
 }
 

@@ -42,13 +42,13 @@ void stamp_decay_clocks(models::VoxaProfile& p, const std::string& now_text) {
   p.last_level_decay_at = now_text;
 }
 
-db::Result<models::VoxaProfile> store(db::Connection& conn, models::VoxaProfile p) {
-  if (auto ok = persist_profile(conn, p); !ok) return std::unexpected(ok.error());
+base::Result<models::VoxaProfile> store(db::Connection& conn, models::VoxaProfile p) {
+  TRY(persist_profile(conn, p));
   return p;
 }
 
 // Shared body of the three nudge marks.
-db::Result<models::VoxaProfile> mark_nudge(db::Connection& conn, const models::Clock& clock, std::string_view mood,
+base::Result<models::VoxaProfile> mark_nudge(db::Connection& conn, const models::Clock& clock, std::string_view mood,
                                            bool wellness, const std::optional<std::string>* flag) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
@@ -71,7 +71,7 @@ db::Result<models::VoxaProfile> mark_nudge(db::Connection& conn, const models::C
 
 }  // namespace
 
-db::Result<models::VoxaProfile> register_interaction(db::Connection& conn, const models::Clock& clock,
+base::Result<models::VoxaProfile> register_interaction(db::Connection& conn, const models::Clock& clock,
                                                      const std::optional<std::string>& emotion) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
@@ -111,23 +111,23 @@ db::Result<models::VoxaProfile> register_interaction(db::Connection& conn, const
   return store(conn, std::move(p));
 }
 
-db::Result<models::VoxaProfile> mark_nudge_and_mood(db::Connection& conn, const models::Clock& clock,
+base::Result<models::VoxaProfile> mark_nudge_and_mood(db::Connection& conn, const models::Clock& clock,
                                                     std::string_view mood) {
   return mark_nudge(conn, clock, mood, /*wellness=*/false, nullptr);
 }
 
-db::Result<models::VoxaProfile> mark_wellness_nudge_and_mood(db::Connection& conn, const models::Clock& clock,
+base::Result<models::VoxaProfile> mark_wellness_nudge_and_mood(db::Connection& conn, const models::Clock& clock,
                                                              std::string_view mood) {
   return mark_nudge(conn, clock, mood, /*wellness=*/true, nullptr);
 }
 
-db::Result<models::VoxaProfile> mark_nudge_and_mood_with_flag(db::Connection& conn, const models::Clock& clock,
+base::Result<models::VoxaProfile> mark_nudge_and_mood_with_flag(db::Connection& conn, const models::Clock& clock,
                                                               std::string_view mood,
                                                               const std::optional<std::string>& flag) {
   return mark_nudge(conn, clock, mood, /*wellness=*/false, &flag);
 }
 
-db::Result<models::VoxaProfile> consume_wake_pending(db::Connection& conn, const models::Clock& clock) {
+base::Result<models::VoxaProfile> consume_wake_pending(db::Connection& conn, const models::Clock& clock) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);
@@ -137,7 +137,7 @@ db::Result<models::VoxaProfile> consume_wake_pending(db::Connection& conn, const
   return store(conn, std::move(p));
 }
 
-db::Result<models::VoxaProfile> force_forced_sleep_now(db::Connection& conn, const models::Clock& clock) {
+base::Result<models::VoxaProfile> force_forced_sleep_now(db::Connection& conn, const models::Clock& clock) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);
@@ -149,7 +149,7 @@ db::Result<models::VoxaProfile> force_forced_sleep_now(db::Connection& conn, con
   return store(conn, std::move(p));
 }
 
-db::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock, bool success,
+base::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock, bool success,
                                                         uint32_t energy_gain, uint32_t xp_gain, uint32_t bond_gain) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
@@ -174,7 +174,7 @@ db::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, co
   return store(conn, std::move(p));
 }
 
-db::Result<models::VoxaProfile> apply_companion_reaction_penalty(db::Connection& conn, const models::Clock& clock,
+base::Result<models::VoxaProfile> apply_companion_reaction_penalty(db::Connection& conn, const models::Clock& clock,
                                                                  int32_t bond_delta,
                                                                  const std::optional<std::string>& mood_override) {
   auto refreshed = refresh_profile(conn, clock);

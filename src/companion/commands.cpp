@@ -15,38 +15,34 @@ namespace {
 constexpr uint32_t kRecentWindow = 30;
 }  // namespace
 
-db::Result<models::PetActionPayload> perform_pet_action(db::Connection& conn, const models::Clock& clock,
+base::Result<models::PetActionPayload> perform_pet_action(db::Connection& conn, const models::Clock& clock,
                                                         std::string_view action,
                                                         const std::optional<std::string>& language_override) {
   const std::string name = text::trim_lower(action);
   if (name != "feed" && name != "rest" && name != "play") {
-    return std::unexpected(std::string("invalid action"));
+    return base::fail(base::ErrorKind::invalid, "invalid action");
   }
 
-  auto config = db::load_app_config(conn);
-  if (!config) return std::unexpected(config.error());
-  if (language_override) config->language = models::normalize_language(*language_override);
+  auto config = TRY(db::load_app_config(conn));
+  if (language_override) config.language = models::normalize_language(*language_override);
 
-  auto outcome = companion::apply_pet_action(conn, clock, name);
-  if (!outcome) return std::unexpected(outcome.error());
+  auto outcome = TRY(companion::apply_pet_action(conn, clock, name));
 
-  auto history = db::recent_messages(conn, kRecentWindow);
-  if (!history) return std::unexpected(history.error());
+  auto history = TRY(db::recent_messages(conn, kRecentWindow));
   std::vector<std::string> recent;
-  for (auto& message : *history) {
+  for (auto& message : history) {
     if (message.role == "assistant") recent.push_back(std::move(message.content));
   }
 
-  const uint64_t seed = pet_action_seed(clock.now(), outcome->profile, name, outcome->code);
+  const uint64_t seed = pet_action_seed(clock.now(), outcome.profile, name, outcome.code);
   const LineVariant line =
-      pet_action_line(*config, outcome->profile, name, outcome->code, outcome->seconds, recent, seed);
-  auto stored = db::append_message(conn, clock, "assistant", line.text, line.emotion);
-  if (!stored) return std::unexpected(stored.error());
+      pet_action_line(config, outcome.profile, name, outcome.code, outcome.seconds, recent, seed);
+  auto stored = TRY(db::append_message(conn, clock, "assistant", line.text, line.emotion));
 
-  return models::PetActionPayload{name, std::move(*stored), std::move(outcome->profile)};
+  return models::PetActionPayload{name, std::move(stored), std::move(outcome.profile)};
 }
 
-db::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock, bool success,
+base::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock, bool success,
                                                         std::optional<uint32_t> energy_gain,
                                                         std::optional<uint32_t> xp_gain,
                                                         std::optional<uint32_t> bond_gain) {
@@ -54,7 +50,7 @@ db::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, co
                                             bond_gain.value_or(0));
 }
 
-db::Result<models::AppConfig> update_mute_mode(db::Connection& conn, const models::Clock& clock, bool muted) {
+base::Result<models::AppConfig> update_mute_mode(db::Connection& conn, const models::Clock& clock, bool muted) {
   return db::update_mute_mode(conn, clock, muted);
 }
 

@@ -20,12 +20,12 @@ namespace companion {
 // "rest" or "play" ("invalid action" otherwise, before anything is read). A language
 // override picks the language of the line for this call only. The line is stored as
 // an assistant message.
-db::Result<models::PetActionPayload> perform_pet_action(db::Connection& conn, const models::Clock& clock,
+base::Result<models::PetActionPayload> perform_pet_action(db::Connection& conn, const models::Clock& clock,
                                                         std::string_view action,
                                                         const std::optional<std::string>& language_override);
 
 // `apply_challenge_outcome`: absent gains count as 0.
-db::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock, bool success,
+base::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock, bool success,
                                                         std::optional<uint32_t> energy_gain,
                                                         std::optional<uint32_t> xp_gain,
                                                         std::optional<uint32_t> bond_gain);
@@ -34,6 +34,6 @@ db::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, co
 // of adjustments.hpp, taken as it is.
 
 // `update_mute_mode`.
-db::Result<models::AppConfig> update_mute_mode(db::Connection& conn, const models::Clock& clock, bool muted);
+base::Result<models::AppConfig> update_mute_mode(db::Connection& conn, const models::Clock& clock, bool muted);
 
 }  // namespace companion

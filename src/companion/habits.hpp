@@ -48,7 +48,7 @@ std::vector<std::string_view> detect_habit_style_types(std::string_view text);
 // first); each repeat raises the fact's importance. Sentences are English only when
 // `language` is exactly "en". Stops at the first database error; facts already written
 // for this message stay.
-db::Status remember_user_habit_memories(db::Connection& conn, const models::Clock& clock, std::string_view language,
+base::Status remember_user_habit_memories(db::Connection& conn, const models::Clock& clock, std::string_view language,
                                         std::string_view message);
 
 }  // namespace companion

@@ -6,7 +6,7 @@
 
 namespace companion {
 
-db::Status remember_user_habit_memories(db::Connection& conn, const models::Clock& clock, std::string_view language,
+base::Status remember_user_habit_memories(db::Connection& conn, const models::Clock& clock, std::string_view language,
                                         std::string_view message) {
   const bool english = language == "en";
   for (std::string_view key : detect_habit_topic_keys(message)) {

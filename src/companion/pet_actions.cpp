@@ -35,25 +35,23 @@ struct Window {
   uint32_t count = 0;
 };
 
-db::Result<Window> read_window(db::Connection& conn, std::string_view action) {
-  auto stmt = conn.prepare("SELECT window_started_at, window_count FROM action_rate_limits WHERE action = ?1");
-  if (!stmt) return std::unexpected(stmt.error());
-  if (auto bound = stmt->bind(1, action); !bound) return std::unexpected(bound.error());
-  auto row = stmt->step();
-  if (!row) return std::unexpected(row.error());
+base::Result<Window> read_window(db::Connection& conn, std::string_view action) {
+  auto stmt = TRY(conn.prepare("SELECT window_started_at, window_count FROM action_rate_limits WHERE action = ?1"));
+  TRY(stmt.bind(1, action));
+  auto row = TRY(stmt.step());
   Window window;
-  if (!*row) return window;
-  if (stmt->column_type(0) != SQLITE_TEXT) {
-    return std::unexpected(fmt::format("Invalid column type at index: 0, name: {}", stmt->column_name(0)));
+  if (!row) return window;
+  if (stmt.column_type(0) != SQLITE_TEXT) {
+    return base::fail(base::ErrorKind::store, fmt::format("Invalid column type at index: 0, name: {}", stmt.column_name(0)));
   }
-  if (stmt->column_type(1) != SQLITE_INTEGER) {
-    return std::unexpected(fmt::format("Invalid column type at index: 1, name: {}", stmt->column_name(1)));
+  if (stmt.column_type(1) != SQLITE_INTEGER) {
+    return base::fail(base::ErrorKind::store, fmt::format("Invalid column type at index: 1, name: {}", stmt.column_name(1)));
   }
-  const int64_t count = stmt->int64(1);
+  const int64_t count = stmt.int64(1);
   if (count < 0 || count > static_cast<int64_t>(kU32Max)) {
-    return std::unexpected(fmt::format("Integer {} out of range at index 1", count));
+    return base::fail(base::ErrorKind::store, fmt::format("Integer {} out of range at index 1", count));
   }
-  window.started_at = stmt->text(0);
+  window.started_at = stmt.text(0);
   window.count = static_cast<uint32_t>(count);
   return window;
 }
@@ -65,15 +63,14 @@ void stamp_clocks(models::VoxaProfile& p, const std::string& now_text, bool leve
   if (level_clock) p.last_level_decay_at = now_text;
 }
 
-db::Result<PetActionOutcome> stored(db::Connection& conn, models::VoxaProfile p, std::string code, uint32_t seconds) {
-  if (auto ok = persist_profile(conn, p); !ok) return std::unexpected(ok.error());
+base::Result<PetActionOutcome> stored(db::Connection& conn, models::VoxaProfile p, std::string code, uint32_t seconds) {
+  TRY(persist_profile(conn, p));
   return PetActionOutcome{std::move(p), std::move(code), seconds};
 }
 
-db::Result<PetActionOutcome> play(db::Connection& conn, models::VoxaProfile p, models::Instant now) {
-  auto read = read_window(conn, "play");
-  if (!read) return std::unexpected(read.error());
-  Window window = std::move(*read);
+base::Result<PetActionOutcome> play(db::Connection& conn, models::VoxaProfile p, models::Instant now) {
+  auto read = TRY(read_window(conn, "play"));
+  Window window = std::move(read);
 
   // A start that does not parse, or an hour or more old, opens a new window. A start
   // far in the future (a clock that jumped back) is pulled to at most an hour ahead.
@@ -84,9 +81,7 @@ db::Result<PetActionOutcome> play(db::Connection& conn, models::VoxaProfile p, m
     start = std::min(*parsed, plus_seconds(now, companion::kPlayWindowSeconds));
     count = window.count;
   }
-  if (auto ok = write_action_window_state(conn, "play", start, count); !ok) {
-    return std::unexpected(ok.error());
-  }
+  TRY(write_action_window_state(conn, "play", start, count));
   if (count >= kPlaysPerWindow) {
     const int64_t left = companion::whole_seconds_between(now, plus_seconds(start, companion::kPlayWindowSeconds));
     return PetActionOutcome{std::move(p), "reject_play_limit", clamp_seconds(left)};
@@ -109,15 +104,13 @@ db::Result<PetActionOutcome> play(db::Connection& conn, models::VoxaProfile p, m
   stamp_clocks(p, now_text, /*level_clock=*/true);
   db::sync_level_fields(p);
   p.mood = db::derive_profile_mood(p);
-  if (auto ok = write_action_window_state(conn, "play", start, count + 1); !ok) {
-    return std::unexpected(ok.error());
-  }
+  TRY(write_action_window_state(conn, "play", start, count + 1));
   return stored(conn, std::move(p), "play_ok", 0);
 }
 
 }  // namespace
 
-db::Status write_action_window_state(db::Connection& conn, std::string_view action, models::Instant start,
+base::Status write_action_window_state(db::Connection& conn, std::string_view action, models::Instant start,
                                      uint32_t count) {
   return conn.execute(
       "INSERT INTO action_rate_limits (action, window_started_at, window_count) VALUES (?1, ?2, ?3) "
@@ -126,11 +119,10 @@ db::Status write_action_window_state(db::Connection& conn, std::string_view acti
       action, format_instant(start), count);
 }
 
-db::Result<PetActionOutcome> apply_pet_action(db::Connection& conn, const models::Clock& clock,
+base::Result<PetActionOutcome> apply_pet_action(db::Connection& conn, const models::Clock& clock,
                                               std::string_view action) {
-  auto refreshed = refresh_profile(conn, clock);
-  if (!refreshed) return std::unexpected(refreshed.error());
-  models::VoxaProfile p = std::move(*refreshed);
+  auto refreshed = TRY(refresh_profile(conn, clock));
+  models::VoxaProfile p = std::move(refreshed);
   const models::Instant now = clock.now();
 
   if (p.activity_state == "feeding" || p.activity_state == "resting") {

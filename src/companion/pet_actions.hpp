@@ -23,11 +23,11 @@ struct PetActionOutcome {
 // the cooldowns, thresholds and the hourly play limit. Any other text stores the
 // refreshed profile and answers "noop". Refusals are ordinary outcomes.
 // The caller holds the database lock.
-db::Result<PetActionOutcome> apply_pet_action(db::Connection& conn, const models::Clock& clock,
+base::Result<PetActionOutcome> apply_pet_action(db::Connection& conn, const models::Clock& clock,
                                               std::string_view action);
 
 // Inserts or replaces the counting window of a limited action.
-db::Status write_action_window_state(db::Connection& conn, std::string_view action, models::Instant start,
+base::Status write_action_window_state(db::Connection& conn, std::string_view action, models::Instant start,
                                      uint32_t count);
 
 }  // namespace companion

@@ -73,10 +73,8 @@ bool bound_nudge_stamps(models::VoxaProfile& profile, models::Instant now) {
   return changed;
 }
 
-db::Result<models::ProactiveEventPayload> said(db::Result<models::ChatMessage> message,
-                                               db::Result<models::VoxaProfile> profile) {
-  if (!profile) return std::unexpected(profile.error());
-  return models::ProactiveEventPayload{std::move(*message), std::move(*profile)};
+base::Result<models::ProactiveEventPayload> said(models::ChatMessage message, base::Result<models::VoxaProfile> profile) {
+  return models::ProactiveEventPayload{std::move(message), TRY(std::move(profile))};
 }
 
 }  // namespace
@@ -230,68 +228,56 @@ std::optional<ProactiveCandidate> select_wellness_break_line(const models::AppCo
   return pick_fresh_proactive_candidate(candidates, recent_assistant_texts, static_cast<int64_t>(seed));
 }
 
-db::Result<models::ProactiveEventPayload> generate_proactive_event(
+base::Result<models::ProactiveEventPayload> generate_proactive_event(
     db::Connection& conn, const models::Clock& clock, const std::optional<std::string>& language_override) {
   const std::optional<std::string> language =
       language_override ? std::optional(models::normalize_language(*language_override)) : std::nullopt;
 
-  auto config = db::load_app_config(conn);
-  if (!config) return std::unexpected(config.error());
-  if (language) config->language = *language;
+  auto config = TRY(db::load_app_config(conn));
+  if (language) config.language = *language;
 
-  auto profile = companion::refresh_profile(conn, clock);
-  if (!profile) return std::unexpected(profile.error());
+  auto profile = TRY(companion::refresh_profile(conn, clock));
 
-  if (!config->onboarding_completed) {
-    return models::ProactiveEventPayload{std::nullopt, std::move(*profile)};
+  if (!config.onboarding_completed) {
+    return models::ProactiveEventPayload{std::nullopt, std::move(profile)};
   }
 
-  if (bound_nudge_stamps(*profile, clock.now())) {
-    if (auto stored = db::persist_profile(conn, *profile); !stored) {
-      return std::unexpected(stored.error());
-    }
+  if (bound_nudge_stamps(profile, clock.now())) {
+    TRY(db::persist_profile(conn, profile));
   }
 
-  if (profile->wake_pending) {
-    auto message = db::append_message(conn, clock, "assistant", wake_up_line(*config), "happy");
-    if (!message) return std::unexpected(message.error());
-    if (auto consumed = companion::consume_wake_pending(conn, clock); !consumed) {
-      return std::unexpected(consumed.error());
-    }
+  if (profile.wake_pending) {
+    auto message = TRY(db::append_message(conn, clock, "assistant", wake_up_line(config), "happy"));
+    TRY(companion::consume_wake_pending(conn, clock));
     return said(std::move(message), companion::mark_nudge_and_mood(conn, clock, "happy"));
   }
 
-  if (profile->activity_state != "idle" || !cooldown_passed(profile->last_nudge_at, kNudgeCooldownMinutes, clock)) {
-    return models::ProactiveEventPayload{std::nullopt, std::move(*profile)};
+  if (profile.activity_state != "idle" || !cooldown_passed(profile.last_nudge_at, kNudgeCooldownMinutes, clock)) {
+    return models::ProactiveEventPayload{std::nullopt, std::move(profile)};
   }
 
-  if (auto celebration = select_relationship_celebration_line(*config, *profile, clock)) {
-    auto message = db::append_message(conn, clock, "assistant", celebration->line.content, celebration->line.emotion);
-    if (!message) return std::unexpected(message.error());
+  if (auto celebration = select_relationship_celebration_line(config, profile, clock)) {
+    auto message = TRY(db::append_message(conn, clock, "assistant", celebration->line.content, celebration->line.emotion));
     return said(std::move(message),
                 companion::mark_nudge_and_mood_with_flag(conn, clock, celebration->line.mood, celebration->flag));
   }
 
-  auto history = db::recent_messages(conn, kHistoryWindow);
-  if (!history) return std::unexpected(history.error());
-  const auto recent_assistant = newest_texts(*history, "assistant", kRecentAssistantTexts);
-  const auto recent_user = newest_texts(*history, "user", kRecentUserTexts);
+  auto history = TRY(db::recent_messages(conn, kHistoryWindow));
+  const auto recent_assistant = newest_texts(history, "assistant", kRecentAssistantTexts);
+  const auto recent_user = newest_texts(history, "user", kRecentUserTexts);
 
-  auto habit_keys = db::top_memory_type_keys(conn, "habit_topic_", kHabitKeyLimit);
-  if (!habit_keys) return std::unexpected(habit_keys.error());
+  auto habit_keys = TRY(db::top_memory_type_keys(conn, "habit_topic_", kHabitKeyLimit));
 
-  if (auto wellness = select_wellness_break_line(*config, *profile, recent_assistant, clock)) {
-    auto message = db::append_message(conn, clock, "assistant", wellness->content, wellness->emotion);
-    if (!message) return std::unexpected(message.error());
+  if (auto wellness = select_wellness_break_line(config, profile, recent_assistant, clock)) {
+    auto message = TRY(db::append_message(conn, clock, "assistant", wellness->content, wellness->emotion));
     return said(std::move(message), companion::mark_wellness_nudge_and_mood(conn, clock, wellness->mood));
   }
 
-  if (auto line = select_proactive_line(*config, *profile, recent_assistant, recent_user, *habit_keys, clock)) {
-    auto message = db::append_message(conn, clock, "assistant", line->content, line->emotion);
-    if (!message) return std::unexpected(message.error());
+  if (auto line = select_proactive_line(config, profile, recent_assistant, recent_user, habit_keys, clock)) {
+    auto message = TRY(db::append_message(conn, clock, "assistant", line->content, line->emotion));
     return said(std::move(message), companion::mark_nudge_and_mood(conn, clock, line->mood));
   }
-  return models::ProactiveEventPayload{std::nullopt, std::move(*profile)};
+  return models::ProactiveEventPayload{std::nullopt, std::move(profile)};
 }
 
 }  // namespace companion

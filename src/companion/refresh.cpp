@@ -127,10 +127,9 @@ void start_forced_sleep(models::VoxaProfile& profile, models::Instant now) {
   profile.mood = "sleepy";
 }
 
-db::Result<models::VoxaProfile> refresh_profile(db::Connection& conn, const models::Clock& clock) {
-  auto loaded = load_profile(conn);
-  if (!loaded) return std::unexpected(loaded.error());
-  models::VoxaProfile p = std::move(*loaded);
+base::Result<models::VoxaProfile> refresh_profile(db::Connection& conn, const models::Clock& clock) {
+  auto loaded = TRY(load_profile(conn));
+  models::VoxaProfile p = std::move(loaded);
   const models::Instant now = clock.now();
   const std::string now_text = format_instant(now);
 
@@ -176,7 +175,7 @@ db::Result<models::VoxaProfile> refresh_profile(db::Connection& conn, const mode
     }
   }
   db::sync_level_fields(p);
-  if (auto stored = persist_profile(conn, p); !stored) return std::unexpected(stored.error());
+  TRY(persist_profile(conn, p));
   return p;
 }
 

@@ -10,7 +10,7 @@ namespace companion {
 // decays hunger, energy, experience and bond, punishes long absences, counts
 // active days, ages the companion and sets its mood. Always stores the result.
 // The caller holds the database lock.
-db::Result<models::VoxaProfile> refresh_profile(db::Connection& conn, const models::Clock& clock);
+base::Result<models::VoxaProfile> refresh_profile(db::Connection& conn, const models::Clock& clock);
 
 // Puts the companion into forced sleep for 200 s from `now` (mood "sleepy").
 // Neither touches the decay clocks nor stores the profile.

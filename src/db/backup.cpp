@@ -28,46 +28,40 @@ namespace {
 // ---------------------------------------------------------------- JSON forms
 
 template <class T, class F>
-Result<std::vector<T>> read_list(const json::Value& value, F&& read_one) {
+base::Result<std::vector<T>> read_list(const json::Value& value, F&& read_one) {
   const auto* items = value.array();
   if (!items) return std::unexpected(json::invalid_type(value, "a sequence"));
   std::vector<T> out;
   out.reserve(items->size());
   for (const auto& item : *items) {
-    auto one = read_one(item);
-    if (!one) return std::unexpected(std::move(one.error()));
-    out.push_back(std::move(*one));
+    auto one = TRY(read_one(item));
+    out.push_back(std::move(one));
   }
   return out;
 }
 
 // ------------------------------------------------------------------ export
 
-Result<std::vector<models::ChatMessage>> read_all_messages(Connection& conn) {
-  auto stmt = conn.prepare("SELECT id, role, content, emotion, created_at FROM messages ORDER BY id ASC");
-  if (!stmt) return std::unexpected(stmt.error());
-  return read_messages(*stmt);
+base::Result<std::vector<models::ChatMessage>> read_all_messages(Connection& conn) {
+  auto stmt = TRY(conn.prepare("SELECT id, role, content, emotion, created_at FROM messages ORDER BY id ASC"));
+  return read_messages(stmt);
 }
 
-Result<std::vector<BackupMemoryRow>> read_all_memories(Connection& conn) {
-  auto stmt = conn.prepare(
-      "SELECT memory_type, content, importance_score, created_at, updated_at FROM memories ORDER BY id ASC");
-  if (!stmt) return std::unexpected(stmt.error());
+base::Result<std::vector<BackupMemoryRow>> read_all_memories(Connection& conn) {
+  auto stmt = TRY(conn.prepare(
+      "SELECT memory_type, content, importance_score, created_at, updated_at FROM memories ORDER BY id ASC"));
   std::vector<BackupMemoryRow> out;
   for (;;) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
+    auto row = TRY(stmt.step());
+    if (!row) break;
     BackupMemoryRow m;
-    auto importance = column_f64(*stmt, 2);
-    if (!importance) return std::unexpected(importance.error());
-    m.importance_score = *importance;
+    auto importance = TRY(column_f64(stmt, 2));
+    m.importance_score = importance;
     std::pair<int, std::string*> texts[] = {
         {0, &m.memory_type}, {1, &m.content}, {3, &m.created_at}, {4, &m.updated_at}};
     for (auto [col, field] : texts) {
-      auto t = column_text(*stmt, col);
-      if (!t) return std::unexpected(t.error());
-      *field = std::move(*t);
+      auto t = TRY(column_text(stmt, col));
+      *field = std::move(t);
     }
     out.push_back(std::move(m));
   }
@@ -165,7 +159,7 @@ std::string milestone_json(const std::vector<std::string>& list) {
   return out;
 }
 
-Status restore_rows(Connection& conn, const models::Clock& clock, const BackupBlob& blob) {
+base::Status restore_rows(Connection& conn, const models::Clock& clock, const BackupBlob& blob) {
   // Settings row first, so that the UPDATE below has a row to change.
   if (auto s = conn.execute("INSERT OR IGNORE INTO settings (id, updated_at) VALUES (1, ?1)", models::now_iso(clock));
       !s) {
@@ -261,21 +255,20 @@ Status restore_rows(Connection& conn, const models::Clock& clock, const BackupBl
   }
 
   if (auto s = conn.exec("DELETE FROM memories"); !s) return s;
-  auto insert = conn.prepare(
+  auto insert = TRY(conn.prepare(
       "INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5)");
-  if (!insert) return std::unexpected(insert.error());
+      "VALUES (?1, ?2, ?3, ?4, ?5)"));
   for (const auto& m : blob.memories) {
     const auto type = trim_text(m.memory_type);
     const auto content = trim_text(m.content);
     if (type.empty() || content.empty()) continue;
-    if (auto s = insert->bind_all(type, content, std::clamp(m.importance_score, 0.0, 1.0), trim_text(m.created_at),
+    if (auto s = insert.bind_all(type, content, std::clamp(m.importance_score, 0.0, 1.0), trim_text(m.created_at),
                                   trim_text(m.updated_at));
         !s) {
       return s;
     }
-    if (auto s = insert->run(); !s) return s;
-    if (auto s = insert->reset(); !s) return s;
+    if (auto s = insert.run(); !s) return s;
+    if (auto s = insert.reset(); !s) return s;
   }
   return {};
 }
@@ -326,7 +319,7 @@ void write_json(std::string& out, const BackupEnvelope& envelope) {
   w.close();
 }
 
-Result<BackupMemoryRow> read_backup_memory_row(const json::Value& value) {
+base::Result<BackupMemoryRow> read_backup_memory_row(const json::Value& value) {
   BackupMemoryRow row;
   const std::array<json::FieldReader, 5> fields = {{
       {"memory_type", true, json::into(row.memory_type, json::read_string)},
@@ -335,22 +328,20 @@ Result<BackupMemoryRow> read_backup_memory_row(const json::Value& value) {
       {"created_at", true, json::into(row.created_at, json::read_string)},
       {"updated_at", true, json::into(row.updated_at, json::read_string)},
   }};
-  if (auto s = json::read_struct(value, "BackupMemoryRow", fields); !s) return std::unexpected(s.error());
+  TRY(json::read_struct(value, "BackupMemoryRow", fields));
   return row;
 }
 
-Result<BackupBlob> read_backup_blob(const json::Value& value) {
+base::Result<BackupBlob> read_backup_blob(const json::Value& value) {
   BackupBlob blob;
-  auto messages = [&blob](const json::Value& v) -> Status {
-    auto list = read_list<models::ChatMessage>(v, models::read_chat_message);
-    if (!list) return std::unexpected(std::move(list.error()));
-    blob.messages = std::move(*list);
+  auto messages = [&blob](const json::Value& v) -> base::Status {
+    auto list = TRY(read_list<models::ChatMessage>(v, models::read_chat_message));
+    blob.messages = std::move(list);
     return {};
   };
-  auto memories = [&blob](const json::Value& v) -> Status {
-    auto list = read_list<BackupMemoryRow>(v, read_backup_memory_row);
-    if (!list) return std::unexpected(std::move(list.error()));
-    blob.memories = std::move(*list);
+  auto memories = [&blob](const json::Value& v) -> base::Status {
+    auto list = TRY(read_list<BackupMemoryRow>(v, read_backup_memory_row));
+    blob.memories = std::move(list);
     return {};
   };
   const std::array<json::FieldReader, 7> fields = {{
@@ -362,11 +353,11 @@ Result<BackupBlob> read_backup_blob(const json::Value& value) {
       {"messages", true, messages},
       {"memories", true, memories},
   }};
-  if (auto s = json::read_struct(value, "BackupBlob", fields); !s) return std::unexpected(s.error());
+  TRY(json::read_struct(value, "BackupBlob", fields));
   return blob;
 }
 
-Result<BackupEnvelope> read_backup_envelope(const json::Value& value) {
+base::Result<BackupEnvelope> read_backup_envelope(const json::Value& value) {
   BackupEnvelope envelope;
   const std::array<json::FieldReader, 4> fields = {{
       {"format", true, json::into(envelope.format, json::read_string)},
@@ -374,36 +365,25 @@ Result<BackupEnvelope> read_backup_envelope(const json::Value& value) {
       {"checksum_hex", true, json::into(envelope.checksum_hex, json::read_string)},
       {"cipher_b64", true, json::into(envelope.cipher_b64, json::read_string)},
   }};
-  if (auto s = json::read_struct(value, "BackupEnvelope", fields); !s) return std::unexpected(s.error());
+  TRY(json::read_struct(value, "BackupEnvelope", fields));
   return envelope;
 }
 
 // ------------------------------------------------------------------ export
 
-Result<BackupBlob> collect_backup_blob(Connection& conn, const models::Clock& clock,
+base::Result<BackupBlob> collect_backup_blob(Connection& conn, const models::Clock& clock,
                                        const BackupProfileSource& profile_source) {
   BackupBlob blob;
-  auto config = load_app_config(conn);
-  if (!config) return std::unexpected(config.error());
-  auto settings = load_settings(conn);
-  if (!settings) return std::unexpected(settings.error());
-  auto profile = profile_source(conn);
-  if (!profile) return std::unexpected(profile.error());
-  auto messages = read_all_messages(conn);
-  if (!messages) return std::unexpected(messages.error());
-  auto memories = read_all_memories(conn);
-  if (!memories) return std::unexpected(memories.error());
-
+  blob.config = TRY(load_app_config(conn));
+  blob.settings = TRY(load_settings(conn));
+  blob.profile = TRY(profile_source(conn));
+  blob.messages = TRY(read_all_messages(conn));
+  blob.memories = TRY(read_all_memories(conn));
   blob.created_at = models::now_iso(clock);
-  blob.config = std::move(*config);
-  blob.settings = std::move(*settings);
-  blob.profile = std::move(*profile);
-  blob.messages = std::move(*messages);
-  blob.memories = std::move(*memories);
   return blob;
 }
 
-Result<std::string> encode_backup_text(const BackupBlob& source, const models::Clock& clock) {
+base::Result<std::string> encode_backup_text(const BackupBlob& source, const models::Clock& clock) {
   std::string plain;
   if (all_finite(source)) {
     write_json(plain, source);
@@ -434,17 +414,16 @@ Result<std::string> encode_backup_text(const BackupBlob& source, const models::C
   return out;
 }
 
-Result<std::string> export_local_backup(Connection& conn, const models::Clock& clock,
+base::Result<std::string> export_local_backup(Connection& conn, const models::Clock& clock,
                                         const BackupProfileSource& profile_source) {
-  auto blob = collect_backup_blob(conn, clock, profile_source);
-  if (!blob) return std::unexpected(blob.error());
-  return encode_backup_text(*blob, clock);
+  auto blob = TRY(collect_backup_blob(conn, clock, profile_source));
+  return encode_backup_text(blob, clock);
 }
 
 // ------------------------------------------------------------------ import
 
-Result<BackupBlob> decode_backup_blob(std::string_view raw) {
-  auto fail = [](const char* message) { return std::unexpected(std::string(message)); };
+base::Result<BackupBlob> decode_backup_blob(std::string_view raw) {
+  auto fail = [](const char* message) { return base::fail(base::ErrorKind::invalid, message); };
 
   std::string_view body = trim_text(raw);
   if (body.empty()) return fail("backup file is empty");
@@ -483,28 +462,27 @@ Result<BackupBlob> decode_backup_blob(std::string_view raw) {
   return blob;
 }
 
-Result<BackupBlob> prepare_backup_import(std::string_view raw) {
+base::Result<BackupBlob> prepare_backup_import(std::string_view raw) {
   auto blob = decode_backup_blob(raw);
   if (!blob) return blob;
-  if (trim_text(blob->format) != kBackupFormat) return std::unexpected(std::string("backup format mismatch"));
+  if (trim_text(blob->format) != kBackupFormat) return base::fail(base::ErrorKind::invalid, "backup format mismatch");
   return blob;
 }
 
-Status restore_backup(Connection& conn, const models::Clock& clock, const BackupBlob& blob) {
+base::Status restore_backup(Connection& conn, const models::Clock& clock, const BackupBlob& blob) {
   // in_transaction rolls back after a failed statement and after a failed
   // COMMIT as well, so the connection is back in autocommit either way.
   return in_transaction(conn, [&](Connection& c) { return restore_rows(c, clock, blob); });
 }
 
-Status import_local_backup(Connection& conn, const models::Clock& clock, std::string_view raw) {
-  auto blob = prepare_backup_import(raw);
-  if (!blob) return std::unexpected(blob.error());
-  return restore_backup(conn, clock, *blob);
+base::Status import_local_backup(Connection& conn, const models::Clock& clock, std::string_view raw) {
+  auto blob = TRY(prepare_backup_import(raw));
+  return restore_backup(conn, clock, blob);
 }
 
 // ------------------------------------------------------------------- reset
 
-Status reset_local_account(Connection& conn, const models::Clock& clock) {
+base::Status reset_local_account(Connection& conn, const models::Clock& clock) {
   auto cleared = conn.exec(
       "BEGIN IMMEDIATE TRANSACTION;"
       "DELETE FROM messages;"

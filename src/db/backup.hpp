@@ -67,29 +67,29 @@ struct BackupEnvelope {
 void write_json(std::string& out, const BackupMemoryRow& row);
 void write_json(std::string& out, const BackupBlob& blob);
 void write_json(std::string& out, const BackupEnvelope& envelope);
-Result<BackupMemoryRow> read_backup_memory_row(const models::json::Value& value);
-Result<BackupBlob> read_backup_blob(const models::json::Value& value);
-Result<BackupEnvelope> read_backup_envelope(const models::json::Value& value);
+base::Result<BackupMemoryRow> read_backup_memory_row(const models::json::Value& value);
+base::Result<BackupBlob> read_backup_blob(const models::json::Value& value);
+base::Result<BackupEnvelope> read_backup_envelope(const models::json::Value& value);
 
 // ---- Export ----
 // Produces the profile that goes into the backup. The command passes the
 // profile refresh (which stores the time-based update); the store itself does
 // not depend on the companion rules.
-using BackupProfileSource = std::function<Result<models::VoxaProfile>(Connection&)>;
+using BackupProfileSource = std::function<base::Result<models::VoxaProfile>(Connection&)>;
 
 // Reads, in this order and stopping at the first error: preferences, window
 // settings, the profile from `profile_source`, every message and every
 // memory fact by id. The caller holds the database lock.
-Result<BackupBlob> collect_backup_blob(Connection& conn, const models::Clock& clock,
+base::Result<BackupBlob> collect_backup_blob(Connection& conn, const models::Clock& clock,
                                        const BackupProfileSource& profile_source);
 
 // The backup text of a blob (no lock needed). Takes the next export counter
 // value for the nonce. Refuses a blob whose backup would exceed the import's
 // byte bounds, so that every text it returns can be imported again.
-Result<std::string> encode_backup_text(const BackupBlob& blob, const models::Clock& clock);
+base::Result<std::string> encode_backup_text(const BackupBlob& blob, const models::Clock& clock);
 
 // collect_backup_blob + encode_backup_text on one connection.
-Result<std::string> export_local_backup(Connection& conn, const models::Clock& clock,
+base::Result<std::string> export_local_backup(Connection& conn, const models::Clock& clock,
                                         const BackupProfileSource& profile_source);
 
 // ---- Import ----
@@ -99,26 +99,26 @@ Result<std::string> export_local_backup(Connection& conn, const models::Clock& c
 // "backup version is not supported", "backup nonce is invalid", "backup nonce
 // length is invalid", "backup payload is invalid", "backup checksum mismatch",
 // "backup content cannot be read").
-Result<BackupBlob> decode_backup_blob(std::string_view raw);
+base::Result<BackupBlob> decode_backup_blob(std::string_view raw);
 
 // decode_backup_blob, then the blob's own format tag ("backup format mismatch").
 // Touches no store: run it before taking the database lock.
-Result<BackupBlob> prepare_backup_import(std::string_view raw);
+base::Result<BackupBlob> prepare_backup_import(std::string_view raw);
 
 // Replaces preferences, window placement, profile, messages and memory facts
 // with the blob's (through the restore's clamps and value sets) in one
 // BEGIN IMMEDIATE transaction; on any failure the store is as before and no
 // transaction stays open. The play-limit window is kept. Must not be called
 // inside another transaction. The caller holds the database lock.
-Status restore_backup(Connection& conn, const models::Clock& clock, const BackupBlob& blob);
+base::Status restore_backup(Connection& conn, const models::Clock& clock, const BackupBlob& blob);
 
 // prepare_backup_import + restore_backup.
-Status import_local_backup(Connection& conn, const models::Clock& clock, std::string_view raw);
+base::Status import_local_backup(Connection& conn, const models::Clock& clock, std::string_view raw);
 
 // ---- Reset ----
 // Empties messages, memories, the profile, the settings and the play-limit
 // window in one transaction (rolled back on failure), then seeds a newborn
 // companion with db::init_schema. The caller holds the database lock.
-Status reset_local_account(Connection& conn, const models::Clock& clock);
+base::Status reset_local_account(Connection& conn, const models::Clock& clock);
 
 }  // namespace db

@@ -22,7 +22,7 @@ std::string growth_stage_for_days(uint32_t days_alive) {
   return "legend";
 }
 
-Result<models::VoxaProfile> merge_cloud_profile_progress(Connection& conn, const models::Clock& clock,
+base::Result<models::VoxaProfile> merge_cloud_profile_progress(Connection& conn, const models::Clock& clock,
                                                          const CloudProgressInput& input) {
   auto loaded = load_profile(conn);
   if (!loaded) return loaded;
@@ -55,7 +55,7 @@ Result<models::VoxaProfile> merge_cloud_profile_progress(Connection& conn, const
   if (text::is_blank(profile.active_session_started_at)) profile.active_session_started_at = now;
 
   sync_level_fields(profile);
-  if (auto stored = persist_profile(conn, profile); !stored) return std::unexpected(stored.error());
+  TRY(persist_profile(conn, profile));
   return profile;
 }
 

@@ -32,7 +32,7 @@ std::string growth_stage_for_days(uint32_t days_alive);
 // recomputes age and stage, restarts the decay clocks at now, rebalances level
 // and experience, and stores it in one statement. Returns the stored profile.
 // The caller holds the database lock.
-Result<models::VoxaProfile> merge_cloud_profile_progress(Connection& conn, const models::Clock& clock,
+base::Result<models::VoxaProfile> merge_cloud_profile_progress(Connection& conn, const models::Clock& clock,
                                                          const CloudProgressInput& input);
 
 }  // namespace db

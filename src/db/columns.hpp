@@ -12,17 +12,58 @@
 
 namespace db {
 
-// The error of a query that had to return a row and returned none.
-std::string no_rows_error();
+// The error of a query that had to return a row and returned none (not_found).
+base::Error no_rows_error();
 
-Result<int64_t> column_i64(const Statement& stmt, int col);
-Result<int32_t> column_i32(const Statement& stmt, int col);
-Result<uint32_t> column_u32(const Statement& stmt, int col);
+base::Result<int64_t> column_i64(const Statement& stmt, int col);
+base::Result<int32_t> column_i32(const Statement& stmt, int col);
+base::Result<uint32_t> column_u32(const Statement& stmt, int col);
 // INTEGER or REAL.
-Result<double> column_f64(const Statement& stmt, int col);
+base::Result<double> column_f64(const Statement& stmt, int col);
 // True exactly when the stored integer is 1.
-Result<bool> column_flag(const Statement& stmt, int col);
-Result<std::string> column_text(const Statement& stmt, int col);
-Result<std::optional<std::string>> column_optional_text(const Statement& stmt, int col);
+base::Result<bool> column_flag(const Statement& stmt, int col);
+base::Result<std::string> column_text(const Statement& stmt, int col);
+base::Result<std::optional<std::string>> column_optional_text(const Statement& stmt, int col);
+
+// Steps a statement that has to return a row: false (done) is no_rows_error().
+base::Status step_to_row(Statement& stmt);
+
+// The one way a row is read: its columns left to right, each into its target
+// by the target's type (or with the reader given), the first conversion error
+// kept and the later reads skipped.
+class RowReader {
+ public:
+  explicit RowReader(const Statement& stmt) : stmt_(stmt) {}
+
+  template <class T>
+  RowReader& read(base::Result<T> (*reader)(const Statement&, int), T& out) {
+    const int col = next_++;
+    if (error_) return *this;
+    auto v = reader(stmt_, col);
+    if (v)
+      out = std::move(*v);
+    else
+      error_ = std::move(v.error());
+    return *this;
+  }
+  RowReader& operator()(std::string& out) { return read(column_text, out); }
+  RowReader& operator()(std::optional<std::string>& out) { return read(column_optional_text, out); }
+  RowReader& operator()(int64_t& out) { return read(column_i64, out); }
+  RowReader& operator()(int32_t& out) { return read(column_i32, out); }
+  RowReader& operator()(uint32_t& out) { return read(column_u32, out); }
+  RowReader& operator()(double& out) { return read(column_f64, out); }
+  RowReader& operator()(bool& out) { return read(column_flag, out); }
+
+  // Every column read, or the first error.
+  base::Status status() && {
+    if (error_) return std::unexpected(std::move(*error_));
+    return {};
+  }
+
+ private:
+  const Statement& stmt_;
+  int next_ = 0;
+  std::optional<base::Error> error_;
+};
 
 }  // namespace db

@@ -14,20 +14,20 @@ std::string message_of(sqlite3* handle, int rc) {
 
 }  // namespace
 
-Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
+base::Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
   sqlite3* handle = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = message_of(handle, rc);
     sqlite3_close_v2(handle);
-    return std::unexpected(std::move(msg));
+    return base::fail(base::ErrorKind::store, std::move(msg));
   }
   sqlite3_extended_result_codes(handle, 1);
   sqlite3_busy_timeout(handle, 5000);
   return Connection(handle);
 }
 
-Result<Connection> Connection::open_memory() {
+base::Result<Connection> Connection::open_memory() {
   return open(":memory:");
 }
 
@@ -47,24 +47,24 @@ std::string Connection::error_message() const {
   return message_of(handle_, SQLITE_ERROR);
 }
 
-Status Connection::exec(std::string_view sql) {
+base::Status Connection::exec(std::string_view sql) {
   const std::string text(sql);
   char* err = nullptr;
   const int rc = sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
     std::string msg = err ? err : message_of(handle_, rc);
     sqlite3_free(err);
-    return std::unexpected(std::move(msg));
+    return base::fail(base::ErrorKind::store, std::move(msg));
   }
   return {};
 }
 
-Result<Statement> Connection::prepare(std::string_view sql) {
+base::Result<Statement> Connection::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   const int rc = sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
-    return std::unexpected(message_of(handle_, rc));
+    return base::fail(base::ErrorKind::store, message_of(handle_, rc));
   }
   return Statement(stmt, handle_);
 }
@@ -88,43 +88,41 @@ Statement::~Statement() {
   if (stmt_) sqlite3_finalize(stmt_);
 }
 
-Status Statement::check(int rc) const {
+base::Status Statement::check(int rc) const {
   if (rc == SQLITE_OK) return {};
-  return std::unexpected(message_of(db_, rc));
+  return base::fail(base::ErrorKind::store, message_of(db_, rc));
 }
 
-Status Statement::bind(int index, std::nullopt_t) {
+base::Status Statement::bind(int index, std::nullopt_t) {
   return check(sqlite3_bind_null(stmt_, index));
 }
 
-Status Statement::bind(int index, int64_t value) {
+base::Status Statement::bind(int index, int64_t value) {
   return check(sqlite3_bind_int64(stmt_, index, value));
 }
 
-Status Statement::bind(int index, double value) {
+base::Status Statement::bind(int index, double value) {
   return check(sqlite3_bind_double(stmt_, index, value));
 }
 
-Status Statement::bind(int index, std::string_view value) {
+base::Status Statement::bind(int index, std::string_view value) {
   return check(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
-Result<bool> Statement::step() {
+base::Result<bool> Statement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  return std::unexpected(message_of(db_, rc));
+  return base::fail(base::ErrorKind::store, message_of(db_, rc));
 }
 
-Status Statement::run() {
+base::Status Statement::run() {
   for (;;) {
-    auto row = step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return {};
+    if (!TRY(step())) return {};
   }
 }
 
-Status Statement::reset() {
+base::Status Statement::reset() {
   sqlite3_clear_bindings(stmt_);
   return check(sqlite3_reset(stmt_));
 }

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,12 +10,9 @@
 #include <type_traits>
 #include <utility>
 
-namespace db {
+#include "base/result.hpp"
 
-// Every store operation answers a value or the database's message text.
-template <class T>
-using Result = std::expected<T, std::string>;
-using Status = std::expected<void, std::string>;
+namespace db {
 
 class Statement;
 
@@ -28,8 +24,8 @@ class Connection {
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
   // Opens with extended result codes on and a 5000 ms busy timeout.
-  static Result<Connection> open(const std::filesystem::path& path, int flags = kDefaultFlags);
-  static Result<Connection> open_memory();
+  static base::Result<Connection> open(const std::filesystem::path& path, int flags = kDefaultFlags);
+  static base::Result<Connection> open_memory();
 
   Connection() = default;
   Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
@@ -42,12 +38,12 @@ class Connection {
   explicit operator bool() const { return handle_ != nullptr; }
 
   // Runs one or more statements without parameters.
-  Status exec(std::string_view sql);
-  Result<Statement> prepare(std::string_view sql);
+  base::Status exec(std::string_view sql);
+  base::Result<Statement> prepare(std::string_view sql);
 
   // Prepares, binds ?1..?N in order and steps to the end.
   template <class... Args>
-  Status execute(std::string_view sql, const Args&... args);
+  base::Status execute(std::string_view sql, const Args&... args);
 
   std::string error_message() const;
   bool autocommit() const { return handle_ && sqlite3_get_autocommit(handle_) != 0; }
@@ -70,34 +66,34 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
   ~Statement();
 
-  Status bind(int index, std::nullopt_t);
-  Status bind(int index, int64_t value);
-  Status bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
-  Status bind(int index, uint32_t value) { return bind(index, static_cast<int64_t>(value)); }
-  Status bind(int index, bool value) { return bind(index, static_cast<int64_t>(value ? 1 : 0)); }
-  Status bind(int index, double value);
-  Status bind(int index, std::string_view value);
-  Status bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
-  Status bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  base::Status bind(int index, std::nullopt_t);
+  base::Status bind(int index, int64_t value);
+  base::Status bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
+  base::Status bind(int index, uint32_t value) { return bind(index, static_cast<int64_t>(value)); }
+  base::Status bind(int index, bool value) { return bind(index, static_cast<int64_t>(value ? 1 : 0)); }
+  base::Status bind(int index, double value);
+  base::Status bind(int index, std::string_view value);
+  base::Status bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  base::Status bind(int index, const char* value) { return bind(index, std::string_view(value)); }
   template <class T>
-  Status bind(int index, const std::optional<T>& value) {
+  base::Status bind(int index, const std::optional<T>& value) {
     return value ? bind(index, *value) : bind(index, std::nullopt);
   }
 
   // Binds the arguments to ?1..?N in order.
   template <class... Args>
-  Status bind_all(const Args&... args) {
+  base::Status bind_all(const Args&... args) {
     int index = 0;
-    Status status;
+    base::Status status;
     ((status = status ? bind(++index, args) : status), ...);
     return status;
   }
 
   // true when a row is ready, false when the statement is done.
-  Result<bool> step();
+  base::Result<bool> step();
   // Steps until done, discarding rows.
-  Status run();
-  Status reset();
+  base::Status run();
+  base::Status reset();
 
   int column_count() const { return sqlite3_column_count(stmt_); }
   bool is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
@@ -113,19 +109,18 @@ class Statement {
  private:
   friend class Connection;
   Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
-  Status check(int rc) const;
+  base::Status check(int rc) const;
   sqlite3_stmt* stmt_ = nullptr;
   sqlite3* db_ = nullptr;
 };
 
 template <class... Args>
-Status Connection::execute(std::string_view sql, const Args&... args) {
-  auto stmt = prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
+base::Status Connection::execute(std::string_view sql, const Args&... args) {
+  auto stmt = TRY(prepare(sql));
   if constexpr (sizeof...(Args) > 0) {
-    if (auto bound = stmt->bind_all(args...); !bound) return bound;
+    if (auto bound = stmt.bind_all(args...); !bound) return bound;
   }
-  return stmt->run();
+  return stmt.run();
 }
 
 // Rolls back when the connection is inside a transaction; used on every error path

@@ -20,27 +20,24 @@ double clamp_importance(double v) {
   return std::min(1.0, std::max(0.05, v));
 }
 
-Result<std::vector<std::string>> text_column_list(Statement& stmt) {
+base::Result<std::vector<std::string>> text_column_list(Statement& stmt) {
   std::vector<std::string> out;
   for (;;) {
-    auto row = stmt.step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return out;
-    auto v = column_text(stmt, 0);
-    if (!v) return std::unexpected(v.error());
-    out.push_back(std::move(*v));
+    auto row = TRY(stmt.step());
+    if (!row) return out;
+    auto v = TRY(column_text(stmt, 0));
+    out.push_back(std::move(v));
   }
 }
 
 }  // namespace
 
-Result<models::ChatMessage> append_message(Connection& conn, const models::Clock& clock, std::string_view role,
+base::Result<models::ChatMessage> append_message(Connection& conn, const models::Clock& clock, std::string_view role,
                                            std::string_view content, std::string_view emotion) {
   models::ChatMessage m;
   m.created_at = models::now_iso(clock);
-  auto inserted = conn.execute("INSERT INTO messages (role, content, emotion, created_at) VALUES (?1, ?2, ?3, ?4)",
-                               role, content, emotion, m.created_at);
-  if (!inserted) return std::unexpected(inserted.error());
+  TRY(conn.execute("INSERT INTO messages (role, content, emotion, created_at) VALUES (?1, ?2, ?3, ?4)",
+                               role, content, emotion, m.created_at));
   m.id = conn.last_insert_rowid();
   m.role = role;
   m.content = content;
@@ -48,41 +45,38 @@ Result<models::ChatMessage> append_message(Connection& conn, const models::Clock
   return m;
 }
 
-Result<std::vector<models::ChatMessage>> read_messages(Statement& stmt) {
+base::Result<std::vector<models::ChatMessage>> read_messages(Statement& stmt) {
   std::vector<models::ChatMessage> out;
   for (;;) {
-    auto row = stmt.step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
+    auto row = TRY(stmt.step());
+    if (!row) break;
     models::ChatMessage m;
     auto id = column_i64(stmt, 0);
     if (!id) return std::unexpected(id.error());
     m.id = *id;
     for (auto [col, target] : {std::pair{1, &m.role}, {2, &m.content}, {3, &m.emotion}, {4, &m.created_at}}) {
-      auto v = column_text(stmt, col);
-      if (!v) return std::unexpected(v.error());
-      *target = std::move(*v);
+      auto v = TRY(column_text(stmt, col));
+      *target = std::move(v);
     }
     out.push_back(std::move(m));
   }
   return out;
 }
 
-Result<std::vector<models::ChatMessage>> recent_messages(Connection& conn, uint32_t limit) {
-  auto stmt = conn.prepare("SELECT id, role, content, emotion, created_at FROM messages ORDER BY id DESC LIMIT ?1");
-  if (!stmt) return std::unexpected(stmt.error());
-  if (auto bound = stmt->bind(1, limit); !bound) return std::unexpected(bound.error());
-  auto out = read_messages(*stmt);
+base::Result<std::vector<models::ChatMessage>> recent_messages(Connection& conn, uint32_t limit) {
+  auto stmt = TRY(conn.prepare("SELECT id, role, content, emotion, created_at FROM messages ORDER BY id DESC LIMIT ?1"));
+  TRY(stmt.bind(1, limit));
+  auto out = read_messages(stmt);
   if (out) std::reverse(out->begin(), out->end());
   return out;
 }
 
-Status insert_memory(Connection& conn, const models::Clock& clock, std::string_view memory_type,
+base::Status insert_memory(Connection& conn, const models::Clock& clock, std::string_view memory_type,
                      std::string_view content, double importance) {
   return conn.execute(kInsertMemory, memory_type, content, importance, models::now_iso(clock));
 }
 
-Status upsert_memory_fact(Connection& conn, const models::Clock& clock, std::string_view memory_type,
+base::Status upsert_memory_fact(Connection& conn, const models::Clock& clock, std::string_view memory_type,
                           std::string_view content, double importance, double increase) {
   const std::string now = models::now_iso(clock);
   const std::string_view type = text::trim(memory_type);
@@ -99,10 +93,9 @@ Status upsert_memory_fact(Connection& conn, const models::Clock& clock, std::str
   if (*row) {
     auto id = column_i64(*lookup, 0);
     if (!id) return std::unexpected(id.error());
-    auto stored = column_f64(*lookup, 1);
-    if (!stored) return std::unexpected(stored.error());
+    auto stored = TRY(column_f64(*lookup, 1));
     const int64_t row_id = *id;
-    const double raised = clamp_importance(*stored + increase);
+    const double raised = clamp_importance(stored + increase);
     *lookup = Statement();  // finish the read before writing
     return conn.execute("UPDATE memories SET content = ?1, importance_score = ?2, updated_at = ?3 WHERE id = ?4", fact,
                         raised, now, row_id);
@@ -111,22 +104,20 @@ Status upsert_memory_fact(Connection& conn, const models::Clock& clock, std::str
   return conn.execute(kInsertMemory, type, fact, clamp_importance(importance), now);
 }
 
-Result<std::vector<std::string>> important_memories(Connection& conn, uint32_t limit) {
-  auto stmt = conn.prepare("SELECT content FROM memories ORDER BY importance_score DESC, updated_at DESC LIMIT ?1");
-  if (!stmt) return std::unexpected(stmt.error());
-  if (auto bound = stmt->bind(1, limit); !bound) return std::unexpected(bound.error());
-  return text_column_list(*stmt);
+base::Result<std::vector<std::string>> important_memories(Connection& conn, uint32_t limit) {
+  auto stmt = TRY(conn.prepare("SELECT content FROM memories ORDER BY importance_score DESC, updated_at DESC LIMIT ?1"));
+  TRY(stmt.bind(1, limit));
+  return text_column_list(stmt);
 }
 
-Result<std::vector<std::string>> top_memory_type_keys(Connection& conn, std::string_view prefix, uint32_t limit) {
+base::Result<std::vector<std::string>> top_memory_type_keys(Connection& conn, std::string_view prefix, uint32_t limit) {
   std::string pattern(text::trim(prefix));
   pattern += '%';
-  auto stmt = conn.prepare(
+  auto stmt = TRY(conn.prepare(
       "SELECT memory_type FROM memories WHERE memory_type LIKE ?1 ORDER BY importance_score DESC, updated_at DESC "
-      "LIMIT ?2");
-  if (!stmt) return std::unexpected(stmt.error());
-  if (auto bound = stmt->bind_all(pattern, limit); !bound) return std::unexpected(bound.error());
-  return text_column_list(*stmt);
+      "LIMIT ?2"));
+  TRY(stmt.bind_all(pattern, limit));
+  return text_column_list(stmt);
 }
 
 }  // namespace db

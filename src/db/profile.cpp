@@ -42,71 +42,26 @@ uint64_t need64(uint32_t level) {
 
 }  // namespace
 
-Result<models::VoxaProfile> load_profile(Connection& conn) {
-  auto stmt = conn.prepare(
+base::Result<models::VoxaProfile> load_profile(Connection& conn) {
+  auto stmt = TRY(conn.prepare(
       "SELECT created_at, days_alive, bond_level, level, level_xp, conversation_count, "
       "active_days, last_seen_at, milestone_data, mood, hunger, energy, growth_stage, "
       "last_nudge_at, activity_state, activity_until, feed_cooldown_until, "
       "rest_cooldown_until, wake_pending, last_hunger_at, last_energy_at, "
       "active_session_started_at, last_level_decay_at, last_wellness_nudge_at "
-      "FROM voxa_profile WHERE id = 1");
-  if (!stmt) return std::unexpected(stmt.error());
-  auto row = stmt->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(std::string("Query returned no rows"));
+      "FROM voxa_profile WHERE id = 1"));
+  TRY(step_to_row(stmt));
 
   models::VoxaProfile p;
-  int col = 0;
-  std::string failure;
-  auto text = [&](std::string& out) {
-    if (!failure.empty()) return;
-    auto v = column_text(*stmt, col++);
-    if (v)
-      out = std::move(*v);
-    else
-      failure = v.error();
-  };
-  auto counter = [&](uint32_t& out) {
-    if (!failure.empty()) return;
-    auto v = column_u32(*stmt, col++);
-    if (v)
-      out = *v;
-    else
-      failure = v.error();
-  };
   std::string milestones;
   int64_t wake = 0;
-  text(p.created_at);
-  counter(p.days_alive);
-  counter(p.bond_level);
-  counter(p.level);
-  counter(p.level_xp);
-  counter(p.conversation_count);
-  counter(p.active_days);
-  text(p.last_seen_at);
-  text(milestones);
-  text(p.mood);
-  counter(p.hunger);
-  counter(p.energy);
-  text(p.growth_stage);
-  text(p.last_nudge_at);
-  text(p.activity_state);
-  text(p.activity_until);
-  text(p.feed_cooldown_until);
-  text(p.rest_cooldown_until);
-  if (failure.empty()) {
-    auto v = column_i64(*stmt, col++);
-    if (v)
-      wake = *v;
-    else
-      failure = v.error();
-  }
-  text(p.last_hunger_at);
-  text(p.last_energy_at);
-  text(p.active_session_started_at);
-  text(p.last_level_decay_at);
-  text(p.last_wellness_nudge_at);
-  if (!failure.empty()) return std::unexpected(failure);
+  RowReader row(stmt);
+  row(p.created_at)(p.days_alive)(p.bond_level)(p.level)(p.level_xp)(p.conversation_count)(p.active_days);
+  row(p.last_seen_at)(milestones)(p.mood)(p.hunger)(p.energy)(p.growth_stage)(p.last_nudge_at);
+  row(p.activity_state)(p.activity_until)(p.feed_cooldown_until)(p.rest_cooldown_until)(wake);
+  row(p.last_hunger_at)(p.last_energy_at)(p.active_session_started_at)(p.last_level_decay_at);
+  row(p.last_wellness_nudge_at);
+  TRY(std::move(row).status());
 
   p.wake_pending = wake == 1;
   p.milestone_data = parse_milestones(milestones);
@@ -116,7 +71,7 @@ Result<models::VoxaProfile> load_profile(Connection& conn) {
   return p;
 }
 
-Status persist_profile(Connection& conn, const models::VoxaProfile& p) {
+base::Status persist_profile(Connection& conn, const models::VoxaProfile& p) {
   return conn.execute(
       "UPDATE voxa_profile SET days_alive = ?1, bond_level = ?2, level = ?3, level_xp = ?4, "
       "conversation_count = ?5, active_days = ?6, last_seen_at = ?7, milestone_data = ?8, "

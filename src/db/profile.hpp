@@ -19,10 +19,10 @@ inline constexpr std::array<std::string_view, 14> kProfileMoodIds = {
 // Reads row 1 of voxa_profile. Counters must be integers in 0..4294967295 (anything
 // else fails with a conversion error); bond is capped at 100, level 0 reads as 1, a
 // malformed milestone list reads as empty, and the level fields are synced.
-Result<models::VoxaProfile> load_profile(Connection& conn);
+base::Result<models::VoxaProfile> load_profile(Connection& conn);
 
 // Writes every stored field (all but created_at and the derived level_xp_required).
-Status persist_profile(Connection& conn, const models::VoxaProfile& profile);
+base::Status persist_profile(Connection& conn, const models::VoxaProfile& profile);
 
 // Rolls surplus experience into further levels and fills level_xp_required.
 void sync_level_fields(models::VoxaProfile& profile);

@@ -145,19 +145,17 @@ constexpr std::string_view kRepairFirstDayBond =
 
 }  // namespace
 
-Status ensure_column(Connection& conn, std::string_view table, std::string_view column, std::string_view definition) {
-  auto stmt = conn.prepare(fmt::format("PRAGMA table_info({})", table));
-  if (!stmt) return std::unexpected(stmt.error());
+base::Status ensure_column(Connection& conn, std::string_view table, std::string_view column, std::string_view definition) {
+  auto stmt = TRY(conn.prepare(fmt::format("PRAGMA table_info({})", table)));
   for (;;) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    if (stmt->text(1) == column) return {};
+    auto row = TRY(stmt.step());
+    if (!row) break;
+    if (stmt.text(1) == column) return {};
   }
   return conn.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", table, column, definition));
 }
 
-Status init_schema(Connection& conn, const models::Clock& clock) {
+base::Status init_schema(Connection& conn, const models::Clock& clock) {
   if (auto created = conn.exec(kCreateTables); !created) return created;
   for (const Migration& m : kMigrations) {
     if (auto added = ensure_column(conn, m.table, m.column, m.definition); !added) return added;

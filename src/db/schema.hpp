@@ -11,10 +11,10 @@ namespace db {
 // settings and profile rows and repairs a legacy companion name and a
 // first-day bond. Idempotent; the first failing statement's error is returned
 // and what ran before it stays applied. Takes no lock.
-Status init_schema(Connection& conn, const models::Clock& clock);
+base::Status init_schema(Connection& conn, const models::Clock& clock);
 
 // Adds `column` with `definition` to `table` unless the table already has a
 // column of exactly that name. `table` is a trusted constant.
-Status ensure_column(Connection& conn, std::string_view table, std::string_view column, std::string_view definition);
+base::Status ensure_column(Connection& conn, std::string_view table, std::string_view column, std::string_view definition);
 
 }  // namespace db

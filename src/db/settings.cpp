@@ -43,31 +43,7 @@ std::optional<std::string> optional_cut(const std::optional<std::string>& value,
   return trimmed_cut(*value, max_chars);
 }
 
-// Reads one column after another and keeps the first conversion error.
-class RowReader {
- public:
-  explicit RowReader(const Statement& stmt) : stmt_(stmt) {}
-  template <class T>
-  void read(Result<T> (*reader)(const Statement&, int), T& out) {
-    const int col = next_++;
-    if (!error_.empty()) return;
-    auto v = reader(stmt_, col);
-    if (v) {
-      out = std::move(*v);
-    } else {
-      error_ = std::move(v.error());
-    }
-  }
-  bool ok() const { return error_.empty(); }
-  std::string& error() { return error_; }
-
- private:
-  const Statement& stmt_;
-  int next_ = 0;
-  std::string error_;
-};
-
-Result<models::AppConfig> write_preferences(Connection& conn, const models::Clock& clock, const PreferencesUpdate& v,
+base::Result<models::AppConfig> write_preferences(Connection& conn, const models::Clock& clock, const PreferencesUpdate& v,
                                             bool completes_onboarding) {
   std::string sql =
       "UPDATE settings SET language = ?1, user_name = ?2, user_about = ?3, kesto_name = ?4, muted = ?5, "
@@ -81,14 +57,13 @@ Result<models::AppConfig> write_preferences(Connection& conn, const models::Cloc
   if (v.kesto_name) {
     if (auto cleaned = sanitize_kesto_name(*v.kesto_name)) kesto_name = std::move(*cleaned);
   }
-  auto written = conn.execute(
+  TRY(conn.execute(
       sql, models::normalize_language(v.language), optional_cut(v.user_name, kNameChars),
       optional_cut(v.user_about, kAboutChars), kesto_name, v.muted, v.sound_effects_enabled,
       models::normalize_voice_profile(v.voice_profile), models::normalize_personality_style(v.personality_style),
       models::normalize_communication_style(v.communication_style), optional_cut(v.mic_input_device_id, kDeviceIdChars),
       optional_cut(v.speaker_output_device_id, kDeviceIdChars), clamp_volume(v.output_volume),
-      clamp_rate(v.speech_rate), v.auto_start, models::now_iso(clock));
-  if (!written) return std::unexpected(written.error());
+      clamp_rate(v.speech_rate), v.auto_start, models::now_iso(clock)));
   return load_app_config(conn);
 }
 
@@ -121,32 +96,22 @@ std::optional<std::string> sanitize_kesto_name(std::string_view value) {
   return std::string(text::take_chars(t, kNameChars));
 }
 
-Result<models::WindowSettings> load_settings(Connection& conn) {
-  auto stmt = conn.prepare(
+base::Result<models::WindowSettings> load_settings(Connection& conn) {
+  auto stmt = TRY(conn.prepare(
       "SELECT position_x, position_y, width, height, always_on_top, scale, opacity, updated_at FROM settings "
-      "WHERE id = 1");
-  if (!stmt) return std::unexpected(stmt.error());
-  auto row = stmt->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(no_rows_error());
+      "WHERE id = 1"));
+  TRY(step_to_row(stmt));
 
   models::WindowSettings s;
-  RowReader r(*stmt);
-  r.read(column_i32, s.position_x);
-  r.read(column_i32, s.position_y);
-  r.read(column_u32, s.width);
-  r.read(column_u32, s.height);
-  r.read(column_flag, s.always_on_top);
-  r.read(column_f64, s.scale);
-  r.read(column_f64, s.opacity);
-  r.read(column_text, s.updated_at);
-  if (!r.ok()) return std::unexpected(std::move(r.error()));
+  RowReader r(stmt);
+  r(s.position_x)(s.position_y)(s.width)(s.height)(s.always_on_top)(s.scale)(s.opacity)(s.updated_at);
+  TRY(std::move(r).status());
   s.width = std::max(s.width, kMinWidth);
   s.height = std::max(s.height, kMinHeight);
   return s;
 }
 
-Status save_settings(Connection& conn, const models::Clock& clock, const models::WindowSnapshotInput& snapshot,
+base::Status save_settings(Connection& conn, const models::Clock& clock, const models::WindowSnapshotInput& snapshot,
                      int32_t position_x, int32_t position_y, uint32_t width, uint32_t height) {
   return conn.execute(
       "UPDATE settings SET position_x = ?1, position_y = ?2, width = ?3, height = ?4, always_on_top = ?5, "
@@ -155,37 +120,21 @@ Status save_settings(Connection& conn, const models::Clock& clock, const models:
       snapshot.scale, snapshot.opacity, models::now_iso(clock));
 }
 
-Result<models::AppConfig> load_app_config(Connection& conn) {
-  auto stmt = conn.prepare(
+base::Result<models::AppConfig> load_app_config(Connection& conn) {
+  auto stmt = TRY(conn.prepare(
       "SELECT language, muted, sound_effects_enabled, user_name, user_about, onboarding_completed, voice_profile, "
       "personality_style, communication_style, kesto_name, mic_input_device_id, speaker_output_device_id, "
-      "output_volume, speech_rate, auto_start FROM settings WHERE id = 1");
-  if (!stmt) return std::unexpected(stmt.error());
-  auto row = stmt->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(no_rows_error());
+      "output_volume, speech_rate, auto_start FROM settings WHERE id = 1"));
+  TRY(step_to_row(stmt));
 
   std::string language;
   bool muted = false, sound_effects = false, onboarding = false, auto_start = false;
   std::optional<std::string> user_name, user_about, voice, personality, communication, kesto, mic, speaker;
   double volume = 1.0, rate = 1.0;
-  RowReader r(*stmt);
-  r.read(column_text, language);
-  r.read(column_flag, muted);
-  r.read(column_flag, sound_effects);
-  r.read(column_optional_text, user_name);
-  r.read(column_optional_text, user_about);
-  r.read(column_flag, onboarding);
-  r.read(column_optional_text, voice);
-  r.read(column_optional_text, personality);
-  r.read(column_optional_text, communication);
-  r.read(column_optional_text, kesto);
-  r.read(column_optional_text, mic);
-  r.read(column_optional_text, speaker);
-  r.read(column_f64, volume);
-  r.read(column_f64, rate);
-  r.read(column_flag, auto_start);
-  if (!r.ok()) return std::unexpected(std::move(r.error()));
+  RowReader r(stmt);
+  r(language)(muted)(sound_effects)(user_name)(user_about)(onboarding)(voice)(personality)(communication);
+  r(kesto)(mic)(speaker)(volume)(rate)(auto_start);
+  TRY(std::move(r).status());
 
   models::AppConfig c;
   c.language = models::normalize_language(language);
@@ -209,17 +158,17 @@ Result<models::AppConfig> load_app_config(Connection& conn) {
   return c;
 }
 
-Result<models::AppConfig> update_preferences(Connection& conn, const models::Clock& clock,
+base::Result<models::AppConfig> update_preferences(Connection& conn, const models::Clock& clock,
                                              const PreferencesUpdate& values) {
   return write_preferences(conn, clock, values, false);
 }
 
-Result<models::AppConfig> complete_onboarding(Connection& conn, const models::Clock& clock,
+base::Result<models::AppConfig> complete_onboarding(Connection& conn, const models::Clock& clock,
                                               const PreferencesUpdate& values) {
   return write_preferences(conn, clock, values, true);
 }
 
-Result<models::AppConfig> update_mute_mode(Connection& conn, const models::Clock& clock, bool muted) {
+base::Result<models::AppConfig> update_mute_mode(Connection& conn, const models::Clock& clock, bool muted) {
   auto written =
       conn.execute("UPDATE settings SET muted = ?1, updated_at = ?2 WHERE id = 1", muted, models::now_iso(clock));
   if (!written) return std::unexpected(written.error());

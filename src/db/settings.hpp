@@ -24,14 +24,14 @@ std::optional<std::string> sanitize_kesto_name(std::string_view value);
 
 // ---- Window settings ----
 // Row 1; width at least 200 and height at least 206.
-Result<models::WindowSettings> load_settings(Connection& conn);
+base::Result<models::WindowSettings> load_settings(Connection& conn);
 // Stores the placement (size raised to the minimum) and the snapshot, stamped now.
-Status save_settings(Connection& conn, const models::Clock& clock, const models::WindowSnapshotInput& snapshot,
+base::Status save_settings(Connection& conn, const models::Clock& clock, const models::WindowSnapshotInput& snapshot,
                      int32_t position_x, int32_t position_y, uint32_t width, uint32_t height);
 
 // ---- Preferences ----
 // Row 1, every value cleaned and normalised on the way out (never written back).
-Result<models::AppConfig> load_app_config(Connection& conn);
+base::Result<models::AppConfig> load_app_config(Connection& conn);
 
 // The fourteen values of the preference and onboarding commands.
 struct PreferencesUpdate {
@@ -53,11 +53,11 @@ struct PreferencesUpdate {
 
 // Cleans the values, writes them in one statement (onboarding_completed kept),
 // and returns the preferences read back.
-Result<models::AppConfig> update_preferences(Connection& conn, const models::Clock& clock,
+base::Result<models::AppConfig> update_preferences(Connection& conn, const models::Clock& clock,
                                              const PreferencesUpdate& values);
 // The same, also setting onboarding_completed.
-Result<models::AppConfig> complete_onboarding(Connection& conn, const models::Clock& clock,
+base::Result<models::AppConfig> complete_onboarding(Connection& conn, const models::Clock& clock,
                                               const PreferencesUpdate& values);
-Result<models::AppConfig> update_mute_mode(Connection& conn, const models::Clock& clock, bool muted);
+base::Result<models::AppConfig> update_mute_mode(Connection& conn, const models::Clock& clock, bool muted);
 
 }  // namespace db

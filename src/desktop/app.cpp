@@ -704,7 +704,7 @@ void DesktopApp::emit(std::string_view event, const json& payload) {
   core_->post_script(emit_script(event, payload));
 }
 
-shell::Status DesktopApp::register_global_shortcut(std::string_view accelerator, shell::ShortcutHandler handler) {
+base::Status DesktopApp::register_global_shortcut(std::string_view accelerator, shell::ShortcutHandler handler) {
   return core_->shortcuts.add(accelerator, std::move(handler));
 }
 

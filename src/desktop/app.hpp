@@ -52,7 +52,7 @@ class DesktopApp final : public shell::App {
 
   shell::Window* main_window() override;
   void emit(std::string_view event, const nlohmann::json& payload) override;
-  shell::Status register_global_shortcut(std::string_view accelerator, shell::ShortcutHandler handler) override;
+  base::Status register_global_shortcut(std::string_view accelerator, shell::ShortcutHandler handler) override;
 
   struct Core;  // what queued callbacks share with the app
 

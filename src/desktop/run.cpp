@@ -39,7 +39,7 @@ gboolean start_app(gpointer data) {
   start->app->create_main_window();
   auto state = shell::setup(*start->app);
   if (!state) {
-    std::fprintf(stderr, "%s%s\n", shell::kSetupFailurePrefix, state.error().c_str());
+    std::fprintf(stderr, "%s%s\n", shell::kSetupFailurePrefix, state.error().text.c_str());
     start->exit_code = kStartupFailure;
     gtk_main_quit();
     return G_SOURCE_REMOVE;

@@ -111,7 +111,7 @@ GlobalShortcuts::~GlobalShortcuts() {
   for (auto& binding : bindings_) (void)binding.release();
 }
 
-shell::Status GlobalShortcuts::add(std::string_view accelerator, shell::ShortcutHandler handler) {
+base::Status GlobalShortcuts::add(std::string_view accelerator, shell::ShortcutHandler handler) {
   auto parsed = parse_accelerator(accelerator);
   if (!parsed) return std::unexpected(parsed.error());
   GdkDisplay* display = gdk_display_get_default();

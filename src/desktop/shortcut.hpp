@@ -32,7 +32,7 @@ class GlobalShortcuts {
 
   // Fails with the shortcut service's message when the text does not parse,
   // the session has no X11 display, or another program holds the combination.
-  shell::Status add(std::string_view accelerator, shell::ShortcutHandler handler);
+  base::Status add(std::string_view accelerator, shell::ShortcutHandler handler);
 
   struct Binding;
 

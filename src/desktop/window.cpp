@@ -121,7 +121,7 @@ int HostWindow::scale() const {
   return window_ ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_))) : 1;
 }
 
-shell::Status HostWindow::set_min_size(shell::PhysicalSize size) {
+base::Status HostWindow::set_min_size(shell::PhysicalSize size) {
   if (!window_) return std::unexpected(kGone);
   const int s = scale();
   GdkGeometry geometry{};
@@ -135,14 +135,14 @@ shell::Status HostWindow::set_min_size(shell::PhysicalSize size) {
   return {};
 }
 
-shell::Status HostWindow::set_size(shell::PhysicalSize size) {
+base::Status HostWindow::set_size(shell::PhysicalSize size) {
   if (!window_) return std::unexpected(kGone);
   const int s = scale();
   gtk_window_resize(window_, std::max(1, to_logical(size.width, s)), std::max(1, to_logical(size.height, s)));
   return {};
 }
 
-shell::Status HostWindow::set_position(shell::PhysicalPosition position) {
+base::Status HostWindow::set_position(shell::PhysicalPosition position) {
   if (!window_) return std::unexpected(kGone);
   const int s = scale();
   gtk_window_move(window_, static_cast<int>(std::floor(static_cast<double>(position.x) / s)),
@@ -150,14 +150,14 @@ shell::Status HostWindow::set_position(shell::PhysicalPosition position) {
   return {};
 }
 
-shell::Status HostWindow::set_always_on_top(bool on_top) {
+base::Status HostWindow::set_always_on_top(bool on_top) {
   if (!window_) return std::unexpected(kGone);
   gtk_window_set_keep_above(window_, on_top);
   always_on_top_ = on_top;
   return {};
 }
 
-std::expected<shell::PhysicalPosition, std::string> HostWindow::outer_position() {
+base::Result<shell::PhysicalPosition> HostWindow::outer_position() {
   if (!window_) return std::unexpected(kGone);
   const int s = scale();
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
@@ -172,7 +172,7 @@ std::expected<shell::PhysicalPosition, std::string> HostWindow::outer_position()
   return shell::PhysicalPosition{static_cast<int32_t>(x * s), static_cast<int32_t>(y * s)};
 }
 
-std::expected<shell::PhysicalSize, std::string> HostWindow::outer_size() {
+base::Result<shell::PhysicalSize> HostWindow::outer_size() {
   if (!window_) return std::unexpected(kGone);
   const int s = scale();
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
@@ -224,12 +224,12 @@ PluginResult HostWindow::operation(std::string_view op, const json& args) {
   if (op == "scale_factor") return static_cast<double>(s);
   if (op == "outer_position") {
     auto p = outer_position();
-    if (!p) return std::unexpected(p.error());
+    if (!p) return std::unexpected(p.error().text);
     return point(p->x, p->y);
   }
   if (op == "outer_size") {
     auto size = outer_size();
-    if (!size) return std::unexpected(size.error());
+    if (!size) return std::unexpected(size.error().text);
     return extent(size->width, size->height);
   }
   if (op == "inner_position") {
@@ -305,7 +305,7 @@ PluginResult HostWindow::operation(std::string_view op, const json& args) {
       return std::unexpected(invalid_args(command, *w < 0 ? "width" : "height", "must not be negative"));
     const shell::PhysicalSize size{static_cast<uint32_t>(*w), static_cast<uint32_t>(*h)};
     auto done = op == "set_size" ? set_size(size) : set_min_size(size);
-    if (!done) return std::unexpected(done.error());
+    if (!done) return std::unexpected(done.error().text);
     return nullptr;
   }
   if (op == "set_position") {
@@ -314,7 +314,7 @@ PluginResult HostWindow::operation(std::string_view op, const json& args) {
     auto y = number_arg(command, args, "y");
     if (!y) return std::unexpected(y.error());
     auto done = set_position({static_cast<int32_t>(*x), static_cast<int32_t>(*y)});
-    if (!done) return std::unexpected(done.error());
+    if (!done) return std::unexpected(done.error().text);
     return nullptr;
   }
   if (op == "set_ignore_cursor_events") {

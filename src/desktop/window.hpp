@@ -23,12 +23,12 @@ class HostWindow final : public shell::Window {
   const std::string& label() const { return label_; }
   int scale() const;
 
-  shell::Status set_min_size(shell::PhysicalSize size) override;
-  shell::Status set_size(shell::PhysicalSize size) override;
-  shell::Status set_position(shell::PhysicalPosition position) override;
-  shell::Status set_always_on_top(bool on_top) override;
-  std::expected<shell::PhysicalPosition, std::string> outer_position() override;
-  std::expected<shell::PhysicalSize, std::string> outer_size() override;
+  base::Status set_min_size(shell::PhysicalSize size) override;
+  base::Status set_size(shell::PhysicalSize size) override;
+  base::Status set_position(shell::PhysicalPosition position) override;
+  base::Status set_always_on_top(bool on_top) override;
+  base::Result<shell::PhysicalPosition> outer_position() override;
+  base::Result<shell::PhysicalSize> outer_size() override;
 
   // Remembers the last pointer press inside the window: a native drag starts from it.
   void note_button_press(const GdkEventButton& event);

@@ -14,7 +14,7 @@ using json::field;
 
 }  // namespace
 
-Result<ChatAttachmentInput> read_chat_attachment(const Value& value) {
+base::Result<ChatAttachmentInput> read_chat_attachment(const Value& value) {
   ChatAttachmentInput a;
   const std::array fields = {
       field("id", true, a.id, json::read_string),
@@ -29,13 +29,11 @@ Result<ChatAttachmentInput> read_chat_attachment(const Value& value) {
       field("video_height", false, a.video_height, json::read_optional_u32),
   };
   // The argument object was parsed into a map: keys come sorted, one value each.
-  if (auto read = json::read_struct(value, "ChatAttachmentInput", fields, json::KeyOrder::sorted_last_wins); !read) {
-    return std::unexpected(read.error());
-  }
+  TRY(json::read_struct(value, "ChatAttachmentInput", fields, json::KeyOrder::sorted_last_wins));
   return a;
 }
 
-Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const Value& args) {
+base::Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const Value& args) {
   using List = std::vector<ChatAttachmentInput>;
   const Value* value = args.find("attachments");
   if (!value || value->is_null()) return std::optional<List>();
@@ -44,9 +42,8 @@ Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_ar
   List out;
   out.reserve(items->size());
   for (const Value& item : *items) {
-    auto a = read_chat_attachment(item);
-    if (!a) return std::unexpected(std::move(a.error()));
-    out.push_back(std::move(*a));
+    auto a = TRY(read_chat_attachment(item));
+    out.push_back(std::move(a));
   }
   return std::optional<List>(std::move(out));
 }
@@ -54,24 +51,23 @@ Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_ar
 namespace {
 
 template <class Json>
-Result<std::optional<std::vector<ChatAttachmentInput>>> read_from_nlohmann(const Json& args) {
+base::Result<std::optional<std::vector<ChatAttachmentInput>>> read_from_nlohmann(const Json& args) {
   using List = std::vector<ChatAttachmentInput>;
   if (!args.is_object()) return std::optional<List>();
   const auto it = args.find("attachments");
   if (it == args.end()) return std::optional<List>();
-  auto converted = json::from_nlohmann(*it);
-  if (!converted) return std::unexpected(std::move(converted.error()));
-  Value wrapper(Value::Object{json::Member{"attachments", std::move(*converted)}});
+  auto converted = TRY(json::from_nlohmann(*it));
+  Value wrapper(Value::Object{json::Member{"attachments", std::move(converted)}});
   return read_chat_attachments_arg(wrapper);
 }
 
 }  // namespace
 
-Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const nlohmann::json& args) {
+base::Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const nlohmann::json& args) {
   return read_from_nlohmann(args);
 }
 
-Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const nlohmann::ordered_json& args) {
+base::Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const nlohmann::ordered_json& args) {
   return read_from_nlohmann(args);
 }
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "models/json.hpp"
-#include "models/result.hpp"
+#include "base/result.hpp"
 
 namespace models {
 
@@ -32,13 +32,13 @@ struct ChatAttachmentInput {
 // One record from an object (keys visited in byte order, a repeated key read
 // with its last value, as the parsed argument object holds it) or from an
 // array of exactly ten values.
-Result<ChatAttachmentInput> read_chat_attachment(const json::Value& value);
+base::Result<ChatAttachmentInput> read_chat_attachment(const json::Value& value);
 
 // The value under `attachments` of a command's argument object: a missing key
 // or null gives nullopt, else it must be an array of records. The first failing
 // element ends the read with its error.
-Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const json::Value& args);
-Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const nlohmann::json& args);
-Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const nlohmann::ordered_json& args);
+base::Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const json::Value& args);
+base::Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const nlohmann::json& args);
+base::Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const nlohmann::ordered_json& args);
 
 }  // namespace models

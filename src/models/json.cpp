@@ -102,7 +102,7 @@ class DomBuilder {
 };
 
 template <class Json>
-Result<Value> convert(const Json& j, std::size_t depth) {
+base::Result<Value> convert(const Json& j, std::size_t depth) {
   using T = nlohmann::detail::value_t;
   switch (j.type()) {
     case T::null:
@@ -149,17 +149,17 @@ Result<Value> convert(const Json& j, std::size_t depth) {
 
 }  // namespace
 
-Result<Value> parse(std::string_view text) {
+base::Result<Value> parse(std::string_view text) {
   DomBuilder builder;
   const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
   if (!ok) return std::unexpected(builder.error.empty() ? std::string("invalid JSON") : builder.error);
   return std::move(builder.root);
 }
 
-Result<Value> from_nlohmann(const nlohmann::json& value) {
+base::Result<Value> from_nlohmann(const nlohmann::json& value) {
   return convert(value, 0);
 }
-Result<Value> from_nlohmann(const nlohmann::ordered_json& value) {
+base::Result<Value> from_nlohmann(const nlohmann::ordered_json& value) {
   return convert(value, 0);
 }
 
@@ -201,35 +201,33 @@ std::string duplicate_field(std::string_view field) {
 
 // ---------------------------------------------------------------- scalar readers
 
-Result<std::string> read_string(const Value& value) {
+base::Result<std::string> read_string(const Value& value) {
   if (const auto* s = value.string()) return *s;
   return std::unexpected(invalid_type(value, "a string"));
 }
 
-Result<std::optional<std::string>> read_optional_string(const Value& value) {
+base::Result<std::optional<std::string>> read_optional_string(const Value& value) {
   if (value.is_null()) return std::optional<std::string>();
-  auto s = read_string(value);
-  if (!s) return std::unexpected(s.error());
-  return std::optional<std::string>(std::move(*s));
+  auto s = TRY(read_string(value));
+  return std::optional<std::string>(std::move(s));
 }
 
-Result<bool> read_bool(const Value& value) {
+base::Result<bool> read_bool(const Value& value) {
   if (const auto* b = std::get_if<bool>(&value.data)) return *b;
   return std::unexpected(invalid_type(value, "a boolean"));
 }
 
-Result<double> read_f64(const Value& value) {
+base::Result<double> read_f64(const Value& value) {
   if (const auto* d = std::get_if<double>(&value.data)) return *d;
   if (const auto* i = std::get_if<int64_t>(&value.data)) return static_cast<double>(*i);
   if (const auto* u = std::get_if<uint64_t>(&value.data)) return static_cast<double>(*u);
   return std::unexpected(invalid_type(value, "f64"));
 }
 
-Result<std::optional<double>> read_optional_f64(const Value& value) {
+base::Result<std::optional<double>> read_optional_f64(const Value& value) {
   if (value.is_null()) return std::optional<double>();
-  auto d = read_f64(value);
-  if (!d) return std::unexpected(d.error());
-  return std::optional<double>(*d);
+  auto d = TRY(read_f64(value));
+  return std::optional<double>(d);
 }
 
 namespace {
@@ -237,7 +235,7 @@ namespace {
 // An integer field: a JSON integer within [lo, hi]; other integers are
 // out of range, other values of the wrong type.
 template <class T>
-Result<T> read_integer(const Value& value, std::string_view expected) {
+base::Result<T> read_integer(const Value& value, std::string_view expected) {
   constexpr auto lo = std::numeric_limits<T>::min();
   constexpr auto hi = std::numeric_limits<T>::max();
   if (const auto* i = std::get_if<int64_t>(&value.data)) {
@@ -255,42 +253,40 @@ Result<T> read_integer(const Value& value, std::string_view expected) {
 
 }  // namespace
 
-Result<int64_t> read_i64(const Value& value) {
+base::Result<int64_t> read_i64(const Value& value) {
   return read_integer<int64_t>(value, "i64");
 }
-Result<int32_t> read_i32(const Value& value) {
+base::Result<int32_t> read_i32(const Value& value) {
   return read_integer<int32_t>(value, "i32");
 }
-Result<uint32_t> read_u32(const Value& value) {
+base::Result<uint32_t> read_u32(const Value& value) {
   return read_integer<uint32_t>(value, "u32");
 }
-Result<uint64_t> read_u64(const Value& value) {
+base::Result<uint64_t> read_u64(const Value& value) {
   return read_integer<uint64_t>(value, "u64");
 }
 
-Result<std::optional<uint32_t>> read_optional_u32(const Value& value) {
+base::Result<std::optional<uint32_t>> read_optional_u32(const Value& value) {
   if (value.is_null()) return std::optional<uint32_t>();
-  auto u = read_u32(value);
-  if (!u) return std::unexpected(u.error());
-  return std::optional<uint32_t>(*u);
+  auto u = TRY(read_u32(value));
+  return std::optional<uint32_t>(u);
 }
 
-Result<std::vector<std::string>> read_string_list(const Value& value) {
+base::Result<std::vector<std::string>> read_string_list(const Value& value) {
   const auto* items = value.array();
   if (!items) return std::unexpected(invalid_type(value, "a sequence"));
   std::vector<std::string> out;
   out.reserve(items->size());
   for (const Value& item : *items) {
-    auto s = read_string(item);
-    if (!s) return std::unexpected(s.error());
-    out.push_back(std::move(*s));
+    auto s = TRY(read_string(item));
+    out.push_back(std::move(s));
   }
   return out;
 }
 
 // ---------------------------------------------------------------- records
 
-Status read_struct(const Value& value, std::string_view struct_name, std::span<const FieldReader> fields,
+base::Status read_struct(const Value& value, std::string_view struct_name, std::span<const FieldReader> fields,
                    KeyOrder order) {
   if (const auto* members = value.object()) {
     std::vector<const Member*> visit;

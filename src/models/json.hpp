@@ -17,7 +17,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "models/result.hpp"
+#include "base/result.hpp"
 
 namespace models::json {
 
@@ -85,10 +85,10 @@ inline constexpr std::size_t kMaxDepth = 128;
 // Strict JSON text (RFC 8259, UTF-8) to a document; nothing but white space
 // may follow the value. Non-finite numbers and nesting beyond kMaxDepth are
 // refused. The error text describes the fault.
-Result<Value> parse(std::string_view text);
+base::Result<Value> parse(std::string_view text);
 // A value already parsed by nlohmann (objects come in its key order there).
-Result<Value> from_nlohmann(const nlohmann::json& value);
-Result<Value> from_nlohmann(const nlohmann::ordered_json& value);
+base::Result<Value> from_nlohmann(const nlohmann::json& value);
+base::Result<Value> from_nlohmann(const nlohmann::ordered_json& value);
 
 // ---- Error texts of the record readers ----
 // The found value as the messages name it: "null", "boolean `true`",
@@ -101,33 +101,32 @@ std::string missing_field(std::string_view field);                          // "
 std::string duplicate_field(std::string_view field);                        // "duplicate field `{}`"
 
 // ---- Scalar readers (expected parts: "a string", "a boolean", "f64", "i64", "i32", "u32", "u64") ----
-Result<std::string> read_string(const Value& value);
-Result<std::optional<std::string>> read_optional_string(const Value& value);  // null -> nullopt
-Result<bool> read_bool(const Value& value);
-Result<double> read_f64(const Value& value);  // any number; integers as the equal float
-Result<std::optional<double>> read_optional_f64(const Value& value);
-Result<int64_t> read_i64(const Value& value);
-Result<int32_t> read_i32(const Value& value);
-Result<uint32_t> read_u32(const Value& value);
-Result<std::optional<uint32_t>> read_optional_u32(const Value& value);
-Result<uint64_t> read_u64(const Value& value);
-Result<std::vector<std::string>> read_string_list(const Value& value);  // "a sequence" of strings
+base::Result<std::string> read_string(const Value& value);
+base::Result<std::optional<std::string>> read_optional_string(const Value& value);  // null -> nullopt
+base::Result<bool> read_bool(const Value& value);
+base::Result<double> read_f64(const Value& value);  // any number; integers as the equal float
+base::Result<std::optional<double>> read_optional_f64(const Value& value);
+base::Result<int64_t> read_i64(const Value& value);
+base::Result<int32_t> read_i32(const Value& value);
+base::Result<uint32_t> read_u32(const Value& value);
+base::Result<std::optional<uint32_t>> read_optional_u32(const Value& value);
+base::Result<uint64_t> read_u64(const Value& value);
+base::Result<std::vector<std::string>> read_string_list(const Value& value);  // "a sequence" of strings
 
 // ---- Record reading ----
 struct FieldReader {
   std::string_view key;
   bool required = true;
   // Reads the value into the record under construction; error text on failure.
-  std::function<Status(const Value&)> read;
+  std::function<base::Status(const Value&)> read;
 };
 
 // A FieldReader::read that stores what `reader` parses into `target`.
 template <class T, class Reader>
-std::function<Status(const Value&)> into(T& target, Reader reader) {
-  return [&target, reader](const Value& v) -> Status {
-    auto r = reader(v);
-    if (!r) return std::unexpected(std::move(r.error()));
-    target = std::move(*r);
+std::function<base::Status(const Value&)> into(T& target, Reader reader) {
+  return [&target, reader](const Value& v) -> base::Status {
+    auto r = TRY(reader(v));
+    target = std::move(r);
     return {};
   };
 }
@@ -154,7 +153,7 @@ enum class KeyOrder {
 // - array: element i is field i; fewer than fields.size() elements fail with
 //   "invalid length {n}, expected struct {name} with {count} elements" and more
 //   with "invalid length {n}, expected fewer elements in array".
-Status read_struct(const Value& value, std::string_view struct_name, std::span<const FieldReader> fields,
+base::Status read_struct(const Value& value, std::string_view struct_name, std::span<const FieldReader> fields,
                    KeyOrder order = KeyOrder::as_written);
 
 // ---- Writing: compact, no spaces ----

@@ -155,7 +155,7 @@ constexpr bool kOptional = false;
 
 }  // namespace
 
-Result<AppConfig> read_app_config(const Value& value) {
+base::Result<AppConfig> read_app_config(const Value& value) {
   AppConfig c;
   c.user_name.reset();
   c.user_about.reset();
@@ -180,11 +180,11 @@ Result<AppConfig> read_app_config(const Value& value) {
       field("auto_start", kOptional, c.auto_start, json::read_bool),
       field("onboarding_completed", kRequired, c.onboarding_completed, json::read_bool),
   };
-  if (auto read = json::read_struct(value, "AppConfig", fields); !read) return std::unexpected(read.error());
+  TRY(json::read_struct(value, "AppConfig", fields));
   return c;
 }
 
-Result<WindowSettings> read_window_settings(const Value& value) {
+base::Result<WindowSettings> read_window_settings(const Value& value) {
   WindowSettings s;
   const std::array fields = {
       field("position_x", kRequired, s.position_x, json::read_i32),
@@ -196,11 +196,11 @@ Result<WindowSettings> read_window_settings(const Value& value) {
       field("opacity", kRequired, s.opacity, json::read_f64),
       field("updated_at", kRequired, s.updated_at, json::read_string),
   };
-  if (auto read = json::read_struct(value, "WindowSettings", fields); !read) return std::unexpected(read.error());
+  TRY(json::read_struct(value, "WindowSettings", fields));
   return s;
 }
 
-Result<ChatMessage> read_chat_message(const Value& value) {
+base::Result<ChatMessage> read_chat_message(const Value& value) {
   ChatMessage m;
   const std::array fields = {
       field("id", kRequired, m.id, json::read_i64),
@@ -209,11 +209,11 @@ Result<ChatMessage> read_chat_message(const Value& value) {
       field("emotion", kRequired, m.emotion, json::read_string),
       field("created_at", kRequired, m.created_at, json::read_string),
   };
-  if (auto read = json::read_struct(value, "ChatMessage", fields); !read) return std::unexpected(read.error());
+  TRY(json::read_struct(value, "ChatMessage", fields));
   return m;
 }
 
-Result<VoxaProfile> read_voxa_profile(const Value& value) {
+base::Result<VoxaProfile> read_voxa_profile(const Value& value) {
   VoxaProfile p;
   // Defaults of the four optional keys; the required ones are always read.
   p.level = 1;
@@ -247,7 +247,7 @@ Result<VoxaProfile> read_voxa_profile(const Value& value) {
       field("last_level_decay_at", kOptional, p.last_level_decay_at, json::read_string),
       field("last_wellness_nudge_at", kRequired, p.last_wellness_nudge_at, json::read_string),
   };
-  if (auto read = json::read_struct(value, "VoxaProfile", fields); !read) return std::unexpected(read.error());
+  TRY(json::read_struct(value, "VoxaProfile", fields));
   return p;
 }
 

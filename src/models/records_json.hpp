@@ -7,7 +7,7 @@
 #include "models/json.hpp"
 #include "models/profile.hpp"
 #include "models/records.hpp"
-#include "models/result.hpp"
+#include "base/result.hpp"
 
 namespace models {
 
@@ -33,10 +33,10 @@ std::string to_json(const T& value) {
 
 // Readers (object in any key order, or array in field order; duplicate,
 // missing, type and range errors as texts). They neither sanitise nor normalise.
-Result<AppConfig> read_app_config(const json::Value& value);
-Result<WindowSettings> read_window_settings(const json::Value& value);
-Result<ChatMessage> read_chat_message(const json::Value& value);
+base::Result<AppConfig> read_app_config(const json::Value& value);
+base::Result<WindowSettings> read_window_settings(const json::Value& value);
+base::Result<ChatMessage> read_chat_message(const json::Value& value);
 // Missing level -> 1, level_xp -> 0, level_xp_required -> 100, last_level_decay_at -> "".
-Result<VoxaProfile> read_voxa_profile(const json::Value& value);
+base::Result<VoxaProfile> read_voxa_profile(const json::Value& value);
 
 }  // namespace models

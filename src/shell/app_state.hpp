@@ -1,11 +1,11 @@
 #pragma once
 
-#include <expected>
 #include <mutex>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include "base/result.hpp"
 #include "db/connection.hpp"
 #include "models/clock.hpp"
 #include "ai/ai_config.hpp"
@@ -21,7 +21,7 @@ class DbLock {
  public:
   explicit DbLock(db::Connection conn) : conn_(std::move(conn)) {}
 
-  // Runs `op(conn)` while holding the lock. `op` returns std::expected<T, std::string>.
+  // Runs `op(conn)` while holding the lock. `op` returns base::Result<T>.
   template <class F>
   auto with(F&& op) -> decltype(op(std::declval<db::Connection&>())) {
     using R = decltype(op(std::declval<db::Connection&>()));

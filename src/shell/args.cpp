@@ -75,36 +75,36 @@ const json* ArgReader::find(std::string_view key) const {
   return it == args_->end() ? nullptr : &*it;
 }
 
-std::string ArgReader::error(std::string_view key, std::string_view reason) const {
-  return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason);
+base::Error ArgReader::error(std::string_view key, std::string_view reason) const {
+  return base::Error(base::ErrorKind::invalid, fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason));
 }
 
-std::string ArgReader::missing(std::string_view key) const {
+base::Error ArgReader::missing(std::string_view key) const {
   return error(key, fmt::format("command {} missing required key {}", command_, key));
 }
 
-ArgResult<std::string> ArgReader::text(std::string_view key) const {
+base::Result<std::string> ArgReader::text(std::string_view key) const {
   const json* v = find(key);
   if (!v) return std::unexpected(missing(key));
   if (!v->is_string()) return std::unexpected(error(key, invalid_type(*v, "a string")));
   return v->get<std::string>();
 }
 
-ArgResult<std::optional<std::string>> ArgReader::optional_text(std::string_view key) const {
+base::Result<std::optional<std::string>> ArgReader::optional_text(std::string_view key) const {
   const json* v = find(key);
   if (!v || v->is_null()) return std::optional<std::string>();
   if (!v->is_string()) return std::unexpected(error(key, invalid_type(*v, "a string")));
   return std::optional<std::string>(v->get<std::string>());
 }
 
-ArgResult<bool> ArgReader::boolean(std::string_view key) const {
+base::Result<bool> ArgReader::boolean(std::string_view key) const {
   const json* v = find(key);
   if (!v) return std::unexpected(missing(key));
   if (!v->is_boolean()) return std::unexpected(error(key, invalid_type(*v, "a boolean")));
   return v->get<bool>();
 }
 
-ArgResult<double> ArgReader::number(std::string_view key) const {
+base::Result<double> ArgReader::number(std::string_view key) const {
   const json* v = find(key);
   if (!v) return std::unexpected(missing(key));
   if (!v->is_number()) return std::unexpected(error(key, invalid_type(*v, "f64")));
@@ -113,7 +113,7 @@ ArgResult<double> ArgReader::number(std::string_view key) const {
   return d;
 }
 
-ArgResult<int32_t> ArgReader::integer(std::string_view key) const {
+base::Result<int32_t> ArgReader::integer(std::string_view key) const {
   const json* v = find(key);
   if (!v) return std::unexpected(missing(key));
   if (v->is_number_unsigned()) {
@@ -133,7 +133,7 @@ ArgResult<int32_t> ArgReader::integer(std::string_view key) const {
   return std::unexpected(error(key, invalid_type(*v, "i32")));
 }
 
-ArgResult<std::optional<uint32_t>> ArgReader::optional_count(std::string_view key) const {
+base::Result<std::optional<uint32_t>> ArgReader::optional_count(std::string_view key) const {
   const json* v = find(key);
   if (!v || v->is_null()) return std::optional<uint32_t>();
   if (v->is_number_unsigned()) {
@@ -152,7 +152,7 @@ ArgResult<std::optional<uint32_t>> ArgReader::optional_count(std::string_view ke
   return std::unexpected(error(key, invalid_type(*v, "u32")));
 }
 
-ArgResult<std::optional<std::vector<models::ChatAttachmentInput>>> ArgReader::optional_attachments(
+base::Result<std::optional<std::vector<models::ChatAttachmentInput>>> ArgReader::optional_attachments(
     std::string_view key) const {
   using List = std::optional<std::vector<models::ChatAttachmentInput>>;
   const json* v = find(key);
@@ -160,7 +160,7 @@ ArgResult<std::optional<std::vector<models::ChatAttachmentInput>>> ArgReader::op
   // The record reader reads the list under "attachments" of an argument object.
   const json wrapped = key == "attachments" ? json() : json::object({{"attachments", *v}});
   auto read = models::read_chat_attachments_arg(key == "attachments" ? *args_ : wrapped);
-  if (!read) return std::unexpected(error(key, read.error()));
+  if (!read) return std::unexpected(error(key, read.error().text));
   return std::move(*read);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,12 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.hpp"
 #include "models/attachment.hpp"
 
 namespace shell {
 
-template <class T>
-using ArgResult = std::expected<T, std::string>;
 
 // "invalid type: null, expected a string" and the like: the found value's kind
 // (and, for a scalar, the value itself) and what the reader wanted.
@@ -31,25 +29,25 @@ class ArgReader {
  public:
   ArgReader(std::string_view command, const nlohmann::json& args);
 
-  ArgResult<std::string> text(std::string_view key) const;
-  ArgResult<std::optional<std::string>> optional_text(std::string_view key) const;
-  ArgResult<bool> boolean(std::string_view key) const;
+  base::Result<std::string> text(std::string_view key) const;
+  base::Result<std::optional<std::string>> optional_text(std::string_view key) const;
+  base::Result<bool> boolean(std::string_view key) const;
   // Any JSON number as a 64-bit float; non-finite values are refused.
-  ArgResult<double> number(std::string_view key) const;
+  base::Result<double> number(std::string_view key) const;
   // A whole number within the signed 32-bit range.
-  ArgResult<int32_t> integer(std::string_view key) const;
+  base::Result<int32_t> integer(std::string_view key) const;
   // A whole number from 0 to 4,294,967,295; missing or null is absent.
-  ArgResult<std::optional<uint32_t>> optional_count(std::string_view key) const;
+  base::Result<std::optional<uint32_t>> optional_count(std::string_view key) const;
   // A list of attachment records; missing or null is absent.
-  ArgResult<std::optional<std::vector<models::ChatAttachmentInput>>> optional_attachments(std::string_view key) const;
+  base::Result<std::optional<std::vector<models::ChatAttachmentInput>>> optional_attachments(std::string_view key) const;
 
   const std::string& command() const { return command_; }
 
  private:
   // The value under `key`, or nullptr when the key is missing.
   const nlohmann::json* find(std::string_view key) const;
-  std::string error(std::string_view key, std::string_view reason) const;
-  std::string missing(std::string_view key) const;
+  base::Error error(std::string_view key, std::string_view reason) const;
+  base::Error missing(std::string_view key) const;
 
   std::string command_;
   const nlohmann::json* args_;
@@ -59,7 +57,7 @@ class ArgReader {
 template <class T>
 struct Arg {
   std::string_view key;
-  ArgResult<T> (ArgReader::*read)(std::string_view) const;
+  base::Result<T> (ArgReader::*read)(std::string_view) const;
 };
 
 namespace arg {
@@ -89,9 +87,9 @@ inline Arg<std::optional<std::vector<models::ChatAttachmentInput>>> optional_att
 // Decodes the arguments in the given order; the first that fails is the answer
 // and the later ones are not examined.
 template <class... Ts>
-ArgResult<std::tuple<Ts...>> decode_args(const ArgReader& reader, const Arg<Ts>&... specs) {
+base::Result<std::tuple<Ts...>> decode_args(const ArgReader& reader, const Arg<Ts>&... specs) {
   std::tuple<std::optional<Ts>...> slots;
-  std::string failure;
+  base::Error failure;
   bool ok = true;
   const auto spec_tuple = std::forward_as_tuple(specs...);
   [&]<std::size_t... I>(std::index_sequence<I...>) {

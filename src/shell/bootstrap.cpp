@@ -8,20 +8,12 @@
 
 namespace shell {
 
-db::Result<models::BootstrapPayload> build_bootstrap_payload(db::Connection& conn, const models::Clock& clock) {
+base::Result<models::BootstrapPayload> build_bootstrap_payload(db::Connection& conn, const models::Clock& clock) {
   models::BootstrapPayload payload;
-  auto settings = db::load_settings(conn);
-  if (!settings) return std::unexpected(settings.error());
-  auto config = db::load_app_config(conn);
-  if (!config) return std::unexpected(config.error());
-  auto profile = companion::refresh_profile(conn, clock);
-  if (!profile) return std::unexpected(profile.error());
-  auto messages = db::recent_messages(conn, kBootstrapMessages);
-  if (!messages) return std::unexpected(messages.error());
-  payload.settings = std::move(*settings);
-  payload.config = std::move(*config);
-  payload.profile = std::move(*profile);
-  payload.recent_messages = std::move(*messages);
+  payload.settings = TRY(db::load_settings(conn));
+  payload.config = TRY(db::load_app_config(conn));
+  payload.profile = TRY(companion::refresh_profile(conn, clock));
+  payload.recent_messages = TRY(db::recent_messages(conn, kBootstrapMessages));
   payload.onboarding_needed = !payload.config.onboarding_completed;
   return payload;
 }
@@ -53,11 +45,11 @@ std::string onboarding_intro_text(const models::AppConfig& config) {
             : fmt::format("{} Gaya komunikasiku: {}.", base, config.communication_style);
 }
 
-std::expected<models::BootstrapPayload, std::string> bootstrap_voxa(AppState& state) {
+base::Result<models::BootstrapPayload> bootstrap_voxa(AppState& state) {
   return with_db_transaction(state, [&](db::Connection& conn) { return build_bootstrap_payload(conn, *state.clock); });
 }
 
-std::expected<models::AppConfig, std::string> update_preferences(AppState& state, const db::PreferencesUpdate& values) {
+base::Result<models::AppConfig> update_preferences(AppState& state, const db::PreferencesUpdate& values) {
   return with_db_transaction(state,
                              [&](db::Connection& conn) { return db::update_preferences(conn, *state.clock, values); });
 }
@@ -70,7 +62,7 @@ struct MemoryRow {
   double importance;
 };
 
-db::Status write_onboarding_memories(db::Connection& conn, const models::Clock& clock,
+base::Status write_onboarding_memories(db::Connection& conn, const models::Clock& clock,
                                      const models::AppConfig& config) {
   std::vector<MemoryRow> rows;
   if (config.user_name) rows.push_back({"identity", fmt::format("User preferred name: {}", *config.user_name), 0.95});
@@ -91,16 +83,13 @@ db::Status write_onboarding_memories(db::Connection& conn, const models::Clock& 
 
 }  // namespace
 
-std::expected<models::BootstrapPayload, std::string> complete_onboarding(AppState& state,
+base::Result<models::BootstrapPayload> complete_onboarding(AppState& state,
                                                                          const db::PreferencesUpdate& values) {
-  return with_db_transaction(state, [&](db::Connection& conn) -> db::Result<models::BootstrapPayload> {
+  return with_db_transaction(state, [&](db::Connection& conn) -> base::Result<models::BootstrapPayload> {
     const models::Clock& clock = *state.clock;
-    auto config = db::complete_onboarding(conn, clock, values);
-    if (!config) return std::unexpected(config.error());
-    if (auto done = write_onboarding_memories(conn, clock, *config); !done) return std::unexpected(done.error());
-    if (auto intro = db::append_message(conn, clock, "assistant", onboarding_intro_text(*config), "excited"); !intro) {
-      return std::unexpected(intro.error());
-    }
+    auto config = TRY(db::complete_onboarding(conn, clock, values));
+    TRY(write_onboarding_memories(conn, clock, config));
+    TRY(db::append_message(conn, clock, "assistant", onboarding_intro_text(config), "excited"));
     return build_bootstrap_payload(conn, clock);
   });
 }

@@ -15,17 +15,17 @@ inline constexpr uint32_t kBootstrapMessages = 24;
 // Everything the page renders at start: settings, preferences, the refreshed
 // profile (refreshing writes it), the 24 newest messages oldest first, and
 // whether onboarding is still needed. The caller holds the lock.
-db::Result<models::BootstrapPayload> build_bootstrap_payload(db::Connection& conn, const models::Clock& clock);
+base::Result<models::BootstrapPayload> build_bootstrap_payload(db::Connection& conn, const models::Clock& clock);
 
 // The companion's first message after onboarding, in the configured language.
 std::string onboarding_intro_text(const models::AppConfig& config);
 
 // The commands. Each runs its store work in one transaction under the lock.
-std::expected<models::BootstrapPayload, std::string> bootstrap_voxa(AppState& state);
-std::expected<models::AppConfig, std::string> update_preferences(AppState& state, const db::PreferencesUpdate& values);
+base::Result<models::BootstrapPayload> bootstrap_voxa(AppState& state);
+base::Result<models::AppConfig> update_preferences(AppState& state, const db::PreferencesUpdate& values);
 // Stores the preferences, marks onboarding done, writes what the companion now
 // knows as memories, adds the intro message and answers a fresh payload.
-std::expected<models::BootstrapPayload, std::string> complete_onboarding(AppState& state,
+base::Result<models::BootstrapPayload> complete_onboarding(AppState& state,
                                                                          const db::PreferencesUpdate& values);
 
 }  // namespace shell

@@ -23,7 +23,7 @@ chat::ModelCall chat_model(const AppState& state) {
   return ai::openai_model_step(state.ai, services.hosts, *state.clock, services.http);
 }
 
-std::expected<models::ChatReplyPayload, std::string> send_chat_message(
+base::Result<models::ChatReplyPayload> send_chat_message(
     AppState& state, std::string message, std::optional<std::vector<models::ChatAttachmentInput>> attachments,
     std::optional<std::string> language_override) {
   AppStateStore store(state);

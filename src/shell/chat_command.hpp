@@ -3,11 +3,11 @@
 // `send_chat_message` on the shell's side: the store port over AppState's lock,
 // and the wiring of the model and the abilities into the chat pipeline.
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "chat/send_chat_message.hpp"
 #include "models/attachment.hpp"
 #include "models/records.hpp"
@@ -33,7 +33,7 @@ chat::Abilities chat_abilities(const AppState& state);
 // local engine answers).
 chat::ModelCall chat_model(const AppState& state);
 
-std::expected<models::ChatReplyPayload, std::string> send_chat_message(
+base::Result<models::ChatReplyPayload> send_chat_message(
     AppState& state, std::string message, std::optional<std::vector<models::ChatAttachmentInput>> attachments,
     std::optional<std::string> language_override);
 

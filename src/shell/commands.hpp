@@ -1,6 +1,5 @@
 #pragma once
 
-#include <expected>
 #include <functional>
 #include <span>
 #include <string>
@@ -9,15 +8,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/result.hpp"
 #include "models/records_json.hpp"
 #include "shell/app_state.hpp"
 #include "shell/args.hpp"
 #include "shell/window.hpp"
 
 namespace shell {
-
-// The compact JSON of a command's value, or the error text it is rejected with.
-using CommandOutcome = std::expected<std::string, std::string>;
 
 struct CommandContext {
   App& app;
@@ -31,7 +28,7 @@ struct CommandSpec {
   std::string_view name;
   CommandMode mode;
   // Decodes the arguments (first failing one wins) and runs the handler.
-  std::function<CommandOutcome(CommandContext&, const ArgReader&)> run;
+  std::function<base::Result<std::string>(CommandContext&, const ArgReader&)> run;
 };
 
 // The command table: one row per command the dispatcher answers.
@@ -58,16 +55,15 @@ std::string result_json(const T& value) {
   return models::to_json(value);
 }
 
-// A table row: `handler(ctx, decoded args...)` returns std::expected<T, std::string>
+// A table row: `handler(ctx, decoded args...)` returns base::Result<T>
 // (T = void for no value); `args` are the readers in decoding order.
 template <class Handler, class... Ts>
 CommandSpec command(std::string_view name, CommandMode mode, Handler handler, Arg<Ts>... args) {
-  return CommandSpec{name, mode, [handler, args...](CommandContext& ctx, const ArgReader& reader) -> CommandOutcome {
-                       auto decoded = decode_args(reader, args...);
-                       if (!decoded) return std::unexpected(std::move(decoded.error()));
+  return CommandSpec{name, mode, [handler, args...](CommandContext& ctx, const ArgReader& reader) -> base::Result<std::string> {
+                       auto decoded = TRY(decode_args(reader, args...));
                        auto result = std::apply(
                            [&](auto&&... values) { return handler(ctx, std::forward<decltype(values)>(values)...); },
-                           std::move(*decoded));
+                           std::move(decoded));
                        if (!result) return std::unexpected(std::move(result.error()));
                        if constexpr (std::is_void_v<typename decltype(result)::value_type>) {
                          return result_json(std::monostate{});

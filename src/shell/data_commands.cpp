@@ -10,7 +10,7 @@ namespace shell {
 namespace {
 
 // The payload after a whole-state change; the stored placement goes back on the window.
-std::expected<models::BootstrapPayload, std::string> fresh_payload(App& app, AppState& state) {
+base::Result<models::BootstrapPayload> fresh_payload(App& app, AppState& state) {
   auto payload = bootstrap_voxa(state);
   if (!payload) return payload;
   if (Window* window = app.main_window()) {
@@ -21,7 +21,7 @@ std::expected<models::BootstrapPayload, std::string> fresh_payload(App& app, App
 
 }  // namespace
 
-std::expected<std::string, std::string> export_local_backup(AppState& state) {
+base::Result<std::string> export_local_backup(AppState& state) {
   const models::Clock& clock = *state.clock;
   // Only the reads need the lock; the encoding of a large history runs without it.
   auto blob = with_db_transaction(state, [&](db::Connection& conn) {
@@ -32,23 +32,20 @@ std::expected<std::string, std::string> export_local_backup(AppState& state) {
   return db::encode_backup_text(*blob, clock);
 }
 
-std::expected<models::BootstrapPayload, std::string> import_local_backup(App& app, AppState& state,
+base::Result<models::BootstrapPayload> import_local_backup(App& app, AppState& state,
                                                                          const std::string& raw_backup) {
   // Decoding and checking take no lock; the restore opens its own transaction.
-  auto blob = db::prepare_backup_import(raw_backup);
-  if (!blob) return std::unexpected(blob.error());
-  auto restored = with_db(state, [&](db::Connection& conn) { return db::restore_backup(conn, *state.clock, *blob); });
-  if (!restored) return std::unexpected(restored.error());
+  auto blob = TRY(db::prepare_backup_import(raw_backup));
+  TRY(with_db(state, [&](db::Connection& conn) { return db::restore_backup(conn, *state.clock, blob); }));
   return fresh_payload(app, state);
 }
 
-std::expected<models::BootstrapPayload, std::string> reset_local_account(App& app, AppState& state) {
-  auto reset = with_db(state, [&](db::Connection& conn) { return db::reset_local_account(conn, *state.clock); });
-  if (!reset) return std::unexpected(reset.error());
+base::Result<models::BootstrapPayload> reset_local_account(App& app, AppState& state) {
+  TRY(with_db(state, [&](db::Connection& conn) { return db::reset_local_account(conn, *state.clock); }));
   return fresh_payload(app, state);
 }
 
-std::expected<models::VoxaProfile, std::string> merge_cloud_profile_progress(AppState& state,
+base::Result<models::VoxaProfile> merge_cloud_profile_progress(AppState& state,
                                                                              const db::CloudProgressInput& input) {
   return with_db_transaction(
       state, [&](db::Connection& conn) { return db::merge_cloud_profile_progress(conn, *state.clock, input); });

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <expected>
 #include <string>
 
+#include "base/result.hpp"
 #include "db/cloud_merge.hpp"
 #include "models/records.hpp"
 #include "shell/app_state.hpp"
@@ -12,18 +12,18 @@
 namespace shell {
 
 // The backup text of the refreshed local state.
-std::expected<std::string, std::string> export_local_backup(AppState& state);
+base::Result<std::string> export_local_backup(AppState& state);
 
 // Checks and restores a backup text, then answers a fresh payload and puts the
 // restored placement back on the window `main` (a failure of that last step is ignored).
-std::expected<models::BootstrapPayload, std::string> import_local_backup(App& app, AppState& state,
+base::Result<models::BootstrapPayload> import_local_backup(App& app, AppState& state,
                                                                          const std::string& raw_backup);
 
 // Empties the store, seeds a newborn companion, answers a fresh payload and
 // re-applies the default placement.
-std::expected<models::BootstrapPayload, std::string> reset_local_account(App& app, AppState& state);
+base::Result<models::BootstrapPayload> reset_local_account(App& app, AppState& state);
 
-std::expected<models::VoxaProfile, std::string> merge_cloud_profile_progress(AppState& state,
+base::Result<models::VoxaProfile> merge_cloud_profile_progress(AppState& state,
                                                                              const db::CloudProgressInput& input);
 
 }  // namespace shell

@@ -19,29 +19,29 @@ namespace shell {
 
 namespace fs = std::filesystem;
 
-std::expected<fs::path, std::string> app_data_dir(const EnvLookup& env) {
+base::Result<fs::path> app_data_dir(const EnvLookup& env) {
   if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty() && fs::path(*xdg).is_absolute()) {
     return fs::path(*xdg) / kAppIdentifier;
   }
   if (auto home = env("HOME"); home && !home->empty()) {
     return fs::path(*home) / ".local" / "share" / kAppIdentifier;
   }
-  return std::unexpected("unable to determine the application data directory: neither XDG_DATA_HOME nor HOME is set");
+  return base::fail(base::ErrorKind::not_found, "unable to determine the application data directory: neither XDG_DATA_HOME nor HOME is set");
 }
 
-std::expected<void, std::string> create_app_data_dir(const fs::path& dir) {
+base::Status create_app_data_dir(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return std::unexpected(fmt::format("failed to create directory {}: {}", dir.string(), ec.message()));
+  if (ec) return base::fail(base::ErrorKind::io, fmt::format("failed to create directory {}: {}", dir.string(), ec.message()));
   if (!fs::is_directory(dir, ec)) {
-    return std::unexpected(fmt::format("failed to create directory {}: {}", dir.string(), std::strerror(ENOTDIR)));
+    return base::fail(base::ErrorKind::io, fmt::format("failed to create directory {}: {}", dir.string(), std::strerror(ENOTDIR)));
   }
   fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
-  if (ec) return std::unexpected(fmt::format("failed to make directory {} private: {}", dir.string(), ec.message()));
+  if (ec) return base::fail(base::ErrorKind::io, fmt::format("failed to make directory {} private: {}", dir.string(), ec.message()));
   return {};
 }
 
-std::expected<void, std::string> make_store_private(const fs::path& database) {
+base::Status make_store_private(const fs::path& database) {
   // Something that cannot be opened as a file here is left for SQLite, whose
   // own message then says what is wrong with it.
   const int fd = ::open(database.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
@@ -52,7 +52,7 @@ std::expected<void, std::string> make_store_private(const fs::path& database) {
   const int err = errno;
   ::close(fd);
   if (changed != 0) {
-    return std::unexpected(fmt::format("failed to make {} private: {}", database.string(), std::strerror(err)));
+    return base::fail(base::ErrorKind::io, fmt::format("failed to make {} private: {}", database.string(), std::strerror(err)));
   }
   for (const char* suffix : {"-journal", "-wal", "-shm"}) {
     const fs::path side(database.string() + suffix);
@@ -80,26 +80,24 @@ void remove_quietly(const fs::path& path) {
   fs::remove(fs::path(path.string() + "-shm"), ec);
 }
 
-std::expected<void, std::string> backup_into(const fs::path& from, const fs::path& temp) {
-  auto source = db::Connection::open(from, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-  if (!source) return std::unexpected(source.error());
-  auto dest = db::Connection::open(temp);
-  if (!dest) return std::unexpected(dest.error());
-  sqlite3_backup* backup = sqlite3_backup_init(dest->raw(), "main", source->raw(), "main");
-  if (!backup) return std::unexpected(dest->error_message());
+base::Status backup_into(const fs::path& from, const fs::path& temp) {
+  auto source = TRY(db::Connection::open(from, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX));
+  auto dest = TRY(db::Connection::open(temp));
+  sqlite3_backup* backup = sqlite3_backup_init(dest.raw(), "main", source.raw(), "main");
+  if (!backup) return base::fail(base::ErrorKind::store, dest.error_message());
   int rc = sqlite3_backup_step(backup, -1);
   sqlite3_backup_finish(backup);
-  if (rc != SQLITE_DONE) return std::unexpected(dest->error_message());
+  if (rc != SQLITE_DONE) return base::fail(base::ErrorKind::store, dest.error_message());
   return {};
 }
 
 // Moves `temp` to `to` unless something already sits at `to`.
-std::expected<void, std::string> publish(const fs::path& temp, const fs::path& to) {
+base::Status publish(const fs::path& temp, const fs::path& to) {
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   const int err = errno;
-  if (err != EINVAL && err != ENOSYS) return std::unexpected(std::string(std::strerror(err)));
+  if (err != EINVAL && err != ENOSYS) return base::fail(base::ErrorKind::io, std::strerror(err));
   // The file system cannot refuse replacement; a hard link can.
-  if (::link(temp.c_str(), to.c_str()) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (::link(temp.c_str(), to.c_str()) != 0) return base::fail(base::ErrorKind::io, std::strerror(errno));
   std::error_code ec;
   fs::remove(temp, ec);
   return {};
@@ -107,10 +105,10 @@ std::expected<void, std::string> publish(const fs::path& temp, const fs::path& t
 
 }  // namespace
 
-std::expected<void, std::string> copy_database_atomically(const fs::path& from, const fs::path& to) {
+base::Status copy_database_atomically(const fs::path& from, const fs::path& to) {
   std::string pattern = (to.parent_path() / ("." + to.filename().string() + ".copy-XXXXXX")).string();
   const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (fd < 0) return base::fail(base::ErrorKind::io, std::strerror(errno));
   ::close(fd);
   const fs::path temp(pattern);
   auto copied = backup_into(from, temp);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "base/result.hpp"
 #include "shell/env.hpp"
 
 namespace shell {
@@ -16,28 +16,28 @@ inline constexpr const char* kLegacyDatabaseFile = "voxa.sqlite3";
 
 // ${XDG_DATA_HOME:-$HOME/.local/share}/com.tavizo.desktop. A relative or empty
 // XDG_DATA_HOME is ignored, as the XDG rules require.
-std::expected<std::filesystem::path, std::string> app_data_dir(const EnvLookup& env);
+base::Result<std::filesystem::path> app_data_dir(const EnvLookup& env);
 
 // Creates the directory and its missing parents; an existing directory is fine.
 // The directory itself is private to the user (0700); a wider existing one is
 // narrowed, since it holds the user's chats and memories.
-std::expected<void, std::string> create_app_data_dir(const std::filesystem::path& dir);
+base::Status create_app_data_dir(const std::filesystem::path& dir);
 
 // Makes the store file and its journal files readable by the user alone (0600),
 // creating the store file empty (a new database) when it does not exist, so it
 // is never visible to others even for a moment. SQLite gives the journals it
 // creates later the store file's mode.
-std::expected<void, std::string> make_store_private(const std::filesystem::path& database);
+base::Status make_store_private(const std::filesystem::path& database);
 
 // Copies one database file to another; an error text on failure.
 using DatabaseCopier =
-    std::function<std::expected<void, std::string>(const std::filesystem::path& from, const std::filesystem::path& to)>;
+    std::function<base::Status(const std::filesystem::path& from, const std::filesystem::path& to)>;
 
 // Copies with SQLite's online backup (source opened read-only) into a temporary
 // file beside `to`, then renames it to `to` without replacing a file that appeared
 // there meanwhile. On failure the temporary file is removed and `to` never exists
 // half-written.
-std::expected<void, std::string> copy_database_atomically(const std::filesystem::path& from,
+base::Status copy_database_atomically(const std::filesystem::path& from,
                                                           const std::filesystem::path& to);
 
 // Picks the file to open in `dir`: kesto.sqlite3; when it is missing, first copies

@@ -14,7 +14,7 @@ namespace {
 // Runs one decoded-and-handled request and answers it exactly once. Nothing a
 // handler throws may take the process down or leave the request unanswered.
 void run_command(const CommandSpec& spec, CommandContext ctx, const nlohmann::json& args, Responder& responder) {
-  CommandOutcome outcome;
+  base::Result<std::string> outcome;
   try {
     outcome = spec.run(ctx, ArgReader(spec.name, args));
   } catch (const std::exception& e) {
@@ -25,7 +25,7 @@ void run_command(const CommandSpec& spec, CommandContext ctx, const nlohmann::js
   if (outcome) {
     responder.resolve(std::move(*outcome));
   } else {
-    responder.reject(std::move(outcome.error()));
+    responder.reject(std::move(outcome.error().text));
   }
 }
 

@@ -28,37 +28,34 @@ ShortcutHandler voice_shortcut_handler(App& app) {
   };
 }
 
-std::expected<std::shared_ptr<AppState>, std::string> setup(App& app) {
+base::Result<std::shared_ptr<AppState>> setup(App& app) {
   return setup(app, SetupOptions{});
 }
 
-std::expected<std::shared_ptr<AppState>, std::string> setup(App& app, const SetupOptions& options) {
+base::Result<std::shared_ptr<AppState>> setup(App& app, const SetupOptions& options) {
   // Alt+Space is often taken by the window manager, and Wayland has no global
   // grabs: the app runs without the shortcut (the talk button still works).
   if (auto registered = app.register_global_shortcut(kVoiceShortcut, voice_shortcut_handler(app)); !registered) {
-    logger().warn("voice shortcut {} not registered: {}", kVoiceShortcut, registered.error());
+    logger().warn("voice shortcut {} not registered: {}", kVoiceShortcut, registered.error().text);
   }
 
-  auto dir = app_data_dir(options.env);
-  if (!dir) return std::unexpected(dir.error());
-  if (auto made = create_app_data_dir(*dir); !made) return std::unexpected(made.error());
+  auto dir = TRY(app_data_dir(options.env));
+  TRY(create_app_data_dir(dir));
 
-  const auto path = choose_database_file(*dir, options.copy_database);
-  if (auto private_store = make_store_private(path); !private_store) return std::unexpected(private_store.error());
-  auto conn = db::Connection::open(path);
-  if (!conn) return std::unexpected(conn.error());
+  const auto path = choose_database_file(dir, options.copy_database);
+  TRY(make_store_private(path));
+  auto conn = TRY(db::Connection::open(path));
 
   const models::Clock& clock = *options.clock;
-  if (auto schema = db::init_schema(*conn, clock); !schema) return std::unexpected(schema.error());
-  auto settings = db::load_settings(*conn);
-  if (!settings) return std::unexpected(settings.error());
+  TRY(db::init_schema(conn, clock));
+  auto settings = TRY(db::load_settings(conn));
 
   if (Window* window = app.main_window()) {
-    if (auto applied = apply_window_settings(*window, *settings); !applied) return std::unexpected(applied.error());
+    TRY(apply_window_settings(*window, settings));
   }
 
   auto ai_config = shell::ai_config_from_env(options.env);
-  return std::make_shared<AppState>(std::move(*conn), std::move(ai_config), clock);
+  return std::make_shared<AppState>(std::move(conn), std::move(ai_config), clock);
 }
 
 }  // namespace shell

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <expected>
 #include <memory>
 #include <string>
 
+#include "base/result.hpp"
 #include "models/clock.hpp"
 #include "shell/app_state.hpp"
 #include "shell/data_dir.hpp"
@@ -37,7 +37,7 @@ struct SetupOptions {
 // creates or migrates the schema, loads the window settings and applies them
 // to the window `main` when there is one, reads AiConfig, and builds AppState.
 // The error text is the failing step's text.
-std::expected<std::shared_ptr<AppState>, std::string> setup(App& app);
-std::expected<std::shared_ptr<AppState>, std::string> setup(App& app, const SetupOptions& options);
+base::Result<std::shared_ptr<AppState>> setup(App& app);
+base::Result<std::shared_ptr<AppState>> setup(App& app, const SetupOptions& options);
 
 }  // namespace shell

@@ -6,7 +6,7 @@
 
 namespace shell {
 
-std::expected<models::SpeechAudioPayload, std::string> synthesize_speech(const AppState& state, const std::string& text,
+base::Result<models::SpeechAudioPayload> synthesize_speech(const AppState& state, const std::string& text,
                                                                          const std::string& language,
                                                                          const std::string& voice_profile) {
   const OutsideServices outside = outside_services();
@@ -16,7 +16,7 @@ std::expected<models::SpeechAudioPayload, std::string> synthesize_speech(const A
   return std::move(*audio);
 }
 
-std::expected<models::TranscriptionPayload, std::string> transcribe_audio(const AppState& state,
+base::Result<models::TranscriptionPayload> transcribe_audio(const AppState& state,
                                                                           const std::string& audio_base64,
                                                                           const std::string& mime_type,
                                                                           const std::string& language) {

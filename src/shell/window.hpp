@@ -1,16 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
-namespace shell {
+#include "base/result.hpp"
 
-using Status = std::expected<void, std::string>;
+namespace shell {
 
 struct PhysicalPosition {
   int32_t x = 0;
@@ -28,12 +27,12 @@ struct PhysicalSize {
 class Window {
  public:
   virtual ~Window() = default;
-  virtual Status set_min_size(PhysicalSize size) = 0;
-  virtual Status set_size(PhysicalSize size) = 0;
-  virtual Status set_position(PhysicalPosition position) = 0;
-  virtual Status set_always_on_top(bool on_top) = 0;
-  virtual std::expected<PhysicalPosition, std::string> outer_position() = 0;
-  virtual std::expected<PhysicalSize, std::string> outer_size() = 0;
+  virtual base::Status set_min_size(PhysicalSize size) = 0;
+  virtual base::Status set_size(PhysicalSize size) = 0;
+  virtual base::Status set_position(PhysicalPosition position) = 0;
+  virtual base::Status set_always_on_top(bool on_top) = 0;
+  virtual base::Result<PhysicalPosition> outer_position() = 0;
+  virtual base::Result<PhysicalSize> outer_size() = 0;
 };
 
 enum class ShortcutState { pressed, released };
@@ -60,7 +59,7 @@ class App {
   virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
   // Registers a system-wide shortcut such as "alt+space"; the handler runs
   // on the main thread for a press and on a short-lived thread for the release.
-  virtual Status register_global_shortcut(std::string_view accelerator, ShortcutHandler handler) = 0;
+  virtual base::Status register_global_shortcut(std::string_view accelerator, ShortcutHandler handler) = 0;
 };
 
 }  // namespace shell

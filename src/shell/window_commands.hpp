@@ -1,8 +1,8 @@
 #pragma once
 
-#include <expected>
 #include <string>
 
+#include "base/result.hpp"
 #include "models/records.hpp"
 #include "shell/app_state.hpp"
 #include "shell/window.hpp"
@@ -17,18 +17,18 @@ inline constexpr const char* kMainWindowMissing = "main window not found";
 // to that minimum, the position, then always-on-top. The first failing call ends
 // it with that call's message; the later calls are not made. Scale and opacity
 // are the page's to apply.
-Status apply_window_settings(Window& window, const models::WindowSettings& settings);
+base::Status apply_window_settings(Window& window, const models::WindowSettings& settings);
 
 // Sets the flag on the window `main`, reads its outer position and size and
 // stores them with the snapshot's scale and opacity. The lock is held only for
 // the store step.
-Status persist_window_state(App& app, AppState& state, const models::WindowSnapshotInput& snapshot);
+base::Status persist_window_state(App& app, AppState& state, const models::WindowSnapshotInput& snapshot);
 
 // The command `capture_window_state`.
-Status capture_window_state(App& app, AppState& state, bool always_on_top, double scale, double opacity);
+base::Status capture_window_state(App& app, AppState& state, bool always_on_top, double scale, double opacity);
 
 // Sets the flag, then stores it with the stored scale and opacity and the
 // window's current placement.
-Status update_always_on_top(App& app, AppState& state, bool always_on_top);
+base::Status update_always_on_top(App& app, AppState& state, bool always_on_top);
 
 }  // namespace shell

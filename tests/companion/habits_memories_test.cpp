@@ -40,7 +40,7 @@ std::vector<Fact> facts(db::Connection& conn) {
 class HabitMemories : public ::testing::Test {
  protected:
   HabitMemories() : db_(clock_) {}
-  db::Status remember(const char* language, const char* message) {
+  base::Status remember(const char* language, const char* message) {
     clock_.advance(1s);
     return companion::remember_user_habit_memories(db_.conn(), clock_, language, message);
   }
@@ -92,7 +92,7 @@ TEST_F(HabitMemories, DatabaseErrorStopsTheMessage) {
   ASSERT_TRUE(db_.conn().exec("DROP TABLE memories"));
   const auto done = remember("id", "deadline");
   ASSERT_FALSE(done);
-  EXPECT_NE(done.error().find("memories"), std::string::npos) << done.error();
+  EXPECT_NE(done.error().text.find("memories"), std::string::npos) << done.error();
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class PetActionCommand : public ProfileFixture {
  protected:
   void SetUp() override { set_all_clocks(0); }
 
-  db::Result<models::PetActionPayload> run(std::string_view action,
+  base::Result<models::PetActionPayload> run(std::string_view action,
                                            std::optional<std::string> language = std::nullopt) {
     return companion::perform_pet_action(conn(), clock, action, language);
   }
@@ -127,7 +127,7 @@ TEST_F(PetActionCommand, StoreErrorsBecomeTheErrorText) {
   ASSERT_TRUE(conn().exec("DROP TABLE messages"));
   const auto out = run("play");
   ASSERT_FALSE(out);
-  EXPECT_FALSE(out.error().empty());
+  EXPECT_FALSE(out.error().text.empty());
 }
 
 TEST_F(PetActionCommand, ChallengeAndPenaltyCommands) {

@@ -581,7 +581,7 @@ TEST_F(ProactiveEvent, DatabaseErrorIsReported) {
   ASSERT_TRUE(conn().exec("DROP TABLE messages"));
   const auto got = companion::generate_proactive_event(conn(), clock_, std::nullopt);
   ASSERT_FALSE(got.has_value());
-  EXPECT_NE(got.error().find("messages"), std::string::npos) << got.error();
+  EXPECT_NE(got.error().text.find("messages"), std::string::npos) << got.error();
 }
 
 }  // namespace

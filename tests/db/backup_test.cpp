@@ -235,7 +235,7 @@ TEST_F(Backup, EachExportTakesAFreshNonce) {
 TEST_F(Backup, ExportStopsAtTheFirstErrorButKeepsTheRefresh) {
   ASSERT_TRUE(conn().exec("DROP TABLE memories"));
   int refreshed = 0;
-  auto text = db::export_local_backup(conn(), clock_, [&](db::Connection& c) -> db::Result<models::VoxaProfile> {
+  auto text = db::export_local_backup(conn(), clock_, [&](db::Connection& c) -> base::Result<models::VoxaProfile> {
     ++refreshed;
     auto p = db::load_profile(c).value();
     p.hunger = 12;
@@ -243,7 +243,7 @@ TEST_F(Backup, ExportStopsAtTheFirstErrorButKeepsTheRefresh) {
     return p;
   });
   ASSERT_FALSE(text);
-  EXPECT_NE(text.error().find("no such table: memories"), std::string::npos) << text.error();
+  EXPECT_NE(text.error().text.find("no such table: memories"), std::string::npos) << text.error();
   EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(db::load_profile(conn()).value().hunger, 12u);
 
@@ -430,7 +430,7 @@ TEST_F(Backup, FailedRestoreLeavesTheStoreAsItWas) {
   blob->config.kesto_name = "Changed";
   auto restored = db::restore_backup(conn(), clock_, *blob);
   ASSERT_FALSE(restored);
-  EXPECT_NE(restored.error().find("UNIQUE constraint failed"), std::string::npos) << restored.error();
+  EXPECT_NE(restored.error().text.find("UNIQUE constraint failed"), std::string::npos) << restored.error();
   EXPECT_TRUE(conn().autocommit());
   EXPECT_EQ(snapshot(conn()), before);
 
@@ -619,7 +619,7 @@ TEST_F(Backup, FailedResetRollsBack) {
   const auto before = snapshot(conn());
   auto reset = db::reset_local_account(conn(), clock_);
   ASSERT_FALSE(reset);
-  EXPECT_NE(reset.error().find("facts are kept"), std::string::npos) << reset.error();
+  EXPECT_NE(reset.error().text.find("facts are kept"), std::string::npos) << reset.error();
   EXPECT_TRUE(conn().autocommit());
   EXPECT_EQ(snapshot(conn()), before);
   EXPECT_TRUE(db::append_message(conn(), clock_, "user", "next", "thinking"));

@@ -11,16 +11,16 @@ TEST(Connection, TransactionRollsBackOnErrorAndException) {
   ASSERT_TRUE(conn);
   ASSERT_TRUE(conn->exec("CREATE TABLE t (v INTEGER UNIQUE)"));
 
-  auto failed = db::in_transaction(*conn, [](db::Connection& c) -> db::Status {
+  auto failed = db::in_transaction(*conn, [](db::Connection& c) -> base::Status {
     if (auto s = c.execute("INSERT INTO t (v) VALUES (?1)", 1); !s) return s;
     return c.execute("INSERT INTO t (v) VALUES (?1)", 1);
   });
   ASSERT_FALSE(failed);
-  EXPECT_NE(failed.error().find("UNIQUE"), std::string::npos) << failed.error();
+  EXPECT_NE(failed.error().text.find("UNIQUE"), std::string::npos) << failed.error();
   EXPECT_TRUE(conn->autocommit());
 
   EXPECT_THROW(db::in_transaction(*conn,
-                                  [](db::Connection& c) -> db::Status {
+                                  [](db::Connection& c) -> base::Status {
                                     (void)c.execute("INSERT INTO t (v) VALUES (2)");
                                     throw std::runtime_error("boom");
                                   }),

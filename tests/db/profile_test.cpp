@@ -191,7 +191,7 @@ TEST_F(ProfileRow, BadColumnsFailTheLoad) {
     }
     auto p = db::load_profile(fresh.conn());
     ASSERT_FALSE(p);
-    EXPECT_FALSE(p.error().empty());
+    EXPECT_FALSE(p.error().text.empty());
   }
 }
 

@@ -18,12 +18,12 @@ json::Value doc(const std::string& text) {
 
 std::string read_error(const std::string& args) {
   auto r = models::read_chat_attachments_arg(doc(args));
-  return r ? std::string("<ok>") : r.error();
+  return r ? std::string("<ok>") : r.error().text;
 }
 
 std::string one_error(const std::string& element) {
   auto r = models::read_chat_attachment(doc(element));
-  return r ? std::string("<ok>") : r.error();
+  return r ? std::string("<ok>") : r.error().text;
 }
 
 const char* kFull =

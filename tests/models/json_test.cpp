@@ -46,7 +46,7 @@ TEST(JsonParse, RefusesMalformedInputWithAnErrorText) {
     auto v = json::parse(bad);
     EXPECT_FALSE(v) << bad.substr(0, 20);
     if (!v) {
-      EXPECT_FALSE(v.error().empty());
+      EXPECT_FALSE(v.error().text.empty());
     }
   }
   auto deep = json::parse(std::string(129, '[') + std::string(129, ']'));
@@ -120,7 +120,7 @@ TEST(JsonWrite, ObjectWriterIsCompact) {
 }
 
 TEST(JsonRead, ScalarErrorsNameFoundAndExpected) {
-  const auto err = [](auto result) { return result ? std::string("<ok>") : result.error(); };
+  const auto err = [](auto result) { return result ? std::string("<ok>") : result.error().text; };
   EXPECT_EQ(err(json::read_string(Value(5))), "invalid type: integer `5`, expected a string");
   EXPECT_EQ(err(json::read_bool(Value(nullptr))), "invalid type: null, expected a boolean");
   EXPECT_EQ(err(json::read_bool(Value(1))), "invalid type: integer `1`, expected a boolean");

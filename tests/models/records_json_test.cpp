@@ -19,8 +19,8 @@ json::Value doc(const std::string& text) {
 }
 
 template <class T>
-std::string error_of(const models::Result<T>& r) {
-  return r ? std::string("<ok>") : r.error();
+std::string error_of(const base::Result<T>& r) {
+  return r ? std::string("<ok>") : r.error().text;
 }
 
 const char* kConfigJson =

@@ -146,15 +146,15 @@ TEST(ArgReader, OptionalAttachments) {
   const auto bad =
       ArgReader("send_chat_message", json::parse(R"({"attachments":"x"})")).optional_attachments("attachments");
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().rfind("invalid args `attachments` for command `send_chat_message`: invalid type: ", 0), 0u)
+  EXPECT_EQ(bad.error().text.rfind("invalid args `attachments` for command `send_chat_message`: invalid type: ", 0), 0u)
       << bad.error();
-  EXPECT_NE(bad.error().find("expected a sequence"), std::string::npos) << bad.error();
+  EXPECT_NE(bad.error().text.find("expected a sequence"), std::string::npos) << bad.error();
 
   // Under another key the same rules apply.
   const auto other = ArgReader("c", json::parse(R"({"files":[5]})")).optional_attachments("files");
   ASSERT_FALSE(other);
-  EXPECT_NE(other.error().find("invalid args `files` for command `c`: "), std::string::npos);
-  EXPECT_NE(other.error().find("struct ChatAttachmentInput"), std::string::npos) << other.error();
+  EXPECT_NE(other.error().text.find("invalid args `files` for command `c`: "), std::string::npos);
+  EXPECT_NE(other.error().text.find("struct ChatAttachmentInput"), std::string::npos) << other.error();
 }
 
 TEST(ArgReader, NonObjectArgumentsHaveNoKeys) {
@@ -170,8 +170,8 @@ TEST(ArgReader, LongStringsAreShortenedInReasons) {
   const json args = json::object({{"v", std::string(1000, 'a')}});
   const auto got = ArgReader("cmd", args).number("v");
   ASSERT_FALSE(got);
-  EXPECT_LT(got.error().size(), 200u);
-  EXPECT_NE(got.error().find("...\""), std::string::npos) << got.error();
+  EXPECT_LT(got.error().text.size(), 200u);
+  EXPECT_NE(got.error().text.find("...\""), std::string::npos) << got.error();
 }
 
 TEST(DecodeArgs, FirstFailingArgumentInOrderWins) {

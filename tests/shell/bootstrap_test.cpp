@@ -26,7 +26,7 @@ struct Bootstrap : ::testing::Test {
   }
 
   std::vector<std::tuple<std::string, std::string, double>> memories() {
-    return db([](db::Connection& c) -> db::Result<std::vector<std::tuple<std::string, std::string, double>>> {
+    return db([](db::Connection& c) -> base::Result<std::vector<std::tuple<std::string, std::string, double>>> {
              std::vector<std::tuple<std::string, std::string, double>> rows;
              auto stmt = c.prepare("SELECT memory_type, content, importance_score FROM memories ORDER BY id");
              if (!stmt) return std::unexpected(stmt.error());
@@ -77,7 +77,7 @@ TEST_F(Bootstrap, FreshStore) {
 }
 
 TEST_F(Bootstrap, CarriesTheNewest24OldestFirst) {
-  ASSERT_TRUE(db([&](db::Connection& c) -> db::Status {
+  ASSERT_TRUE(db([&](db::Connection& c) -> base::Status {
     for (int i = 1; i <= 30; ++i) {
       if (auto m = db::append_message(c, clock, "user", "m" + std::to_string(i), "thinking"); !m)
         return std::unexpected(m.error());
@@ -178,7 +178,7 @@ TEST_F(Bootstrap, FailedOnboardingChangesNothing) {
   const auto failed =
       shell::complete_onboarding(*state, prefs("en", "Dewi", std::nullopt, "Mochi", "robot_m1", "work", "formal"));
   ASSERT_FALSE(failed);
-  EXPECT_NE(failed.error().find("memories"), std::string::npos) << failed.error();
+  EXPECT_NE(failed.error().text.find("memories"), std::string::npos) << failed.error();
   const auto config = db([](db::Connection& c) { return db::load_app_config(c); });
   ASSERT_TRUE(config);
   EXPECT_FALSE(config->onboarding_completed);

@@ -36,7 +36,7 @@ TEST(DataDir, CreatesMissingParentsAndReportsAFileInTheWay) {
   std::ofstream(tmp.path() / "file") << "x";
   const auto blocked = shell::create_app_data_dir(tmp.path() / "file" / "sub");
   ASSERT_FALSE(blocked);
-  EXPECT_NE(blocked.error().find("file"), std::string::npos) << blocked.error();
+  EXPECT_NE(blocked.error().text.find("file"), std::string::npos) << blocked.error();
 }
 
 fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
@@ -120,7 +120,7 @@ struct LegacyFixture : ::testing::Test {
   void SetUp() override { fs::create_directories(dir); }
 
   shell::DatabaseCopier failing() {
-    return [this](const fs::path& from, const fs::path& to) -> std::expected<void, std::string> {
+    return [this](const fs::path& from, const fs::path& to) -> base::Status {
       copies.emplace_back(from, to);
       return std::unexpected("disk full");
     };
@@ -180,7 +180,7 @@ TEST_F(LegacyFixture, RealCopyOfAFileThatIsNoDatabaseFailsCleanly) {
   std::ofstream(voxa, std::ios::binary) << std::string(4096, 'x');
   const auto copied = shell::copy_database_atomically(voxa, kesto);
   ASSERT_FALSE(copied);
-  EXPECT_NE(copied.error().find("not a database"), std::string::npos) << copied.error();
+  EXPECT_NE(copied.error().text.find("not a database"), std::string::npos) << copied.error();
   EXPECT_EQ(names_in(dir), std::set<std::string>{"voxa.sqlite3"});
   EXPECT_EQ(shell::choose_database_file(dir), voxa);
 }

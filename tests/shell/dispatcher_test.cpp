@@ -52,7 +52,7 @@ struct Dispatch : ::testing::Test {
   }
 
   void break_lock() {
-    const auto failed = shell::with_db(*state, [](db::Connection&) -> db::Status { throw std::runtime_error("x"); });
+    const auto failed = shell::with_db(*state, [](db::Connection&) -> base::Status { throw std::runtime_error("x"); });
     ASSERT_FALSE(failed);
     ASSERT_TRUE(state->db.broken());
   }
@@ -170,7 +170,7 @@ TEST_F(Dispatch, BrokenLockFailsEveryDatabaseCommandWhileOthersKeepWorking) {
 }
 
 TEST_F(Dispatch, ExceptionInsideAStoreStepBreaksTheLockButIsAnswered) {
-  const auto first = shell::with_db(*state, [](db::Connection& c) -> db::Status {
+  const auto first = shell::with_db(*state, [](db::Connection& c) -> base::Status {
     (void)c.exec("CREATE TABLE t (v INTEGER)");
     throw std::bad_alloc();
   });
@@ -194,14 +194,14 @@ TEST(DispatchTasks, TaskCommandsDecodeAndRunOnAWorker) {
   const std::vector<shell::CommandSpec> table = {
       shell::command(
           "echo_task", shell::CommandMode::task,
-          [&](shell::CommandContext&, std::string text, std::string mime) -> std::expected<std::string, std::string> {
+          [&](shell::CommandContext&, std::string text, std::string mime) -> base::Result<std::string> {
             gate.wait();
             worker_thread = std::this_thread::get_id();
             return text + "/" + mime;
           },
           shell::arg::text("text"), shell::arg::text("mimeType")),
       shell::command("throws", shell::CommandMode::inline_call,
-                     [](shell::CommandContext&) -> std::expected<void, std::string> { throw std::logic_error("bug"); }),
+                     [](shell::CommandContext&) -> base::Status { throw std::logic_error("bug"); }),
   };
   shell::Dispatcher dispatcher(app, state, table, 2);
 
@@ -237,7 +237,7 @@ TEST(DispatchTasks, AThrowingReplyChannelDoesNotStopThePool) {
   auto state = std::make_shared<shell::AppState>(std::move(*conn), ai::AiConfig{}, clock);
   const std::vector<shell::CommandSpec> table = {shell::command(
       "echo_task", shell::CommandMode::task,
-      [](shell::CommandContext&, std::string text) -> std::expected<std::string, std::string> { return text; },
+      [](shell::CommandContext&, std::string text) -> base::Result<std::string> { return text; },
       shell::arg::text("text"))};
   shell::Dispatcher dispatcher(app, state, table, 1);
   ASSERT_TRUE(dispatcher.dispatch("echo_task", json::parse(R"({"text":"a"})"), std::make_shared<ThrowingResponder>()));

@@ -18,31 +18,31 @@ namespace shell_testing {
 // Records every call; a call named in `fail` answers that error instead.
 class FakeWindow final : public shell::Window {
  public:
-  shell::Status set_min_size(shell::PhysicalSize size) override {
+  base::Status set_min_size(shell::PhysicalSize size) override {
     return record("set_min_size " + std::to_string(size.width) + "x" + std::to_string(size.height), "set_min_size");
   }
-  shell::Status set_size(shell::PhysicalSize size) override {
+  base::Status set_size(shell::PhysicalSize size) override {
     if (auto s = record("set_size " + std::to_string(size.width) + "x" + std::to_string(size.height), "set_size"); !s)
       return s;
     this->size = size;
     return {};
   }
-  shell::Status set_position(shell::PhysicalPosition p) override {
+  base::Status set_position(shell::PhysicalPosition p) override {
     if (auto s = record("set_position " + std::to_string(p.x) + "," + std::to_string(p.y), "set_position"); !s)
       return s;
     position = p;
     return {};
   }
-  shell::Status set_always_on_top(bool on) override {
+  base::Status set_always_on_top(bool on) override {
     if (auto s = record(std::string("set_always_on_top ") + (on ? "true" : "false"), "set_always_on_top"); !s) return s;
     always_on_top = on;
     return {};
   }
-  std::expected<shell::PhysicalPosition, std::string> outer_position() override {
+  base::Result<shell::PhysicalPosition> outer_position() override {
     if (auto s = record("outer_position", "outer_position"); !s) return std::unexpected(s.error());
     return position;
   }
-  std::expected<shell::PhysicalSize, std::string> outer_size() override {
+  base::Result<shell::PhysicalSize> outer_size() override {
     if (auto s = record("outer_size", "outer_size"); !s) return std::unexpected(s.error());
     return size;
   }
@@ -54,7 +54,7 @@ class FakeWindow final : public shell::Window {
   bool always_on_top = true;
 
  private:
-  shell::Status record(std::string call, const std::string& op) {
+  base::Status record(std::string call, const std::string& op) {
     calls.push_back(std::move(call));
     if (auto it = fail.find(op); it != fail.end()) return std::unexpected(it->second);
     return {};
@@ -68,7 +68,7 @@ class FakeApp final : public shell::App {
     std::lock_guard guard(mutex);
     events.emplace_back(std::string(event), payload);
   }
-  shell::Status register_global_shortcut(std::string_view accelerator, shell::ShortcutHandler h) override {
+  base::Status register_global_shortcut(std::string_view accelerator, shell::ShortcutHandler h) override {
     shortcuts.emplace_back(accelerator);
     if (shortcut_error) return std::unexpected(*shortcut_error);
     handler = std::move(h);

@@ -127,7 +127,7 @@ TEST_F(Setup, FileInPlaceOfTheDataDirectoryIsASetupError) {
   FakeApp app;
   const auto failed = shell::setup(app, options());
   ASSERT_FALSE(failed);
-  EXPECT_NE(failed.error().find(dir.string()), std::string::npos) << failed.error();
+  EXPECT_NE(failed.error().text.find(dir.string()), std::string::npos) << failed.error();
 }
 
 TEST_F(Setup, UnopenableDatabaseIsASetupError) {

@@ -120,7 +120,7 @@ TEST_F(WindowCommands, DatabaseErrorComesBackAsItsMessage) {
   ASSERT_TRUE(shell::with_db(*state, [](db::Connection& c) { return c.exec("DROP TABLE settings"); }));
   const auto failed = shell::capture_window_state(app, *state, false, 1.0, 1.0);
   ASSERT_FALSE(failed);
-  EXPECT_NE(failed.error().find("settings"), std::string::npos) << failed.error();
+  EXPECT_NE(failed.error().text.find("settings"), std::string::npos) << failed.error();
   EXPECT_FALSE(app.window.always_on_top);  // the flag already applied stays applied
 }
 
