@@ -11,6 +11,8 @@ import { AppShell } from "./views/AppShell";
 import type { EngineCommands } from "./records";
 import { createSoundEngine, type SoundName } from "./presentation/sound";
 import type { AvatarEmotion } from "./presentation/faces";
+import { buildCloudSettings, resolveCloudSettings } from "./cloud/config";
+import type { CloudEnv } from "./cloud/controller";
 
 let engine: EngineCommands | null = null;
 const bridge = createBridge({
@@ -36,11 +38,21 @@ const music = {
   stop: () => soundEngine.stopPerformanceMusic(),
 };
 
+// Off unless the build named a usable service; then the page talks to it directly.
+const cloudSettings = resolveCloudSettings(buildCloudSettings(), (text) => console.warn(text));
+const cloud: CloudEnv | null = cloudSettings
+  ? {
+      settings: cloudSettings,
+      fetch: (url, init) => window.fetch(url, { ...init, credentials: "omit" }),
+      storage: window.localStorage,
+    }
+  : null;
+
 const root = document.getElementById("root");
 if (root) {
   const online = typeof navigator !== "undefined" && typeof navigator.onLine === "boolean" ? navigator.onLine : true;
   render(
-    <AppShell deps={{ bridge, clock: systemClock, random: systemRandom, desktop: isDesktopShell(), online, sounds, music }} />,
+    <AppShell deps={{ bridge, clock: systemClock, random: systemRandom, desktop: isDesktopShell(), online, sounds, music, cloud }} />,
     root,
   );
 }

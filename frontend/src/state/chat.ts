@@ -265,7 +265,7 @@ export function createChat(deps: ChatDeps) {
       refuse(line, showReplyBubble ? line : offline, 5200);
       return;
     }
-    return send(trimmed, attachments, user, showReplyBubble);
+    return send(trimmed, attachments, { ...user, local: "copy" }, showReplyBubble);
   }
 
   return {

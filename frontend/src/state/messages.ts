@@ -30,8 +30,12 @@ export function appendMessages(list: readonly ListedMessage[], added: readonly L
 
 let localId = 0;
 
-/** A message the page writes itself (never stored by the back end). */
-export function localMessage(role: ChatMessage["role"], content: string, emotion: string, now: number): ListedMessage {
+/**
+ * A message the page writes itself, with an id of its own (never a store id).
+ * `line`: the back end never stores it; `copy`: the page's copy of a message
+ * the back end stores under its own id (the user's chat message).
+ */
+export function localMessage(role: ChatMessage["role"], content: string, emotion: string, now: number, local: "line" | "copy" = "line"): ListedMessage {
   localId = Math.max(localId + 1, now);
-  return listed({ id: localId, role, content, emotion, created_at: new Date(now).toISOString() }, true);
+  return { ...listed({ id: localId, role, content, emotion, created_at: new Date(now).toISOString() }, true), local };
 }

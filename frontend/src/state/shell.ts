@@ -38,6 +38,7 @@ import { createPointer, type Pointer } from "./pointer";
 import { domMeasure, emptyMeasure, type PageMeasure } from "./windowDom";
 import { windowOps } from "./windowHost";
 import { createWindowModes, type WindowModes } from "./windowModes";
+import { createCloudController, type CloudController, type CloudEnv } from "../cloud/controller";
 
 export interface ShellDeps {
   bridge: Bridge;
@@ -48,6 +49,8 @@ export interface ShellDeps {
   online: boolean;
   log?: Pick<Console, "error" | "warn">;
   cloudRestore?: BootDeps["cloudRestore"];
+  /** The cloud service the build names; without it the cloud is off. */
+  cloud?: CloudEnv | null;
   sounds?: ShellSounds | null;
   /** The web platform's media, speech and audio; the real one by default. */
   voicePlatform?: VoicePlatform;
@@ -132,6 +135,7 @@ export interface Shell {
   window: WindowModes;
   pointer: Pointer;
   actions: ShellActions;
+  cloud: CloudController;
   /** Starts the boot sequence and the loops. */
   start(): Promise<void>;
   /** Unmount: stops every timer and drops late results. */
@@ -191,6 +195,17 @@ export function createShell(deps: ShellDeps): Shell {
     notifyFailure: () => showNotice(SAVE_FAILED_NOTICE),
   });
 
+  const cloud = createCloudController({
+    env: deps.cloud ?? null,
+    store,
+    bridge,
+    clock,
+    random,
+    log,
+    savePreferences,
+    mounted: () => mounted,
+  });
+
   const play: Play = createPlay(
     {
       store,
@@ -212,6 +227,7 @@ export function createShell(deps: ShellDeps): Shell {
       lastInteraction: () => lastInteraction,
       touch: (now) => void (lastInteraction = now),
       sparks: (kind) => pointer?.burst(kind),
+      postSocialActivity: (type, metadata) => cloud.postActivity(type, metadata),
     },
   );
 
@@ -223,10 +239,10 @@ export function createShell(deps: ShellDeps): Shell {
     speakLine: (line, emotion) => void actions.speakLine(line, emotion),
     challengePending: () => play.challenges.pending() !== null,
     answerChallenge: (t) => play.challenges.answer(t) ?? undefined,
-    featureFlags: () => null,
-    refreshFeatureFlags: () => {},
-    trackEvent: () => {},
-    trackAiUsage: async () => undefined,
+    featureFlags: () => store.get().featureFlags,
+    refreshFeatureFlags: () => void cloud.refreshExperience(),
+    trackEvent: (name, props) => cloud.trackEvent(name, props),
+    trackAiUsage: (usage) => cloud.trackAiUsage(usage),
   };
 
   const playSound = (name: string) => {
@@ -294,8 +310,8 @@ export function createShell(deps: ShellDeps): Shell {
     setMiniGameOpen: (miniGameOpen) => store.set({ miniGameOpen }),
     setPanelSize: (panelSize) => windowModes.setPanelSize(panelSize),
     sttAvailable: () => voice.sttAvailable(store.get()),
-    socialAccess: () => "unconfigured",
-    refreshLeaderboard: () => {},
+    socialAccess: () => (!cloud.configured ? "unconfigured" : cloud.refreshStatus().authenticated ? "ready" : "signed-out"),
+    refreshLeaderboard: () => void cloud.refreshLeaderboard(),
     startDragging: () => void windowModes.dragWindow(),
     petAction: (action) => play.onPetAction(action),
     pollProactive: () => play.care.pollProactive(),
@@ -370,6 +386,7 @@ export function createShell(deps: ShellDeps): Shell {
     play.stop();
     voice.stop();
     chat.stop();
+    cloud.stop();
     scheduler?.stop();
     scheduler = null;
     faces.stop();
@@ -382,7 +399,7 @@ export function createShell(deps: ShellDeps): Shell {
     store,
     clock,
     hooks,
-    friendChat: null,
+    friendChat: cloud.friendChatPort,
     faces,
     chip,
     bubble,
@@ -391,11 +408,14 @@ export function createShell(deps: ShellDeps): Shell {
     window: windowModes,
     pointer: pointerRef,
     actions,
+    cloud,
     async start() {
       setOnline(deps.online);
       void voice.start();
-      scheduler = startLoops(store, clock, [...shellLoops({ store, clock, actions, faces, desktop }), ...play.loops()]);
-      await runBoot({ store, bridge, desktop, log, mounted: () => mounted, cloudRestore: deps.cloudRestore });
+      cloud.start();
+      scheduler = startLoops(store, clock, [...shellLoops({ store, clock, actions, faces, desktop }), ...play.loops(), ...cloud.loops]);
+      const cloudRestore = deps.cloudRestore ?? (cloud.configured ? cloud.bootRestore : undefined);
+      await runBoot({ store, bridge, desktop, log, mounted: () => mounted, cloudRestore });
     },
     stop: stopAll,
     unload() {

@@ -3,6 +3,9 @@
 import type { AvatarEmotion } from "./emotion";
 import type { BubblePosition } from "./bubble";
 import type { Spark } from "./pointer";
+import type { CloudAccountStatus } from "../cloud/account";
+import type { FeatureFlags, PatchNote } from "../cloud/experience";
+import type { LeaderboardEntry } from "../cloud/leaderboard";
 import { DEFAULT_CONFIG, type AppConfig, type ChatAttachmentInput, type ChatMessage, type VoxaProfile, type WindowSettings } from "../records";
 
 export type PanelSide = "left" | "right";
@@ -12,6 +15,8 @@ export type BubblePlacement = "above" | "below" | "left" | "right";
 export interface ListedMessage extends ChatMessage {
   /** Unique within the page's life; message ids may repeat across sources. */
   key: string;
+  /** Set on messages the page made itself: their ids are not the store's (see localMessage). */
+  local?: "line" | "copy";
 }
 
 export interface ShellState {
@@ -63,6 +68,14 @@ export interface ShellState {
   bubblePosition: BubblePosition | null;
   /** Cursor sparks, at most 12. */
   sparks: Spark[];
+  /** Whether the build names a cloud service (fixed at mount). */
+  cloudConfigured: boolean;
+  cloudAuth: CloudAccountStatus;
+  authBusy: boolean;
+  featureFlags: FeatureFlags | null;
+  patchNotes: PatchNote[];
+  leaderboard: LeaderboardEntry[];
+  feedbackSubmitting: boolean;
 }
 
 export function initialShellState(now: number, online: boolean, panelSize = { width: 460, height: 520 }): ShellState {
@@ -106,6 +119,13 @@ export function initialShellState(now: number, online: boolean, panelSize = { wi
     bubbleSqueezed: false,
     bubblePosition: null,
     sparks: [],
+    cloudConfigured: false,
+    cloudAuth: { authenticated: false, mode: null, username: null, user_id: null },
+    authBusy: false,
+    featureFlags: null,
+    patchNotes: [],
+    leaderboard: [],
+    feedbackSubmitting: false,
   };
 }
 

@@ -1,6 +1,74 @@
-// Global feature status and patch notes in the settings view.
+// Global feature status and patch notes in the settings view. Mounted once
+// it draws both; `part` draws one of them where the view places it.
+import "../social/social.css";
+import type { PatchNote } from "../../cloud/experience";
 import type { SettingsSectionProps } from "../panel/modal";
+import { useSelect } from "../useStore";
 
-export function FeatureStatusSection(_props: SettingsSectionProps) {
-  return null;
+const texts = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : []);
+const str = (v: unknown) => (typeof v === "string" ? v : "");
+
+function noteDate(value: unknown, en: boolean): string {
+  const ms = typeof value === "string" ? Date.parse(value) : NaN;
+  return Number.isFinite(ms) ? new Date(ms).toLocaleDateString(en ? "en-US" : "id-ID") : str(value);
+}
+
+export function FeatureStatusSection({ shell, part }: SettingsSectionProps & { part?: "status" | "patch-notes" }) {
+  const flags = useSelect(shell.store, (s) => s.featureFlags);
+  const notes = useSelect(shell.store, (s) => s.patchNotes);
+  const language = useSelect(shell.store, (s) => s.config.language);
+  const en = language === "en";
+  const onOff = (on: boolean) => (on ? (en ? "Active" : "Aktif") : en ? "Disabled" : "Nonaktif");
+  const anyMessage = str(flags?.status_message_id).trim() !== "" || str(flags?.status_message_en).trim() !== "";
+  const ownMessage = str(en ? flags?.status_message_en : flags?.status_message_id).trim();
+
+  const status = flags && (
+    <section class="tavizo-cloud-box" data-testid="feature-status">
+      <h4>{en ? "Global Feature Status" : "Status Fitur Global"}</h4>
+      <p data-testid="feature-openai">{`OpenAI: ${onOff(flags.openai_enabled !== false)}`}</p>
+      <p data-testid="feature-tts">{`TTS: ${onOff(flags.tts_enabled !== false)}`}</p>
+      {anyMessage && (
+        <p class="tavizo-amber" data-testid="feature-message">
+          {ownMessage !== "" ? ownMessage : en ? "There is a temporary backend limitation." : "Ada pembatasan sementara dari backend."}
+        </p>
+      )}
+    </section>
+  );
+
+  const patchNotes = (
+    <section class="tavizo-cloud-box" data-testid="patch-notes">
+      <h4>Patch Notes</h4>
+      {notes.length === 0 ? (
+        <p>{en ? "No patch notes yet." : "Belum ada patch note."}</p>
+      ) : (
+        <ul class="tavizo-patch-notes">
+          {notes.slice(0, 6).map((n: PatchNote, i) => (
+            <li key={`${str(n.id)}-${i}`}>
+              <small>{`v${str(n.version)} • ${noteDate(n.published_at, en)}`}</small>
+              <strong>{str(en ? n.title_en : n.title_id)}</strong>
+              <p>{str(en ? n.body_en : n.body_id)}</p>
+              <span class="tavizo-chips">
+                {texts(en ? n.highlights_en : n.highlights_id)
+                  .slice(0, 4)
+                  .map((h, j) => (
+                    <span key={j} class="tavizo-chip">
+                      {h}
+                    </span>
+                  ))}
+              </span>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+
+  if (part === "status") return status || null;
+  if (part === "patch-notes") return patchNotes;
+  return (
+    <>
+      {status}
+      {patchNotes}
+    </>
+  );
 }

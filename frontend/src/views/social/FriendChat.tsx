@@ -1,0 +1,131 @@
+// A friend's chat as the panel's chat room shows it: loaded when the tab
+// opens and every 8 s while it is active. Messages and attachment names are
+// text; a preview is drawn only when it is a base64 raster image.
+import { useEffect, useRef, useState } from "preact/hooks";
+import { safePreview, socialErrorText, type FriendChatMessage, type SocialFriend } from "../../cloud/social";
+import type { Shell } from "../../state/shell";
+import { useSelect } from "../useStore";
+
+export const FRIEND_CHAT_REFRESH_MS = 8_000;
+const KEPT = 300;
+
+export function useFriendChat(shell: Shell, friend: SocialFriend | null) {
+  const [messages, setMessages] = useState<FriendChatMessage[]>([]);
+  const [loading, setLoading] = useState(false);
+  const [sending, setSending] = useState(false);
+  const [record, setRecord] = useState<SocialFriend | null>(friend);
+  const auth = useSelect(shell.store, (s) => s.cloudAuth.authenticated);
+  const online = useSelect(shell.store, (s) => s.online);
+  const access = shell.cloud.configured && auth && online;
+  const generation = useRef(0);
+  const friendId = friend?.user_id ?? null;
+
+  useEffect(() => {
+    setMessages([]);
+    setRecord(friend);
+    if (!access || friendId === null) return;
+    const gen = ++generation.current;
+    const load = async (first: boolean) => {
+      if (first) setLoading(true);
+      const page = await shell.cloud.social.fetchFriendChat(shell.store.get().config, friendId, { limit: 80 });
+      shell.cloud.refreshStatus();
+      if (gen !== generation.current) return;
+      if (first) setLoading(false);
+      if (page) {
+        setMessages(page.messages);
+        setRecord(page.friend_user);
+      }
+    };
+    void load(true);
+    const timer = setInterval(() => void load(false), FRIEND_CHAT_REFRESH_MS);
+    return () => {
+      clearInterval(timer);
+      generation.current += 1;
+    };
+  }, [friendId, access]);
+
+  const send = async (text: string, attachments: Parameters<Shell["cloud"]["social"]["sendFriendChat"]>[3] = []) => {
+    if (friendId === null || sending) return { ok: false as const, code: "invalid_friend_user_id" };
+    setSending(true);
+    try {
+      const result = await shell.cloud.social.sendFriendChat(shell.store.get().config, friendId, text, attachments);
+      if (result.ok) setMessages((list) => [...list, result.message].slice(-KEPT));
+      return result;
+    } finally {
+      setSending(false);
+    }
+  };
+
+  return { messages, loading, sending, friend: record, send };
+}
+
+export function FriendChatMessages(props: { messages: readonly FriendChatMessage[]; selfUserId: number | null; friendName: string; language: string }) {
+  const en = props.language === "en";
+  if (props.messages.length === 0) return <p class="tavizo-cloud-empty">{en ? "No messages yet." : "Belum ada pesan."}</p>;
+  return (
+    <ol class="tavizo-messages tavizo-friend-messages" data-testid="friend-messages">
+      {props.messages.map((m) => {
+        const mine = m.sender_user_id === props.selfUserId;
+        return (
+          <li key={m.id} class={`tavizo-message ${mine ? "tavizo-message-user" : "tavizo-message-assistant"}`} data-role={mine ? "user" : "friend"}>
+            {!mine && <span class="tavizo-message-meta">{props.friendName}</span>}
+            {m.message_text !== "" && <span class="tavizo-message-text">{m.message_text}</span>}
+            {m.attachments.map((a) => {
+              const preview = a.kind === "image" ? safePreview(a.preview_image_data_url) : null;
+              return (
+                <span key={a.id} class="tavizo-friend-attachment">
+                  {preview && <img src={preview} alt={a.name} width={96} />}
+                  <span>{a.name}</span>
+                </span>
+              );
+            })}
+          </li>
+        );
+      })}
+    </ol>
+  );
+}
+
+/** The friend's chat inside the Social modal: messages and a text composer. */
+export function FriendChatPane(props: { shell: Shell; friend: SocialFriend; onBack(): void; showNotice(text: string, ms?: number): void }) {
+  const { shell } = props;
+  const chat = useFriendChat(shell, props.friend);
+  const language = useSelect(shell.store, (s) => s.config.language);
+  const self = useSelect(shell.store, (s) => s.cloudAuth.user_id);
+  const [draft, setDraft] = useState("");
+  const en = language === "en";
+  const name = chat.friend?.user_name ?? props.friend.user_name;
+  const submit = async (e: Event) => {
+    e.preventDefault();
+    if (draft.trim() === "") return;
+    const result = await chat.send(draft);
+    if (result.ok) setDraft("");
+    else props.showNotice(socialErrorText(language, result.code), 2200);
+  };
+  return (
+    <div class="tavizo-friend-chat" data-testid="friend-chat">
+      <div class="tavizo-cloud-actions">
+        <button type="button" data-testid="friend-chat-back" onClick={props.onBack}>
+          {en ? "Back" : "Kembali"}
+        </button>
+        <strong>{name}</strong>
+      </div>
+      <div class="tavizo-cloud-list">
+        <FriendChatMessages messages={chat.messages} selfUserId={self} friendName={name} language={language} />
+      </div>
+      <form class="tavizo-cloud-actions" onSubmit={(e) => void submit(e)}>
+        <input
+          type="text"
+          data-testid="friend-chat-input"
+          value={draft}
+          maxLength={1200}
+          placeholder={en ? `Message ${name}...` : `Pesan ke ${name}...`}
+          onInput={(e) => setDraft((e.currentTarget as HTMLInputElement).value)}
+        />
+        <button type="submit" data-testid="friend-chat-send" disabled={chat.sending}>
+          {en ? "Send" : "Kirim"}
+        </button>
+      </form>
+    </div>
+  );
+}

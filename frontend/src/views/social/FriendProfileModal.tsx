@@ -1,0 +1,126 @@
+// A friend's or ranked player's companion at a glance, over the social and
+// leaderboard views. Every value from the service is drawn as text.
+import { localDateTime } from "../../cloud/social";
+import { computeEvolution } from "../../presentation/evolution";
+import { FriendAvatar, type AvatarEntry } from "./FriendAvatar";
+
+export interface ProfileEntry extends AvatarEntry {
+  username: string | null;
+  public_user_id: string | null;
+  active_days: number;
+  is_online: boolean;
+  last_seen_at: string | null;
+}
+
+export interface ProfileData {
+  entry: ProfileEntry;
+  seed: string | null;
+  level: number;
+  levelXp: number;
+  bond: number;
+  activeDays: number;
+  tier: number;
+  stageName: string;
+  requirement: number;
+  ageDays: number;
+}
+
+export function profileData(entry: ProfileEntry, seed: string | null, language: string, now: number): ProfileData {
+  const level = Math.max(1, Math.round(entry.level));
+  const levelXp = Math.max(0, entry.level_xp);
+  const bond = Math.min(100, Math.max(0, entry.bond_points));
+  const activeDays = Math.max(1, entry.active_days);
+  const look = computeEvolution({
+    level,
+    createdAt: seed ?? entry.companion_created_at ?? String(entry.user_id),
+    userName: entry.user_name,
+    companionName: entry.companion_name,
+  });
+  const born = entry.companion_created_at ? Date.parse(entry.companion_created_at) : NaN;
+  const ageDays = Number.isFinite(born) ? (born > now ? 1 : Math.floor((now - born) / 86_400_000) + 1) : Math.max(1, Math.round(activeDays));
+  return {
+    entry,
+    seed,
+    level,
+    levelXp,
+    bond,
+    activeDays,
+    tier: look.tier,
+    stageName: language === "en" ? look.visual.stageNameEn : look.visual.stageNameId,
+    requirement: 120 + (level - 1) * 28,
+    ageDays,
+  };
+}
+
+export function FriendProfileModal(props: { data: ProfileData; language: string; isFriend: boolean; onOpenChat?: () => void; onClose(): void }) {
+  const { data, language } = props;
+  const en = language === "en";
+  const e = data.entry;
+  const percent = Math.min(100, Math.round((data.levelXp / data.requirement) * 100));
+  return (
+    <div class="tavizo-cloud-backdrop tavizo-cloud-backdrop-top" data-testid="friend-profile" onClick={(ev) => ev.target === ev.currentTarget && props.onClose()}>
+      <section class="tavizo-cloud-card tavizo-profile-card">
+        <header class="tavizo-cloud-head">
+          <div>
+            <h3>{en ? "Friend Profile" : "Profil Teman"}</h3>
+            <p>{`${e.user_name} • ${e.companion_name}`}</p>
+          </div>
+          <div class="tavizo-cloud-actions">
+            {props.isFriend && props.onOpenChat && (
+              <button type="button" onClick={props.onOpenChat}>
+                {en ? "Open Chat" : "Buka Chat"}
+              </button>
+            )}
+            <button type="button" onClick={props.onClose}>
+              {en ? "Close" : "Tutup"}
+            </button>
+          </div>
+        </header>
+        <div class="tavizo-profile-main">
+          <FriendAvatar entry={e} seed={data.seed} size={58} />
+          <div>
+            <strong>{e.user_name}</strong>
+            <div>{`${e.companion_name} • Tier ${data.tier}`}</div>
+            <div>{data.stageName}</div>
+          </div>
+          <span class={`tavizo-badge ${e.is_online ? "tavizo-badge-on" : ""}`}>{e.is_online ? "Online" : "Offline"}</span>
+        </div>
+        <div class="tavizo-profile-boxes">
+          <div>
+            <small>{en ? "Age" : "Umur"}</small>
+            <b>{en ? `${data.ageDays} days` : `${data.ageDays} hari`}</b>
+          </div>
+          <div>
+            <small>{en ? "Bond" : "Ikatan"}</small>
+            <b>{`${data.bond}/100`}</b>
+          </div>
+          <div>
+            <small>Level</small>
+            <b>{data.level}</b>
+          </div>
+          <div>
+            <small>{en ? "Active Days" : "Hari Aktif"}</small>
+            <b>{data.activeDays}</b>
+          </div>
+        </div>
+        <div class="tavizo-profile-xp">
+          <span>{en ? "XP Progress" : "Progress XP"}</span>
+          <span>{`${data.levelXp}/${data.requirement}`}</span>
+          <div class="tavizo-progress-track">
+            <div class="tavizo-progress-fill" style={{ width: `${percent}%` }} />
+          </div>
+        </div>
+        <dl class="tavizo-profile-facts">
+          <dt>Username</dt>
+          <dd>{e.username ?? "-"}</dd>
+          <dt>ID: </dt>
+          <dd>{e.public_user_id ?? "-"}</dd>
+          <dt>{en ? "Last active" : "Terakhir aktif"}</dt>
+          <dd>{localDateTime(e.last_seen_at, language)}</dd>
+          <dt>{en ? `${e.companion_name} born` : `${e.companion_name} lahir`}</dt>
+          <dd>{localDateTime(e.companion_created_at, language)}</dd>
+        </dl>
+      </section>
+    </div>
+  );
+}
