@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check.hpp"
+#include "models/json_args.hpp"
 #include "shell/args.hpp"
 
 namespace {
@@ -52,8 +53,8 @@ void read_every_way(const shell::ArgReader& reader, const json* value, std::stri
   framed(reader.optional_attachments(key), key);
 
   if (value) {
-    (void)shell::describe_json_value(*value);
-    (void)shell::invalid_type(*value, "a string");
+    (void)models::json::describe_json_value(*value);
+    (void)models::json::invalid_type(*value, "a string");
   }
 }
 

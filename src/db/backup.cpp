@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "db/backup_codec.hpp"
@@ -13,6 +14,7 @@
 #include "db/profile.hpp"
 #include "db/schema.hpp"
 #include "db/settings.hpp"
+#include "models/limits.hpp"
 #include "models/preferences.hpp"
 #include "models/records_json.hpp"
 #include "models/time.hpp"
@@ -43,7 +45,8 @@ base::Result<std::vector<T>> read_list(const json::Value& value, F&& read_one) {
 // ------------------------------------------------------------------ export
 
 base::Result<std::vector<models::ChatMessage>> read_all_messages(Connection& conn) {
-  auto stmt = TRY(conn.prepare("SELECT id, role, content, emotion, created_at FROM messages ORDER BY id ASC"));
+  static const std::string kSelect = "SELECT " + column_list<models::ChatMessage>() + " FROM messages ORDER BY id ASC";
+  auto stmt = TRY(conn.prepare(kSelect));
   return read_messages(stmt);
 }
 
@@ -68,11 +71,13 @@ base::Result<std::vector<BackupMemoryRow>> read_all_memories(Connection& conn) {
   return out;
 }
 
+constexpr models::Range kImportanceRange{0.0, 1.0};
+
 // A non-finite number has no JSON form (it would be written as null, which the
 // import refuses); take the value the restore would have stored for it.
-double finite_or(double value, double low, double high, double fallback) {
+double finite_or(double value, models::Range range, double fallback) {
   if (std::isnan(value)) return fallback;
-  if (std::isinf(value)) return value > 0 ? high : low;
+  if (std::isinf(value)) return value > 0 ? range.high : range.low;
   return value;
 }
 
@@ -88,11 +93,11 @@ bool all_finite(const BackupBlob& blob) {
 }
 
 void make_writable(BackupBlob& blob) {
-  blob.settings.scale = finite_or(blob.settings.scale, 0.4, 2.2, 1.0);
-  blob.settings.opacity = finite_or(blob.settings.opacity, 0.35, 1.0, 1.0);
-  blob.config.output_volume = finite_or(blob.config.output_volume, 0.0, 1.0, 1.0);
-  blob.config.speech_rate = finite_or(blob.config.speech_rate, 0.75, 2.4, 1.0);
-  for (auto& m : blob.memories) m.importance_score = finite_or(m.importance_score, 0.0, 1.0, 0.5);
+  blob.settings.scale = finite_or(blob.settings.scale, models::kWindowScaleRange, 1.0);
+  blob.settings.opacity = finite_or(blob.settings.opacity, models::kWindowOpacityRange, 1.0);
+  blob.config.output_volume = finite_or(blob.config.output_volume, models::kVolumeRange, 1.0);
+  blob.config.speech_rate = finite_or(blob.config.speech_rate, models::kSpeechRateRange, 1.0);
+  for (auto& m : blob.memories) m.importance_score = finite_or(m.importance_score, kImportanceRange, 0.5);
 }
 
 // Message ids above this are not restored. The table hands out ids above the
@@ -134,8 +139,8 @@ std::string or_if_blank(const std::string& value, const std::string& fallback) {
   return text::is_blank(value) ? fallback : value;
 }
 
-std::string one_of_or(std::string_view value, std::initializer_list<std::string_view> allowed,
-                      std::string_view fallback) {
+// One of `allowed` (trimmed, lower-cased), or `fallback`.
+std::string one_of_or(std::string_view value, std::span<const std::string_view> allowed, std::string_view fallback) {
   const std::string v = text::trim_lower(value);
   for (auto a : allowed) {
     if (v == a) return v;
@@ -143,20 +148,16 @@ std::string one_of_or(std::string_view value, std::initializer_list<std::string_
   return std::string(fallback);
 }
 
+// One of a value set whose first member is the default.
+template <std::size_t N>
+std::string one_of(std::string_view value, const std::array<std::string_view, N>& set) {
+  return one_of_or(value, set, set.front());
+}
+
 std::optional<std::string> optional_sanitized(const std::optional<std::string>& value,
                                               std::optional<std::string> (*sanitize)(std::string_view)) {
   if (!value) return std::nullopt;
   return sanitize(*value);
-}
-
-std::string milestone_json(const std::vector<std::string>& list) {
-  std::string out = "[";
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (i) out += ',';
-    json::write_string(out, list[i]);
-  }
-  out += ']';
-  return out;
 }
 
 base::Status restore_rows(Connection& conn, const models::Clock& clock, const BackupBlob& blob) {
@@ -170,7 +171,7 @@ base::Status restore_rows(Connection& conn, const models::Clock& clock, const Ba
   const std::string now = models::now_iso(clock);
   const std::string created_at = or_if_blank(p.created_at, now);
   const std::string last_seen = or_if_blank(p.last_seen_at, now);
-  const std::string milestones = milestone_json(p.milestone_data);
+  const std::string milestones = text_list_json(p.milestone_data);
   const std::string last_nudge = or_if_blank(p.last_nudge_at, last_seen);
   const std::string last_hunger = or_if_blank(p.last_hunger_at, last_seen);
   const std::string last_energy = or_if_blank(p.last_energy_at, last_seen);
@@ -189,7 +190,7 @@ base::Status restore_rows(Connection& conn, const models::Clock& clock, const Ba
 
   const auto& w = blob.settings;
   const auto& c = blob.config;
-  std::string kesto_name(text::take_chars(trim_text(c.kesto_name), 36));
+  std::string kesto_name(text::take_chars(trim_text(c.kesto_name), models::kNameChars));
   if (kesto_name.empty()) kesto_name = std::string(models::kDefaultKestoName);
   if (auto s = conn.execute(
           "UPDATE settings SET position_x = ?1, position_y = ?2, width = ?3, height = ?4, always_on_top = ?5, "
@@ -198,22 +199,23 @@ base::Status restore_rows(Connection& conn, const models::Clock& clock, const Ba
           "communication_style = ?16, mic_input_device_id = ?17, speaker_output_device_id = ?18, "
           "output_volume = ?19, speech_rate = ?20, auto_start = ?21, onboarding_completed = ?22, "
           "updated_at = ?23 WHERE id = 1",
-          w.position_x, w.position_y, std::max<uint32_t>(w.width, 200), std::max<uint32_t>(w.height, 206),
-          w.always_on_top, std::clamp(w.scale, 0.4, 2.2), std::clamp(w.opacity, 0.35, 1.0),
+          w.position_x, w.position_y, std::max(w.width, models::kMinWindowWidth),
+          std::max(w.height, models::kMinWindowHeight), w.always_on_top, models::kWindowScaleRange.clamp(w.scale),
+          models::kWindowOpacityRange.clamp(w.opacity),
           std::string(c.language == "en" ? "en" : "id"), optional_sanitized(c.user_name, sanitize_name),
           optional_sanitized(c.user_about, sanitize_user_about), kesto_name, c.muted, c.sound_effects_enabled,
-          one_of_or(c.voice_profile, {"robot_f2", "robot_m1", "robot_m2", "robot_x1"}, "robot_f1"),
-          one_of_or(c.personality_style, {"work", "heart"}, "balance"),
-          one_of_or(c.communication_style, {"slang", "formal"}, "casual"),
+          one_of(c.voice_profile, models::kVoiceProfiles), one_of(c.personality_style, models::kPersonalityStyles),
+          one_of(c.communication_style, models::kCommunicationStyles),
           optional_sanitized(c.mic_input_device_id, sanitize_audio_device_id),
           optional_sanitized(c.speaker_output_device_id, sanitize_audio_device_id),
-          std::clamp(c.output_volume, 0.0, 1.0), std::clamp(c.speech_rate, 0.75, 2.4), c.auto_start,
+          models::kVolumeRange.clamp(c.output_volume), models::kSpeechRateRange.clamp(c.speech_rate), c.auto_start,
           c.onboarding_completed, models::now_iso(clock));
       !s) {
     return s;
   }
 
-  const std::string activity = one_of_or(p.activity_state, {"feeding", "resting", "forced_sleep"}, "idle");
+  static constexpr std::array<std::string_view, 3> kBusyActivities = {"feeding", "resting", "forced_sleep"};
+  const std::string activity = one_of_or(p.activity_state, kBusyActivities, "idle");
   const std::string activity_until = activity == "idle" ? std::string() : p.activity_until;
   std::string growth_stage = trimmed(p.growth_stage);
   if (growth_stage.empty()) growth_stage = "newborn";
@@ -262,7 +264,7 @@ base::Status restore_rows(Connection& conn, const models::Clock& clock, const Ba
     const auto type = trim_text(m.memory_type);
     const auto content = trim_text(m.content);
     if (type.empty() || content.empty()) continue;
-    if (auto s = insert.bind_all(type, content, std::clamp(m.importance_score, 0.0, 1.0), trim_text(m.created_at),
+    if (auto s = insert.bind_all(type, content, kImportanceRange.clamp(m.importance_score), trim_text(m.created_at),
                                   trim_text(m.updated_at));
         !s) {
       return s;

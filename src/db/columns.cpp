@@ -4,6 +4,11 @@
 
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
+#include "models/json.hpp"
+#include "text/text.hpp"
+
 namespace db {
 
 namespace {
@@ -38,6 +43,28 @@ base::Result<T> ranged(const Statement& stmt, int col) {
 }
 
 }  // namespace
+
+std::string text_list_json(const std::vector<std::string>& list) {
+  std::string out = "[";
+  for (const auto& entry : list) {
+    if (!text::is_valid_utf8(entry)) continue;
+    if (out.size() > 1) out += ',';
+    models::json::write_string(out, entry);
+  }
+  out += ']';
+  return out;
+}
+
+std::vector<std::string> parse_text_list(std::string_view text) {
+  const auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  std::vector<std::string> out;
+  if (!parsed.is_array()) return out;
+  for (const auto& item : parsed) {
+    if (!item.is_string()) return {};
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
 
 base::Error no_rows_error() {
   return base::Error(base::ErrorKind::not_found, "Query returned no rows");

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "db/connection.hpp"
+#include "models/record_fields.hpp"
 
 namespace db {
 
@@ -25,12 +28,31 @@ base::Result<bool> column_flag(const Statement& stmt, int col);
 base::Result<std::string> column_text(const Statement& stmt, int col);
 base::Result<std::optional<std::string>> column_optional_text(const Statement& stmt, int col);
 
+// A list of texts kept in one column as a JSON array of strings. An entry that
+// is not UTF-8 cannot be written as JSON: it alone is left out. A column that
+// is not such an array reads as the empty list.
+std::string text_list_json(const std::vector<std::string>& list);
+std::vector<std::string> parse_text_list(std::string_view text);
+
 // Steps a statement that has to return a row: false (done) is no_rows_error().
 base::Status step_to_row(Statement& stmt);
 
 // The one way a row is read: its columns left to right, each into its target
 // by the target's type (or with the reader given), the first conversion error
 // kept and the later reads skipped.
+// "a, b, c": the stored fields of a record with a field list, as columns.
+template <class Record>
+std::string column_list() {
+  std::string out;
+  const Record record{};
+  models::visit_fields(record, [&out](std::string_view key, const auto&, models::FieldUse use) {
+    if (use == models::FieldUse::derived) return;
+    if (!out.empty()) out += ", ";
+    out += key;
+  });
+  return out;
+}
+
 class RowReader {
  public:
   explicit RowReader(const Statement& stmt) : stmt_(stmt) {}
@@ -53,6 +75,21 @@ class RowReader {
   RowReader& operator()(uint32_t& out) { return read(column_u32, out); }
   RowReader& operator()(double& out) { return read(column_f64, out); }
   RowReader& operator()(bool& out) { return read(column_flag, out); }
+  RowReader& operator()(std::vector<std::string>& out) {
+    std::string text;
+    read(column_text, text);
+    if (!error_) out = parse_text_list(text);
+    return *this;
+  }
+
+  // Every stored field of a record with a field list, in its order.
+  template <class Record>
+  RowReader& record(Record& r) {
+    models::visit_fields(r, [this](std::string_view, auto& member, models::FieldUse use) {
+      if (use != models::FieldUse::derived) (*this)(member);
+    });
+    return *this;
+  }
 
   // Every column read, or the first error.
   base::Status status() && {

@@ -51,20 +51,15 @@ base::Result<std::vector<models::ChatMessage>> read_messages(Statement& stmt) {
     auto row = TRY(stmt.step());
     if (!row) break;
     models::ChatMessage m;
-    auto id = column_i64(stmt, 0);
-    if (!id) return std::unexpected(id.error());
-    m.id = *id;
-    for (auto [col, target] : {std::pair{1, &m.role}, {2, &m.content}, {3, &m.emotion}, {4, &m.created_at}}) {
-      auto v = TRY(column_text(stmt, col));
-      *target = std::move(v);
-    }
+    TRY(std::move(RowReader(stmt).record(m)).status());
     out.push_back(std::move(m));
   }
   return out;
 }
 
 base::Result<std::vector<models::ChatMessage>> recent_messages(Connection& conn, uint32_t limit) {
-  auto stmt = TRY(conn.prepare("SELECT id, role, content, emotion, created_at FROM messages ORDER BY id DESC LIMIT ?1"));
+  static const std::string kSelect = "SELECT " + column_list<models::ChatMessage>() + " FROM messages ORDER BY id DESC LIMIT ?1";
+  auto stmt = TRY(conn.prepare(kSelect));
   TRY(stmt.bind(1, limit));
   auto out = read_messages(stmt);
   if (out) std::reverse(out->begin(), out->end());

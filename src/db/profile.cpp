@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include <nlohmann/json.hpp>
 
 #include "db/columns.hpp"
 #include "models/level.hpp"
@@ -15,27 +14,6 @@ namespace {
 
 constexpr uint32_t kU32Max = std::numeric_limits<uint32_t>::max();
 
-std::string milestone_json(const std::vector<std::string>& list) {
-  nlohmann::json arr = nlohmann::json::array();
-  // An entry that is not UTF-8 cannot be written as JSON; it alone is left out, so
-  // one bad mark never costs the companion its other milestones.
-  for (const auto& entry : list) {
-    if (text::is_valid_utf8(entry)) arr.push_back(entry);
-  }
-  return arr.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::vector<std::string> parse_milestones(const std::string& text) {
-  const auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  std::vector<std::string> out;
-  if (!parsed.is_array()) return out;
-  for (const auto& item : parsed) {
-    if (!item.is_string()) return {};
-    out.push_back(item.get<std::string>());
-  }
-  return out;
-}
-
 uint64_t need64(uint32_t level) {
   return models::level_xp_required(level);
 }
@@ -43,28 +21,13 @@ uint64_t need64(uint32_t level) {
 }  // namespace
 
 base::Result<models::VoxaProfile> load_profile(Connection& conn) {
-  auto stmt = TRY(conn.prepare(
-      "SELECT created_at, days_alive, bond_level, level, level_xp, conversation_count, "
-      "active_days, last_seen_at, milestone_data, mood, hunger, energy, growth_stage, "
-      "last_nudge_at, activity_state, activity_until, feed_cooldown_until, "
-      "rest_cooldown_until, wake_pending, last_hunger_at, last_energy_at, "
-      "active_session_started_at, last_level_decay_at, last_wellness_nudge_at "
-      "FROM voxa_profile WHERE id = 1"));
+  static const std::string kSelect = "SELECT " + column_list<models::VoxaProfile>() + " FROM voxa_profile WHERE id = 1";
+  auto stmt = TRY(conn.prepare(kSelect));
   TRY(step_to_row(stmt));
 
   models::VoxaProfile p;
-  std::string milestones;
-  int64_t wake = 0;
-  RowReader row(stmt);
-  row(p.created_at)(p.days_alive)(p.bond_level)(p.level)(p.level_xp)(p.conversation_count)(p.active_days);
-  row(p.last_seen_at)(milestones)(p.mood)(p.hunger)(p.energy)(p.growth_stage)(p.last_nudge_at);
-  row(p.activity_state)(p.activity_until)(p.feed_cooldown_until)(p.rest_cooldown_until)(wake);
-  row(p.last_hunger_at)(p.last_energy_at)(p.active_session_started_at)(p.last_level_decay_at);
-  row(p.last_wellness_nudge_at);
-  TRY(std::move(row).status());
+  TRY(std::move(RowReader(stmt).record(p)).status());
 
-  p.wake_pending = wake == 1;
-  p.milestone_data = parse_milestones(milestones);
   p.bond_level = std::min<uint32_t>(p.bond_level, 100);
   if (p.level == 0) p.level = 1;
   sync_level_fields(p);
@@ -81,7 +44,7 @@ base::Status persist_profile(Connection& conn, const models::VoxaProfile& p) {
       "last_energy_at = ?20, active_session_started_at = ?21, last_level_decay_at = ?22, "
       "last_wellness_nudge_at = ?23 WHERE id = 1",
       p.days_alive, p.bond_level, p.level, p.level_xp, p.conversation_count, p.active_days, p.last_seen_at,
-      milestone_json(p.milestone_data), p.mood, p.hunger, p.energy, p.growth_stage, p.last_nudge_at, p.activity_state,
+      text_list_json(p.milestone_data), p.mood, p.hunger, p.energy, p.growth_stage, p.last_nudge_at, p.activity_state,
       p.activity_until, p.feed_cooldown_until, p.rest_cooldown_until, p.wake_pending, p.last_hunger_at,
       p.last_energy_at, p.active_session_started_at, p.last_level_decay_at, p.last_wellness_nudge_at);
 }

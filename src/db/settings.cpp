@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "db/columns.hpp"
+#include "models/limits.hpp"
 #include "models/preferences.hpp"
 #include "models/time.hpp"
 #include "text/text.hpp"
@@ -12,11 +13,11 @@ namespace db {
 
 namespace {
 
-constexpr uint32_t kMinWidth = 200;
-constexpr uint32_t kMinHeight = 206;
-constexpr std::size_t kNameChars = 36;
-constexpr std::size_t kAboutChars = 280;
-constexpr std::size_t kDeviceIdChars = 240;
+using models::kAboutChars;
+using models::kDeviceIdChars;
+using models::kMinWindowHeight;
+using models::kMinWindowWidth;
+using models::kNameChars;
 
 std::optional<std::string> trimmed_cut(std::string_view value, std::size_t max_chars) {
   const std::string_view t = text::trim(value);
@@ -26,16 +27,9 @@ std::optional<std::string> trimmed_cut(std::string_view value, std::size_t max_c
 
 // Clamps into [lo, hi]. A NaN (which SQLite would store as NULL and refuse)
 // takes the neutral 1.0, which lies inside both ranges used here.
-double clamp_number(double v, double lo, double hi) {
+double clamp_number(double v, models::Range range) {
   if (std::isnan(v)) return 1.0;
-  return std::clamp(v, lo, hi);
-}
-
-double clamp_volume(double v) {
-  return clamp_number(v, 0.0, 1.0);
-}
-double clamp_rate(double v) {
-  return clamp_number(v, 0.75, 2.4);
+  return range.clamp(v);
 }
 
 std::optional<std::string> optional_cut(const std::optional<std::string>& value, std::size_t max_chars) {
@@ -62,8 +56,8 @@ base::Result<models::AppConfig> write_preferences(Connection& conn, const models
       optional_cut(v.user_about, kAboutChars), kesto_name, v.muted, v.sound_effects_enabled,
       models::normalize_voice_profile(v.voice_profile), models::normalize_personality_style(v.personality_style),
       models::normalize_communication_style(v.communication_style), optional_cut(v.mic_input_device_id, kDeviceIdChars),
-      optional_cut(v.speaker_output_device_id, kDeviceIdChars), clamp_volume(v.output_volume),
-      clamp_rate(v.speech_rate), v.auto_start, models::now_iso(clock)));
+      optional_cut(v.speaker_output_device_id, kDeviceIdChars), clamp_number(v.output_volume, models::kVolumeRange),
+      clamp_number(v.speech_rate, models::kSpeechRateRange), v.auto_start, models::now_iso(clock)));
   return load_app_config(conn);
 }
 
@@ -97,17 +91,14 @@ std::optional<std::string> sanitize_kesto_name(std::string_view value) {
 }
 
 base::Result<models::WindowSettings> load_settings(Connection& conn) {
-  auto stmt = TRY(conn.prepare(
-      "SELECT position_x, position_y, width, height, always_on_top, scale, opacity, updated_at FROM settings "
-      "WHERE id = 1"));
+  static const std::string kSelect = "SELECT " + column_list<models::WindowSettings>() + " FROM settings WHERE id = 1";
+  auto stmt = TRY(conn.prepare(kSelect));
   TRY(step_to_row(stmt));
 
   models::WindowSettings s;
-  RowReader r(stmt);
-  r(s.position_x)(s.position_y)(s.width)(s.height)(s.always_on_top)(s.scale)(s.opacity)(s.updated_at);
-  TRY(std::move(r).status());
-  s.width = std::max(s.width, kMinWidth);
-  s.height = std::max(s.height, kMinHeight);
+  TRY(std::move(RowReader(stmt).record(s)).status());
+  s.width = std::max(s.width, kMinWindowWidth);
+  s.height = std::max(s.height, kMinWindowHeight);
   return s;
 }
 
@@ -116,7 +107,7 @@ base::Status save_settings(Connection& conn, const models::Clock& clock, const m
   return conn.execute(
       "UPDATE settings SET position_x = ?1, position_y = ?2, width = ?3, height = ?4, always_on_top = ?5, "
       "scale = ?6, opacity = ?7, updated_at = ?8 WHERE id = 1",
-      position_x, position_y, std::max(width, kMinWidth), std::max(height, kMinHeight), snapshot.always_on_top,
+      position_x, position_y, std::max(width, kMinWindowWidth), std::max(height, kMinWindowHeight), snapshot.always_on_top,
       snapshot.scale, snapshot.opacity, models::now_iso(clock));
 }
 
@@ -151,8 +142,8 @@ base::Result<models::AppConfig> load_app_config(Connection& conn) {
   c.communication_style = models::normalize_communication_style(communication.value_or("casual"));
   c.mic_input_device_id = mic ? sanitize_audio_device_id(*mic) : std::nullopt;
   c.speaker_output_device_id = speaker ? sanitize_audio_device_id(*speaker) : std::nullopt;
-  c.output_volume = clamp_volume(volume);
-  c.speech_rate = clamp_rate(rate);
+  c.output_volume = clamp_number(volume, models::kVolumeRange);
+  c.speech_rate = clamp_number(rate, models::kSpeechRateRange);
   c.auto_start = auto_start;
   c.onboarding_completed = onboarding;
   return c;

@@ -6,65 +6,13 @@
 #include <fmt/format.h>
 
 #include "models/attachment.hpp"
-#include "text/text.hpp"
+#include "models/json_args.hpp"
 
 namespace shell {
 
 using nlohmann::json;
-
-namespace {
-
-// Long strings are shortened in error texts: the reason names the value, it
-// does not echo a whole payload back.
-constexpr std::size_t kDescribedChars = 48;
-
-std::string quoted(const std::string& s) {
-  const std::string_view cut = text::take_chars(s, kDescribedChars);
-  std::string shown = json(std::string(cut)).dump(-1, ' ', false, json::error_handler_t::replace);
-  if (cut.size() < s.size()) shown.insert(shown.size() - 1, "...");
-  return shown;
-}
-
-}  // namespace
-
-std::string describe_json_value(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return fmt::format("boolean `{}`", value.get<bool>());
-    case json::value_t::number_unsigned:
-      return fmt::format("integer `{}`", value.get<uint64_t>());
-    case json::value_t::number_integer:
-      return fmt::format("integer `{}`", value.get<int64_t>());
-    case json::value_t::number_float: {
-      // The JSON writer turns a non-finite float into null; name it instead.
-      const double d = value.get<double>();
-      if (std::isnan(d)) return "floating point `NaN`";
-      if (std::isinf(d)) return d < 0 ? "floating point `-inf`" : "floating point `inf`";
-      return fmt::format("floating point `{}`", value.dump());
-    }
-    case json::value_t::string:
-      return "string " + quoted(value.get_ref<const std::string&>());
-    case json::value_t::array:
-      return "sequence";
-    case json::value_t::object:
-      return "map";
-    case json::value_t::binary:
-      return "byte array";
-    case json::value_t::discarded:
-      break;
-  }
-  return "unknown value";
-}
-
-std::string invalid_type(const json& value, std::string_view expected) {
-  return fmt::format("invalid type: {}, expected {}", describe_json_value(value), expected);
-}
-
-std::string invalid_value(const json& value, std::string_view expected) {
-  return fmt::format("invalid value: {}, expected {}", describe_json_value(value), expected);
-}
+using models::json::invalid_type;
+using models::json::invalid_value;
 
 ArgReader::ArgReader(std::string_view command, const json& args)
     : command_(command), args_(args.is_object() ? &args : nullptr) {}
@@ -76,11 +24,11 @@ const json* ArgReader::find(std::string_view key) const {
 }
 
 base::Error ArgReader::error(std::string_view key, std::string_view reason) const {
-  return base::Error(base::ErrorKind::invalid, fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason));
+  return base::Error(base::ErrorKind::invalid, models::json::invalid_arg(command_, key, reason));
 }
 
 base::Error ArgReader::missing(std::string_view key) const {
-  return error(key, fmt::format("command {} missing required key {}", command_, key));
+  return base::Error(base::ErrorKind::invalid, models::json::missing_arg(command_, key));
 }
 
 base::Result<std::string> ArgReader::text(std::string_view key) const {

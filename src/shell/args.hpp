@@ -15,12 +15,8 @@
 
 namespace shell {
 
-
-// "invalid type: null, expected a string" and the like: the found value's kind
-// (and, for a scalar, the value itself) and what the reader wanted.
-std::string describe_json_value(const nlohmann::json& value);
-std::string invalid_type(const nlohmann::json& value, std::string_view expected);
-std::string invalid_value(const nlohmann::json& value, std::string_view expected);
+// An argument's reason reads "invalid type: null, expected a string" and the
+// like (models/json_args.hpp, shared with the desktop plugins).
 
 // Reads a command's arguments by key. Each reader answers the value or the full
 // argument error, "invalid args `{key}` for command `{command}`: {reason}".

@@ -3,14 +3,15 @@
 #include <string>
 
 #include "base/result.hpp"
+#include "models/limits.hpp"
 #include "models/records.hpp"
 #include "shell/app_state.hpp"
 #include "shell/window.hpp"
 
 namespace shell {
 
-inline constexpr uint32_t kMinWindowWidth = 200;
-inline constexpr uint32_t kMinWindowHeight = 206;
+using models::kMinWindowHeight;
+using models::kMinWindowWidth;
 inline constexpr const char* kMainWindowMissing = "main window not found";
 
 // Puts a stored placement on a window: minimum size 200 x 206, the size raised
