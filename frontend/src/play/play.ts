@@ -1,5 +1,6 @@
 // The companion's own life, put together for the shell: shows, care,
 // idle behaviours and challenges, with their loops for the timer table.
+import type { Random } from "../core/random";
 import type { LoopSpec } from "../state/loops";
 import type { ShellState } from "../state/shellState";
 import { createCare, type Care, type PetAction } from "./care";
@@ -19,6 +20,8 @@ export interface PlayHooks {
 }
 
 export interface Play {
+  /** The page's injected random source (the mini games draw from it too). */
+  random: Random;
   stage: Stage;
   care: Care;
   idle: Idle;
@@ -38,6 +41,7 @@ export function createPlay(ctx: PlayContext, hooks: PlayHooks): Play {
   });
   const idle = createIdle(ctx, stage, hooks);
   return {
+    random: ctx.random,
     stage,
     care,
     idle,
