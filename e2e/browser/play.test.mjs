@@ -82,7 +82,19 @@ async function openPage(options = {}) {
   await browser.page.clock.install({ time: START });
   await browser.page.goto(server.url);
   await browser.page.waitForSelector('[data-testid="character"]');
+  // From here on time moves only when a test runs the clock.
+  const pageNow = await browser.page.evaluate(() => Date.now());
+  await browser.page.clock.pauseAt(pageNow + 1_000);
   return browser;
+}
+
+/** Polls from outside the page (its own timers are stopped with the clock). */
+async function until(page, fn, arg) {
+  for (let i = 0; i < 200; i++) {
+    if (await page.evaluate(fn, arg)) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`timed out waiting for ${fn}`);
 }
 
 const bubblesMatching = (page, source) =>
@@ -130,7 +142,7 @@ describe("the companion's own life", () => {
       await page.dblclick('[data-testid="character"]');
       await page.waitForSelector('[data-testid="pet-feed"]');
       await page.click('[data-testid="pet-feed"]');
-      await page.waitForFunction(() => window.__calls.some((c) => c.cmd === "perform_pet_action"));
+      await until(page, () => window.__calls.some((c) => c.cmd === "synthesize_speech"));
       await page.clock.runFor(100);
       assert.equal(await page.textContent('[data-testid="status-chip"]'), "Makan");
       assert.equal(await page.textContent('[data-testid="bubble"]'), refusal);
@@ -157,9 +169,9 @@ describe("the companion's own life", () => {
       for (let i = 1; i <= 2; i++) {
         const clue = await page.textContent('[data-testid="game-question"]');
         const cell = /[ABC][123]/.exec(clue)[0];
-        await page.waitForSelector(`[data-testid="game-cell-${cell}"]:not([disabled])`);
+        await until(page, (c) => !document.querySelector(`[data-testid="game-cell-${c}"]`).disabled, cell);
         await page.click(`[data-testid="game-cell-${cell}"]`);
-        await page.waitForFunction((n) => window.__calls.filter((c) => c.cmd === "perform_pet_action").length >= n, i);
+        await until(page, (n) => window.__calls.filter((c) => c.cmd === "perform_pet_action").length >= n, i);
         await page.clock.runFor(50);
       }
       assert.equal(await page.textContent('[data-testid="game-wins"]'), "2");
