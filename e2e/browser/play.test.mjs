@@ -120,7 +120,9 @@ describe("the companion's own life", () => {
       assert.ok(challenges[0] >= START + 100_000, "not before 100 s of quiet");
       const naps = await bubblesMatching(page, NAP);
       assert.ok(naps.every((at) => at >= START + 240_000));
-      await page.clock.runFor(2 * 3_600_000 + 5 * 60_000 - 839_000);
+      // Jump most of the way (due timers fire once), then let the loops tick.
+      await page.clock.fastForward(2 * 3_600_000 - 839_000);
+      await page.clock.runFor(5 * 60_000);
       const reminders = await bubblesMatching(page, REMINDER);
       assert.ok(reminders.length >= 1, "a long-online reminder after 2 h");
       assert.ok(reminders[0] >= START + 7_200_000);
