@@ -1,6 +1,11 @@
 // The browser-mode backup text: "TAVIZO_BACKUP::" + Base64 of the scrambled
 // UTF-8 JSON of the blob. It shares the prefix and the format tag with the
 // back end's backups and nothing else, so neither side reads the other's.
+//
+// The scrambling is obfuscation, not encryption: its seed is a fixed part of
+// the file format (changing it would make every saved browser backup
+// unreadable), anyone with this page can undo it, and so no secret (keys,
+// session tokens) ever goes into a backup.
 
 export const BACKUP_PREFIX = "TAVIZO_BACKUP::";
 export const BACKUP_FORMAT = "tavizo-backup-v1";

@@ -176,6 +176,20 @@ export function mergeArgs(input: Record<string, unknown>): MergeProgressArgs | n
   return Object.keys(out).length === 0 ? null : out;
 }
 
+export interface SaveDialogOptions {
+  title: string;
+  defaultPath: string;
+  filters: Array<{ name: string; extensions: string[] }>;
+}
+
+/** What the shell's updater says of a newer version. */
+export interface AppUpdateInfo {
+  version: string;
+  currentVersion?: string;
+  notes?: string;
+  pubDate?: string;
+}
+
 export interface Bridge {
   bootstrapVoxa(): Promise<BootstrapPayload>;
   exportLocalBackup(): Promise<string>;
@@ -196,6 +210,16 @@ export interface Bridge {
   setAutostartEnabled(enabled: boolean): Promise<boolean>;
   readAutostartEnabled(): Promise<boolean>;
   readAppVersion(): Promise<string>;
+  /** The shell's save dialog; the chosen path (or list of paths), null when cancelled. */
+  saveFileDialog(options: SaveDialogOptions): Promise<string | string[] | null>;
+  /** Writes UTF-8 text to a path the user chose in the save dialog. */
+  writeTextFile(path: string, contents: string): Promise<void>;
+  /** Asks the shell's updater; null when there is no newer version (and outside the shell). */
+  checkAppUpdate(): Promise<AppUpdateInfo | null>;
+  /** Downloads, verifies and installs the update that the last check found. */
+  downloadAndInstallAppUpdate(): Promise<void>;
+  /** Starts the program again (the installed version after an update). */
+  restartApp(): Promise<void>;
   listen(event: string, handler: (event: ShellEvent) => void): Promise<Unlisten>;
   /** Inside the shell: starts moving the window with the pointer. */
   startDragging(): Promise<void>;
@@ -310,6 +334,43 @@ export function createBridge(deps: BridgeDeps): Bridge {
       if (!host) return "web";
       const version = await shell(host, "plugin:app|version", {});
       return typeof version === "string" ? version : String(version);
+    },
+    async saveFileDialog(options) {
+      const host = hostOf();
+      if (!host) throw new Error("the save dialog needs the desktop shell");
+      const chosen = await shell(host, "plugin:dialog|save", { ...options });
+      if (typeof chosen === "string") return chosen;
+      if (Array.isArray(chosen)) return chosen.filter((p): p is string => typeof p === "string");
+      return null;
+    },
+    async writeTextFile(path, contents) {
+      const host = hostOf();
+      if (!host) throw new Error("writing files needs the desktop shell");
+      await shell(host, "plugin:fs|write_text_file", { path, contents });
+    },
+    async checkAppUpdate() {
+      const host = hostOf();
+      if (!host) return null;
+      const found = await shell(host, "plugin:updater|check", {});
+      if (!found || typeof found !== "object") return null;
+      const record = found as Record<string, unknown>;
+      if (typeof record.version !== "string" || record.version === "") return null;
+      return {
+        version: record.version,
+        currentVersion: typeof record.currentVersion === "string" ? record.currentVersion : undefined,
+        notes: typeof record.notes === "string" ? record.notes : undefined,
+        pubDate: typeof record.pubDate === "string" ? record.pubDate : undefined,
+      };
+    },
+    async downloadAndInstallAppUpdate() {
+      const host = hostOf();
+      if (!host) throw new Error("updates need the desktop shell");
+      await shell(host, "plugin:updater|download_and_install", {});
+    },
+    async restartApp() {
+      const host = hostOf();
+      if (!host) throw new Error("restarting needs the desktop shell");
+      await shell(host, "plugin:process|restart", {});
     },
     async listen(event, handler) {
       const host = hostOf();

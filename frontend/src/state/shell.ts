@@ -39,6 +39,8 @@ import { domMeasure, emptyMeasure, type PageMeasure } from "./windowDom";
 import { windowOps } from "./windowHost";
 import { createWindowModes, type WindowModes } from "./windowModes";
 import { createCloudController, type CloudController, type CloudEnv } from "../cloud/controller";
+import { createFlows, type Flows } from "../flows/flows";
+import type { CloudAccountSeam, KeyValueStorage } from "../flows/types";
 
 export interface ShellDeps {
   bridge: Bridge;
@@ -63,6 +65,11 @@ export interface ShellDeps {
   measure?: () => PageMeasure;
   /** Browser storage for the panel size (window.localStorage by default). */
   storage?: Pick<Storage, "getItem" | "setItem"> | null;
+  /** Browser storage of the update schedule; localStorage by default. */
+  updaterStorage?: KeyValueStorage | null;
+  confirm?: (message: string) => boolean;
+  download?: (fileName: string, text: string) => void;
+  cloudAccount?: CloudAccountSeam | null;
 }
 
 export interface ShellActions {
@@ -136,6 +143,8 @@ export interface Shell {
   pointer: Pointer;
   actions: ShellActions;
   cloud: CloudController;
+  /** Backup, reset and update. */
+  flows: Flows;
   /** Starts the boot sequence and the loops. */
   start(): Promise<void>;
   /** Unmount: stops every timer and drops late results. */
@@ -378,10 +387,28 @@ export function createShell(deps: ShellDeps): Shell {
   const pointerRef = pointer;
   pointerRef.setLines({ click: () => play.idle.clickLine(), moved: (d) => play.idle.movedLine(d) });
 
+  const flows = createFlows({
+    store,
+    bridge,
+    clock,
+    desktop,
+    log,
+    faces,
+    bubble,
+    chip,
+    sounds: deps.sounds ?? null,
+    storage: deps.updaterStorage,
+    track: deps.track,
+    confirm: deps.confirm,
+    download: deps.download,
+    cloud: deps.cloudAccount ?? null,
+  });
+
   const stopAll = () => {
     mounted = false;
     windowModes.stop();
     pointerRef.stop();
+    flows.updater.stop();
     stopReactions();
     play.stop();
     voice.stop();
@@ -409,10 +436,12 @@ export function createShell(deps: ShellDeps): Shell {
     pointer: pointerRef,
     actions,
     cloud,
+    flows,
     async start() {
       setOnline(deps.online);
       void voice.start();
       cloud.start();
+      flows.updater.start();
       scheduler = startLoops(store, clock, [...shellLoops({ store, clock, actions, faces, desktop }), ...play.loops(), ...cloud.loops]);
       const cloudRestore = deps.cloudRestore ?? (cloud.configured ? cloud.bootRestore : undefined);
       await runBoot({ store, bridge, desktop, log, mounted: () => mounted, cloudRestore });

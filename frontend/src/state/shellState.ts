@@ -76,6 +76,13 @@ export interface ShellState {
   patchNotes: PatchNote[];
   leaderboard: LeaderboardEntry[];
   feedbackSubmitting: boolean;
+  /** Export and import share it. */
+  backupBusy: boolean;
+  resetBusy: boolean;
+  /** The found version, or the current one when there is none; null until a check. */
+  appLatestVersion: string | null;
+  appUpdateChecking: boolean;
+  appUpdateNotice: string | null;
 }
 
 export function initialShellState(now: number, online: boolean, panelSize = { width: 460, height: 520 }): ShellState {
@@ -126,6 +133,11 @@ export function initialShellState(now: number, online: boolean, panelSize = { wi
     patchNotes: [],
     leaderboard: [],
     feedbackSubmitting: false,
+    backupBusy: false,
+    resetBusy: false,
+    appLatestVersion: null,
+    appUpdateChecking: false,
+    appUpdateNotice: null,
   };
 }
 
