@@ -143,6 +143,18 @@ std::string field(std::string_view block, size_t at, size_t len) {
   return std::string(f.substr(0, f.find('\0')));
 }
 
+// The host of an https URL, lower-cased, without port or user part.
+std::string host_of(std::string_view url) {
+  auto rest = url.substr(url.find("://") + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (const auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+  if (!rest.empty() && rest.front() == '[') return std::string(rest.substr(0, rest.find(']') + 1));
+  std::string host(rest.substr(0, rest.find(':')));
+  for (auto& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  while (!host.empty() && host.back() == '.') host.pop_back();
+  return host;
+}
+
 }  // namespace
 
 base::Result<std::string> executable_from_package(std::string_view package, const std::string& name) {
@@ -179,6 +191,13 @@ base::Result<std::string> executable_from_package(std::string_view package, cons
 base::Result<std::optional<Update>> check(const Settings& settings) {
   if (settings.endpoints.empty()) return base::fail(ErrorKind::invalid, "no updater endpoint is configured");
   for (const auto& endpoint : settings.endpoints) TRY(check_secure_url(endpoint));
+  // A build without an update server names a host under the reserved
+  // ".invalid" domain, which never resolves: no lookup is even tried.
+  for (const auto& endpoint : settings.endpoints) {
+    const std::string host = host_of(endpoint);
+    if (host == "invalid" || host.ends_with(".invalid"))
+      return base::fail(ErrorKind::invalid, "no update server is configured for this build");
+  }
   const auto current = parse_version(settings.current_version);
   if (!current)
     return base::fail(ErrorKind::internal, "the running version `" + settings.current_version + "` is not a semantic version");

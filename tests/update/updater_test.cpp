@@ -11,6 +11,7 @@
 
 #include "text/base64.hpp"
 #include "update/manifest.hpp"
+#include "update/service.hpp"
 #include "update_server.hpp"
 
 namespace {
@@ -240,6 +241,14 @@ TEST_F(UpdaterTest, OnlyHttpsEndpointsAreAsked) {
   expect_untouched();
 }
 
+TEST_F(UpdaterTest, ABuildWithoutAnUpdateServerAsksNobody) {
+  auto s = settings();
+  s.endpoints = {"https://updates.tavizo.invalid/releases/latest.json"};
+  auto found = update::check(s);
+  ASSERT_FALSE(found.has_value());
+  EXPECT_EQ(found.error().text, "no update server is configured for this build");
+}
+
 TEST_F(UpdaterTest, AnUntrustedCertificateIsRefused) {
   publish(tar_manifest("0.2.0", signed_tarball()));
   auto s = settings();
@@ -255,6 +264,29 @@ TEST_F(UpdaterTest, NoContentMeansNoUpdate) {
   auto found = update::check(settings());
   ASSERT_TRUE(found.has_value()) << found.error();
   EXPECT_FALSE(found->has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UpdaterTest, TheServiceInstallsWhatItsCheckFound) {
+  publish(tar_manifest("0.2.0", signed_tarball()));
+  update::Service service(settings());
+  EXPECT_EQ(service.restart_program(), program);
+  auto found = service.check();
+  ASSERT_TRUE(found.has_value()) << found.error();
+  EXPECT_EQ(found->dump(),
+            R"({"currentVersion":"0.1.10","notes":"Fixes","pubDate":"2026-12-01T10:00:00Z","version":"0.2.0"})");
+  auto installed = service.download_and_install();
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  EXPECT_TRUE(installed->is_null());
+  EXPECT_EQ(run({service.restart_program().string()}), 1);
+
+  publish(tar_manifest("0.1.10", signed_tarball()));
+  auto none = service.check();
+  ASSERT_TRUE(none.has_value()) << none.error();
+  EXPECT_TRUE(none->is_null());
 }
 
 }  // namespace
