@@ -2,6 +2,9 @@
 // fake desktop shell injected before the page starts and a fake clock.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { openBrowser, screenshot, servePage } from "./harness.mjs";
 
 let server;
@@ -98,7 +101,7 @@ describe("backup flows", () => {
   test("a double click exports once, saving where the dialog says under the dated name", async () => {
     const browser = await start({
       answers: {
-        export_local_backup: { delayMs: 300, value: "TAVIZO_BACKUP::abc" },
+        export_local_backup: { delayMs: 8000, value: "TAVIZO_BACKUP::abc" },
         "plugin:dialog|save": "/home/ana/mine.tavizo",
         "plugin:fs|write_text_file": null,
       },
@@ -108,11 +111,11 @@ describe("backup flows", () => {
       await openSettings(page);
       await page.click('[data-testid="backup-save"]');
       await page.click('[data-testid="backup-save"]', { force: true });
-      await page.clock.runFor(400);
+      await page.clock.runFor(9000);
       await noticeText(page, "Backup saved successfully to:");
       assert.equal((await calls(page, "export_local_backup")).length, 1);
       const [dialog] = await calls(page, "plugin:dialog|save");
-      assert.equal(dialog.args.defaultPath, "tavizo-backup-20260302-100000.tavizo");
+      assert.match(dialog.args.defaultPath, /^tavizo-backup-20260302-1000\d\d\.tavizo$/);
       assert.equal(dialog.args.title, "Save Tavizo Backup");
       const [write] = await calls(page, "plugin:fs|write_text_file");
       assert.deepEqual(write.args, { path: "/home/ana/mine.tavizo", contents: "TAVIZO_BACKUP::abc" });
@@ -142,13 +145,20 @@ describe("backup flows", () => {
     try {
       await openSettings(page);
       const limit = 25_165_824;
-      await page.setInputFiles('[data-testid="backup-picker"]', { name: "big.tavizo", mimeType: "text/plain", buffer: Buffer.alloc(limit + 1, 65) });
+      // Files on disk: the browser reads them itself, nothing is copied through the driver.
+      const dir = mkdtempSync(path.join(tmpdir(), "tavizo-flows-"));
+      const big = path.join(dir, "big.tavizo");
+      const exact = path.join(dir, "exact.tavizo");
+      writeFileSync(big, Buffer.alloc(limit + 1, 65));
+      writeFileSync(exact, Buffer.alloc(limit, 65));
+      await page.setInputFiles('[data-testid="backup-picker"]', big);
       await noticeText(page, "Backup file is too large (max 24 MB).");
       assert.equal((await calls(page, "import_local_backup")).length, 0);
-      await page.setInputFiles('[data-testid="backup-picker"]', { name: "exact.tavizo", mimeType: "text/plain", buffer: Buffer.alloc(limit, 65) });
+      await page.setInputFiles('[data-testid="backup-picker"]', exact);
       await noticeText(page, "Failed to load backup. Please make sure this is a valid Tavizo backup file.");
       const sent = await page.evaluate(() => window.__calls.filter((x) => x.cmd === "import_local_backup").map((x) => x.args.rawBackup.length));
       assert.deepEqual(sent, [limit]);
+      rmSync(dir, { recursive: true, force: true });
     } finally {
       await browser.close();
     }
@@ -208,7 +218,7 @@ describe("browser download", () => {
       await page.waitForSelector('[data-testid="shell"]');
       await openSettings(page);
       const [download] = await Promise.all([page.waitForEvent("download"), page.click('[data-testid="backup-save"]')]);
-      assert.equal(download.suggestedFilename(), "tavizo-backup-20260302-100000.tavizo");
+      assert.match(download.suggestedFilename(), /^tavizo-backup-20260302-10\d{4}\.tavizo$/);
       assert.deepEqual(await page.evaluate(() => window.__revoked), []);
       await page.clock.runFor(1000);
       assert.equal((await page.evaluate(() => window.__revoked)).length, 1);

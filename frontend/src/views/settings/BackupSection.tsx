@@ -1,6 +1,6 @@
 // Backup save/load and account reset in the settings view. The flows are the
 // shell's; this block holds the buttons and shows what they report.
-import { useRef } from "preact/hooks";
+import { useRef, useState } from "preact/hooks";
 import { text } from "../../lines/shellTexts";
 import { BACKUP_ACCEPT } from "../../flows/backup";
 import {
@@ -22,9 +22,12 @@ export function BackupSection({ shell, showNotice }: SettingsSectionProps) {
   const backupBusy = useSelect(shell.store, (s) => s.backupBusy);
   const resetBusy = useSelect(shell.store, (s) => s.resetBusy);
   const picker = useRef<HTMLInputElement>(null);
+  // The panel's notice sits under this modal, so the last result also shows here.
+  const [last, setLast] = useState<{ where: "backup" | "reset"; message: string } | null>(null);
 
   const save = async () => {
     const result = await shell.flows.exportBackup();
+    setLast({ where: "backup", message: result.message });
     showNotice(result.message, result.ok ? 2800 : 3600);
   };
   const load = async (event: Event) => {
@@ -34,11 +37,13 @@ export function BackupSection({ shell, showNotice }: SettingsSectionProps) {
     input.value = "";
     if (!file) return;
     const result = await shell.flows.importBackup(file);
+    setLast({ where: "backup", message: result.message });
     showNotice(result.message, result.ok ? 3200 : 4200);
   };
   const reset = async () => {
     if (shell.store.get().resetBusy) return;
     const result = await shell.flows.resetAccount();
+    setLast({ where: "reset", message: result.message });
     showNotice(result.message, result.ok ? 3600 : 4600);
   };
 
@@ -54,6 +59,11 @@ export function BackupSection({ shell, showNotice }: SettingsSectionProps) {
         <button type="button" data-testid="backup-load" disabled={backupBusy} onClick={() => picker.current?.click()}>
           {text(backupBusy ? PROCESSING : LOAD_BUTTON, language)}
         </button>
+        {last?.where === "backup" && (
+          <p class="tavizo-settings-note" role="status" data-testid="settings-notice">
+            {last.message}
+          </p>
+        )}
       </section>
       <section class="tavizo-settings-block tavizo-settings-reset" data-testid="settings-reset">
         <h3>{RESET_HEADING}</h3>
@@ -61,6 +71,11 @@ export function BackupSection({ shell, showNotice }: SettingsSectionProps) {
         <button type="button" data-testid="reset-account" disabled={resetBusy} onClick={() => void reset()}>
           {text(resetBusy ? RESETTING : RESET_BUTTON, language)}
         </button>
+        {last?.where === "reset" && (
+          <p class="tavizo-settings-note" role="status" data-testid="settings-notice">
+            {last.message}
+          </p>
+        )}
       </section>
     </>
   );
