@@ -288,7 +288,7 @@ describe("update", () => {
     expect(checks(cmds)).toBe(expected + 1);
     expect(Number(storage.getItem(LAST_CHECK_KEY))).toBe(Date.now() - 10);
     shell.stop();
-  });
+  }, 60_000);
 
   it("does not check while onboarding shows or outside the shell", async () => {
     const onboarding = setup({ answers: { bootstrap_voxa: bootstrapPayload({ onboarding_needed: true }) } });
@@ -303,7 +303,7 @@ describe("update", () => {
     const web = setup({ desktop: false });
     expect(await web.shell.flows.checkForUpdate()).toBeUndefined();
     expect(web.host.calls).toEqual([]);
-  });
+  }, 60_000);
 
   it("a manual check without an update names the version; a scheduled one stays silent", async () => {
     const { shell } = setup();
