@@ -9,17 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/context.hpp"
-#include "desktop/permissions.hpp"
-#include "desktop/plugins.hpp"
-#include "desktop/shortcut.hpp"
-#include "desktop/window.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/window.hpp"
 
-typedef struct _WebKitWebView WebKitWebView;
-typedef struct _WebKitWebContext WebKitWebContext;
-
 namespace desktop {
+
+struct AppCore;
 
 struct RunOptions {
   bool automation = false;           // WebKitWebDriver drives the window's own webview
@@ -33,7 +28,9 @@ struct RunOptions {
 
 // The application handle on GTK + WebKit: the window `main` with its webview,
 // the asset server, the bridge and its permission gate, events and shortcuts.
-// Lives on the main thread; `emit` may be called from any thread.
+// Lives on the main thread; `emit` may be called from any thread. The parts
+// live in their own files: webview.cpp (set-up and signals), router.cpp
+// (requests to commands and plugins), plugins/ (one file a module).
 class DesktopApp final : public shell::App {
  public:
   DesktopApp(const AppContext& context, RunOptions options);
@@ -54,10 +51,8 @@ class DesktopApp final : public shell::App {
   void emit(std::string_view event, const nlohmann::json& payload) override;
   base::Status register_global_shortcut(std::string_view accelerator, shell::ShortcutHandler handler) override;
 
-  struct Core;  // what queued callbacks share with the app
-
  private:
-  std::shared_ptr<Core> core_;
+  std::shared_ptr<AppCore> core_;  // shared with queued callbacks
 };
 
 }  // namespace desktop

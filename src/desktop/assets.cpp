@@ -154,7 +154,7 @@ AssetResponse serve_asset(const AssetSet& assets, std::string_view raw_path) {
   if (!found) return failure("asset not found: " + path);
 
   auto bytes = brotli_decompress(found->compressed);
-  if (!bytes) return failure("asset " + path + " is unreadable: " + bytes.error());
+  if (!bytes) return failure("asset " + path + " is unreadable: " + bytes.error().text);
   response.content_type = content_type_for(key, *bytes);
   response.body = std::move(*bytes);
   return response;

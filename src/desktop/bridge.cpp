@@ -71,7 +71,7 @@ struct FaultOnly : nlohmann::json_sax<json> {
 
 // The parsed value, or the JSON reader's own description of the fault. No
 // exception is thrown: a hostile page could make every message a slow one.
-std::expected<json, std::string> parse_json(std::string_view text) {
+base::Result<json> parse_json(std::string_view text) {
   json value = json::parse(text, nullptr, false);
   if (!value.is_discarded()) return value;
   FaultOnly sax;
@@ -175,7 +175,7 @@ std::optional<std::string> string_member(const std::vector<RawMember>& members, 
 std::optional<std::pair<std::string, std::string>> unreadable_argument(std::string_view args) {
   for (const auto& m : raw_members(args)) {
     auto value = parse_json(m.value);
-    if (!value) return std::pair{m.key, "the value is not valid JSON: " + value.error()};
+    if (!value) return std::pair{m.key, "the value is not valid JSON: " + value.error().text};
   }
   return std::nullopt;
 }
@@ -224,14 +224,14 @@ std::string well_formed_message_text(std::string_view text) {
   return out;
 }
 
-std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view text) {
+base::Result<BridgeRequest> parse_bridge_request(std::string_view text) {
   auto message = parse_json(text);
   if (!message) {
     // Only a text the strict reader refused is copied and repaired.
     const std::string repaired = well_formed_message_text(text);
     if (repaired != text) message = parse_json(repaired);
   }
-  if (!message) return std::unexpected("bridge message is not valid JSON: " + message.error());
+  if (!message) return std::unexpected("bridge message is not valid JSON: " + message.error().text);
   if (!message->is_object()) return std::unexpected("bridge message is not a JSON object");
   BridgeRequest request;
   const auto id = message->find("id");
@@ -272,7 +272,7 @@ BridgeIntake read_bridge_message(std::string_view text, std::string_view token) 
   intake.request.id = id_value->get<std::int64_t>();
   intake.request.page = std::move(*page);
   intake.request.token = std::string(token);
-  intake.error = std::move(parsed.error());
+  intake.error = std::move(parsed.error().text);
   if (auto cmd = string_member(members, "cmd")) {
     intake.request.cmd = std::move(*cmd);
     if (const RawMember* args = member(members, "args"); args && !parse_json(args->value)) {

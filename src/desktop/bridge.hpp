@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "base/result.hpp"
 
 namespace desktop {
 
@@ -22,7 +23,7 @@ struct BridgeRequest {
 };
 
 // Reads the message strictly after making its text well-formed (below).
-std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view text);
+base::Result<BridgeRequest> parse_bridge_request(std::string_view text);
 
 // The message text with ill-formed UTF-8 replaced by U+FFFD and every escaped
 // lone UTF-16 surrogate ("\ud800" without its trail, or a trail alone) replaced

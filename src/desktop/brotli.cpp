@@ -20,7 +20,7 @@ std::string brotli_compress(std::string_view bytes) {
   return out;
 }
 
-std::expected<std::string, std::string> brotli_decompress(std::span<const std::uint8_t> stream) {
+base::Result<std::string> brotli_decompress(std::span<const std::uint8_t> stream) {
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
   if (!state) return std::unexpected("brotli decoder could not be created");

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "base/result.hpp"
 
 namespace desktop {
 
@@ -13,6 +14,6 @@ std::string brotli_compress(std::string_view bytes);
 
 // Decompresses one whole stream with 4,096-byte buffers; a truncated or
 // corrupt stream is an error, never a partial result.
-std::expected<std::string, std::string> brotli_decompress(std::span<const std::uint8_t> stream);
+base::Result<std::string> brotli_decompress(std::span<const std::uint8_t> stream);
 
 }  // namespace desktop

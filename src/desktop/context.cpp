@@ -14,14 +14,14 @@ namespace {
 
 using json = nlohmann::json;
 
-std::expected<std::string, std::string> text_at(const json& object, const char* key) {
+base::Result<std::string> text_at(const json& object, const char* key) {
   const auto it = object.find(key);
   if (it == object.end() || !it->is_string())
     return std::unexpected(std::string("configuration: `") + key + "` is not text");
   return it->get<std::string>();
 }
 
-std::expected<WindowConfig, std::string> read_window(const json& w) {
+base::Result<WindowConfig> read_window(const json& w) {
   if (!w.is_object()) return std::unexpected("configuration: a window is not an object");
   WindowConfig out;
   auto label = text_at(w, "label");
@@ -57,7 +57,7 @@ std::string load_resource(std::string_view name) {
 
 }  // namespace
 
-std::expected<SemVer, std::string> parse_semver(std::string_view text) {
+base::Result<SemVer> parse_semver(std::string_view text) {
   SemVer v;
   std::uint64_t* parts[] = {&v.major, &v.minor, &v.patch};
   const char* p = text.data();
@@ -77,7 +77,7 @@ std::expected<SemVer, std::string> parse_semver(std::string_view text) {
   return v;
 }
 
-std::expected<AppContext, std::string> build_context(std::string_view config_json, std::string_view permissions_json,
+base::Result<AppContext> build_context(std::string_view config_json, std::string_view permissions_json,
                                                      std::string window_icon_png,
                                                      std::span<const EmbeddedFile> page_assets) {
   const json config = json::parse(config_json, nullptr, false);
@@ -132,7 +132,7 @@ std::expected<AppContext, std::string> build_context(std::string_view config_jso
   return ctx;
 }
 
-std::expected<AppContext, std::string> build_embedded_context() {
+base::Result<AppContext> build_embedded_context() {
   return build_context(load_resource("tavizo.conf.json"), load_resource("permissions.json"),
                        load_resource("icon-32x32.png"), embedded::page_assets());
 }

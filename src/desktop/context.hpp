@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "desktop/assets.hpp"
 #include "desktop/permissions.hpp"
 
@@ -65,22 +65,22 @@ struct AppContext {
   std::shared_ptr<const AssetSet> assets;
 };
 
-std::expected<SemVer, std::string> parse_semver(std::string_view text);
+base::Result<SemVer> parse_semver(std::string_view text);
 
 // Builds the context from the texts of the configuration and the permission
 // file, the icon bytes and the page's asset table.
-std::expected<AppContext, std::string> build_context(std::string_view config_json, std::string_view permissions_json,
+base::Result<AppContext> build_context(std::string_view config_json, std::string_view permissions_json,
                                                      std::string window_icon_png,
                                                      std::span<const EmbeddedFile> page_assets);
 
 // The same from the files built into the program.
-std::expected<AppContext, std::string> build_embedded_context();
+base::Result<AppContext> build_embedded_context();
 
 // Runs `build_embedded_context` on a thread of its own with an 8 MiB stack.
 // Errors: "unable to create thread with 8MiB stack: {os error}" when the
 // thread cannot start (`thread_failed` is set), else the build's error.
 struct ContextBuild {
-  std::expected<AppContext, std::string> context;
+  base::Result<AppContext> context;
   bool thread_failed = false;
 };
 ContextBuild build_context_on_thread();

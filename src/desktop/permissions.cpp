@@ -32,7 +32,7 @@ bool PermissionSet::allows(std::string_view command_key, std::string_view window
   });
 }
 
-std::expected<PermissionSet, std::string> resolve_permissions(const nlohmann::json& file) {
+base::Result<PermissionSet> resolve_permissions(const nlohmann::json& file) {
   if (!file.is_object()) return std::unexpected("permission file is not an object");
   const auto& sets = file.value("sets", nlohmann::json::object());
   const auto& permissions = file.value("permissions", nlohmann::json::object());
@@ -44,9 +44,9 @@ std::expected<PermissionSet, std::string> resolve_permissions(const nlohmann::js
   resolved.check_app_commands = file.value("checkAppCommands", false);
 
   // A set may name further sets; `seen` stops a cycle.
-  std::function<std::expected<void, std::string>(const std::string&, const PermissionEntry&, std::set<std::string>&)>
+  std::function<base::Status(const std::string&, const PermissionEntry&, std::set<std::string>&)>
       grant = [&](const std::string& id, const PermissionEntry& entry,
-                  std::set<std::string>& seen) -> std::expected<void, std::string> {
+                  std::set<std::string>& seen) -> base::Status {
     if (!seen.insert(id).second) return std::unexpected("permission set " + id + " includes itself");
     if (const auto set = sets.find(id); set != sets.end()) {
       for (const auto& member : *set) {
@@ -84,7 +84,7 @@ std::expected<PermissionSet, std::string> resolve_permissions(const nlohmann::js
   return resolved;
 }
 
-std::expected<PluginCommand, std::string> parse_plugin_command(std::string_view name) {
+base::Result<PluginCommand> parse_plugin_command(std::string_view name) {
   constexpr std::string_view prefix = "plugin:";
   if (!name.starts_with(prefix)) return std::unexpected("not a plugin command");
   const auto rest = name.substr(prefix.size());
@@ -101,7 +101,7 @@ GateDecision check_command(const PermissionSet& set, std::string_view command, s
   return {GateVerdict::denied, "Command " + std::string(command) + " not allowed by ACL"};
 }
 
-std::expected<std::filesystem::path, std::string> FsScope::resolve(const std::filesystem::path& path) {
+base::Result<std::filesystem::path> FsScope::resolve(const std::filesystem::path& path) {
   // Symbolic links and ".." are resolved, so a path cannot step out of a
   // granted folder; a file that does not exist yet (a save target) keeps its
   // name. When the existing part cannot be resolved (a folder that may not be
@@ -145,7 +145,7 @@ bool FsScope::is_allowed(const std::filesystem::path& path, FsAccess access) con
   return resolved && covers(*resolved, access);
 }
 
-std::expected<std::filesystem::path, std::string> FsScope::check(std::string_view path, FsAccess access) const {
+base::Result<std::filesystem::path> FsScope::check(std::string_view path, FsAccess access) const {
   const auto refused = [&] { return std::unexpected("forbidden path: " + std::string(path)); };
   if (path.empty() || path.find('\0') != std::string_view::npos) return refused();
   const std::filesystem::path p{std::string(path)};

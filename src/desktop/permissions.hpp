@@ -1,6 +1,5 @@
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -9,6 +8,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "base/result.hpp"
 
 namespace desktop {
 
@@ -30,14 +31,14 @@ struct PermissionSet {
 // Expands the capabilities of the permission file (permission sets, then each
 // permission's operations) into the resolved table. An unknown permission or
 // set is an error: a typo must not silently grant nothing or everything.
-std::expected<PermissionSet, std::string> resolve_permissions(const nlohmann::json& file);
+base::Result<PermissionSet> resolve_permissions(const nlohmann::json& file);
 
 // "plugin:{module}|{operation}" -> {module, operation}; empty when `name` has no plugin form.
 struct PluginCommand {
   std::string module;
   std::string operation;
 };
-std::expected<PluginCommand, std::string> parse_plugin_command(std::string_view name);
+base::Result<PluginCommand> parse_plugin_command(std::string_view name);
 
 enum class GateVerdict { app_command, allowed, denied };
 
@@ -66,7 +67,7 @@ class FsScope {
   // The resolved path (symbolic links and ".." followed), or
   // "forbidden path: {}" with the path as given. A path that cannot be
   // resolved is forbidden.
-  std::expected<std::filesystem::path, std::string> check(std::string_view path,
+  base::Result<std::filesystem::path> check(std::string_view path,
                                                           FsAccess access = FsAccess::read) const;
 
  private:
@@ -75,7 +76,7 @@ class FsScope {
     bool recursive = false;
     bool writable = false;
   };
-  static std::expected<std::filesystem::path, std::string> resolve(const std::filesystem::path& path);
+  static base::Result<std::filesystem::path> resolve(const std::filesystem::path& path);
   bool covers(const std::filesystem::path& resolved, FsAccess access) const;
   mutable std::mutex mutex_;
   std::vector<Grant> grants_;

@@ -13,7 +13,7 @@
 
 #include "desktop/app.hpp"
 #include "desktop/context.hpp"
-#include "desktop/plugins.hpp"
+#include "desktop/plugins/plugin.hpp"
 #include "net/service_hosts.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/startup.hpp"
@@ -81,12 +81,12 @@ int run(int argc, char** argv) {
   for (const char* plugin : kPluginOrder) options.plugins.emplace_back(plugin);
   auto built = build_context_on_thread();
   if (built.thread_failed) {
-    std::fprintf(stderr, "%s\n", built.context.error().c_str());
+    std::fprintf(stderr, "%s\n", built.context.error().text.c_str());
     return kStartupFailure;
   }
   if (!built.context) {
     std::fprintf(stderr, "error while running tavizo application: the generated context failed during creation: %s\n",
-                 built.context.error().c_str());
+                 built.context.error().text.c_str());
     return kStartupFailure;
   }
   static const AppContext context = std::move(*built.context);

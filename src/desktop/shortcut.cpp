@@ -25,7 +25,7 @@ std::string lower(std::string_view text) {
 
 }  // namespace
 
-std::expected<Accelerator, std::string> parse_accelerator(std::string_view text) {
+base::Result<Accelerator> parse_accelerator(std::string_view text) {
   Accelerator acc;
   std::string key;
   size_t start = 0;
@@ -113,7 +113,7 @@ GlobalShortcuts::~GlobalShortcuts() {
 
 base::Status GlobalShortcuts::add(std::string_view accelerator, shell::ShortcutHandler handler) {
   auto parsed = parse_accelerator(accelerator);
-  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed) return std::unexpected(parsed.error().text);
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display))
     return std::unexpected("global-shortcut: global shortcuts need an X11 session");

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "shell/window.hpp"
 
 namespace desktop {
@@ -17,7 +17,7 @@ struct Accelerator {
   std::string keybinder;  // "<Alt>space"
   std::string keysym;     // "space": the key whose release ends a hold
 };
-std::expected<Accelerator, std::string> parse_accelerator(std::string_view text);
+base::Result<Accelerator> parse_accelerator(std::string_view text);
 
 // System-wide shortcuts on X11: keybinder grabs the press (main thread); a
 // short-lived thread polls the key state until the key is up and reports the

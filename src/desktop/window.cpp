@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "desktop/plugins/args.hpp"
+
 namespace desktop {
 
 using json = nlohmann::json;
@@ -43,31 +45,6 @@ GdkPixbuf* pixbuf_from_png(const std::string& png) {
 int to_logical(std::int64_t physical, int scale) {
   const double value = std::ceil(static_cast<double>(physical) / std::max(scale, 1));
   return static_cast<int>(std::clamp(value, -1e9, 1e9));
-}
-
-std::expected<std::int64_t, std::string> number_arg(std::string_view command, const json& args, const char* key) {
-  if (!args.is_object() || !args.contains(key))
-    return std::unexpected(
-        invalid_args(command, key, "command " + std::string(command) + " missing required key " + key));
-  const auto& v = args.at(key);
-  if (!v.is_number() || !std::isfinite(v.get<double>()))
-    return std::unexpected(
-        invalid_args(command, key, std::string("invalid type: ") + v.type_name() + ", expected a number"));
-  const double d = std::round(v.get<double>());
-  if (d < std::numeric_limits<std::int32_t>::min() || d > std::numeric_limits<std::int32_t>::max())
-    return std::unexpected(invalid_args(command, key, "number out of range"));
-  return static_cast<std::int64_t>(d);
-}
-
-std::expected<bool, std::string> bool_arg(std::string_view command, const json& args, const char* key) {
-  if (!args.is_object() || !args.contains(key))
-    return std::unexpected(
-        invalid_args(command, key, "command " + std::string(command) + " missing required key " + key));
-  const auto& v = args.at(key);
-  if (!v.is_boolean())
-    return std::unexpected(
-        invalid_args(command, key, std::string("invalid type: ") + v.type_name() + ", expected a boolean"));
-  return v.get<bool>();
 }
 
 json point(std::int64_t x, std::int64_t y) {
@@ -211,138 +188,197 @@ json HostWindow::monitor_json(GdkMonitor* monitor) const {
       {"scaleFactor", static_cast<double>(s)}};
 }
 
-PluginResult HostWindow::operation(std::string_view op, const json& args) {
-  const std::string command = "plugin:window|" + std::string(op);
-  if (!window_) return std::unexpected(kGone);
-  GtkWidget* widget = GTK_WIDGET(window_);
-  GdkWindow* gdk = gtk_widget_get_window(widget);
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  const int s = scale();
-  const GdkWindowState state = gdk ? gdk_window_get_state(gdk) : static_cast<GdkWindowState>(0);
+// What one window operation gets: the native window and its state, read once.
+struct HostWindow::OperationCall {
+  const std::string& command;  // "plugin:window|{operation}"
+  const json& args;
+  GtkWindow* window;
+  GtkWidget* widget;
+  GdkWindow* gdk;  // nullptr before the window is realised
+  GdkDisplay* display;
+  int scale;
+  GdkWindowState state;
+};
 
-  if (op == "get_all_windows") return json::array({label_});
-  if (op == "scale_factor") return static_cast<double>(s);
-  if (op == "outer_position") {
-    auto p = outer_position();
-    if (!p) return std::unexpected(p.error().text);
-    return point(p->x, p->y);
+namespace {
+
+using Call = HostWindow::OperationCall;
+
+GdkDevice* pointer_of(GdkDisplay* display) {
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  return seat ? gdk_seat_get_pointer(seat) : nullptr;
+}
+
+base::Result<json> set_extent(HostWindow& self, const Call& c, bool minimum) {
+  const auto w = TRY(number_arg(c.command, c.args, "width"));
+  const auto h = TRY(number_arg(c.command, c.args, "height"));
+  if (w < 0 || h < 0)
+    return base::fail(base::ErrorKind::invalid, invalid_args(c.command, w < 0 ? "width" : "height", "must not be negative"));
+  const shell::PhysicalSize size{static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+  auto done = minimum ? self.set_min_size(size) : self.set_size(size);
+  if (!done) return std::unexpected(done.error());
+  return nullptr;
+}
+
+}  // namespace
+
+// The window operations by name. Each reads its own arguments; sizes and
+// positions cross in physical pixels.
+const HostWindow::OperationEntry HostWindow::kOperations[] = {
+    {"get_all_windows", [](HostWindow& self, const Call&) -> base::Result<json> { return json::array({self.label_}); }},
+    {"scale_factor", [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<double>(c.scale); }},
+    {"outer_position",
+     [](HostWindow& self, const Call&) -> base::Result<json> {
+       auto p = self.outer_position();
+       if (!p) return std::unexpected(p.error());
+       return point(p->x, p->y);
+     }},
+    {"outer_size",
+     [](HostWindow& self, const Call&) -> base::Result<json> {
+       auto size = self.outer_size();
+       if (!size) return std::unexpected(size.error());
+       return extent(size->width, size->height);
+     }},
+    {"inner_position",
+     [](HostWindow&, const Call& c) -> base::Result<json> {
+       int x = 0, y = 0;
+       if (c.gdk) gdk_window_get_origin(c.gdk, &x, &y);
+       return point(static_cast<std::int64_t>(x) * c.scale, static_cast<std::int64_t>(y) * c.scale);
+     }},
+    {"inner_size",
+     [](HostWindow&, const Call& c) -> base::Result<json> {
+       int w = 0, h = 0;
+       gtk_window_get_size(c.window, &w, &h);
+       return extent(static_cast<std::int64_t>(w) * c.scale, static_cast<std::int64_t>(h) * c.scale);
+     }},
+    {"is_fullscreen",
+     [](HostWindow&, const Call& c) -> base::Result<json> { return (c.state & GDK_WINDOW_STATE_FULLSCREEN) != 0; }},
+    {"is_minimized",
+     [](HostWindow&, const Call& c) -> base::Result<json> { return (c.state & GDK_WINDOW_STATE_ICONIFIED) != 0; }},
+    {"is_maximized",
+     [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<bool>(gtk_window_is_maximized(c.window)); }},
+    {"is_focused",
+     [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<bool>(gtk_window_is_active(c.window)); }},
+    {"is_decorated",
+     [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<bool>(gtk_window_get_decorated(c.window)); }},
+    {"is_resizable",
+     [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<bool>(gtk_window_get_resizable(c.window)); }},
+    {"is_maximizable", [](HostWindow&, const Call&) -> base::Result<json> { return true; }},
+    {"is_minimizable", [](HostWindow&, const Call&) -> base::Result<json> { return true; }},
+    {"is_closable",
+     [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<bool>(gtk_window_get_deletable(c.window)); }},
+    {"is_visible",
+     [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<bool>(gtk_widget_get_visible(c.widget)); }},
+    {"is_enabled",
+     [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<bool>(gtk_widget_get_sensitive(c.widget)); }},
+    {"is_always_on_top", [](HostWindow& self, const Call&) -> base::Result<json> { return self.always_on_top_; }},
+    {"title",
+     [](HostWindow&, const Call& c) -> base::Result<json> {
+       const char* title = gtk_window_get_title(c.window);
+       return std::string(title ? title : "");
+     }},
+    {"theme",
+     [](HostWindow&, const Call&) -> base::Result<json> {
+       gboolean dark = FALSE;
+       g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+       return dark ? "dark" : "light";
+     }},
+    {"current_monitor",
+     [](HostWindow& self, const Call& c) -> base::Result<json> {
+       return c.gdk ? self.monitor_json(gdk_display_get_monitor_at_window(c.display, c.gdk)) : json(nullptr);
+     }},
+    {"primary_monitor",
+     [](HostWindow& self, const Call& c) -> base::Result<json> {
+       GdkMonitor* primary = gdk_display_get_primary_monitor(c.display);
+       if (!primary && gdk_display_get_n_monitors(c.display) > 0) primary = gdk_display_get_monitor(c.display, 0);
+       return self.monitor_json(primary);
+     }},
+    {"available_monitors",
+     [](HostWindow& self, const Call& c) -> base::Result<json> {
+       json list = json::array();
+       for (int i = 0; i < gdk_display_get_n_monitors(c.display); ++i)
+         list.push_back(self.monitor_json(gdk_display_get_monitor(c.display, i)));
+       return list;
+     }},
+    {"monitor_from_point",
+     [](HostWindow& self, const Call& c) -> base::Result<json> {
+       const auto x = TRY(number_arg(c.command, c.args, "x"));
+       const auto y = TRY(number_arg(c.command, c.args, "y"));
+       return self.monitor_json(
+           gdk_display_get_monitor_at_point(c.display, static_cast<int>(x / c.scale), static_cast<int>(y / c.scale)));
+     }},
+    {"cursor_position",
+     [](HostWindow&, const Call& c) -> base::Result<json> {
+       GdkDevice* pointer = pointer_of(c.display);
+       if (!pointer) return base::fail(base::ErrorKind::not_found, "no pointer device");
+       int x = 0, y = 0;
+       gdk_device_get_position(pointer, nullptr, &x, &y);
+       return point(static_cast<std::int64_t>(x) * c.scale, static_cast<std::int64_t>(y) * c.scale);
+     }},
+    {"internal_toggle_maximize",
+     [](HostWindow&, const Call& c) -> base::Result<json> {
+       if (gtk_window_get_resizable(c.window)) {
+         if (gtk_window_is_maximized(c.window))
+           gtk_window_unmaximize(c.window);
+         else
+           gtk_window_maximize(c.window);
+       }
+       return nullptr;
+     }},
+    {"set_size", [](HostWindow& self, const Call& c) { return set_extent(self, c, false); }},
+    {"set_min_size", [](HostWindow& self, const Call& c) { return set_extent(self, c, true); }},
+    {"set_position",
+     [](HostWindow& self, const Call& c) -> base::Result<json> {
+       const auto x = TRY(number_arg(c.command, c.args, "x"));
+       const auto y = TRY(number_arg(c.command, c.args, "y"));
+       auto done = self.set_position({static_cast<int32_t>(x), static_cast<int32_t>(y)});
+       if (!done) return std::unexpected(done.error());
+       return nullptr;
+     }},
+    {"set_ignore_cursor_events",
+     [](HostWindow&, const Call& c) -> base::Result<json> {
+       if (TRY(bool_arg(c.command, c.args, "ignore"))) {
+         cairo_region_t* empty = cairo_region_create();
+         gtk_widget_input_shape_combine_region(c.widget, empty);
+         cairo_region_destroy(empty);
+       } else {
+         gtk_widget_input_shape_combine_region(c.widget, nullptr);
+       }
+       return nullptr;
+     }},
+    {"start_dragging",
+     [](HostWindow& self, const Call& c) -> base::Result<json> {
+       if (self.have_press_) {
+         gtk_window_begin_move_drag(c.window, static_cast<gint>(self.press_button_), self.press_x_, self.press_y_,
+                                    self.press_time_);
+         return nullptr;
+       }
+       // No press seen yet (a touch, or a press the webview kept): drag from where the pointer is.
+       int x = 0, y = 0;
+       if (GdkDevice* pointer = pointer_of(c.display)) gdk_device_get_position(pointer, nullptr, &x, &y);
+       gtk_window_begin_move_drag(c.window, 1, x, y, GDK_CURRENT_TIME);
+       return nullptr;
+     }},
+};
+
+base::Result<json> HostWindow::operation(std::string_view op, const json& args) {
+  const std::string command = "plugin:window|" + std::string(op);
+  if (!window_) return base::fail(base::ErrorKind::not_found, kGone);
+  for (const auto& entry : kOperations) {
+    if (entry.name != op) continue;
+    GtkWidget* widget = GTK_WIDGET(window_);
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    const OperationCall call{command,
+                             args,
+                             window_,
+                             widget,
+                             gdk,
+                             gtk_widget_get_display(widget),
+                             scale(),
+                             gdk ? gdk_window_get_state(gdk) : static_cast<GdkWindowState>(0)};
+    return entry.run(*this, call);
   }
-  if (op == "outer_size") {
-    auto size = outer_size();
-    if (!size) return std::unexpected(size.error().text);
-    return extent(size->width, size->height);
-  }
-  if (op == "inner_position") {
-    int x = 0, y = 0;
-    if (gdk) gdk_window_get_origin(gdk, &x, &y);
-    return point(static_cast<std::int64_t>(x) * s, static_cast<std::int64_t>(y) * s);
-  }
-  if (op == "inner_size") {
-    int w = 0, h = 0;
-    gtk_window_get_size(window_, &w, &h);
-    return extent(static_cast<std::int64_t>(w) * s, static_cast<std::int64_t>(h) * s);
-  }
-  if (op == "is_fullscreen") return (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-  if (op == "is_minimized") return (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  if (op == "is_maximized") return static_cast<bool>(gtk_window_is_maximized(window_));
-  if (op == "is_focused") return static_cast<bool>(gtk_window_is_active(window_));
-  if (op == "is_decorated") return static_cast<bool>(gtk_window_get_decorated(window_));
-  if (op == "is_resizable") return static_cast<bool>(gtk_window_get_resizable(window_));
-  if (op == "is_maximizable" || op == "is_minimizable") return true;
-  if (op == "is_closable") return static_cast<bool>(gtk_window_get_deletable(window_));
-  if (op == "is_visible") return static_cast<bool>(gtk_widget_get_visible(widget));
-  if (op == "is_enabled") return static_cast<bool>(gtk_widget_get_sensitive(widget));
-  if (op == "is_always_on_top") return always_on_top_;
-  if (op == "title") return std::string(gtk_window_get_title(window_) ? gtk_window_get_title(window_) : "");
-  if (op == "theme") {
-    gboolean dark = FALSE;
-    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
-    return dark ? "dark" : "light";
-  }
-  if (op == "current_monitor")
-    return gdk ? monitor_json(gdk_display_get_monitor_at_window(display, gdk)) : json(nullptr);
-  if (op == "primary_monitor") {
-    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
-    if (!primary && gdk_display_get_n_monitors(display) > 0) primary = gdk_display_get_monitor(display, 0);
-    return monitor_json(primary);
-  }
-  if (op == "available_monitors") {
-    json list = json::array();
-    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
-      list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
-    return list;
-  }
-  if (op == "monitor_from_point") {
-    auto x = number_arg(command, args, "x");
-    if (!x) return std::unexpected(x.error());
-    auto y = number_arg(command, args, "y");
-    if (!y) return std::unexpected(y.error());
-    return monitor_json(gdk_display_get_monitor_at_point(display, static_cast<int>(*x / s), static_cast<int>(*y / s)));
-  }
-  if (op == "cursor_position") {
-    GdkSeat* seat = gdk_display_get_default_seat(display);
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!pointer) return std::unexpected("no pointer device");
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    return point(static_cast<std::int64_t>(x) * s, static_cast<std::int64_t>(y) * s);
-  }
-  if (op == "internal_toggle_maximize") {
-    if (gtk_window_get_resizable(window_)) {
-      if (gtk_window_is_maximized(window_))
-        gtk_window_unmaximize(window_);
-      else
-        gtk_window_maximize(window_);
-    }
-    return nullptr;
-  }
-  if (op == "set_size" || op == "set_min_size") {
-    auto w = number_arg(command, args, "width");
-    if (!w) return std::unexpected(w.error());
-    auto h = number_arg(command, args, "height");
-    if (!h) return std::unexpected(h.error());
-    if (*w < 0 || *h < 0)
-      return std::unexpected(invalid_args(command, *w < 0 ? "width" : "height", "must not be negative"));
-    const shell::PhysicalSize size{static_cast<uint32_t>(*w), static_cast<uint32_t>(*h)};
-    auto done = op == "set_size" ? set_size(size) : set_min_size(size);
-    if (!done) return std::unexpected(done.error().text);
-    return nullptr;
-  }
-  if (op == "set_position") {
-    auto x = number_arg(command, args, "x");
-    if (!x) return std::unexpected(x.error());
-    auto y = number_arg(command, args, "y");
-    if (!y) return std::unexpected(y.error());
-    auto done = set_position({static_cast<int32_t>(*x), static_cast<int32_t>(*y)});
-    if (!done) return std::unexpected(done.error().text);
-    return nullptr;
-  }
-  if (op == "set_ignore_cursor_events") {
-    auto ignore = bool_arg(command, args, "ignore");
-    if (!ignore) return std::unexpected(ignore.error());
-    if (*ignore) {
-      cairo_region_t* empty = cairo_region_create();
-      gtk_widget_input_shape_combine_region(widget, empty);
-      cairo_region_destroy(empty);
-    } else {
-      gtk_widget_input_shape_combine_region(widget, nullptr);
-    }
-    return nullptr;
-  }
-  if (op == "start_dragging") {
-    if (have_press_) {
-      gtk_window_begin_move_drag(window_, static_cast<gint>(press_button_), press_x_, press_y_, press_time_);
-      return nullptr;
-    }
-    // No press seen yet (a touch, or a press the webview kept): drag from where the pointer is.
-    GdkSeat* seat = gdk_display_get_default_seat(display);
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    int x = 0, y = 0;
-    if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
-    return nullptr;
-  }
-  return std::unexpected(command + " is not supported by this shell");
+  return base::fail(base::ErrorKind::invalid, command + " is not supported by this shell");
 }
 
 }  // namespace desktop

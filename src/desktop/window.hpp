@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/context.hpp"
-#include "desktop/plugins.hpp"
+#include "base/result.hpp"
 #include "shell/window.hpp"
 
 namespace desktop {
@@ -33,13 +33,24 @@ class HostWindow final : public shell::Window {
   // Remembers the last pointer press inside the window: a native drag starts from it.
   void note_button_press(const GdkEventButton& event);
 
-  // "plugin:window|{operation}" with its JSON arguments.
-  PluginResult operation(std::string_view op, const nlohmann::json& args);
+  // "plugin:window|{operation}" with its JSON arguments, found in the table of
+  // window operations.
+  base::Result<nlohmann::json> operation(std::string_view op, const nlohmann::json& args);
+
+  // What one operation of the table gets (defined in window.cpp).
+  struct OperationCall;
 
   // Called when the native window goes away, so no call touches it afterwards.
   void forget();
 
  private:
+  using Operation = base::Result<nlohmann::json> (*)(HostWindow& self, const OperationCall& call);
+  struct OperationEntry {
+    std::string_view name;
+    Operation run;
+  };
+  static const OperationEntry kOperations[];
+
   nlohmann::json monitor_json(GdkMonitor* monitor) const;
 
   GtkWindow* window_ = nullptr;

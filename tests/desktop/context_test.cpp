@@ -2,7 +2,8 @@
 
 #include "desktop/context.hpp"
 #include "desktop/embedded.hpp"
-#include "desktop/plugins.hpp"
+#include "desktop/plugins/args.hpp"
+#include "desktop/plugins/path.hpp"
 #include "desktop/shortcut.hpp"
 
 namespace {
@@ -82,7 +83,7 @@ TEST(PluginArgs, MissingAndMistypedKeysUseTheCommandFraming) {
       "invalid args `path` for command `plugin:fs|read_file`: command plugin:fs|read_file missing required key path");
   EXPECT_TRUE(desktop::text_arg("plugin:fs|read_file", json{{"path", 1}}, "path")
                   .error()
-                  .starts_with("invalid args `path` for command `plugin:fs|read_file`: "));
+                  .text.starts_with("invalid args `path` for command `plugin:fs|read_file`: "));
   EXPECT_EQ(*desktop::text_arg("plugin:fs|read_file", json{{"path", "/x"}}, "path"), "/x");
 }
 

@@ -14,7 +14,7 @@ using desktop::GateVerdict;
 const desktop::AppContext& built_in() {
   static const auto context = [] {
     auto built = desktop::build_embedded_context();
-    if (!built) throw std::runtime_error(built.error());
+    if (!built) throw std::runtime_error(built.error().text);
     return std::move(*built);
   }();
   return context;

@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "desktop/permissions.hpp"
-#include "desktop/plugins.hpp"
+#include "desktop/plugins/autostart.hpp"
+#include "desktop/plugins/fs.hpp"
+#include "desktop/plugins/updater.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -48,7 +50,7 @@ TEST(FsPlugin, ReadsAndWritesOnlyInsideTheScope) {
   EXPECT_EQ(slurp(secret), "no");
   EXPECT_TRUE(desktop::fs_operation(scope, "write_text_file", {{"path", backup}})
                   .error()
-                  .starts_with("invalid args `contents` for command `plugin:fs|write_text_file`"));
+                  .text.starts_with("invalid args `contents` for command `plugin:fs|write_text_file`"));
   // Nothing but the two files is left in the folder: no temporary file survives.
   int count = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++count;
@@ -144,12 +146,44 @@ TEST(AutostartPlugin, TheExecLineQuotesAndEscapesThePath) {
   }
 }
 
-TEST(AutostartPlugin, AnEntryTheUserSwitchedOffCountsAsOff) {
+TEST(AutostartPlugin, TheEntryIsReadAsAKeyFile) {
+  // The session reads the entry as a key file: spacing around "=", comments
+  // and keys of other groups count the way the desktop counts them.
+  struct Case {
+    const char* text;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"[Desktop Entry]\nExec=tavizo\n", true},
+      {"[Desktop Entry]\nExec=tavizo\nHidden=true\n", false},
+      {"[Desktop Entry]\nHidden=true\nExec=tavizo\n", false},
+      {"[Desktop Entry]\nExec=tavizo\nHidden = true\n", false},
+      {"[Desktop Entry]\nExec=tavizo\nHidden=false\n", true},
+      {"[Desktop Entry]\nExec=tavizo\nX-GNOME-Autostart-enabled=false\n", false},
+      {"[Desktop Entry]\nExec=tavizo\nX-GNOME-Autostart-enabled = false\n", false},
+      {"[Desktop Entry]\nExec=tavizo\nX-GNOME-Autostart-enabled=true\n", true},
+      {"[Desktop Entry]\nExec=tavizo\n# Hidden=true\n", true},
+      {"[Desktop Entry]\nExec=tavizo\n[Desktop Action off]\nHidden=true\n", true},
+      {"[Desktop Entry]\nExec=tavizo\nHidden=maybe\n", true},
+      {"[Other]\nExec=tavizo\n", false},
+      {"not a key file\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    testing_support::TempDir dir;
+    const desktop::Autostart autostart{dir.path(), "/usr/bin/tavizo"};
+    fs::create_directories(dir / "autostart");
+    std::ofstream(dir / "autostart" / "tavizo.desktop") << c.text;
+    EXPECT_EQ(autostart.is_enabled(), c.enabled) << c.text;
+    EXPECT_EQ(*desktop::autostart_operation(autostart, "is_enabled"), c.enabled) << c.text;
+  }
+}
+
+TEST(AutostartPlugin, AnUnknownOperationIsRefused) {
   testing_support::TempDir dir;
   const desktop::Autostart autostart{dir.path(), "/usr/bin/tavizo"};
-  fs::create_directories(dir / "autostart");
-  std::ofstream(dir / "autostart" / "tavizo.desktop") << "[Desktop Entry]\nExec=tavizo\nHidden=true\n";
-  EXPECT_FALSE(autostart.is_enabled());
+  EXPECT_EQ(desktop::autostart_operation(autostart, "toggle").error(),
+            "plugin:autostart|toggle is not supported by this shell");
 }
 
 }  // namespace

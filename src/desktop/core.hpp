@@ -1,0 +1,64 @@
+#pragma once
+
+// What the parts of the desktop layer share: the webview and its signals, the
+// router and each plugin reach the app through this one record. Internal to
+// src/desktop; lives on the main thread unless a member says otherwise.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "desktop/app.hpp"
+#include "desktop/bridge.hpp"
+#include "desktop/permissions.hpp"
+#include "desktop/plugins/autostart.hpp"
+#include "desktop/shortcut.hpp"
+#include "desktop/window.hpp"
+#include "shell/dispatcher.hpp"
+#include "shell/worker_pool.hpp"
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace desktop {
+
+struct AppCore : std::enable_shared_from_this<AppCore> {
+  AppCore(const AppContext& ctx, RunOptions opts);
+  ~AppCore();
+
+  const AppContext& context;
+  RunOptions options;
+  std::string token = random_token();  // the secret of the injected script
+
+  // State of the plugins registered at start-up. Dialogs and the file-system
+  // scope share the scope: what the user picks becomes readable. The scope is
+  // shared with file jobs still running on the pool.
+  std::shared_ptr<FsScope> fs_scope = std::make_shared<FsScope>();
+  Autostart autostart;
+  // File reads and writes can be large: they run here, off the main thread.
+  std::unique_ptr<shell::WorkerPool> file_pool;
+
+  std::unique_ptr<HostWindow> window;
+  WebKitWebView* webview = nullptr;
+  WebKitWebContext* web_context = nullptr;
+  std::shared_ptr<shell::Dispatcher> dispatcher;
+  GlobalShortcuts shortcuts;
+  int exit_code = 0;
+  std::int64_t next_listener = 1;
+  int page_restarts = 0;
+
+  bool registered(std::string_view module) const;
+  // The window `main` while its native window exists, else nullptr.
+  HostWindow* live_window() const { return window && window->gtk() ? window.get() : nullptr; }
+
+  // Runs a script in the page now (main thread only).
+  void run_script(const std::string& script);
+  // Queues a script for the main thread; safe from any thread.
+  void post_script(std::string script);
+  void emit_now(std::string_view event, const nlohmann::json& payload) { run_script(emit_script(event, payload)); }
+};
+
+}  // namespace desktop

@@ -1,0 +1,71 @@
+#include "desktop/router.hpp"
+
+#include <algorithm>
+
+#include "desktop/core.hpp"
+#include "desktop/permissions.hpp"
+#include "desktop/plugins/plugin.hpp"
+#include "desktop/responder.hpp"
+
+namespace desktop {
+
+namespace {
+
+void route_plugin(AppCore& core, const PluginCommand& command, const BridgeRequest& request,
+                  const std::shared_ptr<shell::Responder>& responder) {
+  const bool optional =
+      std::find(std::begin(kPluginOrder), std::end(kPluginOrder), command.module) != std::end(kPluginOrder);
+  if (optional && !core.registered(command.module))
+    return responder->reject(request.cmd + " is not available: plugin not registered");
+  const PluginEntry* plugin = find_plugin(command.module);
+  if (!plugin) return responder->reject(request.cmd + " is not supported by this shell");
+  plugin->handle(core, PluginCall{request.cmd, command.module, command.operation, request.args, responder});
+}
+
+}  // namespace
+
+void handle_request(AppCore& core, BridgeRequest request) {
+  std::shared_ptr<shell::Responder> responder = std::make_shared<PageResponder>(
+      [weak = core.weak_from_this()](std::string script) {
+        if (auto alive = weak.lock()) alive->post_script(std::move(script));
+      },
+      request.page, request.id, request.cmd);
+  if (core.options.trace_startup && request.cmd == "bootstrap_voxa") {
+    core.options.trace_startup = false;
+    responder = std::make_shared<StartupTrace>(std::move(responder), core.options.started);
+  }
+  // An exception must not unwind into GTK's C frames (that ends the
+  // process); the call fails with its text instead.
+  try {
+    route_request(core, request, responder);
+  } catch (const std::exception& error) {
+    responder->reject(request.cmd + " failed: " + error.what());
+  } catch (...) {
+    responder->reject(request.cmd + " failed");
+  }
+}
+
+void route_request(AppCore& core, const BridgeRequest& request, const std::shared_ptr<shell::Responder>& responder) {
+  const auto decision =
+      check_command(core.context.permissions, request.cmd, core.context.window.label, true);
+  switch (decision.verdict) {
+    case GateVerdict::denied:
+      responder->reject(decision.message);
+      return;
+    case GateVerdict::app_command:
+      if (!core.dispatcher || !core.dispatcher->dispatch(request.cmd, request.args, responder))
+        responder->reject("Command " + request.cmd + " not found");
+      return;
+    case GateVerdict::allowed: {
+      auto command = parse_plugin_command(request.cmd);
+      if (!command) {
+        responder->reject("Command " + request.cmd + " not allowed by ACL");
+        return;
+      }
+      route_plugin(core, *command, request, responder);
+      return;
+    }
+  }
+}
+
+}  // namespace desktop

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/bridge.hpp"
+#include "desktop/responder.hpp"
+
+namespace {
+
+struct Sink {
+  std::vector<std::string> scripts;
+  desktop::PageResponder::Deliver deliver() {
+    return [this](std::string script) { scripts.push_back(std::move(script)); };
+  }
+};
+
+TEST(PageResponder, AnswersExactlyOnce) {
+  Sink sink;
+  {
+    desktop::PageResponder responder(sink.deliver(), "page-1", 7, "bootstrap_voxa");
+    responder.resolve("{\"ok\":true}");
+    responder.reject("late");
+    responder.resolve("null");
+  }
+  ASSERT_EQ(sink.scripts.size(), 1u);
+  EXPECT_EQ(sink.scripts[0], desktop::resolve_script("page-1", 7, "{\"ok\":true}"));
+}
+
+TEST(PageResponder, ADroppedReplyRejectsItsCall) {
+  // A task discarded before it answered (at shutdown, or a handler that lost
+  // its responder) must still settle the page's promise, once.
+  Sink sink;
+  { desktop::PageResponder responder(sink.deliver(), "page-2", 41, "chat_with_voxa"); }
+  ASSERT_EQ(sink.scripts.size(), 1u);
+  EXPECT_EQ(sink.scripts[0], desktop::reject_script("page-2", 41, "chat_with_voxa ended without an answer"));
+
+  sink.scripts.clear();
+  {
+    auto shared = std::make_shared<desktop::PageResponder>(sink.deliver(), "page-2", 42, "plugin:fs|read_file");
+    shell::Responder& held = *shared;
+    held.reject("forbidden path: /x");
+  }
+  ASSERT_EQ(sink.scripts.size(), 1u);
+  EXPECT_EQ(sink.scripts[0], desktop::reject_script("page-2", 42, "forbidden path: /x"));
+}
+
+TEST(PageResponder, RacingAnswersSettleOnce) {
+  std::atomic<int> delivered{0};
+  {
+    auto responder = std::make_shared<desktop::PageResponder>([&](std::string) { ++delivered; }, "p", 1, "cmd");
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+      threads.emplace_back([responder, i] {
+        if (i % 2)
+          responder->resolve("null");
+        else
+          responder->reject("no");
+      });
+    for (auto& t : threads) t.join();
+  }
+  EXPECT_EQ(delivered.load(), 1);
+}
+
+TEST(PageResponder, SettleSendsTheValueOrTheErrorText) {
+  Sink sink;
+  {
+    desktop::PageResponder ok(sink.deliver(), "p", 1, "x");
+    desktop::settle(ok, nlohmann::json{{"a", 1}});
+    desktop::PageResponder failed(sink.deliver(), "p", 2, "x");
+    desktop::settle(failed, base::Result<nlohmann::json>(base::fail(base::ErrorKind::io, "disk full")));
+  }
+  ASSERT_EQ(sink.scripts.size(), 2u);
+  EXPECT_EQ(sink.scripts[0], desktop::resolve_script("p", 1, "{\"a\":1}"));
+  EXPECT_EQ(sink.scripts[1], desktop::reject_script("p", 2, "disk full"));
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "desktop/core.hpp"
+#include "desktop/plugins/plugin.hpp"
+#include "desktop/router.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+// Collects the one answer of a call, from whichever thread gives it.
+class Recorder final : public shell::Responder {
+ public:
+  void resolve(std::string json_text) override { settle("resolve", std::move(json_text)); }
+  void reject(std::string message) override { settle("reject", std::move(message)); }
+
+  std::pair<std::string, std::string> wait() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return answer_.has_value(); });
+    return *answer_;
+  }
+  std::thread::id thread() {
+    std::lock_guard lock(mutex_);
+    return thread_;
+  }
+  int answers() {
+    std::lock_guard lock(mutex_);
+    return count_;
+  }
+
+ private:
+  void settle(const char* how, std::string text) {
+    std::lock_guard lock(mutex_);
+    ++count_;
+    if (answer_) return;
+    answer_.emplace(how, std::move(text));
+    thread_ = std::this_thread::get_id();
+    done_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::optional<std::pair<std::string, std::string>> answer_;
+  std::thread::id thread_;
+  int count_ = 0;
+};
+
+const desktop::AppContext& built_in_context() {
+  static const desktop::AppContext context = [] {
+    auto built = desktop::build_context_on_thread();
+    if (!built.context) throw std::runtime_error(built.context.error().text);
+    return std::move(*built.context);
+  }();
+  return context;
+}
+
+std::shared_ptr<desktop::AppCore> make_core(std::vector<std::string> plugins) {
+  desktop::RunOptions options;
+  options.plugins = std::move(plugins);
+  return std::make_shared<desktop::AppCore>(built_in_context(), std::move(options));
+}
+
+using Answer = std::pair<std::string, std::string>;
+
+desktop::BridgeRequest request(std::string cmd, nlohmann::json args) {
+  desktop::BridgeRequest r;
+  r.id = 1;
+  r.page = "page";
+  r.cmd = std::move(cmd);
+  r.args = std::move(args);
+  return r;
+}
+
+std::pair<std::string, std::string> route(desktop::AppCore& core, std::string cmd, nlohmann::json args) {
+  auto recorder = std::make_shared<Recorder>();
+  desktop::route_request(core, request(std::move(cmd), std::move(args)), recorder);
+  return recorder->wait();
+}
+
+TEST(Router, EveryModuleOfTheTableHasAHandler) {
+  for (const auto& entry : desktop::plugin_table()) {
+    EXPECT_NE(entry.handle, nullptr) << entry.module;
+    EXPECT_EQ(desktop::find_plugin(entry.module), &entry);
+  }
+  for (const char* module : desktop::kPluginOrder) EXPECT_NE(desktop::find_plugin(module), nullptr) << module;
+  EXPECT_EQ(desktop::find_plugin("nope"), nullptr);
+}
+
+TEST(Router, AnswersPluginCallsByTheirTables) {
+  auto core = make_core({std::begin(desktop::kPluginOrder), std::end(desktop::kPluginOrder)});
+  EXPECT_EQ(route(*core, "plugin:app|name", {}), Answer("resolve", "\"Tavizo\""));
+  EXPECT_EQ(route(*core, "plugin:event|listen", {}), Answer("resolve", "1"));
+  EXPECT_EQ(route(*core, "plugin:event|listen", {}), Answer("resolve", "2"));
+  EXPECT_EQ(route(*core, "plugin:path|basename", {{"path", "/a/b.txt"}}), Answer("resolve", "\"b.txt\""));
+  // No window yet: window operations say so.
+  EXPECT_EQ(route(*core, "plugin:window|outer_size", {}), Answer("reject", "main window not found"));
+  EXPECT_EQ(route(*core, "plugin:event|emit", {}).second.starts_with("invalid args `event` for command `plugin:event|emit`"),
+            true);
+}
+
+TEST(Router, AModuleNotRegisteredAtStartIsUnavailable) {
+  auto core = make_core({"dialog", "process"});
+  const auto answer = route(*core, "plugin:fs|exists", {{"path", "/"}});
+  EXPECT_EQ(answer.first, "reject");
+  EXPECT_EQ(answer.second, "plugin:fs|exists is not available: plugin not registered");
+}
+
+TEST(Router, FileOperationsRunOffTheCallingThread) {
+  testing_support::TempDir dir;
+  std::ofstream(dir / "note.txt") << "hello";
+  auto core = make_core({std::begin(desktop::kPluginOrder), std::end(desktop::kPluginOrder)});
+  core->fs_scope->allow(dir / "note.txt", false);
+  auto recorder = std::make_shared<Recorder>();
+  desktop::route_request(*core, request("plugin:fs|read_text_file", {{"path", (dir / "note.txt").string()}}),
+                         recorder);
+  EXPECT_EQ(recorder->wait(), Answer("resolve", "\"hello\""));
+  EXPECT_NE(recorder->thread(), std::this_thread::get_id());
+
+  // Many calls at once all settle, each once, on the few threads of the pool.
+  std::vector<std::shared_ptr<Recorder>> many;
+  for (int i = 0; i < 32; ++i) {
+    many.push_back(std::make_shared<Recorder>());
+    desktop::route_request(*core, request("plugin:fs|exists", {{"path", (dir / "note.txt").string()}}), many.back());
+  }
+  for (auto& r : many) EXPECT_EQ(r->wait(), Answer("resolve", "true"));
+  core.reset();  // joins the pool
+  for (auto& r : many) EXPECT_EQ(r->answers(), 1);
+}
+
+}  // namespace
