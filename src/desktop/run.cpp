@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "desktop/app.hpp"
+#include "desktop/clipboard.hpp"
 #include "desktop/context.hpp"
 #include "desktop/plugins/plugin.hpp"
 #include "net/service_hosts.hpp"
@@ -105,6 +106,10 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "error while running tavizo application: %s\n", text.c_str());
     return kStartupFailure;
   }
+
+  // Copied text goes through the GTK clipboard from now on; the command-line
+  // helpers remain for a launcher without a display.
+  install_clipboard_writer();
 
   // Never destroyed: the process ends right after the loop, and tearing the
   // app down would wait for background tasks that may still be on the network.

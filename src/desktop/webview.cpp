@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@
 #include "desktop/bridge.hpp"
 #include "desktop/core.hpp"
 #include "desktop/router.hpp"
+#include "shell/data_dir.hpp"
+#include "shell/env.hpp"
 
 namespace desktop {
 
@@ -214,12 +217,41 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), core);
 }
 
+// The webview's own storage (local storage, caches, cookies) in folders of
+// ours that only the user may read, like the data folder beside it: the page
+// may keep what the user typed there. A wider folder left by an older start is
+// narrowed. Without a data folder the webview runs on memory alone.
+WebKitWebContext* private_web_context() {
+  auto data = shell::app_data_dir(shell::process_env());
+  const char* cache_home = g_get_user_cache_dir();
+  if (data && cache_home && *cache_home) {
+    const std::filesystem::path data_dir = *data / "webview";
+    const std::filesystem::path cache_dir = std::filesystem::path(cache_home) / shell::kAppIdentifier;
+    const bool ready = shell::create_app_data_dir(*data).has_value() &&
+                       shell::create_app_data_dir(data_dir).has_value() &&
+                       shell::create_app_data_dir(cache_dir).has_value() &&
+                       shell::create_app_data_dir(cache_dir / "webview").has_value();
+    if (ready) {
+      WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+          "base-data-directory", data_dir.c_str(), "base-cache-directory", (cache_dir / "webview").c_str(), nullptr);
+      WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+      g_object_unref(manager);
+      return context;
+    }
+    g_warning("the webview's data folders could not be made private; it keeps its data in memory");
+  }
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new_ephemeral();
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
 }  // namespace
 
 void create_main_window(AppCore& core) {
   const WindowConfig& config = core.context.window;
 
-  core.web_context = webkit_web_context_get_default();
+  core.web_context = private_web_context();
   webkit_web_context_register_uri_scheme(core.web_context, std::string(kAppScheme).c_str(), on_scheme_request,
                                          &core, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(core.web_context);

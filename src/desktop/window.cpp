@@ -99,8 +99,11 @@ int HostWindow::scale() const {
 }
 
 base::Status HostWindow::set_min_size(shell::PhysicalSize size) {
+  return apply_min_size(size, 1);
+}
+
+base::Status HostWindow::apply_min_size(shell::PhysicalSize size, int s) {
   if (!window_) return std::unexpected(kGone);
-  const int s = scale();
   GdkGeometry geometry{};
   geometry.min_width = std::max(1, to_logical(size.width, s));
   geometry.min_height = std::max(1, to_logical(size.height, s));
@@ -113,15 +116,21 @@ base::Status HostWindow::set_min_size(shell::PhysicalSize size) {
 }
 
 base::Status HostWindow::set_size(shell::PhysicalSize size) {
+  return apply_size(size, 1);
+}
+
+base::Status HostWindow::apply_size(shell::PhysicalSize size, int s) {
   if (!window_) return std::unexpected(kGone);
-  const int s = scale();
   gtk_window_resize(window_, std::max(1, to_logical(size.width, s)), std::max(1, to_logical(size.height, s)));
   return {};
 }
 
 base::Status HostWindow::set_position(shell::PhysicalPosition position) {
+  return apply_position(position, 1);
+}
+
+base::Status HostWindow::apply_position(shell::PhysicalPosition position, int s) {
   if (!window_) return std::unexpected(kGone);
-  const int s = scale();
   gtk_window_move(window_, static_cast<int>(std::floor(static_cast<double>(position.x) / s)),
                   static_cast<int>(std::floor(static_cast<double>(position.y) / s)));
   return {};
@@ -135,8 +144,11 @@ base::Status HostWindow::set_always_on_top(bool on_top) {
 }
 
 base::Result<shell::PhysicalPosition> HostWindow::outer_position() {
+  return read_position(1);
+}
+
+base::Result<shell::PhysicalPosition> HostWindow::read_position(int s) {
   if (!window_) return std::unexpected(kGone);
-  const int s = scale();
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   int x = 0, y = 0;
   if (gdk && gtk_widget_get_mapped(GTK_WIDGET(window_))) {
@@ -150,8 +162,11 @@ base::Result<shell::PhysicalPosition> HostWindow::outer_position() {
 }
 
 base::Result<shell::PhysicalSize> HostWindow::outer_size() {
+  return read_size(1);
+}
+
+base::Result<shell::PhysicalSize> HostWindow::read_size(int s) {
   if (!window_) return std::unexpected(kGone);
-  const int s = scale();
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   int w = 0, h = 0;
   if (gdk && gtk_widget_get_mapped(GTK_WIDGET(window_))) {
@@ -215,7 +230,7 @@ base::Result<json> set_extent(HostWindow& self, const Call& c, bool minimum) {
   if (w < 0 || h < 0)
     return base::fail(base::ErrorKind::invalid, invalid_args(c.command, w < 0 ? "width" : "height", "must not be negative"));
   const shell::PhysicalSize size{static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
-  auto done = minimum ? self.set_min_size(size) : self.set_size(size);
+  auto done = minimum ? self.apply_min_size(size, c.scale) : self.apply_size(size, c.scale);
   if (!done) return std::unexpected(done.error());
   return nullptr;
 }
@@ -228,14 +243,14 @@ const HostWindow::OperationEntry HostWindow::kOperations[] = {
     {"get_all_windows", [](HostWindow& self, const Call&) -> base::Result<json> { return json::array({self.label_}); }},
     {"scale_factor", [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<double>(c.scale); }},
     {"outer_position",
-     [](HostWindow& self, const Call&) -> base::Result<json> {
-       auto p = self.outer_position();
+     [](HostWindow& self, const Call& c) -> base::Result<json> {
+       auto p = self.read_position(c.scale);
        if (!p) return std::unexpected(p.error());
        return point(p->x, p->y);
      }},
     {"outer_size",
-     [](HostWindow& self, const Call&) -> base::Result<json> {
-       auto size = self.outer_size();
+     [](HostWindow& self, const Call& c) -> base::Result<json> {
+       auto size = self.read_size(c.scale);
        if (!size) return std::unexpected(size.error());
        return extent(size->width, size->height);
      }},
@@ -331,7 +346,7 @@ const HostWindow::OperationEntry HostWindow::kOperations[] = {
      [](HostWindow& self, const Call& c) -> base::Result<json> {
        const auto x = TRY(number_arg(c.command, c.args, "x"));
        const auto y = TRY(number_arg(c.command, c.args, "y"));
-       auto done = self.set_position({static_cast<int32_t>(x), static_cast<int32_t>(y)});
+       auto done = self.apply_position({static_cast<int32_t>(x), static_cast<int32_t>(y)}, c.scale);
        if (!done) return std::unexpected(done.error());
        return nullptr;
      }},

@@ -10,8 +10,10 @@
 
 namespace desktop {
 
-// The window `main` on GTK. The shell and the page speak physical pixels;
-// GTK speaks logical ones, so every value goes through the GDK scale factor.
+// The window `main` on GTK. The shell's calls (the stored placement) speak
+// logical pixels, like the configuration's sizes, so a stored placement means
+// the same at every display scale. The page's window operations speak device
+// pixels and convert through the GDK scale factor it can read.
 class HostWindow final : public shell::Window {
  public:
   HostWindow(const WindowConfig& config, const std::string& icon_png, bool transparent);
@@ -29,6 +31,13 @@ class HostWindow final : public shell::Window {
   base::Status set_always_on_top(bool on_top) override;
   base::Result<shell::PhysicalPosition> outer_position() override;
   base::Result<shell::PhysicalSize> outer_size() override;
+
+  // Device pixels at scale `s` (the page's operations); 1 for logical pixels.
+  base::Status apply_min_size(shell::PhysicalSize size, int s);
+  base::Status apply_size(shell::PhysicalSize size, int s);
+  base::Status apply_position(shell::PhysicalPosition position, int s);
+  base::Result<shell::PhysicalPosition> read_position(int s);
+  base::Result<shell::PhysicalSize> read_size(int s);
 
   // Remembers the last pointer press inside the window: a native drag starts from it.
   void note_button_press(const GdkEventButton& event);
