@@ -220,14 +220,22 @@ describe("the page on the real back end", () => {
       assert.ok(done.ok, `complete_onboarding failed: ${done.error}`);
       await session.script("location.reload()");
       await waitFor("the booted page", () => session.script(`return !!document.querySelector('[data-testid="quick-chat"]')`));
-      const count = () => session.script("return window.__TAVIZO_PAGE_STATS__.shellCalls()");
-      const first = await count();
+      const counts = () => session.script("return window.__TAVIZO_PAGE_STATS__.shellCallsByCommand()");
+      const first = await counts();
       await sleep(idleWindowMs);
-      const calls = (await count()) - first;
-      // Idle and online: the 8 s window save and the 45 s proactive poll.
-      const allowed = Math.ceil(idleWindowMs / 8000) + Math.ceil(idleWindowMs / 45000);
-      assert.ok(calls <= allowed, `${calls} shell calls in ${idleWindowMs} ms, the timer table allows ${allowed}`);
-      assert.ok(calls >= Math.floor(idleWindowMs / 8000) - 1, `the window save loop runs (${calls} calls)`);
+      const last = await counts();
+      const made = (cmd) => (last[cmd] ?? 0) - (first[cmd] ?? 0);
+      // The click-through poll asks for the cursor, the window's place and the
+      // scale every 70 ms and changes the pass-through only when it flips.
+      const pollOps = ["cursor_position", "outer_position", "scale_factor"].map((op) => `plugin:window|${op}`);
+      const pollTicks = Math.ceil(idleWindowMs / 70);
+      for (const op of pollOps) assert.ok(made(op) <= pollTicks, `${made(op)} ${op} calls in ${idleWindowMs} ms, at most ${pollTicks}`);
+      const calls = Object.keys(last).filter((cmd) => !pollOps.includes(cmd)).reduce((n, cmd) => n + made(cmd), 0);
+      // Everything else, idle and online: the 8 s window save, the 45 s
+      // proactive poll, and the pass-through itself when the cursor comes and goes.
+      const allowed = Math.ceil(idleWindowMs / 8000) + Math.ceil(idleWindowMs / 45000) + 2;
+      assert.ok(calls <= allowed, `${calls} other shell calls in ${idleWindowMs} ms, the timer table allows ${allowed}: ${JSON.stringify(last)}`);
+      assert.ok(made("capture_window_state") >= Math.floor(idleWindowMs / 8000) - 1, `the window save loop runs (${JSON.stringify(last)})`);
     } finally {
       await session.close();
     }

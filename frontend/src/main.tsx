@@ -22,7 +22,7 @@ const bridge = createBridge({
 
 // Read-only counters for the idle-cost checks of the test suite and benchmarks.
 Object.defineProperty(window, "__TAVIZO_PAGE_STATS__", {
-  value: Object.freeze({ shellCalls: () => bridge.shellCalls() }),
+  value: Object.freeze({ shellCalls: () => bridge.shellCalls(), shellCallsByCommand: () => bridge.shellCallsByCommand() }),
   enumerable: false,
 });
 

@@ -227,15 +227,19 @@ export interface Bridge {
   window(op: string, args?: Record<string, unknown>): Promise<unknown>;
   /** Shell calls made through this bridge (commands and facilities), for the idle-cost checks. */
   shellCalls(): number;
+  /** The same calls by command name. */
+  shellCallsByCommand(): Record<string, number>;
 }
 
 export function createBridge(deps: BridgeDeps): Bridge {
   const hostOf = deps.host ?? shellHost;
   const clock = deps.clock ?? systemClock;
   let calls = 0;
+  const byCommand: Record<string, number> = {};
 
   const shell = (host: DesktopHost, cmd: string, args: Record<string, unknown>): Promise<unknown> => {
     calls += 1;
+    byCommand[cmd] = (byCommand[cmd] ?? 0) + 1;
     return host.invoke(cmd, args);
   };
 
@@ -387,5 +391,6 @@ export function createBridge(deps: BridgeDeps): Bridge {
       return shell(host, `plugin:window|${op}`, args);
     },
     shellCalls: () => calls,
+    shellCallsByCommand: () => ({ ...byCommand }),
   };
 }
