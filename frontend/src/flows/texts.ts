@@ -62,9 +62,11 @@ export const CHECK_BUTTON: TextPair = ["Cek update sekarang", "Check update now"
 export const CHECKING_BUTTON: TextPair = ["Mengecek...", "Checking..."];
 
 export const BACKUP_HEADING = "Backup & Restore Progress";
+// The file is encoded, not encrypted: anyone holding it can read the chats and
+// memories in it, so the text says so rather than promising secrecy.
 export const BACKUP_TEXT: TextPair = [
-  "Simpan seluruh progres dan memori ke file lokal terenkripsi ringan, lalu load lagi di perangkat lain.",
-  "Save full progress and memory into a lightly encrypted local file, then load it again on another device.",
+  "Simpan seluruh progres dan memori ke file lokal, lalu load lagi di perangkat lain. File ini hanya dienkode, bukan dienkripsi: simpan di tempat yang privat.",
+  "Save full progress and memory into a local file, then load it again on another device. The file is only encoded, not encrypted: keep it somewhere private.",
 ];
 export const SAVE_BUTTON: TextPair = ["Simpan File Backup", "Save Backup File"];
 export const LOAD_BUTTON: TextPair = ["Load File Backup", "Load Backup File"];
