@@ -21,8 +21,10 @@ struct PhysicalSize {
   uint32_t height = 0;
 };
 
-// What the shell asks of the window `main`. Sizes and positions are physical
-// pixels; the desktop layer converts through the display's scale factor.
+// What the shell asks of the window `main`. Sizes and positions are logical
+// pixels, so a stored placement means the same at every display scale (the
+// type names are older than that); the page's own window calls carry device
+// pixels and are converted in the desktop layer.
 // Every call happens on the main thread.
 class Window {
  public:
