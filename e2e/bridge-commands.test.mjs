@@ -24,7 +24,7 @@ appTest("commands answer through the bridge with the exact error texts", () => {
       ["plugin:log|log", { message: "x" }, "Command plugin:log|log not allowed by ACL"],
       ["plugin:fs|read_file", { path: "/etc/hostname" }, "forbidden path: /etc/hostname"],
       ["plugin:fs|write_text_file", { path: path.join(scratch, "x.txt"), contents: "x" }, `forbidden path: ${path.join(scratch, "x.txt")}`],
-      ["plugin:updater|check", {}, "the updater is not available in this build"],
+      ["plugin:updater|check", {}, "no update server is configured for this build"],
     ];
     for (const [cmd, args, text] of cases) {
       const reply = await session.invoke(cmd, args);

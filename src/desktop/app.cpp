@@ -46,6 +46,11 @@ AppCore::AppCore(const AppContext& ctx, RunOptions opts)
   const char* path_variable = std::getenv("PATH");
   autostart.executable =
       autostart_program(std::filesystem::read_symlink("/proc/self/exe", ec), path_variable ? path_variable : "");
+  update::Settings settings;
+  settings.endpoints = ctx.updater.endpoints;
+  settings.pubkey = ctx.updater.pubkey;
+  settings.current_version = ctx.version;
+  updater = std::make_shared<update::Service>(std::move(settings));
 }
 
 AppCore::~AppCore() = default;

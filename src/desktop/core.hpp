@@ -19,6 +19,7 @@
 #include "desktop/window.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/worker_pool.hpp"
+#include "update/service.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -40,6 +41,8 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   Autostart autostart;
   // File reads and writes can be large: they run here, off the main thread.
   std::unique_ptr<shell::WorkerPool> file_pool;
+  // The self-updater; its calls block on the network, so they run on the pool.
+  std::shared_ptr<update::Service> updater;
 
   std::unique_ptr<HostWindow> window;
   WebKitWebView* webview = nullptr;

@@ -104,11 +104,19 @@ TEST(FsPlugin, AReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-TEST(UpdaterPlugin, RefusesAnEndpointThatIsNotHttps) {
-  EXPECT_EQ(desktop::updater_operation({"http://updates.example.invalid/releases/latest.json"}, "check").error(),
+TEST(UpdaterPlugin, RefusesAnEndpointThatIsNotHttpsAndAsksNoServerWithoutOne) {
+  EXPECT_EQ(desktop::check_updater_endpoints({"https://a.example/l.json", "http://updates.example.invalid/l.json"})
+                .error(),
             "The configured updater endpoint must use a secure protocol like `https`.");
-  EXPECT_EQ(desktop::updater_operation({"https://updates.example.invalid/releases/latest.json"}, "check").error(),
-            desktop::kUpdaterUnavailable);
+  EXPECT_TRUE(desktop::check_updater_endpoints({"https://updates.example.invalid/releases/latest.json"}));
+
+  // The build's placeholder server is never looked up.
+  update::Service service({.endpoints = {"https://updates.tavizo.invalid/releases/latest.json"},
+                           .current_version = "0.1.10"});
+  EXPECT_EQ(desktop::updater_operation(service, "check").error(), "no update server is configured for this build");
+  EXPECT_EQ(desktop::updater_operation(service, "download_and_install").error(),
+            "no update server is configured for this build");
+  EXPECT_EQ(desktop::updater_operation(service, "install").error(), "updater.install is not supported");
 }
 
 TEST(AutostartPlugin, WritesAndRemovesAnXdgEntry) {

@@ -36,7 +36,10 @@ void restart(AppCore& core, const PluginCall& call) {
     }
   }
   std::fflush(nullptr);
-  execv("/proc/self/exe", argv.data());
+  // After an update the running image's file is the replaced one; start the
+  // installed program instead.
+  const std::string program = core.updater ? core.updater->restart_program().string() : "/proc/self/exe";
+  execv(program.c_str(), argv.data());
   const int err = errno;
   call.reject(std::string("restart failed: ") + std::strerror(err));
 }

@@ -7,18 +7,34 @@
 
 namespace desktop {
 
-base::Result<nlohmann::json> updater_operation(const std::vector<std::string>& endpoints, std::string_view) {
+base::Status check_updater_endpoints(const std::vector<std::string>& endpoints) {
   for (const auto& endpoint : endpoints) {
     std::string scheme = endpoint.substr(0, endpoint.find(':'));
     for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (endpoint.find("://") == std::string::npos || scheme != "https")
       return base::fail(base::ErrorKind::invalid, kUpdaterInsecureEndpoint);
   }
-  return base::fail(base::ErrorKind::not_found, kUpdaterUnavailable);
+  return {};
+}
+
+base::Result<nlohmann::json> updater_operation(update::Service& service, std::string_view operation) {
+  if (operation == "check") return service.check();
+  if (operation == "download_and_install") return service.download_and_install();
+  return base::fail(base::ErrorKind::invalid, "updater." + std::string(operation) + " is not supported");
 }
 
 void updater_plugin(AppCore& core, const PluginCall& call) {
-  call.settle(updater_operation(core.context.updater.endpoints, call.operation));
+  if (auto endpoints = check_updater_endpoints(core.context.updater.endpoints); !endpoints)
+    return call.reject(endpoints.error().text);
+  // The manifest and the package come over the network: never on the main
+  // thread. The job holds the service, not the app.
+  core.file_pool->post([service = core.updater, call] {
+    try {
+      call.settle(updater_operation(*service, call.operation));
+    } catch (const std::exception& error) {
+      call.reject(call.key + " failed: " + error.what());
+    }
+  });
 }
 
 }  // namespace desktop

@@ -7,15 +7,16 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
+#include "update/service.hpp"
 
 namespace desktop {
 
-// The updater is not part of this build yet; every call says so, after
-// refusing an endpoint that is not https.
-inline constexpr const char* kUpdaterUnavailable = "the updater is not available in this build";
 inline constexpr const char* kUpdaterInsecureEndpoint =
     "The configured updater endpoint must use a secure protocol like `https`.";
-base::Result<nlohmann::json> updater_operation(const std::vector<std::string>& endpoints,
-                                               std::string_view operation);
+// Every configured endpoint must be https; checked before any call is made.
+base::Status check_updater_endpoints(const std::vector<std::string>& endpoints);
+// `check` or `download_and_install` on the service (blocking: call it off the
+// main thread).
+base::Result<nlohmann::json> updater_operation(update::Service& service, std::string_view operation);
 
 }  // namespace desktop
