@@ -9,11 +9,14 @@ appTest("capture_window_state stores the moved placement and a restart restores 
     // The page first sizes the window around the onboarding card.
     await waitFor("the onboarding window", () => geometry(appWindow()).width === 694);
     const id = appWindow();
-    xdotool("windowmove", id, "300", "200");
+    // The page may still be placing its window when the first move arrives;
+    // move again until the place holds.
     await waitFor("the move", () => {
       const box = geometry(id);
-      return box.x === 300 && box.y === 200;
-    });
+      if (box.x === 300 && box.y === 200) return true;
+      xdotool("windowmove", id, "300", "200");
+      return false;
+    }, 15000, 400);
     equal(await session.invoke("capture_window_state", { alwaysOnTop: true, scale: 1.3, opacity: 0.8 }), { ok: true, value: null }, "capture");
   });
   await withSession(user, async (session) => {
