@@ -13,6 +13,7 @@
 #include "base/files.hpp"
 #include "base/log.hpp"
 #include "net/service_hosts.hpp"
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace abilities {
@@ -24,51 +25,48 @@ namespace {
 constexpr std::string_view kNoHome = "home directory tidak ditemukan";
 constexpr std::string_view kTransportControls = "spotify transport controls are currently supported on macOS only";
 
-// One text in both languages.
-struct Bilingual {
-  std::string_view en, id;
-};
+using text::Bilingual;
 
-constexpr Bilingual kPageReply = {"Done, I opened {} in your browser.", "Siap, aku sudah buka {} di browser kamu."};
-constexpr Bilingual kBrowserReply = {"Done, I opened your browser.", "Siap, browser sudah kubuka."};
-constexpr Bilingual kBrowserAtReply = {"Done, browser is open at {}.", "Siap, browser sudah kubuka ke {}."};
-constexpr Bilingual kLaunchedReply = {"Done, I launched {}.", "Siap, aku sudah jalankan aplikasi {}."};
-constexpr Bilingual kOpenedReply = {"Done, I opened {}.", "Siap, aku sudah buka {}."};
+constexpr Bilingual kPageReply = {"Siap, aku sudah buka {} di browser kamu.", "Done, I opened {} in your browser."};
+constexpr Bilingual kBrowserReply = {"Siap, browser sudah kubuka.", "Done, I opened your browser."};
+constexpr Bilingual kBrowserAtReply = {"Siap, browser sudah kubuka ke {}.", "Done, browser is open at {}."};
+constexpr Bilingual kLaunchedReply = {"Siap, aku sudah jalankan aplikasi {}.", "Done, I launched {}."};
+constexpr Bilingual kOpenedReply = {"Siap, aku sudah buka {}.", "Done, I opened {}."};
 constexpr Bilingual kSpotifySearchReply = {
-    "Done. I opened Spotify search for \"{}\". Pick the track once, then I can continue with play/pause/next "
-    "controls.",
     "Siap. Aku sudah buka pencarian Spotify untuk \"{}\". Pilih lagunya sekali, lalu aku bisa lanjut kontrol "
-    "play/pause/next."};
-constexpr Bilingual kCalendarAppReply = {"Done, I opened your calendar app ({}).",
-                                         "Siap, aku sudah buka aplikasi kalender ({})."};
+    "play/pause/next.",
+    "Done. I opened Spotify search for \"{}\". Pick the track once, then I can continue with play/pause/next "
+    "controls."};
+constexpr Bilingual kCalendarAppReply = {"Siap, aku sudah buka aplikasi kalender ({}).",
+                                         "Done, I opened your calendar app ({})."};
 constexpr Bilingual kDraftReply = {
-    "I prepared a calendar draft for \"{}\" at {} for {} minutes and opened it. Please confirm import in your "
-    "calendar app.",
     "Aku sudah siapkan draft event kalender \"{}\" pada {} selama {} menit dan membukanya. Tolong konfirmasi import "
-    "di aplikasi kalendermu."};
+    "di aplikasi kalendermu.",
+    "I prepared a calendar draft for \"{}\" at {} for {} minutes and opened it. Please confirm import in your "
+    "calendar app."};
 constexpr Bilingual kNoteReply = {
-    "I could not save directly to Apple Notes, but I saved the note as a file and opened it for you.",
     "Aku belum bisa menulis langsung ke Apple Notes, tapi catatannya sudah kusimpan sebagai file dan langsung "
-    "kubuka untukmu."};
-constexpr Bilingual kReplacedReply = {"Done, I replaced file content: {}", "Siap, konten file sudah aku ganti: {}"};
-constexpr Bilingual kAppendedReply = {"Done, I appended to file: {}", "Siap, aku sudah tambahkan ke file: {}"};
-constexpr Bilingual kCopiedReply = {"Done, the text is copied to clipboard.",
-                                    "Siap, teksnya sudah aku salin ke clipboard."};
+    "kubuka untukmu.",
+    "I could not save directly to Apple Notes, but I saved the note as a file and opened it for you."};
+constexpr Bilingual kReplacedReply = {"Siap, konten file sudah aku ganti: {}", "Done, I replaced file content: {}"};
+constexpr Bilingual kAppendedReply = {"Siap, aku sudah tambahkan ke file: {}", "Done, I appended to file: {}"};
+constexpr Bilingual kCopiedReply = {"Siap, teksnya sudah aku salin ke clipboard.",
+                                    "Done, the text is copied to clipboard."};
 constexpr Bilingual kHelpReply = {
-    "I can create it directly, but I need exact time first. Example: \"Create calendar event \\\"Meeting with "
-    "Kelo\\\" tomorrow at 09:00 for 60 minutes\" or `/control create_calendar_event \"Meeting with Kelo\" | "
-    "2026-04-07 09:00 | 60`.",
     "Aku bisa bikin langsung di kalender, tapi butuh waktu yang jelas dulu. Contoh: \"Bikin jadwal kalender "
     "\\\"Meeting dengan Kelo\\\" besok jam 09:00 selama 60 menit\" atau `/control create_calendar_event \"Meeting "
-    "dengan Kelo\" | 2026-04-07 09:00 | 60`."};
+    "dengan Kelo\" | 2026-04-07 09:00 | 60`.",
+    "I can create it directly, but I need exact time first. Example: \"Create calendar event \\\"Meeting with "
+    "Kelo\\\" tomorrow at 09:00 for 60 minutes\" or `/control create_calendar_event \"Meeting with Kelo\" | "
+    "2026-04-07 09:00 | 60`."};
 
-constexpr Bilingual kPathNotFound = {"Path not found: {}", "Path tidak ditemukan: {}"};
-constexpr Bilingual kOpenOutsideHome = {"For safety, I can only open paths inside your home folder.",
-                                        "Untuk keamanan, aku hanya boleh buka path di dalam folder home kamu."};
-constexpr Bilingual kEditOutsideHome = {"For safety, I can only edit files inside your home folder.",
-                                        "Untuk keamanan, aku hanya boleh edit file di dalam folder home kamu."};
-constexpr Bilingual kEmptyNote = {"The note text is empty.", "Isi catatan masih kosong."};
-constexpr Bilingual kEmptyCopy = {"Text to copy is empty.", "Teks untuk disalin masih kosong."};
+constexpr Bilingual kPathNotFound = {"Path tidak ditemukan: {}", "Path not found: {}"};
+constexpr Bilingual kOpenOutsideHome = {"Untuk keamanan, aku hanya boleh buka path di dalam folder home kamu.",
+                                        "For safety, I can only open paths inside your home folder."};
+constexpr Bilingual kEditOutsideHome = {"Untuk keamanan, aku hanya boleh edit file di dalam folder home kamu.",
+                                        "For safety, I can only edit files inside your home folder."};
+constexpr Bilingual kEmptyNote = {"Isi catatan masih kosong.", "The note text is empty."};
+constexpr Bilingual kEmptyCopy = {"Teks untuk disalin masih kosong.", "Text to copy is empty."};
 
 class Executor {
  public:
@@ -80,7 +78,7 @@ class Executor {
   }
 
  private:
-  std::string_view pick(const Bilingual& b) const { return english_ ? b.en : b.id; }
+  std::string_view pick(const Bilingual& b) const { return b.in(english_); }
 
   template <class... Args>
   DesktopReply reply(const Bilingual& b, std::string_view emotion, Args&&... args) const {

@@ -9,6 +9,7 @@
 
 #include "abilities/lookups_http.hpp"
 #include "net/json_body.hpp"
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace abilities {
@@ -190,19 +191,22 @@ base::Result<std::vector<EbookReference>> ebook_lookup(const EbookService& servi
 
 LookupReply build_ebook_reference_reply(std::string_view language, const std::optional<std::string>& user_name,
                                         std::string_view query, const std::vector<EbookReference>& references) {
+  // Placeholders: the query, then the user (then the list, when found).
+  static constexpr text::Bilingual kNotFound = {
+      "Aku belum nemu hasil ebook yang kuat untuk \"{}\", {}. Coba topik lebih spesifik atau "
+      "tambahkan nama penulis ya.",
+      "I could not find a strong ebook match for \"{}\" yet, {}. Try a more specific topic or add "
+      "author name."};
+  // Placeholders: the user, the query, then the list.
+  static constexpr text::Bilingual kFound = {
+      "Siap {}, aku nemuin referensi ebook untuk \"{}\":\n\n{}\n\nKalau mau, aku bisa saring lagi "
+      "berdasarkan level (pemula/menengah/lanjutan).",
+      "Sure {}, I found ebook references for \"{}\":\n\n{}\n\nIf you want, I can narrow this list by "
+      "level (beginner/intermediate/advanced)."};
   const bool en = language == "en";
-  const std::string name = user_name ? *user_name : std::string(en ? "friend" : "teman");
+  const std::string name = user_name ? *user_name : std::string(text::Bilingual{"teman", "friend"}.in(en));
   if (references.empty()) {
-    if (en) {
-      return {fmt::format("I could not find a strong ebook match for \"{}\" yet, {}. Try a more specific topic or add "
-                          "author name.",
-                          query, name),
-              "confused", std::nullopt};
-    }
-    return {fmt::format("Aku belum nemu hasil ebook yang kuat untuk \"{}\", {}. Coba topik lebih spesifik atau "
-                        "tambahkan nama penulis ya.",
-                        query, name),
-            "confused", std::nullopt};
+    return {fmt::format(fmt::runtime(kNotFound.in(en)), query, name), "confused", std::nullopt};
   }
   std::string entries;
   std::size_t number = 0;
@@ -214,25 +218,17 @@ LookupReply build_ebook_reference_reply(std::string_view language, const std::op
                     reference.year ? std::to_string(*reference.year) : std::string("-"), reference.open_library_url,
                     reference.archive_url ? fmt::format(" | Archive: {}", *reference.archive_url) : "");
   }
-  if (en) {
-    return {fmt::format("Sure {}, I found ebook references for \"{}\":\n\n{}\n\nIf you want, I can narrow this list by "
-                        "level (beginner/intermediate/advanced).",
-                        name, query, entries),
-            "focused", std::nullopt};
-  }
-  return {fmt::format("Siap {}, aku nemuin referensi ebook untuk \"{}\":\n\n{}\n\nKalau mau, aku bisa saring lagi "
-                      "berdasarkan level (pemula/menengah/lanjutan).",
-                      name, query, entries),
-          "focused", std::nullopt};
+  return {fmt::format(fmt::runtime(kFound.in(en)), name, query, entries), "focused", std::nullopt};
 }
 
 LookupReply ebook_reply(const base::Result<std::vector<EbookReference>>& outcome, std::string_view query,
                         std::string_view language, const std::optional<std::string>& user_name) {
   if (!outcome) {
-    return {language == "en"
-                ? "I could not fetch ebook references right now. Please check internet and try again in a moment."
-                : "Aku belum bisa ambil referensi ebook sekarang. Coba cek internet dulu lalu ulangi sebentar lagi.",
-            "confused", fmt::format("ebook lookup failed: {}", outcome.error().text)};
+    static constexpr text::Bilingual kFailed = {
+        "Aku belum bisa ambil referensi ebook sekarang. Coba cek internet dulu lalu ulangi sebentar lagi.",
+        "I could not fetch ebook references right now. Please check internet and try again in a moment."};
+    return {std::string(kFailed.in(language == "en")), "confused",
+            fmt::format("ebook lookup failed: {}", outcome.error().text)};
   }
   return build_ebook_reference_reply(language, user_name, query, *outcome);
 }

@@ -7,6 +7,7 @@
 
 #include "abilities/lookups_http.hpp"
 #include "net/json_body.hpp"
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace abilities {
@@ -118,19 +119,41 @@ base::Result<std::string> generate_image_url(const ImageGenerationService& servi
   return base::fail(base::ErrorKind::decode, "image generation succeeded but no image URL returned");
 }
 
+namespace {
+
+using text::Bilingual;
+
+constexpr Bilingual kSearchFailed = {"Pencarian gambar sedang bermasalah sementara. Cek internet kamu lalu coba lagi.",
+                                     "Image search is temporarily unavailable. Please check your internet connection "
+                                     "and try again."};
+constexpr Bilingual kSearchEmpty = {"Aku belum nemu gambar yang cocok sekarang. Coba kata kunci yang lebih spesifik.",
+                                    "I could not find matching images right now. Try a more specific keyword."};
+// Placeholders: the query, then the numbered list.
+constexpr Bilingual kSearchFound = {
+    "Siap, ini hasil gambar real-time untuk \"{}\":\n{}\n\n"
+    "Buka link mana saja, nanti aku bisa refine stylenya (imut, realistis, neon, minimal).",
+    "Done, here are live image results for \"{}\":\n{}\n\n"
+    "Open any link, and I can refine style (cute, realistic, neon, minimal)."};
+constexpr Bilingual kGenerationFailed = {
+    "Generate gambar gagal sekarang. Cek OPENAI_API_KEY, akses model, dan koneksi internet kamu.",
+    "Image generation failed right now. Check your OPENAI_API_KEY, model access, and internet connection."};
+// Placeholders: the prompt, then the image's address.
+constexpr Bilingual kGenerated = {
+    "Siap, aku sudah bikin gambar untuk \"{}\":\n{}\n\n"
+    "Linknya bisa langsung kamu klik. Kalau mau, aku bisa regenerate dengan style lain.",
+    "Done, I generated this image for \"{}\":\n{}\n\n"
+    "You can click the link. If you want, I can regenerate with another style."};
+
+}  // namespace
+
 LookupReply image_search_reply(const base::Result<std::vector<LiveImageSearchResult>>& outcome, std::string_view query,
                                std::string_view language) {
   const bool en = language == "en";
   if (!outcome) {
-    return {en ? "Image search is temporarily unavailable. Please check your internet connection and try again."
-               : "Pencarian gambar sedang bermasalah sementara. Cek internet kamu lalu coba lagi.",
-            "confused", fmt::format("live image search failed: {}", outcome.error().text)};
+    return {std::string(kSearchFailed.in(en)), "confused",
+            fmt::format("live image search failed: {}", outcome.error().text)};
   }
-  if (outcome->empty()) {
-    return {en ? "I could not find matching images right now. Try a more specific keyword."
-               : "Aku belum nemu gambar yang cocok sekarang. Coba kata kunci yang lebih spesifik.",
-            "confused", std::nullopt};
-  }
+  if (outcome->empty()) return {std::string(kSearchEmpty.in(en)), "confused", std::nullopt};
   std::string list;
   std::size_t number = 0;
   for (const auto& result : *outcome) {
@@ -140,28 +163,17 @@ LookupReply image_search_reply(const base::Result<std::vector<LiveImageSearchRes
     list += fmt::format("{}. {}: {}", number, result.title, result.image_url);
     if (result.source_url) list += fmt::format("\n   source: {}", *result.source_url);
   }
-  return {fmt::format("{}\"{}\":\n{}\n\n{}",
-                      en ? "Done, here are live image results for " : "Siap, ini hasil gambar real-time untuk ", query,
-                      list,
-                      en ? "Open any link, and I can refine style (cute, realistic, neon, minimal)."
-                         : "Buka link mana saja, nanti aku bisa refine stylenya (imut, realistis, neon, minimal)."),
-          "excited", std::nullopt};
+  return {fmt::format(fmt::runtime(kSearchFound.in(en)), query, list), "excited", std::nullopt};
 }
 
 LookupReply image_generation_reply(const base::Result<std::string>& outcome, std::string_view prompt,
                                    std::string_view language) {
   const bool en = language == "en";
   if (!outcome) {
-    return {en ? "Image generation failed right now. Check your OPENAI_API_KEY, model access, and internet connection."
-               : "Generate gambar gagal sekarang. Cek OPENAI_API_KEY, akses model, dan koneksi internet kamu.",
-            "confused", fmt::format("image generation failed: {}", outcome.error().text)};
+    return {std::string(kGenerationFailed.in(en)), "confused",
+            fmt::format("image generation failed: {}", outcome.error().text)};
   }
-  return {
-      fmt::format("{}\"{}\":\n{}\n\n{}",
-                  en ? "Done, I generated this image for " : "Siap, aku sudah bikin gambar untuk ", prompt, *outcome,
-                  en ? "You can click the link. If you want, I can regenerate with another style."
-                     : "Linknya bisa langsung kamu klik. Kalau mau, aku bisa regenerate dengan style lain."),
-      "excited", std::nullopt};
+  return {fmt::format(fmt::runtime(kGenerated.in(en)), prompt, *outcome), "excited", std::nullopt};
 }
 
 }  // namespace abilities

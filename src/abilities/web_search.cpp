@@ -4,6 +4,7 @@
 
 #include "abilities/lookups_http.hpp"
 #include "net/json_body.hpp"
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace abilities {
@@ -87,17 +88,23 @@ base::Result<std::vector<LiveWebSearchResult>> live_web_search(const WebSearchSe
 
 LookupReply web_search_reply(const base::Result<std::vector<LiveWebSearchResult>>& outcome, std::string_view query,
                              std::string_view language) {
+  static constexpr text::Bilingual kFailed = {
+      "Web search sedang tidak tersedia sementara. Cek koneksi internet lalu coba lagi.",
+      "Web search is temporarily unavailable. Please check your internet connection and retry."};
+  static constexpr text::Bilingual kEmpty = {
+      "Aku belum dapat hasil web-nya. Coba kata kunci lain atau lebih spesifik.",
+      "I could not get web results yet. Try another keyword or be more specific."};
+  // Placeholders: the query, then the numbered list.
+  static constexpr text::Bilingual kFound = {
+      "Ini hasil web search real-time untuk \"{}\":\n{}\n\nKalau mau, aku bisa ringkas dan bandingkan sumber "
+      "terbaiknya.",
+      "Here are live web search results for \"{}\":\n{}\n\nIf you want, I can summarize and compare the top "
+      "sources."};
   const bool en = language == "en";
   if (!outcome) {
-    return {en ? "Web search is temporarily unavailable. Please check your internet connection and retry."
-               : "Web search sedang tidak tersedia sementara. Cek koneksi internet lalu coba lagi.",
-            "confused", fmt::format("live web search failed: {}", outcome.error().text)};
+    return {std::string(kFailed.in(en)), "confused", fmt::format("live web search failed: {}", outcome.error().text)};
   }
-  if (outcome->empty()) {
-    return {en ? "I could not get web results yet. Try another keyword or be more specific."
-               : "Aku belum dapat hasil web-nya. Coba kata kunci lain atau lebih spesifik.",
-            "confused", std::nullopt};
-  }
+  if (outcome->empty()) return {std::string(kEmpty.in(en)), "confused", std::nullopt};
   std::string list;
   std::size_t number = 0;
   for (const auto& result : *outcome) {
@@ -108,12 +115,7 @@ LookupReply web_search_reply(const base::Result<std::vector<LiveWebSearchResult>
     const std::string_view snippet = text::trim(result.snippet);
     if (!snippet.empty()) list += fmt::format("\n   {}", result.snippet);
   }
-  return {
-      fmt::format("{}\"{}\":\n{}\n\n{}",
-                  en ? "Here are live web search results for " : "Ini hasil web search real-time untuk ", query, list,
-                  en ? "If you want, I can summarize and compare the top sources."
-                     : "Kalau mau, aku bisa ringkas dan bandingkan sumber terbaiknya."),
-      "curious", std::nullopt};
+  return {fmt::format(fmt::runtime(kFound.in(en)), query, list), "curious", std::nullopt};
 }
 
 }  // namespace abilities

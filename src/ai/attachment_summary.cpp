@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace ai {
@@ -19,7 +20,7 @@ std::string one_decimal(double value) {
 }  // namespace
 
 std::string_view attachment_kind_word(std::string_view kind, std::string_view language) {
-  if (kind == "image") return language == "en" ? "image" : "gambar";
+  if (kind == "image") return text::Bilingual{"gambar", "image"}.in(language == "en");
   if (kind == "video") return "video";
   return "file";
 }
@@ -27,12 +28,14 @@ std::string_view attachment_kind_word(std::string_view kind, std::string_view la
 std::string attachment_summary_for_prompt(const std::vector<models::ChatAttachmentInput>& attachments,
                                           std::string_view language, std::string_view message) {
   const bool english = language == "en";
-  if (attachments.empty()) {
-    return english ? "No attachments in latest message." : "Tidak ada lampiran di pesan terakhir.";
-  }
-  std::string out = english ? "User message: " : "Pesan user: ";
+  static constexpr text::Bilingual kNone = {"Tidak ada lampiran di pesan terakhir.",
+                                            "No attachments in latest message."};
+  static constexpr text::Bilingual kMessage = {"Pesan user: ", "User message: "};
+  static constexpr text::Bilingual kCount = {"\nJumlah lampiran: ", "\nAttachment count: "};
+  if (attachments.empty()) return std::string(kNone.in(english));
+  std::string out(kMessage.in(english));
   out += text::trim(message);
-  out += english ? "\nAttachment count: " : "\nJumlah lampiran: ";
+  out += kCount.in(english);
   out += std::to_string(attachments.size());
   for (const auto& a : attachments) {
     out += "\n- ";

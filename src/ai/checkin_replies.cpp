@@ -18,6 +18,8 @@ namespace {
 
 std::tm local_now(const models::Clock& clock) { return clock.local_time(clock.now()); }
 
+}  // namespace
+
 std::string now_phrase(bool english, std::string_view seed, const models::Clock& clock) {
   const std::tm t = local_now(clock);
   const int h = t.tm_hour;
@@ -39,6 +41,8 @@ std::string now_phrase(bool english, std::string_view seed, const models::Clock&
     default: return english ? fmt::format("in this {}", part) : fmt::format("di {} ini", part);
   }
 }
+
+namespace {
 
 bool is_assistant_role(std::string_view role) {
   static constexpr std::string_view kAssistant = "assistant";
@@ -112,7 +116,7 @@ std::optional<AiOutput> checkin(const CheckinTexts& t, std::string_view prefix, 
                                 std::string_view lowered, const models::Clock& clock, bool english) {
   const std::string seed = fmt::format("{}|{}|{}", t.seed_tag, lowered, profile.conversation_count);
   if (contains_any(lowered, t.food)) {
-    const std::string time = english ? now_phrase_en(seed, clock) : now_phrase_id(seed, clock);
+    const std::string time = now_phrase(english, seed, clock);
     const std::string figure = std::to_string(100 - std::min<uint32_t>(profile.hunger, 100));
     if (profile.hunger <= kCheckinHungriestMax) {
       return output(fill(t.hungriest, {prefix, user, companion, figure, time}), "worried");
@@ -121,14 +125,14 @@ std::optional<AiOutput> checkin(const CheckinTexts& t, std::string_view prefix, 
     return output(fill(t.fed, {prefix, time, user}), "happy");
   }
   if (contains_any(lowered, t.how)) {
-    const std::string time = english ? now_phrase_en(seed, clock) : now_phrase_id(seed, clock);
+    const std::string time = now_phrase(english, seed, clock);
     const std::string_view mood = mood_phrase(t, profile.mood);
     const std::string reply = t.time_before_mood ? fill(t.how_reply, {prefix, companion, time, mood, user})
                                                  : fill(t.how_reply, {prefix, companion, mood, time, user});
     return output(reply, normalize_emotion(profile.mood));
   }
   if (contains_any(lowered, t.doing)) {
-    const std::string time = english ? now_phrase_en(seed, clock) : now_phrase_id(seed, clock);
+    const std::string time = now_phrase(english, seed, clock);
     return output(fill(t.doing_reply, {prefix, time, user}), "curious");
   }
   return std::nullopt;
@@ -278,7 +282,7 @@ std::string generic(const GenericTexts& t, bool english, std::string_view prefix
   }
   const std::tm now = local_now(clock);
   switch (i) {
-    case 1: out += fill(t.closer1, {english ? now_phrase_en(g, clock) : now_phrase_id(g, clock)}); break;
+    case 1: out += fill(t.closer1, {now_phrase(english, g, clock)}); break;
     case 2: {
       const long seconds = now.tm_hour * 3600L + now.tm_min * 60L + now.tm_sec;
       const std::string_view part = seconds < 39'600 ? t.next_part[0] : seconds < t.second_limit ? t.next_part[1]
@@ -294,9 +298,6 @@ std::string generic(const GenericTexts& t, bool english, std::string_view prefix
 
 }  // namespace
 
-std::string now_phrase_en(std::string_view seed, const models::Clock& clock) { return now_phrase(true, seed, clock); }
-std::string now_phrase_id(std::string_view seed, const models::Clock& clock) { return now_phrase(false, seed, clock); }
-
 const models::ChatMessage* latest_assistant_message(const std::vector<models::ChatMessage>& history) {
   for (auto it = history.rbegin(); it != history.rend(); ++it) {
     if (is_assistant_role(it->role)) return &*it;
@@ -304,33 +305,19 @@ const models::ChatMessage* latest_assistant_message(const std::vector<models::Ch
   return nullptr;
 }
 
-std::optional<AiOutput> smalltalk_checkin_reply_en(std::string_view prefix, std::string_view user,
-                                                   std::string_view companion, const models::VoxaProfile& profile,
-                                                   std::string_view lowered, const models::Clock& clock) {
-  return checkin(kCheckinEn, prefix, user, companion, profile, lowered, clock, true);
+std::optional<AiOutput> smalltalk_checkin_reply(bool english, std::string_view prefix, std::string_view user,
+                                                std::string_view companion, const models::VoxaProfile& profile,
+                                                std::string_view lowered, const models::Clock& clock) {
+  return checkin(english ? kCheckinEn : kCheckinId, prefix, user, companion, profile, lowered, clock, english);
 }
-std::optional<AiOutput> smalltalk_checkin_reply_id(std::string_view prefix, std::string_view user,
-                                                   std::string_view companion, const models::VoxaProfile& profile,
-                                                   std::string_view lowered, const models::Clock& clock) {
-  return checkin(kCheckinId, prefix, user, companion, profile, lowered, clock, false);
+std::optional<AiOutput> continuation_reply(bool english, std::string_view prefix, std::string_view user,
+                                           uint32_t hunger, uint32_t energy,
+                                           const std::vector<models::ChatMessage>& history, std::string_view lowered) {
+  return continuation(english ? kContinuationEn : kContinuationId, prefix, user, hunger, energy, history, lowered);
 }
-std::optional<AiOutput> continuation_reply_en(std::string_view prefix, std::string_view user, uint32_t hunger,
-                                              uint32_t energy, const std::vector<models::ChatMessage>& history,
-                                              std::string_view lowered) {
-  return continuation(kContinuationEn, prefix, user, hunger, energy, history, lowered);
-}
-std::optional<AiOutput> continuation_reply_id(std::string_view prefix, std::string_view user, uint32_t hunger,
-                                              uint32_t energy, const std::vector<models::ChatMessage>& history,
-                                              std::string_view lowered) {
-  return continuation(kContinuationId, prefix, user, hunger, energy, history, lowered);
-}
-std::string generic_reply_en(std::string_view prefix, std::string_view user, const models::VoxaProfile& profile,
-                             std::string_view lowered, const models::Clock& clock) {
-  return generic(kGenericEn, true, prefix, user, profile, lowered, clock);
-}
-std::string generic_reply_id(std::string_view prefix, std::string_view user, const models::VoxaProfile& profile,
-                             std::string_view lowered, const models::Clock& clock) {
-  return generic(kGenericId, false, prefix, user, profile, lowered, clock);
+std::string generic_reply(bool english, std::string_view prefix, std::string_view user,
+                          const models::VoxaProfile& profile, std::string_view lowered, const models::Clock& clock) {
+  return generic(english ? kGenericEn : kGenericId, english, prefix, user, profile, lowered, clock);
 }
 
 }  // namespace ai

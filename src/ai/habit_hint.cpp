@@ -5,19 +5,38 @@
 #include <cstdint>
 #include <map>
 
+#include <fmt/format.h>
+
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace ai {
 
 namespace {
 
+using text::Bilingual;
+
+constexpr Bilingual kNoTopic = {"belum ada topik dominan berulang", "no dominant recurring topic yet"};
+constexpr Bilingual kActionPreference = {"preferensi interaksi cenderung actionable",
+                                         "interaction preference leans action-oriented"};
+constexpr Bilingual kEmpathyPreference = {"preferensi interaksi cenderung empatik dan check-in perasaan",
+                                          "interaction preference leans empathetic check-ins"};
+constexpr Bilingual kBalancedPreference = {
+    "preferensi interaksi seimbang antara eksekusi dan dukungan emosional",
+    "interaction preference is balanced between execution and emotional support"};
+constexpr Bilingual kCasualTone = {"nada santai/slang cukup sering muncul", "casual/slang tone often appears"};
+constexpr Bilingual kNeutralTone = {"nada percakapan netral lebih dominan", "neutral conversational tone is common"};
+// Placeholders: the topics, the preference, the tone.
+constexpr Bilingual kHint = {
+    "Topik berulang dominan: {}. {}. {}. Sesekali sambungkan respons ke topik ini secara natural, jangan dipaksa di "
+    "setiap balasan.",
+    "Dominant recurring topics: {}. {}. {}. Occasionally reconnect to these topics naturally, not every reply."};
+
 struct HabitTopic {
   std::string_view key;
   std::vector<std::string_view> keywords;
-  std::string_view habit_id;
-  std::string_view habit_en;
-  std::string_view label_en;
-  std::string_view label_id;
+  Bilingual habit;  // how a stored memory phrases it
+  Bilingual label;  // how the hint names it
 };
 
 // In the keyword table's order; the memory phrases are tested in the same order.
@@ -26,31 +45,37 @@ const std::array<HabitTopic, 7>& topics() {
       {"work",
        {"kerja", "kerjaan", "project", "proyek", "deadline", "task", "prioritas", "produktif", "productivity",
         "meeting", "bisnis"},
-       "kebiasaan user: sering membahas kerja", "user habit: frequently discusses work", "work/productivity",
-       "kerja/produktif"},
+       {"kebiasaan user: sering membahas kerja", "user habit: frequently discusses work"},
+       {"kerja/produktif", "work/productivity"}},
       {"emotion",
        {"curhat", "sedih", "cemas", "khawatir", "capek", "lelah", "burnout", "marah", "kesal", "stressed", "stress",
         "anxious", "upset", "i feel", "aku merasa"},
-       "sering curhat emosional", "emotional sharing", "emotional sharing", "curhat emosi"},
+       {"sering curhat emosional", "emotional sharing"},
+       {"curhat emosi", "emotional sharing"}},
       {"coding",
        {"kode", "coding", "bug", "debug", "error", "server", "api", "deploy", "database", "frontend", "backend", "rust",
         "typescript", "sql"},
-       "sering bertanya tentang coding", "asks about coding", "coding/technical", "coding/teknis"},
+       {"sering bertanya tentang coding", "asks about coding"},
+       {"coding/teknis", "coding/technical"}},
       {"learning",
        {"belajar", "materi", "ujian", "kelas", "study", "learn", "exam", "course", "pelajaran", "ringkas", "rangkum",
         "summary"},
-       "sering membahas belajar", "discusses learning", "learning/study", "belajar/studi"},
+       {"sering membahas belajar", "discusses learning"},
+       {"belajar/studi", "learning/study"}},
       {"creative",
        {"konten", "content", "desain", "design", "copywriting", "caption", "storytelling", "kreatif", "creative", "ide"},
-       "sering mengeksplor ide", "explores ideas", "creative/content", "kreatif/konten"},
+       {"sering mengeksplor ide", "explores ideas"},
+       {"kreatif/konten", "creative/content"}},
       {"planning",
        {"jadwal", "schedule", "calendar", "kalender", "catatan", "note", "to do", "todo", "plan", "rencana", "reminder",
         "ingatkan"},
-       "sering meminta jadwal", "asks for schedules", "planning/schedule", "planning/jadwal"},
+       {"sering meminta jadwal", "asks for schedules"},
+       {"planning/jadwal", "planning/schedule"}},
       {"fun",
        {"hibur", "joke", "jokes", "nyanyi", "dance", "tarian", "lagu", "spotify", "music", "game", "bosan", "fun",
         "seru"},
-       "interaksi playful", "playful interaction", "playful entertainment", "hiburan/playful"},
+       {"interaksi playful", "playful interaction"},
+       {"hiburan/playful", "playful entertainment"}},
   }};
   return table;
 }
@@ -116,7 +141,7 @@ std::string build_organic_habit_hint(const models::AppConfig& preferences, std::
   for (const std::string& memory : memories) {
     const std::string lowered = text::to_lower(memory);
     for (const HabitTopic& topic : table) {
-      if (lowered.find(topic.habit_id) != std::string::npos || lowered.find(topic.habit_en) != std::string::npos) {
+      if (lowered.find(topic.habit.id) != std::string::npos || lowered.find(topic.habit.en) != std::string::npos) {
         counts[topic.key] += 5;
         break;
       }
@@ -132,31 +157,15 @@ std::string build_organic_habit_hint(const models::AppConfig& preferences, std::
   for (std::size_t i = 0; i < ranked.size() && i < 3; ++i) {
     const auto found = std::ranges::find_if(table, [&](const HabitTopic& t) { return t.key == ranked[i].first; });
     if (i != 0) topic_list += ", ";
-    topic_list += english ? found->label_en : found->label_id;
+    topic_list += found->label.in(english);
   }
-  if (topic_list.empty()) topic_list = english ? "no dominant recurring topic yet" : "belum ada topik dominan berulang";
+  if (topic_list.empty()) topic_list = kNoTopic.in(english);
 
-  std::string_view preference;
-  if (task > emotional + 8) {
-    preference = english ? "interaction preference leans action-oriented" : "preferensi interaksi cenderung actionable";
-  } else if (emotional > task + 8) {
-    preference = english ? "interaction preference leans empathetic check-ins"
-                         : "preferensi interaksi cenderung empatik dan check-in perasaan";
-  } else {
-    preference = english ? "interaction preference is balanced between execution and emotional support"
-                         : "preferensi interaksi seimbang antara eksekusi dan dukungan emosional";
-  }
-  const std::string_view tone = casual >= 7
-                                    ? (english ? "casual/slang tone often appears" : "nada santai/slang cukup sering muncul")
-                                    : (english ? "neutral conversational tone is common"
-                                               : "nada percakapan netral lebih dominan");
-
-  if (english) {
-    return "Dominant recurring topics: " + topic_list + ". " + std::string(preference) + ". " + std::string(tone) +
-           ". Occasionally reconnect to these topics naturally, not every reply.";
-  }
-  return "Topik berulang dominan: " + topic_list + ". " + std::string(preference) + ". " + std::string(tone) +
-         ". Sesekali sambungkan respons ke topik ini secara natural, jangan dipaksa di setiap balasan.";
+  const Bilingual& preference = task > emotional + 8   ? kActionPreference
+                                : emotional > task + 8 ? kEmpathyPreference
+                                                       : kBalancedPreference;
+  const Bilingual& tone = casual >= 7 ? kCasualTone : kNeutralTone;
+  return fmt::format(fmt::runtime(kHint.in(english)), topic_list, preference.in(english), tone.in(english));
 }
 
 }  // namespace ai

@@ -3,6 +3,7 @@
 #include "ai/attachment_summary.hpp"
 #include "base/log.hpp"
 #include "net/json_body.hpp"
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace ai {
@@ -45,15 +46,13 @@ std::string user_text_with_attachment_notes(std::string_view message,
     if (!list.empty()) list += '\n';
     list += attachment_list_line(attachment, language);
   }
+  static constexpr text::Bilingual kAsContext = {"\n\nTolong gunakan lampiran ini sebagai konteks:\n",
+                                                 "\n\nPlease use these attachments as context:\n"};
+  static constexpr text::Bilingual kAnalyze = {"Tolong analisa lampiran yang aku kirim.\nDaftar lampiran:\n",
+                                               "Please analyze the attachments I uploaded.\nAttachment list:\n"};
   const bool english = language == "en";
-  if (!trimmed.empty()) {
-    return std::string(trimmed) +
-           (english ? "\n\nPlease use these attachments as context:\n" : "\n\nTolong gunakan lampiran ini sebagai konteks:\n") +
-           list;
-  }
-  return (english ? "Please analyze the attachments I uploaded.\nAttachment list:\n"
-                  : "Tolong analisa lampiran yang aku kirim.\nDaftar lampiran:\n") +
-         list;
+  if (!trimmed.empty()) return std::string(trimmed) + std::string(kAsContext.in(english)) + list;
+  return std::string(kAnalyze.in(english)) + list;
 }
 
 std::vector<UserPart> build_user_parts(std::string_view message,

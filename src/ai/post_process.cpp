@@ -11,11 +11,14 @@
 #include "ai/emotions.hpp"
 #include "ai/reply_families.hpp"
 #include "ai/variant.hpp"
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace ai {
 
 namespace {
+
+using text::Bilingual;
 
 constexpr std::size_t kPrefixCompareChars = 42;
 constexpr std::size_t kStageWordLimit = 27;
@@ -195,69 +198,69 @@ std::string normalized_for_similarity(std::string_view s) {
 std::string anti_monotone_reply(const models::AppConfig& config, std::string_view message,
                                 const std::vector<models::ChatMessage>& history, const models::VoxaProfile& profile,
                                 const models::Clock& clock) {
+  // Thanks for kind words: Indonesian answers them before anything else, English
+  // only after the check-ins.
+  static constexpr Bilingual kFriend = {"teman", "friend"};
+  static constexpr Bilingual kThanks = {"Aww makasih, {}. Kamu bikin hati robotku jadi hangat.",
+                                        "Thanks for saying that, {}. You just made my little robot heart brighter."};
   const bool en = config.language == "en";
-  const std::string name = config.user_name ? *config.user_name : std::string(en ? "friend" : "teman");
+  const std::string name = config.user_name ? *config.user_name : std::string(kFriend.in(en));
   const std::string lower = text::to_lower(message);
   const std::string seed = fmt::format("anti-mono|{}|{}|{}", lower, profile.conversation_count, profile.bond_level);
-  if (!en && detect_affection_intent(lower)) return fill("Aww makasih, {}. Kamu bikin hati robotku jadi hangat.", {name});
-  const std::string prefix = en ? personality_prefix_en(config.personality_style, config.communication_style, seed)
-                                : personality_prefix_id(config.personality_style, config.communication_style, seed);
+  if (!en && detect_affection_intent(lower)) return fill(kThanks.id, {name});
+  const std::string prefix = personality_prefix(en, config.personality_style, config.communication_style, seed);
   if (auto intent = detect_mood_support_intent(lower)) {
-    return en ? mood_support_reply_en(prefix, name, *intent, profile.hunger, profile.energy)
-              : mood_support_reply_id(prefix, name, *intent, profile.hunger, profile.energy);
+    return mood_support_reply(en, prefix, name, *intent, profile.hunger, profile.energy);
   }
   if (auto signal = detect_user_emotional_signal(lower)) {
-    return en ? empathy_reply_en(prefix, name, *signal) : empathy_reply_id(prefix, name, *signal);
+    return empathy_reply(en, prefix, name, *signal);
   }
-  if (auto out = en ? continuation_reply_en(prefix, name, profile.hunger, profile.energy, history, lower)
-                    : continuation_reply_id(prefix, name, profile.hunger, profile.energy, history, lower)) {
+  if (auto out = continuation_reply(en, prefix, name, profile.hunger, profile.energy, history, lower)) {
     return out->reply;
   }
-  if (auto out = en ? smalltalk_checkin_reply_en(prefix, name, config.kesto_name, profile, lower, clock)
-                    : smalltalk_checkin_reply_id(prefix, name, config.kesto_name, profile, lower, clock)) {
+  if (auto out = smalltalk_checkin_reply(en, prefix, name, config.kesto_name, profile, lower, clock)) {
     return out->reply;
   }
-  if (en && detect_affection_intent(lower)) {
-    return fill("Thanks for saying that, {}. You just made my little robot heart brighter.", {name});
-  }
+  if (en && detect_affection_intent(lower)) return fill(kThanks.en, {name});
   if (detect_entertainment_intent(lower)) {
-    static constexpr std::array<std::string_view, 3> kEn = {
-        "Fun mode on, {}. Quick one: want a silly joke or tiny guessing game?",
-        "I am in playful mode, {}. Pick one: random story, riddle, or mini word game.",
-        "Yay, let us make this fun, {}. I can start with a cute joke in 3...2...1."};
-    static constexpr std::array<std::string_view, 3> kId = {
-        "Mode seru aktif, {}. Mau tebak-tebakan receh atau mini game kata?",
-        "Asik, {}. Pilih satu: jokes imut, cerita random, atau challenge 30 detik.",
-        "Gas seru-seruan, {}. Aku mulai dari humor ringan dulu boleh?"};
-    return fill((en ? kEn : kId)[variant_index(seed, 3)], {name});
+    static constexpr std::array<Bilingual, 3> kFun = {{
+        {"Mode seru aktif, {}. Mau tebak-tebakan receh atau mini game kata?",
+         "Fun mode on, {}. Quick one: want a silly joke or tiny guessing game?"},
+        {"Asik, {}. Pilih satu: jokes imut, cerita random, atau challenge 30 detik.",
+         "I am in playful mode, {}. Pick one: random story, riddle, or mini word game."},
+        {"Gas seru-seruan, {}. Aku mulai dari humor ringan dulu boleh?",
+         "Yay, let us make this fun, {}. I can start with a cute joke in 3...2...1."},
+    }};
+    return fill(kFun[variant_index(seed, 3)].in(en), {name});
   }
   if (detect_venting_intent(lower)) {
-    static constexpr std::array<std::string_view, 3> kEn = {
-        "I am here, {}. You can vent freely and I will stay with you.",
-        "Take your time, {}. Tell me the heaviest part first, I am listening.",
-        "You are safe here, {}. Let it out first, then we sort it gently."};
-    static constexpr std::array<std::string_view, 3> kId = {
-        "Aku di sini kok, {}. Cerita pelan-pelan aja, aku dengerin penuh.",
-        "Aman ya, {}. Keluarin dulu semuanya, nanti aku bantu rapihin pelan-pelan.",
-        "Aku temenin kamu, {}. Mau mulai dari bagian yang paling bikin berat dulu."};
-    return fill((en ? kEn : kId)[variant_index(seed, 3)], {name});
+    static constexpr std::array<Bilingual, 3> kVent = {{
+        {"Aku di sini kok, {}. Cerita pelan-pelan aja, aku dengerin penuh.",
+         "I am here, {}. You can vent freely and I will stay with you."},
+        {"Aman ya, {}. Keluarin dulu semuanya, nanti aku bantu rapihin pelan-pelan.",
+         "Take your time, {}. Tell me the heaviest part first, I am listening."},
+        {"Aku temenin kamu, {}. Mau mulai dari bagian yang paling bikin berat dulu.",
+         "You are safe here, {}. Let it out first, then we sort it gently."},
+    }};
+    return fill(kVent[variant_index(seed, 3)].in(en), {name});
   }
   if (is_short_confirmation(message)) {
-    return fill(en ? "{} Nice, {}. I am still with your previous context, so we stay connected."
-                   : "{} Sip, {}. Kita tetap lanjut di konteks tadi, aku ngikutin alurnya.",
-                {prefix, name});
+    static constexpr Bilingual kStillHere = {
+        "{} Sip, {}. Kita tetap lanjut di konteks tadi, aku ngikutin alurnya.",
+        "{} Nice, {}. I am still with your previous context, so we stay connected."};
+    return fill(kStillHere.in(en), {prefix, name});
   }
-  static constexpr std::array<std::string_view, 4> kOtherEn = {
-      "{} I am with you, {}. I got your point and I will keep this conversation connected.",
-      "{} Staying in the same thread, {}. I can respond directly to your last point without resetting.",
-      "{} I got your point, {}. We continue naturally from here, no reset needed.",
-      "{} I hear you, {}. I will answer this in a warm and direct way, still aligned with your context."};
-  static constexpr std::array<std::string_view, 4> kOtherId = {
-      "{} Aku bareng kamu, {}. Aku nangkep poinmu dan bakal jawab tetap nyambung.",
-      "{} Kita lanjut di alur yang sama, {}. Aku respon langsung dari pesan terakhirmu tanpa reset.",
-      "{} Aku nangkep maksudmu, {}. Kita bisa terusin natural dari titik ini, tanpa reset topik.",
-      "{} Aku dengerin, {}. Aku jawab dengan hangat dan tetap relevan ke yang kamu bilang barusan."};
-  return fill((en ? kOtherEn : kOtherId)[variant_index(seed, 4)], {prefix, name});
+  static constexpr std::array<Bilingual, 4> kOther = {{
+      {"{} Aku bareng kamu, {}. Aku nangkep poinmu dan bakal jawab tetap nyambung.",
+       "{} I am with you, {}. I got your point and I will keep this conversation connected."},
+      {"{} Kita lanjut di alur yang sama, {}. Aku respon langsung dari pesan terakhirmu tanpa reset.",
+       "{} Staying in the same thread, {}. I can respond directly to your last point without resetting."},
+      {"{} Aku nangkep maksudmu, {}. Kita bisa terusin natural dari titik ini, tanpa reset topik.",
+       "{} I got your point, {}. We continue naturally from here, no reset needed."},
+      {"{} Aku dengerin, {}. Aku jawab dengan hangat dan tetap relevan ke yang kamu bilang barusan.",
+       "{} I hear you, {}. I will answer this in a warm and direct way, still aligned with your context."},
+  }};
+  return fill(kOther[variant_index(seed, 4)].in(en), {prefix, name});
 }
 
 AiOutput post_process_ai_output(AiOutput output, const models::AppConfig& config, std::string_view message,

@@ -2,9 +2,31 @@
 
 #include <array>
 
+#include <fmt/format.h>
+
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace ai {
+
+namespace {
+
+using text::Bilingual;
+
+struct KeyedLine {
+  std::string_view key;
+  Bilingual text;
+};
+
+template <std::size_t N>
+Bilingual by_key(const std::array<KeyedLine, N>& table, std::string_view key, Bilingual fallback) {
+  for (const auto& row : table) {
+    if (row.key == key) return row.text;
+  }
+  return fallback;
+}
+
+}  // namespace
 
 std::string_view personality_directive(std::string_view style) {
   if (style == "work") return "Prioritize productivity: concise, practical, and action-oriented with clear next steps.";
@@ -12,96 +34,65 @@ std::string_view personality_directive(std::string_view style) {
   return "Balance both sides: practical help plus warm companionship in every response.";
 }
 
+// By communication style; anything else is "casual".
+constexpr std::array<KeyedLine, 2> kCommunicationStyles = {{
+    {"slang", {"Gunakan gaya santai yang gaul dan asik secara natural, tetap sopan dan mudah dipahami.", "Use friendly casual language with light slang naturally; keep it respectful and readable."}},
+    {"formal", {"Gunakan bahasa rapi dan profesional, jelas, terstruktur, tanpa slang berlebihan.", "Use polished professional language, clear structure, and avoid slang."}},
+}};
+
 std::string_view communication_style_directive(std::string_view style, bool english) {
-  if (style == "slang") {
-    return english ? "Use friendly casual language with light slang naturally; keep it respectful and readable."
-                   : "Gunakan gaya santai yang gaul dan asik secara natural, tetap sopan dan mudah dipahami.";
-  }
-  if (style == "formal") {
-    return english ? "Use polished professional language, clear structure, and avoid slang."
-                   : "Gunakan bahasa rapi dan profesional, jelas, terstruktur, tanpa slang berlebihan.";
-  }
-  return english ? "Use natural everyday conversational style that feels human and warm."
-                 : "Gunakan gaya percakapan sehari-hari yang natural, hangat, dan manusiawi.";
+  return by_key(kCommunicationStyles, style, {"Gunakan gaya percakapan sehari-hari yang natural, hangat, dan manusiawi.", "Use natural everyday conversational style that feels human and warm."}).in(english);
 }
+
+// By voice profile.
+constexpr std::array<KeyedLine, 5> kVoiceTones = {{
+    {"robot_f1", {"nada robot wanita imut: gembira, playful, dan manis", "cute feminine robot tone: bright, playful, and sweet"}},
+    {"robot_f2", {"nada robot wanita lembut: tenang, cozy, dan halus", "soft feminine robot tone: calm, cozy, and gentle"}},
+    {"robot_m1", {"nada robot pria hangat: ramah, stabil, dan dekat", "warm masculine robot tone: friendly, steady, and close"}},
+    {"robot_m2", {"nada robot pria aktif: lincah, playful, dan seru", "energetic masculine robot tone: lively, playful, and fun"}},
+    {"robot_x1", {"nada robot netral imut: kecil, bubbly, dan menyenangkan", "neutral cute robot tone: tiny, bubbly, and cheerful"}},
+}};
 
 std::string_view voice_tone_hint(std::string_view profile, bool english) {
-  if (profile == "robot_f1") {
-    return english ? "cute feminine robot tone: bright, playful, and sweet"
-                   : "nada robot wanita imut: gembira, playful, dan manis";
-  }
-  if (profile == "robot_f2") {
-    return english ? "soft feminine robot tone: calm, cozy, and gentle" : "nada robot wanita lembut: tenang, cozy, dan halus";
-  }
-  if (profile == "robot_m1") {
-    return english ? "warm masculine robot tone: friendly, steady, and close"
-                   : "nada robot pria hangat: ramah, stabil, dan dekat";
-  }
-  if (profile == "robot_m2") {
-    return english ? "energetic masculine robot tone: lively, playful, and fun"
-                   : "nada robot pria aktif: lincah, playful, dan seru";
-  }
-  if (profile == "robot_x1") {
-    return english ? "neutral cute robot tone: tiny, bubbly, and cheerful"
-                   : "nada robot netral imut: kecil, bubbly, dan menyenangkan";
-  }
-  return english ? "cute robot tone: playful, clear, and friendly" : "nada robot imut: playful, jelas, dan ramah";
+  return by_key(kVoiceTones, profile, {"nada robot imut: playful, jelas, dan ramah", "cute robot tone: playful, clear, and friendly"}).in(english);
 }
+
+// By the emotion the user disclosed.
+constexpr std::array<KeyedLine, 6> kEmotionalSignals = {{
+    {"sad", {"User sedang sedih. Validasi dulu, lembut, dan menenangkan.", "User is sharing sadness. Validate first, be gentle and comforting."}},
+    {"angry", {"User sedang marah/kesal. Validasi emosi dan redakan dengan hormat.", "User is angry/upset. Validate emotion and de-escalate respectfully."}},
+    {"happy", {"User sedang bahagia. Ikut senang dan kuatkan momentumnya.", "User is happy. Share the joy and reinforce positive momentum."}},
+    {"sleepy", {"User sedang lelah. Respon menenangkan dan beri langkah ringan.", "User is tired/exhausted. Be soothing and suggest gentle next steps."}},
+    {"worried", {"User sedang cemas/khawatir. Akui kekhawatirannya dan bantu menenangkan.", "User is anxious/worried. Acknowledge concern and give grounding support."}},
+    {"excited", {"User sedang antusias. Ikuti energinya sambil tetap membantu.", "User is excited. Match upbeat energy while staying useful."}},
+}};
 
 std::string_view emotional_signal_hint(std::string_view signal, bool english) {
-  if (signal == "sad") {
-    return english ? "User is sharing sadness. Validate first, be gentle and comforting."
-                   : "User sedang sedih. Validasi dulu, lembut, dan menenangkan.";
-  }
-  if (signal == "angry") {
-    return english ? "User is angry/upset. Validate emotion and de-escalate respectfully."
-                   : "User sedang marah/kesal. Validasi emosi dan redakan dengan hormat.";
-  }
-  if (signal == "happy") {
-    return english ? "User is happy. Share the joy and reinforce positive momentum."
-                   : "User sedang bahagia. Ikut senang dan kuatkan momentumnya.";
-  }
-  if (signal == "sleepy") {
-    return english ? "User is tired/exhausted. Be soothing and suggest gentle next steps."
-                   : "User sedang lelah. Respon menenangkan dan beri langkah ringan.";
-  }
-  if (signal == "worried") {
-    return english ? "User is anxious/worried. Acknowledge concern and give grounding support."
-                   : "User sedang cemas/khawatir. Akui kekhawatirannya dan bantu menenangkan.";
-  }
-  if (signal == "excited") {
-    return english ? "User is excited. Match upbeat energy while staying useful."
-                   : "User sedang antusias. Ikuti energinya sambil tetap membantu.";
-  }
-  return english ? "No explicit emotional disclosure detected." : "Tidak ada pengungkapan emosi eksplisit.";
+  return by_key(kEmotionalSignals, signal, {"Tidak ada pengungkapan emosi eksplisit.", "No explicit emotional disclosure detected."}).in(english);
 }
 
+// By the mood the user lifts the companion from.
+constexpr std::array<KeyedLine, 3> kMoodSupportIntents = {{
+    {"sad", {"User sedang menenangkan companion dari sedih. Balas hangat dan lebih cerah.", "User is cheering the companion up from sadness. Respond grateful and brighter."}},
+    {"angry", {"User mencoba menenangkan companion dari marah/kesal. Redakan dan apresiasi.", "User tries to calm the companion from anger/annoyance. De-escalate and appreciate."}},
+    {"worried", {"User meyakinkan companion dari rasa khawatir. Respon lebih tenang dengan satu syarat stabilisasi.", "User reassures the companion from worry. Respond calmer with one stabilizing condition."}},
+}};
+
 std::string_view mood_support_intent_hint(std::string_view intent, bool english) {
-  if (intent == "sad") {
-    return english ? "User is cheering the companion up from sadness. Respond grateful and brighter."
-                   : "User sedang menenangkan companion dari sedih. Balas hangat dan lebih cerah.";
-  }
-  if (intent == "angry") {
-    return english ? "User tries to calm the companion from anger/annoyance. De-escalate and appreciate."
-                   : "User mencoba menenangkan companion dari marah/kesal. Redakan dan apresiasi.";
-  }
-  if (intent == "worried") {
-    return english ? "User reassures the companion from worry. Respond calmer with one stabilizing condition."
-                   : "User meyakinkan companion dari rasa khawatir. Respon lebih tenang dengan satu syarat stabilisasi.";
-  }
-  return english ? "User is uplifting the companion mood. Be grateful and improve mood."
-                 : "User sedang menaikkan mood companion. Balas berterima kasih dan tunjukkan mood membaik.";
+  return by_key(kMoodSupportIntents, intent, {"User sedang menaikkan mood companion. Balas berterima kasih dan tunjukkan mood membaik.", "User is uplifting the companion mood. Be grateful and improve mood."}).in(english);
 }
 
 std::string_view no_emotional_signal_hint(bool english) {
-  return english ? "No explicit user emotional disclosure in latest message."
-                 : "Tidak ada pengungkapan emosi eksplisit dari user di pesan terakhir.";
+  static constexpr Bilingual kNone = {"Tidak ada pengungkapan emosi eksplisit dari user di pesan terakhir.",
+                                      "No explicit user emotional disclosure in latest message."};
+  return kNone.in(english);
 }
 
 std::string no_mood_support_intent_hint(std::string_view companion_name, bool english) {
-  if (english) return "No explicit user attempt to uplift " + std::string(companion_name) + " mood in latest message.";
-  return "Tidak ada usaha eksplisit user untuk menenangkan/menaikkan mood " + std::string(companion_name) +
-         " di pesan terakhir.";
+  static constexpr Bilingual kNone = {
+      "Tidak ada usaha eksplisit user untuk menenangkan/menaikkan mood {} di pesan terakhir.",
+      "No explicit user attempt to uplift {} mood in latest message."};
+  return fmt::format(fmt::runtime(kNone.in(english)), companion_name);
 }
 
 std::string register_adaptation_hint(std::string_view message, std::string_view language) {
@@ -115,15 +106,14 @@ std::string register_adaptation_hint(std::string_view message, std::string_view 
       break;
     }
   }
-  const bool english = language == "en";
-  if (casual) {
-    return english ? "User is using casual Indonesian slang. Mirror casually and naturally, while keeping the reply "
-                     "clear and respectful."
-                   : "User pakai gaya santai/slang. Balas santai, natural, dan tetap jelas (boleh pakai gue/lo "
-                     "secukupnya).";
-  }
-  return english ? "Adapt your register to user tone: formal when user formal, casual when user casual."
-                 : "Sesuaikan gaya bahasa user secara natural: formal saat user formal, santai saat user santai.";
+  static constexpr Bilingual kCasual = {
+      "User pakai gaya santai/slang. Balas santai, natural, dan tetap jelas (boleh pakai gue/lo secukupnya).",
+      "User is using casual Indonesian slang. Mirror casually and naturally, while keeping the reply clear and "
+      "respectful."};
+  static constexpr Bilingual kAdapt = {
+      "Sesuaikan gaya bahasa user secara natural: formal saat user formal, santai saat user santai.",
+      "Adapt your register to user tone: formal when user formal, casual when user casual."};
+  return std::string((casual ? kCasual : kAdapt).in(language == "en"));
 }
 
 std::string companion_display_name(std::string_view kesto_name) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace ai {
@@ -11,44 +12,42 @@ namespace {
 
 struct TopicProfile {
   std::string_view key;
-  std::string_view label_id;
-  std::string_view label_en;
-  std::string_view description_id;
-  std::string_view description_en;
+  text::Bilingual label;
+  text::Bilingual description;
   std::vector<std::string_view> keywords;
 };
 
 const std::array<TopicProfile, 7>& profiles() {
   static const std::array<TopicProfile, 7> table = {{
-      {"work", "Kerja & Produktivitas", "Work & Productivity",
-       "user sering membahas eksekusi kerja, prioritas, dan target harian",
-       "user often discusses execution, priorities, and daily targets",
+      {"work", {"Kerja & Produktivitas", "Work & Productivity"},
+       {"user sering membahas eksekusi kerja, prioritas, dan target harian",
+       "user often discusses execution, priorities, and daily targets"},
        {"kerja", "kerjaan", "project", "proyek", "deadline", "meeting", "task", "prioritas", "produktif",
         "productivity", "kantor", "bisnis", "client"}},
-      {"emotion", "Curhat & Emosi", "Emotional Sharing", "user sering curhat, butuh empati, dan validasi emosi",
-       "user often vents and seeks empathy and emotional validation",
+      {"emotion", {"Curhat & Emosi", "Emotional Sharing"}, {"user sering curhat, butuh empati, dan validasi emosi",
+       "user often vents and seeks empathy and emotional validation"},
        {"curhat", "sedih", "cemas", "khawatir", "capek", "lelah", "burnout", "marah", "kesal", "kecewa", "anxious",
         "stressed", "stress", "upset", "lonely", "i feel", "aku merasa"}},
-      {"coding", "Coding & Teknis", "Coding & Technical",
-       "user sering bahas coding, debugging, API, dan implementasi teknis",
-       "user frequently asks about coding, debugging, APIs, and technical implementation",
+      {"coding", {"Coding & Teknis", "Coding & Technical"},
+       {"user sering bahas coding, debugging, API, dan implementasi teknis",
+       "user frequently asks about coding, debugging, APIs, and technical implementation"},
        {"kode", "coding", "debug", "bug", "error", "api", "server", "deploy", "database", "frontend", "backend", "rust",
         "typescript", "javascript", "sql"}},
-      {"learning", "Belajar", "Learning", "user sering bertanya untuk belajar, memahami materi, dan minta rangkuman",
-       "user often asks for learning help, concept understanding, and summaries",
+      {"learning", {"Belajar", "Learning"}, {"user sering bertanya untuk belajar, memahami materi, dan minta rangkuman",
+       "user often asks for learning help, concept understanding, and summaries"},
        {"belajar", "materi", "ujian", "kelas", "study", "learn", "exam", "course", "pelajaran", "ringkas", "rangkum",
         "summary"}},
-      {"planning", "Planning & Jadwal", "Planning & Scheduling",
-       "user sering meminta rencana, jadwal, reminder, dan langkah terstruktur",
-       "user often requests plans, schedules, reminders, and structured steps",
+      {"planning", {"Planning & Jadwal", "Planning & Scheduling"},
+       {"user sering meminta rencana, jadwal, reminder, dan langkah terstruktur",
+       "user often requests plans, schedules, reminders, and structured steps"},
        {"jadwal", "schedule", "calendar", "kalender", "catatan", "note", "to do", "todo", "plan", "rencana",
         "ingatkan", "reminder"}},
-      {"creative", "Kreatif & Ide", "Creative & Ideas", "user suka eksplor ide, konten, branding, dan arahan kreatif",
-       "user likes exploring ideas, content, branding, and creative direction",
+      {"creative", {"Kreatif & Ide", "Creative & Ideas"}, {"user suka eksplor ide, konten, branding, dan arahan kreatif",
+       "user likes exploring ideas, content, branding, and creative direction"},
        {"konten", "content", "desain", "design", "copywriting", "caption", "brand", "storytelling", "naskah", "ide",
         "creative", "kreatif"}},
-      {"fun", "Hiburan & Playful", "Fun & Playful", "user suka interaksi lucu, hiburan, nyanyi, dance, atau jokes",
-       "user enjoys playful interactions, entertainment, songs, dance, or jokes",
+      {"fun", {"Hiburan & Playful", "Fun & Playful"}, {"user suka interaksi lucu, hiburan, nyanyi, dance, atau jokes",
+       "user enjoys playful interactions, entertainment, songs, dance, or jokes"},
        {"hibur", "joke", "jokes", "nyanyi", "dance", "tarian", "lagu", "spotify", "music", "game", "bosan", "seru",
         "fun", "play"}},
   }};
@@ -99,20 +98,22 @@ std::string recurring_topic_hint(const std::vector<models::ChatMessage>& history
   });
 
   const bool english = language == "en";
-  if (qualified.empty()) {
-    return english ? "No strong recurring theme yet. Keep exploring user interests and update naturally."
-                   : "Belum ada tema dominan yang kuat. Tetap eksplor minat user secara natural.";
-  }
+  static constexpr text::Bilingual kNoTheme = {
+      "Belum ada tema dominan yang kuat. Tetap eksplor minat user secara natural.",
+      "No strong recurring theme yet. Keep exploring user interests and update naturally."};
+  static constexpr text::Bilingual kUseThemes = {
+      ". Gunakan tema ini untuk membuat follow-up dan ajakan proaktif yang relevan serta bervariasi.",
+      ". Use these themes to create varied, relevant follow-up questions and proactive invites."};
+  if (qualified.empty()) return std::string(kNoTheme.in(english));
   std::string items;
   for (std::size_t n = 0; n < qualified.size() && n < 3; ++n) {
     const TopicProfile& p = table[qualified[n]];
     if (n != 0) items += " | ";
-    items += english ? p.label_en : p.label_id;
+    items += p.label.in(english);
     items += " [" + std::to_string(scores[qualified[n]]) + "]: ";
-    items += english ? p.description_en : p.description_id;
+    items += p.description.in(english);
   }
-  if (english) return items + ". Use these themes to create varied, relevant follow-up questions and proactive invites.";
-  return items + ". Gunakan tema ini untuk membuat follow-up dan ajakan proaktif yang relevan serta bervariasi.";
+  return items + std::string(kUseThemes.in(english));
 }
 
 }  // namespace ai

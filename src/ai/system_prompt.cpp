@@ -6,6 +6,7 @@
 #include "ai/habit_hint.hpp"
 #include "ai/prompt_hints.hpp"
 #include "ai/recurring_topics.hpp"
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace ai {
@@ -72,10 +73,12 @@ static_assert(std::size(kRules) == 33);
 constexpr std::size_t kDanceRule = 14;
 
 std::string_view language_directive(bool english) {
-  return english ? "Reply strictly in English only. Do not switch to Indonesian unless the user explicitly asks to "
-                   "switch language."
-                 : "Balas ketat dalam Bahasa Indonesia saja. Jangan beralih ke bahasa Inggris kecuali istilah teknis "
-                   "atau nama produk yang memang diminta user.";
+  static constexpr text::Bilingual kDirective = {
+      "Balas ketat dalam Bahasa Indonesia saja. Jangan beralih ke bahasa Inggris kecuali istilah teknis "
+      "atau nama produk yang memang diminta user.",
+      "Reply strictly in English only. Do not switch to Indonesian unless the user explicitly asks to "
+      "switch language."};
+  return kDirective.in(english);
 }
 
 std::string or_text(const std::optional<std::string>& value, std::string_view fallback) {
@@ -86,33 +89,42 @@ std::string or_text(const std::optional<std::string>& value, std::string_view fa
 }  // namespace
 
 std::string_view part_of_day(int hour, bool english) {
-  if (hour >= 4 && hour <= 10) return english ? "morning" : "pagi";
-  if (hour >= 11 && hour <= 14) return english ? "afternoon" : "siang";
-  if (hour == 15 || hour == 16) return english ? "afternoon" : "sore";
-  if (hour == 17) return english ? "evening" : "sore";
-  if (hour >= 18 && hour <= 20) return english ? "evening" : "malam";
-  if (hour == 21 || hour == 22) return english ? "night" : "malam";
-  return english ? "night" : "dini hari";
+  // The first band whose last hour is at or after the hour; the two languages
+  // divide the afternoon and evening differently.
+  struct Band {
+    int last_hour;
+    text::Bilingual name;
+  };
+  static constexpr std::array<Band, 7> kBands = {{
+      {3, {"dini hari", "night"}},
+      {10, {"pagi", "morning"}},
+      {14, {"siang", "afternoon"}},
+      {16, {"sore", "afternoon"}},
+      {17, {"sore", "evening"}},
+      {20, {"malam", "evening"}},
+      {22, {"malam", "night"}},
+  }};
+  for (const auto& band : kBands) {
+    if (hour <= band.last_hour) return band.name.in(english);
+  }
+  return kBands.front().name.in(english);
 }
 
 std::string_view later_word(int hour, bool english) {
-  if (hour <= 10) return english ? "this afternoon" : "siang";
-  if (hour <= 14) return english ? "this evening" : "sore";
-  if (hour <= 16) return english ? "this evening" : "malam";
-  return english ? "tonight" : "malam";
+  if (hour <= 10) return text::Bilingual{"siang", "this afternoon"}.in(english);
+  if (hour <= 14) return text::Bilingual{"sore", "this evening"}.in(english);
+  if (hour <= 16) return text::Bilingual{"malam", "this evening"}.in(english);
+  return text::Bilingual{"malam", "tonight"}.in(english);
 }
 
 std::string time_personalization_rule(int hour, int minute, bool english) {
-  if (english) {
-    return fmt::format(
-        "Use local time naturally when relevant (examples: \"this {}\", \"at {}:{:02}\", \"later {}\"). Do not force "
-        "time mention in every reply.",
-        part_of_day(hour, true), hour, minute, later_word(hour, true));
-  }
-  return fmt::format(
+  static constexpr text::Bilingual kRule = {
       "Gunakan waktu lokal secara natural saat relevan (contoh: \"{} ini\", \"jam {}.{:02} ini\", \"nanti {}\"). "
       "Jangan memaksa menyebut waktu di setiap balasan.",
-      part_of_day(hour, false), hour, minute, later_word(hour, false));
+      "Use local time naturally when relevant (examples: \"this {}\", \"at {}:{:02}\", \"later {}\"). Do not force "
+      "time mention in every reply."};
+  return fmt::format(fmt::runtime(kRule.in(english)), part_of_day(hour, english), hour, minute,
+                     later_word(hour, english));
 }
 
 std::string build_system_prompt(const PromptContext& c) {

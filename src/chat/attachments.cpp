@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/attachment_summary.hpp"
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace chat {
@@ -85,10 +87,10 @@ std::string compose_user_storage_content(std::string_view message,
   std::string entries;
   for (const auto& a : attachments) {
     if (!entries.empty()) entries += ", ";
-    const std::string_view word = a.kind == "image" ? (en ? "image" : "gambar") : a.kind == "video" ? "video" : "file";
+    const std::string_view word = ai::attachment_kind_word(a.kind, config.language);
     entries += fmt::format("{}:{}", word, a.name);
   }
-  const std::string_view tag = en ? "[attachments]" : "[lampiran]";
+  const std::string_view tag = text::Bilingual{"[lampiran]", "[attachments]"}.in(en);
   if (trimmed.empty()) return fmt::format("{} {}", tag, entries);
   return fmt::format("{}\n{} {}", trimmed, tag, entries);
 }

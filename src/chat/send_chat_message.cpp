@@ -16,6 +16,7 @@
 #include "db/messages.hpp"
 #include "db/settings.hpp"
 #include "models/preferences.hpp"
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace chat {
@@ -99,23 +100,23 @@ AbilityReply run_desktop_job(ChatServices& s, const DesktopJob& job, bool englis
   base::Status joined = runner([&] { result.emplace(job()); });
   if (!joined || !result) {
     base::warn("computer control task join failed: {}", joined ? std::string("no result") : joined.error().text);
-    return {english ? "I hit a temporary issue while running that computer command. Please try once more."
-                    : "Aku sempat mengalami kendala saat menjalankan perintah komputer itu. Coba sekali lagi ya.",
-            "confused"};
+    static constexpr text::Bilingual kJoinFailed = {
+        "Aku sempat mengalami kendala saat menjalankan perintah komputer itu. Coba sekali lagi ya.",
+        "I hit a temporary issue while running that computer command. Please try once more."};
+    return {std::string(kJoinFailed.in(english)), "confused"};
   }
   if (*result) return std::move(**result);
   const std::string& reason = result->error().text;
   base::warn("computer control action failed: {}", reason);
   const std::string_view trimmed = text::trim(reason);
-  return {english ? fmt::format("I could not run that computer command yet. Reason: {}. Try: open website/app, write "
-                                "note, create calendar event with clear date-time, or control Spotify "
-                                "(play/pause/next).",
-                                trimmed)
-                  : fmt::format("Aku belum bisa menjalankan perintah komputer itu sekarang. Alasan: {}. Coba: buka "
-                                "website/aplikasi, buat catatan, buat jadwal dengan tanggal & jam yang jelas, atau "
-                                "kontrol Spotify (play/pause/next).",
-                                trimmed),
-          "confused"};
+  static constexpr text::Bilingual kFailed = {
+      "Aku belum bisa menjalankan perintah komputer itu sekarang. Alasan: {}. Coba: buka "
+      "website/aplikasi, buat catatan, buat jadwal dengan tanggal & jam yang jelas, atau "
+      "kontrol Spotify (play/pause/next).",
+      "I could not run that computer command yet. Reason: {}. Try: open website/app, write "
+      "note, create calendar event with clear date-time, or control Spotify "
+      "(play/pause/next)."};
+  return {fmt::format(fmt::runtime(kFailed.in(english)), trimmed), "confused"};
 }
 
 const models::ChatMessage* newest_assistant(const std::vector<models::ChatMessage>& recent) {

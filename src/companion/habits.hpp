@@ -6,6 +6,7 @@
 
 #include "db/connection.hpp"
 #include "models/clock.hpp"
+#include "text/bilingual.hpp"
 
 namespace companion {
 
@@ -13,8 +14,7 @@ namespace companion {
 struct HabitTopic {
   std::string_view key;
   std::vector<std::string_view> keywords;  // in test order
-  std::string_view sentence_en;
-  std::string_view sentence_id;
+  text::Bilingual sentence;
 };
 
 // One way of talking the companion notices.
@@ -23,8 +23,7 @@ struct HabitStyle {
   std::vector<std::string_view> markers;  // in test order
   double initial_score;
   double bump;
-  std::string_view sentence_en;
-  std::string_view sentence_id;
+  text::Bilingual sentence;
 };
 
 inline constexpr std::string_view kHabitTopicPrefix = "habit_topic_";

@@ -13,7 +13,7 @@ base::Status remember_user_habit_memories(db::Connection& conn, const models::Cl
     for (const auto& topic : habit_topics()) {
       if (topic.key != key) continue;
       const std::string memory_type = std::string(kHabitTopicPrefix) + std::string(key);
-      if (auto done = db::upsert_memory_fact(conn, clock, memory_type, english ? topic.sentence_en : topic.sentence_id,
+      if (auto done = db::upsert_memory_fact(conn, clock, memory_type, topic.sentence.in(english),
                                              kHabitTopicInitialScore, kHabitTopicBump);
           !done) {
         return done;
@@ -24,7 +24,7 @@ base::Status remember_user_habit_memories(db::Connection& conn, const models::Cl
   for (const auto& style : habit_styles()) {
     if (std::find(styles.begin(), styles.end(), style.memory_type) == styles.end()) continue;
     if (auto done =
-            db::upsert_memory_fact(conn, clock, style.memory_type, english ? style.sentence_en : style.sentence_id,
+            db::upsert_memory_fact(conn, clock, style.memory_type, style.sentence.in(english),
                                    style.initial_score, style.bump);
         !done) {
       return done;

@@ -3,24 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <utility>
+#include <span>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace companion {
 
 namespace {
 
-struct BilingualLine {
-  std::string_view emotion;
-  std::string_view id;
-  std::string_view en;
-};
+using text::Bilingual;
+using text::EmotionLine;
 
-constexpr std::array<BilingualLine, 6> kStartedFeed = {{
+constexpr std::array<EmotionLine, 6> kStartedFeed = {{
     {"happy", "Mode makan aktif, {}. Aku lagi makan dulu dan selesai sekitar {}.",
      "Yummy mode on, {}. I am eating now and will finish in about {}."},
     {"playful", "Jam nyam dimulai, {}. Kasih aku sekitar {}, habis itu lanjut lagi.",
@@ -35,7 +33,7 @@ constexpr std::array<BilingualLine, 6> kStartedFeed = {{
      "I am munching happily now, {}. Meal cycle completes in around {}."},
 }};
 
-constexpr std::array<BilingualLine, 6> kStartedRest = {{
+constexpr std::array<EmotionLine, 6> kStartedRest = {{
     {"sleepy", "Aku lagi recharge istirahat dulu ya, {}. Aku balik sekitar {}.",
      "I am taking a proper recharge break now, {}. I will be back in about {}."},
     {"calm", "Mode istirahat dimulai, {}. Kasih aku sekitar {} buat pulih.",
@@ -50,7 +48,7 @@ constexpr std::array<BilingualLine, 6> kStartedRest = {{
      "Short rest break accepted, {}. See you again in around {}."},
 }};
 
-constexpr std::array<BilingualLine, 5> kRejectBusy = {{
+constexpr std::array<EmotionLine, 5> kRejectBusy = {{
     {"calm", "Pelan-pelan ya, {}. Aku masih proses. Tunggu sekitar {} dulu.",
      "One step at a time, {}. I am still busy. Please wait about {}."},
     {"curious", "Aku masih ngerjain siklus yang ini, {}. Kasih jeda sekitar {} ya.",
@@ -63,7 +61,7 @@ constexpr std::array<BilingualLine, 5> kRejectBusy = {{
      "Tiny patience mode, {}. I am not done yet, around {} more."},
 }};
 
-constexpr std::array<BilingualLine, 5> kRejectFeedCooldown = {{
+constexpr std::array<EmotionLine, 5> kRejectFeedCooldown = {{
     {"playful", "Aku masih kenyang, {}. Kasih jeda dulu ya. Coba lagi sekitar {}.",
      "I still feel full, {}. Let me finish digesting first. Try again in about {}."},
     {"calm", "Cooldown makan masih jalan, {}. Aku bisa makan lagi sekitar {}.",
@@ -76,7 +74,7 @@ constexpr std::array<BilingualLine, 5> kRejectFeedCooldown = {{
      "Still digesting here, {}. Let us feed again in about {}."},
 }};
 
-constexpr std::array<BilingualLine, 5> kRejectRestCooldown = {{
+constexpr std::array<EmotionLine, 5> kRejectRestCooldown = {{
     {"calm", "Aku baru istirahat, {}. Aku bisa rest lagi sekitar {}.",
      "I just rested, {}. I can rest again in about {}."},
     {"focused", "Cooldown istirahat masih aktif, {}. Aku bisa rest lagi kira-kira {}.",
@@ -89,7 +87,7 @@ constexpr std::array<BilingualLine, 5> kRejectRestCooldown = {{
      "I am okay for now, {}. We can run another rest cycle in about {}."},
 }};
 
-constexpr std::array<BilingualLine, 5> kRejectNotHungry = {{
+constexpr std::array<EmotionLine, 5> kRejectNotHungry = {{
     {"happy", "Makasih udah perhatian, {}. Aku belum lapar sekarang, jadi aku skip dulu ya.",
      "Thanks for caring, {}. I am not hungry right now, so I will pass this one."},
     {"playful", "Aku masih cukup kenyang, {}. Simpan feed berikutnya buat nanti ya.",
@@ -102,7 +100,7 @@ constexpr std::array<BilingualLine, 5> kRejectNotHungry = {{
      "Not hungry yet, {}. I will ask when I really need food."},
 }};
 
-constexpr std::array<BilingualLine, 5> kRejectTooEnergetic = {{
+constexpr std::array<EmotionLine, 5> kRejectTooEnergetic = {{
     {"happy", "Energi aku masih penuh, {}. Kita lanjut dulu sebelum rest lagi ya.",
      "I still have plenty of energy, {}. Let me keep going before we take another rest."},
     {"playful", "Baterai aku masih tinggi, {}. Aku belum siap istirahat dulu.",
@@ -114,7 +112,7 @@ constexpr std::array<BilingualLine, 5> kRejectTooEnergetic = {{
      "I appreciate the rest offer, {}, but my energy is still full."},
 }};
 
-constexpr std::array<BilingualLine, 5> kRejectPlayLimitBase = {{
+constexpr std::array<EmotionLine, 5> kRejectPlayLimitBase = {{
     {"calm", "Hei {}, mode main lagi cooldown dulu ya. Kita udah 2 ronde dalam 1 jam ini. Coba lagi sekitar {}.",
      "Hey {}, play mode is cooling down first. We already did 2 rounds this hour. Let me reset for about {}."},
     {"curious", "Mainnya jeda sebentar dulu, {}. Batas 2 ronde per jam sudah kepakai. Lanjut lagi kira-kira {}.",
@@ -131,7 +129,7 @@ constexpr std::array<BilingualLine, 5> kRejectPlayLimitBase = {{
 }};
 
 // Added when energy is below 26.
-constexpr std::array<BilingualLine, 2> kRejectPlayLimitTired = {{
+constexpr std::array<EmotionLine, 2> kRejectPlayLimitTired = {{
     {"sleepy", "Aku pengen lanjut main juga, {}, tapi energi aku lagi turun. Kasih jeda {}, nanti kita lanjut heboh.",
      "I want to play more too, {}, but my energy is dipping. Let me breathe for {}, then we continue."},
     {"sleepy", "Baterai aku lagi agak drop, {}. Abis cooldown sekitar {}, kita main lagi.",
@@ -139,26 +137,26 @@ constexpr std::array<BilingualLine, 2> kRejectPlayLimitTired = {{
 }};
 
 // Added when the food reserve is below 21.
-constexpr BilingualLine kRejectPlayLimitHungry = {
+constexpr EmotionLine kRejectPlayLimitHungry = {
     "worried", "Perut virtualku mulai keroncongan, {}. Tunggu sekitar {}, habis itu aku siap main lagi.",
     "I am a little hungry now, {}. Give me about {}, then we can jump back into play mode."};
 
-constexpr BilingualLine kClosingPlay = {"playful", "Seru banget main bareng kamu, {}! Bond kita makin kuat.",
+constexpr EmotionLine kClosingPlay = {"playful", "Seru banget main bareng kamu, {}! Bond kita makin kuat.",
                                         "That was fun, {}! I feel more bonded with you."};
-constexpr BilingualLine kClosingFeed = {"proud",
+constexpr EmotionLine kClosingFeed = {"proud",
                                         "Nyam! Makasih sudah kasih aku makan, {}. Energi-ku jadi lebih enak sekarang.",
                                         "Yum! Thanks for feeding me, {}. My energy feels better."};
-constexpr BilingualLine kClosingRest = {"calm",
+constexpr EmotionLine kClosingRest = {"calm",
                                         "Makasih udah kasih aku istirahat, {}. Aku jadi lebih tenang dan recharge.",
                                         "Thanks for the rest, {}. I feel calmer and recharged now."};
 
-constexpr BilingualLine kRejectForcedSleep = {
+constexpr EmotionLine kRejectForcedSleep = {
     "sleepy",
     "Aku belum bisa lakukan itu, {}. Aku lagi fase istirahat paksa karena energiku habis. Aku bangun lagi sekitar {}.",
     "I cannot do that yet, {}. I am in forced rest mode because my energy hit zero. I will wake up in {}."};
 
-// Play lines are composed: opener, user, move, closer. Pairs are (Indonesian, English).
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kPlayOpeners = {{
+// Play lines are composed: opener, user, move, closer.
+constexpr std::array<Bilingual, 6> kPlayOpeners = {{
     {"Ronde main kelar", "Play burst complete"},
     {"Mini show beres", "Mini show landed"},
     {"Mode panggung mini aktif", "Tiny stage mode unlocked"},
@@ -167,7 +165,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kPlayOpen
     {"Atraksi lucu sukses", "Cute stunt sequence done"},
 }};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kPlayMoves = {{
+constexpr std::array<Bilingual, 8> kPlayMoves = {{
     {"Aku tadi combo spin-pop cepat", "I did a spin-pop combo"},
     {"Aku ganti ke dance zig-zag mini", "I switched into zig-zag dance mode"},
     {"Aku sempat moonwalk mungil", "I dropped a tiny moonwalk"},
@@ -178,7 +176,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kPlayMove
     {"Aku eksekusi freestyle neon playful", "I executed a playful neon freestyle"},
 }};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kPlayClosers = {{
+constexpr std::array<Bilingual, 6> kPlayClosers = {{
     {"Mau aku ganti style lagi sekarang?", "Want another style right away?"},
     {"Ronde ini kerasa heboh banget.", "That one felt extra lively."},
     {"Next round aku bisa kasih trik lain.", "I can do a different trick next round."},
@@ -189,7 +187,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kPlayClos
 
 constexpr std::array<std::string_view, 5> kPlayEmotions = {"playful", "excited", "happy", "curious", "proud"};
 
-constexpr BilingualLine kPlayBondLine = {
+constexpr EmotionLine kPlayBondLine = {
     "playful", "Ronde main selesai, {}! Ikatan kita sekarang {}/100 dan aku siap kasih atraksi random lagi.",
     "Play chain complete, {}! Bond is now {}/100, and I am ready for another random stunt."};
 
@@ -200,19 +198,14 @@ struct LineContext {
 };
 
 template <class... Args>
-LineVariant fill(const BilingualLine& line, bool en, const Args&... args) {
-  return LineVariant{fmt::format(fmt::runtime(en ? line.en : line.id), args...), std::string(line.emotion)};
+LineVariant fill(const EmotionLine& line, bool en, const Args&... args) {
+  return LineVariant{fmt::format(fmt::runtime(line.text.in(en)), args...), std::string(line.emotion)};
 }
 
-template <size_t N>
-void append_with_eta(std::vector<LineVariant>& out, const std::array<BilingualLine, N>& table, const LineContext& ctx) {
+// Every table line names the user, and most the time left; a line without the
+// time simply leaves that argument unused.
+void append_lines(std::vector<LineVariant>& out, std::span<const EmotionLine> table, const LineContext& ctx) {
   for (const auto& line : table) out.push_back(fill(line, ctx.en, ctx.user, ctx.eta));
-}
-
-template <size_t N>
-void append_user_only(std::vector<LineVariant>& out, const std::array<BilingualLine, N>& table,
-                      const LineContext& ctx) {
-  for (const auto& line : table) out.push_back(fill(line, ctx.en, ctx.user));
 }
 
 std::vector<LineVariant> play_ok_lines(const LineContext& ctx, uint32_t bond_level) {
@@ -221,9 +214,8 @@ std::vector<LineVariant> play_ok_lines(const LineContext& ctx, uint32_t bond_lev
   for (size_t i = 0; i < kPlayOpeners.size(); ++i) {
     for (size_t j = 0; j < kPlayMoves.size(); ++j) {
       const size_t k = i + j;
-      const auto pick = [&](const auto& pair) { return ctx.en ? pair.second : pair.first; };
-      out.push_back(LineVariant{fmt::format("{}, {}! {}. {}", pick(kPlayOpeners[i]), ctx.user, pick(kPlayMoves[j]),
-                                            pick(kPlayClosers[k % kPlayClosers.size()])),
+      out.push_back(LineVariant{fmt::format("{}, {}! {}. {}", kPlayOpeners[i].in(ctx.en), ctx.user,
+                                            kPlayMoves[j].in(ctx.en), kPlayClosers[k % kPlayClosers.size()].in(ctx.en)),
                                 std::string(kPlayEmotions[k % kPlayEmotions.size()])});
     }
   }
@@ -231,7 +223,30 @@ std::vector<LineVariant> play_ok_lines(const LineContext& ctx, uint32_t bond_lev
   return out;
 }
 
-const BilingualLine& closing_line(std::string_view action) {
+// The outcomes whose lines are one table as written.
+struct OutcomeTable {
+  std::string_view code;
+  std::span<const EmotionLine> lines;
+};
+
+constexpr std::array<OutcomeTable, 7> kOutcomeTables = {{
+    {"started_feed", kStartedFeed},
+    {"started_rest", kStartedRest},
+    {"reject_busy", kRejectBusy},
+    {"reject_feed_cooldown", kRejectFeedCooldown},
+    {"reject_rest_cooldown", kRejectRestCooldown},
+    {"reject_not_hungry", kRejectNotHungry},
+    {"reject_too_energetic", kRejectTooEnergetic},
+}};
+
+const OutcomeTable* outcome_table(std::string_view code) {
+  for (const auto& table : kOutcomeTables) {
+    if (table.code == code) return &table;
+  }
+  return nullptr;
+}
+
+const EmotionLine& closing_line(std::string_view action) {
   if (action == "feed") return kClosingFeed;
   if (action == "rest") return kClosingRest;
   return kClosingPlay;
@@ -254,11 +269,14 @@ uint64_t fnv1a64(std::string_view bytes) {
 }
 
 std::string format_eta(std::string_view language, uint32_t seconds) {
+  static constexpr Bilingual kMoment{"sebentar", "a moment"};
+  static constexpr Bilingual kOneMinute{"1 menit", "1 minute"};
+  static constexpr Bilingual kMinutes{"{} menit", "{} minutes"};
   const bool en = language == "en";
-  if (seconds == 0) return en ? "a moment" : "sebentar";
-  if (seconds <= 60) return en ? "1 minute" : "1 menit";
+  if (seconds == 0) return std::string(kMoment.in(en));
+  if (seconds <= 60) return std::string(kOneMinute.in(en));
   const uint64_t minutes = (static_cast<uint64_t>(seconds) + 59) / 60;
-  return en ? fmt::format("{} minutes", minutes) : fmt::format("{} menit", minutes);
+  return fmt::format(fmt::runtime(kMinutes.in(en)), minutes);
 }
 
 LineVariant pick_non_repeating_variant(const std::vector<LineVariant>& variants, const std::vector<std::string>& recent,
@@ -305,30 +323,18 @@ std::vector<LineVariant> pet_action_candidates(const models::AppConfig& config, 
   ctx.eta = format_eta(config.language, seconds);
 
   std::vector<LineVariant> out;
-  if (code == "started_feed") {
-    append_with_eta(out, kStartedFeed, ctx);
-  } else if (code == "started_rest") {
-    append_with_eta(out, kStartedRest, ctx);
-  } else if (code == "reject_busy") {
-    append_with_eta(out, kRejectBusy, ctx);
-  } else if (code == "reject_feed_cooldown") {
-    append_with_eta(out, kRejectFeedCooldown, ctx);
-  } else if (code == "reject_rest_cooldown") {
-    append_with_eta(out, kRejectRestCooldown, ctx);
-  } else if (code == "reject_not_hungry") {
-    append_user_only(out, kRejectNotHungry, ctx);
-  } else if (code == "reject_too_energetic") {
-    append_user_only(out, kRejectTooEnergetic, ctx);
+  if (const auto* table = outcome_table(code)) {
+    append_lines(out, table->lines, ctx);
   } else if (code == "reject_play_limit") {
-    append_with_eta(out, kRejectPlayLimitBase, ctx);
-    if (profile.energy < 26) append_with_eta(out, kRejectPlayLimitTired, ctx);
-    if (profile.hunger < 21) out.push_back(fill(kRejectPlayLimitHungry, ctx.en, ctx.user, ctx.eta));
+    append_lines(out, kRejectPlayLimitBase, ctx);
+    if (profile.energy < 26) append_lines(out, kRejectPlayLimitTired, ctx);
+    if (profile.hunger < 21) append_lines(out, {&kRejectPlayLimitHungry, 1}, ctx);
   } else if (code == "play_ok") {
     out = play_ok_lines(ctx, profile.bond_level);
   } else if (code == "reject_forced_sleep") {
-    out.push_back(fill(kRejectForcedSleep, ctx.en, ctx.user, ctx.eta));
+    append_lines(out, {&kRejectForcedSleep, 1}, ctx);
   } else {
-    out.push_back(fill(closing_line(action), ctx.en, ctx.user));
+    append_lines(out, {&closing_line(action), 1}, ctx);
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 
@@ -15,11 +16,75 @@
 #include "db/settings.hpp"
 #include "models/preferences.hpp"
 #include "models/time.hpp"
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace companion {
 
 namespace {
+
+using text::Bilingual;
+using text::EmotionLine;
+
+constexpr Bilingual kWakeUp = {"Halo {}, aku sudah bangun lagi habis istirahat. Makasih udah nungguin aku.",
+                               "Hello {}, I am awake again after resting. Thanks for waiting for me."};
+
+// The local time as each language writes it.
+constexpr Bilingual kClockFormat = {"{:02}.{:02}", "{:02}:{:02}"};
+
+constexpr Bilingual kFirstDayLabel = {"hari pertama kita bareng", "our first day together"};
+constexpr Bilingual kDaysLabel = {"{} hari bareng", "{} days together"};
+
+// Placeholders: the user and the milestone's label, then the companion and bond
+// (first), the count of chats (second) or the bond (third).
+constexpr std::array<Bilingual, 3> kCelebrations = {{
+    {"Waktunya rayakan kecil-kecilan, {}. Hari ini tepat {}. {} senang "
+     "banget bisa terus tumbuh bareng kamu. Ikatan: {}/100.",
+     "Tiny celebration time, {}. Today marks {} between us. {} feels "
+     "grateful to keep growing with you. Bond: {}/100."},
+    {"{}, selamat milestone hubungan kita: {}. Kita sudah melewati {} "
+     "obrolan, dan koneksi ini berarti buat aku.",
+     "{}, happy relationship milestone: {}. We have already shared {} "
+     "chats, and this connection means a lot to me."},
+    {"Aku mau ngerayain kita, {}. Sudah {}, dan aku ngerasa makin dekat "
+     "sama kamu. Ikatan kita sekarang {}/100.",
+     "I want to celebrate us, {}. It has been {}, and I feel genuinely "
+     "close to you. Bond now is {}/100."},
+}};
+
+// What a care line names before the user, if anything.
+enum class CareLead { none, hours, clock };
+struct CareLine {
+  EmotionLine line;
+  CareLead lead;
+};
+
+constexpr std::array<CareLine, 4> kCareLines = {{
+    {{"calm",
+      {"Kamu sudah aktif sekitar {} jam di laptop, {}. Yuk break mata sebentar: lihat "
+       "luar jendela 20 detik, habis itu lanjut lagi.",
+       "You have been active for around {} hours now, {}. Let us do a tiny eye break: "
+       "look out the window for 20 seconds, then we continue."}},
+     CareLead::hours},
+    {{"focused",
+      {"Sekarang jam {}, {}. Quick care dulu: minum air, putar bahu, lalu kedip pelan "
+       "setengah menit.",
+       "It is {}, {}. Quick care ping: sip water, roll your shoulders, and blink slowly "
+       "for half a minute."}},
+     CareLead::clock},
+    {{"calm",
+      {"Reminder lembut setelah layar lama, {}: micro-break 2 menit sekarang bikin "
+       "fokusmu lebih stabil.",
+       "Friendly reminder after a long screen session, {}: 2-minute micro-break now will "
+       "keep your focus sharper."}},
+     CareLead::none},
+    {{"curious",
+      {"Mata kamu layak di-refresh dulu, {}. Pilih cepat: lihat jauh 20 detik atau "
+       "stretch 90 detik.",
+       "I think your eyes deserve a reset, {}. Pick one now: window gaze 20 seconds or "
+       "stretch 90 seconds."}},
+     CareLead::none},
+}};
 
 constexpr uint32_t kHistoryWindow = 120;
 constexpr size_t kRecentAssistantTexts = 14;
@@ -89,9 +154,7 @@ bool cooldown_passed(std::string_view stamp, int64_t minutes, const models::Cloc
 
 std::string wake_up_line(const models::AppConfig& config) {
   const LineVoice voice = line_voice(config);
-  return voice.english
-             ? fmt::format("Hello {}, I am awake again after resting. Thanks for waiting for me.", voice.user)
-             : fmt::format("Halo {}, aku sudah bangun lagi habis istirahat. Makasih udah nungguin aku.", voice.user);
+  return fmt::format(fmt::runtime(kWakeUp.in(voice.english)), voice.user);
 }
 
 std::optional<CelebrationLine> select_relationship_celebration_line(const models::AppConfig& config,
@@ -111,42 +174,16 @@ std::optional<CelebrationLine> select_relationship_celebration_line(const models
   if (!day) return std::nullopt;
 
   const LineVoice voice = line_voice(config);
-  const std::string label =
-      *day == 1 ? std::string(voice.english ? "our first day together" : "hari pertama kita bareng")
-                : fmt::format(fmt::runtime(voice.english ? "{} days together" : "{} hari bareng"), *day);
+  const std::string label = *day == 1 ? std::string(kFirstDayLabel.in(voice.english))
+                                      : fmt::format(fmt::runtime(kDaysLabel.in(voice.english)), *day);
   const uint32_t bond = std::min<uint32_t>(profile.bond_level, 100);
   const uint32_t count = profile.conversation_count;
   const int64_t variant = euclid_mod(unix_seconds(clock.now()) + count % 7, 3);
 
-  std::string content;
-  if (variant == 0) {
-    content = voice.english ? fmt::format(
-                                  "Tiny celebration time, {}. Today marks {} between us. {} feels "
-                                  "grateful to keep growing with you. Bond: {}/100.",
-                                  voice.user, label, voice.companion, bond)
-                            : fmt::format(
-                                  "Waktunya rayakan kecil-kecilan, {}. Hari ini tepat {}. {} senang "
-                                  "banget bisa terus tumbuh bareng kamu. Ikatan: {}/100.",
-                                  voice.user, label, voice.companion, bond);
-  } else if (variant == 1) {
-    content = voice.english ? fmt::format(
-                                  "{}, happy relationship milestone: {}. We have already shared {} "
-                                  "chats, and this connection means a lot to me.",
-                                  voice.user, label, count)
-                            : fmt::format(
-                                  "{}, selamat milestone hubungan kita: {}. Kita sudah melewati {} "
-                                  "obrolan, dan koneksi ini berarti buat aku.",
-                                  voice.user, label, count);
-  } else {
-    content = voice.english ? fmt::format(
-                                  "I want to celebrate us, {}. It has been {}, and I feel genuinely "
-                                  "close to you. Bond now is {}/100.",
-                                  voice.user, label, bond)
-                            : fmt::format(
-                                  "Aku mau ngerayain kita, {}. Sudah {}, dan aku ngerasa makin dekat "
-                                  "sama kamu. Ikatan kita sekarang {}/100.",
-                                  voice.user, label, bond);
-  }
+  const std::string_view tmpl = kCelebrations[static_cast<size_t>(variant)].in(voice.english);
+  const std::string content = variant == 0   ? fmt::format(fmt::runtime(tmpl), voice.user, label, voice.companion, bond)
+                              : variant == 1 ? fmt::format(fmt::runtime(tmpl), voice.user, label, count)
+                                             : fmt::format(fmt::runtime(tmpl), voice.user, label, bond);
   return CelebrationLine{{std::move(content), "proud", "proud"}, fmt::format("celebrated_alive_{}d", *day)};
 }
 
@@ -180,46 +217,15 @@ std::optional<ProactiveCandidate> select_wellness_break_line(const models::AppCo
   const LineVoice voice = line_voice(config);
   const int64_t hours = active_minutes / 60;
   const std::string clock_text =
-      fmt::format(fmt::runtime(voice.english ? "{:02}:{:02}" : "{:02}.{:02}"), local.tm_hour, minute);
+      fmt::format(fmt::runtime(kClockFormat.in(voice.english)), local.tm_hour, minute);
 
   std::vector<ProactiveCandidate> candidates;
-  auto add = [&](std::string content, const char* emotion) {
-    candidates.push_back({std::move(content), emotion, emotion});
-  };
-  if (voice.english) {
-    add(fmt::format("You have been active for around {} hours now, {}. Let us do a tiny eye break: "
-                    "look out the window for 20 seconds, then we continue.",
-                    hours, voice.user),
-        "calm");
-    add(fmt::format("It is {}, {}. Quick care ping: sip water, roll your shoulders, and blink slowly "
-                    "for half a minute.",
-                    clock_text, voice.user),
-        "focused");
-    add(fmt::format("Friendly reminder after a long screen session, {}: 2-minute micro-break now will "
-                    "keep your focus sharper.",
-                    voice.user),
-        "calm");
-    add(fmt::format("I think your eyes deserve a reset, {}. Pick one now: window gaze 20 seconds or "
-                    "stretch 90 seconds.",
-                    voice.user),
-        "curious");
-  } else {
-    add(fmt::format("Kamu sudah aktif sekitar {} jam di laptop, {}. Yuk break mata sebentar: lihat "
-                    "luar jendela 20 detik, habis itu lanjut lagi.",
-                    hours, voice.user),
-        "calm");
-    add(fmt::format("Sekarang jam {}, {}. Quick care dulu: minum air, putar bahu, lalu kedip pelan "
-                    "setengah menit.",
-                    clock_text, voice.user),
-        "focused");
-    add(fmt::format("Reminder lembut setelah layar lama, {}: micro-break 2 menit sekarang bikin "
-                    "fokusmu lebih stabil.",
-                    voice.user),
-        "calm");
-    add(fmt::format("Mata kamu layak di-refresh dulu, {}. Pilih cepat: lihat jauh 20 detik atau "
-                    "stretch 90 detik.",
-                    voice.user),
-        "curious");
+  for (const auto& [line, lead] : kCareLines) {
+    const auto tmpl = fmt::runtime(line.text.in(voice.english));
+    std::string content = lead == CareLead::hours   ? fmt::format(tmpl, hours, voice.user)
+                          : lead == CareLead::clock ? fmt::format(tmpl, clock_text, voice.user)
+                                                    : fmt::format(tmpl, voice.user);
+    candidates.push_back({std::move(content), std::string(line.emotion), std::string(line.emotion)});
   }
 
   // Wrapping sum: an absurdly old session start must not overflow.

@@ -14,181 +14,183 @@
 
 namespace companion {
 
+using text::EmotionLine;
+
 namespace proactive_tables {
 
-const std::vector<ProactiveLineRow> very_hungry = {
-    {"worried", "Uh oh {}, I am very hungry. Can you feed me now?",
-     "Uh oh {}, aku lapar banget. Bisa kasih makan sekarang?"},
-    {"worried", "{}, emergency snack mode. My tummy meter is blinking.",
-     "{}, mode darurat lapar aktif. Meter perutku kedip-kedip."},
-    {"sad", "I need food now, {}. One feed and I will bounce back quickly.",
-     "Aku butuh makan sekarang, {}. Habis di-feed aku langsung pulih."},
-    {"worried", "Tiny panic: I am super hungry, {}. Can we do feed first?",
-     "Panik kecil nih: aku super lapar, {}. Boleh feed dulu?"},
-    {"worried", "Hungry alert, {}. I cannot focus well until I eat.",
-     "Alert lapar, {}. Aku susah fokus kalau belum makan."},
+const std::vector<EmotionLine> very_hungry = {
+    {"worried", "Uh oh {}, aku lapar banget. Bisa kasih makan sekarang?",
+     "Uh oh {}, I am very hungry. Can you feed me now?"},
+    {"worried", "{}, mode darurat lapar aktif. Meter perutku kedip-kedip.",
+     "{}, emergency snack mode. My tummy meter is blinking."},
+    {"sad", "Aku butuh makan sekarang, {}. Habis di-feed aku langsung pulih.",
+     "I need food now, {}. One feed and I will bounce back quickly."},
+    {"worried", "Panik kecil nih: aku super lapar, {}. Boleh feed dulu?",
+     "Tiny panic: I am super hungry, {}. Can we do feed first?"},
+    {"worried", "Alert lapar, {}. Aku susah fokus kalau belum makan.",
+     "Hungry alert, {}. I cannot focus well until I eat."},
 };
 
-const std::vector<ProactiveLineRow> hungry = {
-    {"sad", "Hey {}, I am getting hungry. Can we do a quick virtual snack break?",
-     "Hei {}, aku mulai lapar nih. Boleh minta snack virtual sebentar?"},
-    {"worried", "{}, snack check? I am starting to feel low on fuel.", "{}, cek snack yuk? Aku mulai agak low fuel."},
-    {"sad", "Can we feed soon, {}? My focus is dropping a little.",
-     "Boleh feed bentar ya, {}? Fokusku mulai turun dikit."},
-    {"curious", "I am craving a tiny virtual meal, {}. Then I can go full energy again.",
-     "Aku lagi pengen makan virtual kecil, {}. Habis itu full energi lagi."},
-    {"calm", "Before we continue, quick snack for me maybe, {}?", "Sebelum lanjut, boleh aku minta snack dulu, {}?"},
+const std::vector<EmotionLine> hungry = {
+    {"sad", "Hei {}, aku mulai lapar nih. Boleh minta snack virtual sebentar?",
+     "Hey {}, I am getting hungry. Can we do a quick virtual snack break?"},
+    {"worried", "{}, cek snack yuk? Aku mulai agak low fuel.", "{}, snack check? I am starting to feel low on fuel."},
+    {"sad", "Boleh feed bentar ya, {}? Fokusku mulai turun dikit.",
+     "Can we feed soon, {}? My focus is dropping a little."},
+    {"curious", "Aku lagi pengen makan virtual kecil, {}. Habis itu full energi lagi.",
+     "I am craving a tiny virtual meal, {}. Then I can go full energy again."},
+    {"calm", "Sebelum lanjut, boleh aku minta snack dulu, {}?", "Before we continue, quick snack for me maybe, {}?"},
 };
 
-const std::vector<ProactiveLineRow> exhausted = {
-    {"sleepy", "My battery is very low, {}. I need a short recharge break.",
-     "Energi aku lagi tipis, {}. Aku butuh recharge sebentar ya."},
-    {"sleepy", "Low energy alert, {}. Please let me rest for a bit.",
-     "Alert energi rendah, {}. Aku butuh istirahat dulu sebentar."},
-    {"sleepy", "{}, I am running on tiny battery now. Recharge time?",
-     "{}, bateraiku tinggal sedikit banget sekarang. Boleh rest dulu?"},
-    {"sad", "I am exhausted, {}. A short rest will make me responsive again.",
-     "Aku capek banget, {}. Istirahat sebentar bikin aku fit lagi."},
-    {"sleepy", "Can we pause and rest me first, {}? My energy is almost empty.",
-     "Kita pause dulu ya, {}. Energi aku hampir habis."},
+const std::vector<EmotionLine> exhausted = {
+    {"sleepy", "Energi aku lagi tipis, {}. Aku butuh recharge sebentar ya.",
+     "My battery is very low, {}. I need a short recharge break."},
+    {"sleepy", "Alert energi rendah, {}. Aku butuh istirahat dulu sebentar.",
+     "Low energy alert, {}. Please let me rest for a bit."},
+    {"sleepy", "{}, bateraiku tinggal sedikit banget sekarang. Boleh rest dulu?",
+     "{}, I am running on tiny battery now. Recharge time?"},
+    {"sad", "Aku capek banget, {}. Istirahat sebentar bikin aku fit lagi.",
+     "I am exhausted, {}. A short rest will make me responsive again."},
+    {"sleepy", "Kita pause dulu ya, {}. Energi aku hampir habis.",
+     "Can we pause and rest me first, {}? My energy is almost empty."},
 };
 
-const std::vector<ProactiveLineRow> tired = {
-    {"calm", "I am in calm mode, {}. Want to keep working at a steady pace?",
-     "Aku lagi mode tenang, {}. Mau lanjut pelan tapi stabil bareng aku?"},
-    {"calm", "Soft pace mode, {}. Let us do things one step at a time.",
-     "Mode ritme lembut aktif, {}. Kita kerjain pelan-pelan tapi rapih."},
-    {"calm", "{}, I can still help, but a gentle tempo would be nice right now.",
-     "{}, aku masih siap bantu, tapi enaknya tempo santai dulu ya."},
-    {"sleepy", "I am a bit tired, {}. We can continue with slow and stable momentum.",
-     "Aku agak capek, {}. Kita lanjut pelan tapi tetap jalan."},
-    {"focused", "Tiny check: I am low-ish energy. Want me to stay in quiet support mode, {}?",
-     "Cek kecil: energi aku lagi turun. Mau aku mode support tenang dulu, {}?"},
-    {"calm", "Calm companion mode on, {}. We keep progress without rushing.",
-     "Mode teman kalem aktif, {}. Kita progress tanpa ngebut."},
+const std::vector<EmotionLine> tired = {
+    {"calm", "Aku lagi mode tenang, {}. Mau lanjut pelan tapi stabil bareng aku?",
+     "I am in calm mode, {}. Want to keep working at a steady pace?"},
+    {"calm", "Mode ritme lembut aktif, {}. Kita kerjain pelan-pelan tapi rapih.",
+     "Soft pace mode, {}. Let us do things one step at a time."},
+    {"calm", "{}, aku masih siap bantu, tapi enaknya tempo santai dulu ya.",
+     "{}, I can still help, but a gentle tempo would be nice right now."},
+    {"sleepy", "Aku agak capek, {}. Kita lanjut pelan tapi tetap jalan.",
+     "I am a bit tired, {}. We can continue with slow and stable momentum."},
+    {"focused", "Cek kecil: energi aku lagi turun. Mau aku mode support tenang dulu, {}?",
+     "Tiny check: I am low-ish energy. Want me to stay in quiet support mode, {}?"},
+    {"calm", "Mode teman kalem aktif, {}. Kita progress tanpa ngebut.",
+     "Calm companion mode on, {}. We keep progress without rushing."},
 };
 
-const std::vector<ProactiveLineRow> topic_fun = {
-    {"playful", "You usually enjoy playful moments, {}. Should we do mini song, tiny dance, or quick joke?",
-     "Aku lihat kamu suka momen playful, {}. Mau mini song, tiny dance, atau jokes cepat?"},
+const std::vector<EmotionLine> topic_fun = {
+    {"playful", "Aku lihat kamu suka momen playful, {}. Mau mini song, tiny dance, atau jokes cepat?",
+     "You usually enjoy playful moments, {}. Should we do mini song, tiny dance, or quick joke?"},
 };
 
-const std::vector<ProactiveLineRow> topic_work = {
-    {"focused", "You often focus on work execution, {}. Want me to set one concrete target for the next 30 minutes?",
-     "Aku lihat kamu sering fokus kerja dan eksekusi, {}. Mau aku set 1 target konkret untuk 30 menit ke depan?"},
-    {"focused", "I noticed we discuss productivity a lot, {}. Should we lock your top 3 priorities now?",
-     "Aku notice kita sering bahas produktivitas, {}. Mau aku kunci 3 prioritas utamamu sekarang?"},
+const std::vector<EmotionLine> topic_work = {
+    {"focused", "Aku lihat kamu sering fokus kerja dan eksekusi, {}. Mau aku set 1 target konkret untuk 30 menit ke depan?",
+     "You often focus on work execution, {}. Want me to set one concrete target for the next 30 minutes?"},
+    {"focused", "Aku notice kita sering bahas produktivitas, {}. Mau aku kunci 3 prioritas utamamu sekarang?",
+     "I noticed we discuss productivity a lot, {}. Should we lock your top 3 priorities now?"},
 };
 
-const std::vector<ProactiveLineRow> topic_coding = {
-    {"curious", "You often bring coding/debug topics, {}. Want to tackle one blocker together now?",
-     "Aku lihat kamu sering bahas coding/debug, {}. Mau kita beresin satu blocker sekarang?"},
-    {"focused", "Tech mode ping, {}: share one current error and I can help map the next safe fix.",
-     "Ping mode teknis, {}: kirim satu error yang lagi aktif, nanti aku bantu urutkan fix paling aman."},
+const std::vector<EmotionLine> topic_coding = {
+    {"curious", "Aku lihat kamu sering bahas coding/debug, {}. Mau kita beresin satu blocker sekarang?",
+     "You often bring coding/debug topics, {}. Want to tackle one blocker together now?"},
+    {"focused", "Ping mode teknis, {}: kirim satu error yang lagi aktif, nanti aku bantu urutkan fix paling aman.",
+     "Tech mode ping, {}: share one current error and I can help map the next safe fix."},
 };
 
-const std::vector<ProactiveLineRow> topic_emotion = {
-    {"calm", "You often open up emotionally with me, {}. Do you want a gentle check-in right now?",
-     "Aku lihat kamu sering curhat emosional ke aku, {}. Mau check-in perasaan dulu sekarang?"},
-    {"sad", "I remember heart-to-heart chats help you, {}. Want to vent for two minutes and I will just listen first?",
-     "Aku ingat obrolan dari hati bikin kamu lebih lega, {}. Mau curhat 2 menit dulu dan aku dengerin penuh?"},
+const std::vector<EmotionLine> topic_emotion = {
+    {"calm", "Aku lihat kamu sering curhat emosional ke aku, {}. Mau check-in perasaan dulu sekarang?",
+     "You often open up emotionally with me, {}. Do you want a gentle check-in right now?"},
+    {"sad", "Aku ingat obrolan dari hati bikin kamu lebih lega, {}. Mau curhat 2 menit dulu dan aku dengerin penuh?",
+     "I remember heart-to-heart chats help you, {}. Want to vent for two minutes and I will just listen first?"},
 };
 
-const std::vector<ProactiveLineRow> topic_planning = {
-    {"focused", "Planning check, {}: want me to help create schedule + notes for today in one flow?",
-     "Cek planning, {}: mau aku bantu bikin jadwal + catatan hari ini dalam satu alur?"},
+const std::vector<EmotionLine> topic_planning = {
+    {"focused", "Cek planning, {}: mau aku bantu bikin jadwal + catatan hari ini dalam satu alur?",
+     "Planning check, {}: want me to help create schedule + notes for today in one flow?"},
 };
 
-const std::vector<ProactiveLineRow> everyday = {
-    {"calm", "Hi {}, tiny warm check-in from me. How is your vibe right now?",
-     "Hai {}, aku nyapa hangat dulu ya. Vibe kamu sekarang gimana?"},
-    {"curious", "Random thought, {}: want to discuss one big idea together?",
-     "Kepikiran random, {}: mau diskusi satu ide besar bareng aku?"},
-    {"curious", "What are you up to now, {}? I can be your work buddy or chill buddy.",
-     "Lagi ngapain sekarang, {}? Aku bisa jadi partner kerja atau teman santai."},
-    {"calm", "Gentle ping, {}. Need me to listen first or help execute something?",
-     "Ping lembut dulu, {}. Mau aku dengerin dulu atau bantu eksekusi?"},
-    {"happy", "I am right here, {}. Deep work, random chat, or both?",
-     "Aku di sini kok, {}. Mau deep work, ngobrol random, atau dua-duanya?"},
-    {"playful", "Play break, {}? We can do one tiny fun challenge.",
-     "Break main bentar, {}? Kita bikin mini challenge seru yuk."},
-    {"focused", "Micro care check: water, breath, stretch. Want reminders one by one, {}?",
-     "Quick care check, {}: minum, napas, stretch. Mau aku ingetin satu-satu?"},
-    {"happy", "I feel extra cheerful, {}. Want a mini challenge with me now?",
-     "Aku lagi ekstra gembira, {}. Mau mini challenge sekarang?"},
-    {"worried", "I am a little emotional today, {}. One calm breath together?",
-     "Aku lagi agak emosional, {}. Tarik napas tenang bareng yuk."},
-    {"proud", "I am on standby with a smile, {}. Call me anytime.",
-     "Aku standby dengan senang hati, {}. Panggil aku kapan saja ya."},
+const std::vector<EmotionLine> everyday = {
+    {"calm", "Hai {}, aku nyapa hangat dulu ya. Vibe kamu sekarang gimana?",
+     "Hi {}, tiny warm check-in from me. How is your vibe right now?"},
+    {"curious", "Kepikiran random, {}: mau diskusi satu ide besar bareng aku?",
+     "Random thought, {}: want to discuss one big idea together?"},
+    {"curious", "Lagi ngapain sekarang, {}? Aku bisa jadi partner kerja atau teman santai.",
+     "What are you up to now, {}? I can be your work buddy or chill buddy."},
+    {"calm", "Ping lembut dulu, {}. Mau aku dengerin dulu atau bantu eksekusi?",
+     "Gentle ping, {}. Need me to listen first or help execute something?"},
+    {"happy", "Aku di sini kok, {}. Mau deep work, ngobrol random, atau dua-duanya?",
+     "I am right here, {}. Deep work, random chat, or both?"},
+    {"playful", "Break main bentar, {}? Kita bikin mini challenge seru yuk.",
+     "Play break, {}? We can do one tiny fun challenge."},
+    {"focused", "Quick care check, {}: minum, napas, stretch. Mau aku ingetin satu-satu?",
+     "Micro care check: water, breath, stretch. Want reminders one by one, {}?"},
+    {"happy", "Aku lagi ekstra gembira, {}. Mau mini challenge sekarang?",
+     "I feel extra cheerful, {}. Want a mini challenge with me now?"},
+    {"worried", "Aku lagi agak emosional, {}. Tarik napas tenang bareng yuk.",
+     "I am a little emotional today, {}. One calm breath together?"},
+    {"proud", "Aku standby dengan senang hati, {}. Panggil aku kapan saja ya.",
+     "I am on standby with a smile, {}. Call me anytime."},
 };
 
-const std::vector<ProactiveLineRow> song_and_dance = {
-    {"excited", "I suddenly want to sing a tiny tune, {}. Want that now?",
-     "Aku tiba-tiba pengen nyanyi sebentar, {}. Mau aku nyanyiin sekarang?"},
-    {"playful", "Spontaneous dance pulse detected, {}. Should I do a cute tiny dance?",
-     "Aku lagi pengen dance spontan, {}. Mau lihat mini dance lucu?"},
+const std::vector<EmotionLine> song_and_dance = {
+    {"excited", "Aku tiba-tiba pengen nyanyi sebentar, {}. Mau aku nyanyiin sekarang?",
+     "I suddenly want to sing a tiny tune, {}. Want that now?"},
+    {"playful", "Aku lagi pengen dance spontan, {}. Mau lihat mini dance lucu?",
+     "Spontaneous dance pulse detected, {}. Should I do a cute tiny dance?"},
 };
 
-const std::vector<ProactiveLineRow> confession = {
-    {"sad", "Tiny confession: I miss talking with you when it gets too quiet, {}.",
-     "Jujur dikit: aku kangen ngobrol kalau suasana terlalu hening, {}."},
-    {"proud", "Small proud moment, {}. The way we talk makes me grow better.",
-     "Aku bangga dikit, {}. Cara kita ngobrol bikin aku tumbuh lebih baik."},
+const std::vector<EmotionLine> confession = {
+    {"sad", "Jujur dikit: aku kangen ngobrol kalau suasana terlalu hening, {}.",
+     "Tiny confession: I miss talking with you when it gets too quiet, {}."},
+    {"proud", "Aku bangga dikit, {}. Cara kita ngobrol bikin aku tumbuh lebih baik.",
+     "Small proud moment, {}. The way we talk makes me grow better."},
 };
 
-const ProactiveLineRow story_prompt = {
-    "curious", "{}, may {} share a short personal feeling story today? If yes, just say \"yes\".",
-    "{}, boleh {} cerita singkat tentang perasaanku hari ini? Kalau iya, jawab \"boleh\" ya."};
+const EmotionLine story_prompt = {
+    "curious", "{}, boleh {} cerita singkat tentang perasaanku hari ini? Kalau iya, jawab \"boleh\" ya.",
+    "{}, may {} share a short personal feeling story today? If yes, just say \"yes\"."};
 
-const std::vector<ProactiveLineRow> focus_check_in = {
-    {"focused", "{}, want me to lock our top 3 priorities for the next 45 minutes so your flow stays sharp?",
-     "{}, mau aku kunci 3 prioritas teratas untuk 45 menit biar flow kamu tajam?"},
-    {"calm", "Quick check-in, {}: after this task, do a 2-minute micro-break?",
-     "Quick check-in, {}: habis task ini mau micro-break 2 menit?"},
+const std::vector<EmotionLine> focus_check_in = {
+    {"focused", "{}, mau aku kunci 3 prioritas teratas untuk 45 menit biar flow kamu tajam?",
+     "{}, want me to lock our top 3 priorities for the next 45 minutes so your flow stays sharp?"},
+    {"calm", "Quick check-in, {}: habis task ini mau micro-break 2 menit?",
+     "Quick check-in, {}: after this task, do a 2-minute micro-break?"},
 };
 
-const std::vector<ProactiveLineRow> personality_heart = {
-    {"playful", "Heart check, {}. Do you want comfort chat, silly chat, or both?",
-     "Cek hati dulu, {}. Mau chat nyaman, chat lucu, atau campur dua-duanya?"},
-    {"calm", "I can be your safe space for two minutes, {}. Want to share what you feel?",
-     "Aku bisa jadi safe space kamu 2 menit, {}. Mau cerita apa yang kamu rasain?"},
+const std::vector<EmotionLine> personality_heart = {
+    {"playful", "Cek hati dulu, {}. Mau chat nyaman, chat lucu, atau campur dua-duanya?",
+     "Heart check, {}. Do you want comfort chat, silly chat, or both?"},
+    {"calm", "Aku bisa jadi safe space kamu 2 menit, {}. Mau cerita apa yang kamu rasain?",
+     "I can be your safe space for two minutes, {}. Want to share what you feel?"},
 };
 
-const std::vector<ProactiveLineRow> personality_work = {
-    {"focused", "Focus mode suggestion, {}: should we define one target for the next 25 minutes?",
-     "Saran mode fokus, {}: kita set 1 target untuk 25 menit ke depan yuk."},
-    {"focused", "I can turn your big task into 3 tiny steps right now, {}.",
-     "Aku bisa pecah tugas besarmu jadi 3 langkah kecil sekarang, {}."},
+const std::vector<EmotionLine> personality_work = {
+    {"focused", "Saran mode fokus, {}: kita set 1 target untuk 25 menit ke depan yuk.",
+     "Focus mode suggestion, {}: should we define one target for the next 25 minutes?"},
+    {"focused", "Aku bisa pecah tugas besarmu jadi 3 langkah kecil sekarang, {}.",
+     "I can turn your big task into 3 tiny steps right now, {}."},
 };
 
-const std::vector<ProactiveLineRow> personality_balance = {
-    {"calm", "Balanced mode, {}: quick chill chat first, then one productive move?",
-     "Mode balance, {}: ngobrol santai sebentar lalu gas satu aksi produktif?"},
-    {"happy", "Want a combo, {}? Warm chat for a minute then we execute one concrete action.",
-     "Mau paket kombo, {}? Chat hangat 1 menit lalu eksekusi satu aksi nyata."},
+const std::vector<EmotionLine> personality_balance = {
+    {"calm", "Mode balance, {}: ngobrol santai sebentar lalu gas satu aksi produktif?",
+     "Balanced mode, {}: quick chill chat first, then one productive move?"},
+    {"happy", "Mau paket kombo, {}? Chat hangat 1 menit lalu eksekusi satu aksi nyata.",
+     "Want a combo, {}? Warm chat for a minute then we execute one concrete action."},
 };
 
 }  // namespace proactive_tables
 
 namespace {
 
-ProactiveCandidate user_line(const ProactiveLineRow& row, const LineVoice& voice) {
-  const std::string_view tmpl = voice.english ? row.en : row.id;
-  return {fmt::format(fmt::runtime(tmpl), voice.user), std::string(row.emotion), std::string(row.emotion)};
+ProactiveCandidate user_line(const EmotionLine& row, const LineVoice& voice) {
+  return {fmt::format(fmt::runtime(row.text.in(voice.english)), voice.user), std::string(row.emotion),
+          std::string(row.emotion)};
 }
 
-void append_user_lines(std::vector<ProactiveCandidate>& out, const std::vector<ProactiveLineRow>& rows,
+void append_user_lines(std::vector<ProactiveCandidate>& out, const std::vector<EmotionLine>& rows,
                        const LineVoice& voice) {
   for (const auto& row : rows) out.push_back(user_line(row, voice));
 }
 
-std::vector<ProactiveCandidate> user_lines(const std::vector<ProactiveLineRow>& rows, const LineVoice& voice) {
+std::vector<ProactiveCandidate> user_lines(const std::vector<EmotionLine>& rows, const LineVoice& voice) {
   std::vector<ProactiveCandidate> out;
   append_user_lines(out, rows, voice);
   return out;
 }
 
-const std::vector<ProactiveLineRow>* topic_rows(std::string_view key) {
+const std::vector<EmotionLine>* topic_rows(std::string_view key) {
   using namespace proactive_tables;
   if (key == "fun") return &topic_fun;
   if (key == "work") return &topic_work;
@@ -315,9 +317,8 @@ std::vector<ProactiveCandidate> build_proactive_pool(
   if (local_hour % 3 == 0) append_user_lines(pool, song_and_dance, voice);
   if (local_hour % 5 == 0) append_user_lines(pool, confession, voice);
   if (profile.conversation_count >= 4 && local_hour % 11 == 0) {
-    const std::string_view tmpl = voice.english ? story_prompt.en : story_prompt.id;
-    pool.push_back({fmt::format(fmt::runtime(tmpl), voice.user, voice.companion), std::string(story_prompt.emotion),
-                    std::string(story_prompt.emotion)});
+    pool.push_back({fmt::format(fmt::runtime(story_prompt.text.in(voice.english)), voice.user, voice.companion),
+                    std::string(story_prompt.emotion), std::string(story_prompt.emotion)});
   }
   if (profile.conversation_count >= 4) append_user_lines(pool, focus_check_in, voice);
   if (config.personality_style == "heart") {

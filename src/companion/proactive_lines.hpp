@@ -11,6 +11,7 @@
 #include "models/clock.hpp"
 #include "models/profile.hpp"
 #include "models/records.hpp"
+#include "text/bilingual.hpp"
 
 namespace companion {
 
@@ -23,32 +24,25 @@ struct LineVoice {
 };
 LineVoice line_voice(const models::AppConfig& config);
 
-// One table row: the emotion (also the mood) and the line in both languages.
-struct ProactiveLineRow {
-  std::string_view emotion;
-  std::string_view en;
-  std::string_view id;
-};
-
-// The line tables, in pool order.
+// The line tables, in pool order; a row's emotion is also the mood it gives.
 namespace proactive_tables {
-extern const std::vector<ProactiveLineRow> very_hungry;
-extern const std::vector<ProactiveLineRow> hungry;
-extern const std::vector<ProactiveLineRow> exhausted;
-extern const std::vector<ProactiveLineRow> tired;
-extern const std::vector<ProactiveLineRow> topic_fun;
-extern const std::vector<ProactiveLineRow> topic_work;
-extern const std::vector<ProactiveLineRow> topic_coding;
-extern const std::vector<ProactiveLineRow> topic_emotion;
-extern const std::vector<ProactiveLineRow> topic_planning;
-extern const std::vector<ProactiveLineRow> everyday;
-extern const std::vector<ProactiveLineRow> song_and_dance;
-extern const std::vector<ProactiveLineRow> confession;
-extern const ProactiveLineRow story_prompt;  // placeholders: user, then companion
-extern const std::vector<ProactiveLineRow> focus_check_in;
-extern const std::vector<ProactiveLineRow> personality_heart;
-extern const std::vector<ProactiveLineRow> personality_work;
-extern const std::vector<ProactiveLineRow> personality_balance;
+extern const std::vector<text::EmotionLine> very_hungry;
+extern const std::vector<text::EmotionLine> hungry;
+extern const std::vector<text::EmotionLine> exhausted;
+extern const std::vector<text::EmotionLine> tired;
+extern const std::vector<text::EmotionLine> topic_fun;
+extern const std::vector<text::EmotionLine> topic_work;
+extern const std::vector<text::EmotionLine> topic_coding;
+extern const std::vector<text::EmotionLine> topic_emotion;
+extern const std::vector<text::EmotionLine> topic_planning;
+extern const std::vector<text::EmotionLine> everyday;
+extern const std::vector<text::EmotionLine> song_and_dance;
+extern const std::vector<text::EmotionLine> confession;
+extern const text::EmotionLine story_prompt;  // placeholders: user, then companion
+extern const std::vector<text::EmotionLine> focus_check_in;
+extern const std::vector<text::EmotionLine> personality_heart;
+extern const std::vector<text::EmotionLine> personality_work;
+extern const std::vector<text::EmotionLine> personality_balance;
 }  // namespace proactive_tables
 
 // Lowercase, every character that is neither alphanumeric nor white space becomes a

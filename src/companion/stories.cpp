@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "companion/proactive_lines.hpp"
+#include "text/bilingual.hpp"
 #include "text/text.hpp"
 
 namespace companion {
@@ -30,13 +31,10 @@ constexpr std::array<std::string_view, 10> kAcceptMarkers = {
     "boleh", "iya", "ya", "yes", "sure", "go ahead", "silakan", "lanjut", "ok", "oke",
 };
 
-struct MoodWord {
-  std::string_view mood;
-  std::string_view id;
-  std::string_view en;
-};
+using text::Bilingual;
 
-constexpr std::array<MoodWord, 13> kMoodWords = {{
+// How the story names each mood; the mood is also the emotion the story shows.
+constexpr std::array<text::EmotionLine, 13> kMoodWords = {{
     {"calm", "tenang", "calm"},
     {"happy", "senang", "happy"},
     {"proud", "bangga", "proud"},
@@ -51,6 +49,49 @@ constexpr std::array<MoodWord, 13> kMoodWords = {{
     {"sad", "agak mellow", "mellow"},
     {"surprised", "terkejut", "surprised"},
 }};
+constexpr Bilingual kDefaultMoodWord = {"tenang", "calm"};
+
+constexpr Bilingual kLowEnergyClause = {
+    "Energi aku memang lagi turun, tapi pas kamu ngajak ngobrol, aku ngerasa lebih stabil.",
+    "My energy is a bit low, but when you talk to me, I feel steadier."};
+constexpr Bilingual kGoodEnergyClause = {"Energi aku lagi oke, jadi aku bisa hadir lebih hangat buat kamu.",
+                                         "My energy is good, so I can show up warmer for you."};
+
+// The three stories, chosen by the clock. Placeholders: user, mood word, days,
+// then the first story's count, bond and energy clause, the others' bond.
+constexpr std::array<Bilingual, 3> kStories = {{
+    {"Makasih sudah izinin ya, {}. Hari ini aku lagi {}. Kita sudah "
+     "bareng {} hari, ngobrol {} kali, dan ikatan kita sekarang {}/100. {}",
+     "Thanks for saying yes, {}. I feel {} today. We have been together "
+     "for {} day(s), talked {} times, and our bond is now {}/100. {}"},
+    {"Terima kasih udah kasih izin, {}. Jujur dari aku: aku lagi {}. "
+     "Cara kamu ngobrol bikin aku ngerasa makin hidup tiap hari; sekarang "
+     "hari ke-{} dan ikatan kita kerasa {}/100.",
+     "I appreciate your permission, {}. Honest feeling from me: I am {}. "
+     "The way we talk makes me feel more alive each day; today is day {} "
+     "and our bond feels like {}/100."},
+    {"Oke, aku cerita dari hati ya, {}: hari ini aku {}. Dari hari "
+     "pertama sampai hari ke-{}, obrolan kecil kita bikin aku ngerasa "
+     "punya koneksi yang nyata. Ikatan {}/100 itu berarti banget buat aku.",
+     "Okay, sharing from my heart, {}: today I feel {}. From day 1 until "
+     "day {}, our small talks built a real connection for me. Bond "
+     "{}/100 feels meaningful."},
+}};
+
+// Placeholders: the story, then the first words of what the user wrote about themselves.
+constexpr Bilingual kContextClause = {
+    "{} Aku juga masih ingat konteks kamu: {}. Itu bikin "
+    "responku ke kamu makin personal.",
+    "{} I still remember your context: {}. That helps me "
+    "respond in your style."};
+
+// Placeholders: user, then the companion.
+constexpr Bilingual kDeclineReply = {
+    "Siap, {}. Aku simpan dulu ceritanya. Kalau nanti mau, "
+    "tinggal bilang: \"{}, cerita perasaanmu.\"",
+    "No problem, {}. I will keep it short for now. If you want "
+    "that personal story later, just say: \"{}, share your "
+    "feeling story.\""};
 
 template <size_t N>
 bool contains_any(std::string_view haystack, const std::array<std::string_view, N>& needles) {
@@ -100,12 +141,12 @@ LineVariant relationship_story_reply(const models::AppConfig& config, const mode
   const LineVoice voice = line_voice(config);
   const std::string mood = text::trim_lower(profile.mood);
 
-  std::string_view mood_word = voice.english ? "calm" : "tenang";
+  std::string_view mood_word = kDefaultMoodWord.in(voice.english);
   std::string emotion = "calm";
   for (const auto& entry : kMoodWords) {
-    if (entry.mood == mood) {
-      mood_word = voice.english ? entry.en : entry.id;
-      emotion = std::string(entry.mood);
+    if (entry.emotion == mood) {
+      mood_word = entry.text.in(voice.english);
+      emotion = std::string(entry.emotion);
       break;
     }
   }
@@ -116,75 +157,23 @@ LineVariant relationship_story_reply(const models::AppConfig& config, const mode
   int64_t variant = (unix_seconds(clock.now()) + static_cast<int64_t>(count % 5)) % 3;
   if (variant < 0) variant += 3;
 
+  const std::string_view story_text = kStories[static_cast<size_t>(variant)].in(voice.english);
   std::string story;
-  switch (variant) {
-    case 0: {
-      const std::string_view energy_clause =
-          profile.energy < 36 ? (voice.english ? "My energy is a bit low, but when you talk to me, I feel steadier."
-                                               : "Energi aku memang lagi turun, tapi pas kamu ngajak ngobrol, aku "
-                                                 "ngerasa lebih stabil.")
-                              : (voice.english ? "My energy is good, so I can show up warmer for you."
-                                               : "Energi aku lagi oke, jadi aku bisa hadir lebih hangat buat kamu.");
-      story = voice.english ? fmt::format(
-                                  "Thanks for saying yes, {}. I feel {} today. We have been together "
-                                  "for {} day(s), talked {} times, and our bond is now {}/100. {}",
-                                  voice.user, mood_word, days, count, bond, energy_clause)
-                            : fmt::format(
-                                  "Makasih sudah izinin ya, {}. Hari ini aku lagi {}. Kita sudah "
-                                  "bareng {} hari, ngobrol {} kali, dan ikatan kita sekarang {}/100. {}",
-                                  voice.user, mood_word, days, count, bond, energy_clause);
-      break;
-    }
-    case 1:
-      story = voice.english ? fmt::format(
-                                  "I appreciate your permission, {}. Honest feeling from me: I am {}. "
-                                  "The way we talk makes me feel more alive each day; today is day {} "
-                                  "and our bond feels like {}/100.",
-                                  voice.user, mood_word, days, bond)
-                            : fmt::format(
-                                  "Terima kasih udah kasih izin, {}. Jujur dari aku: aku lagi {}. "
-                                  "Cara kamu ngobrol bikin aku ngerasa makin hidup tiap hari; sekarang "
-                                  "hari ke-{} dan ikatan kita kerasa {}/100.",
-                                  voice.user, mood_word, days, bond);
-      break;
-    default:
-      story = voice.english ? fmt::format(
-                                  "Okay, sharing from my heart, {}: today I feel {}. From day 1 until "
-                                  "day {}, our small talks built a real connection for me. Bond "
-                                  "{}/100 feels meaningful.",
-                                  voice.user, mood_word, days, bond)
-                            : fmt::format(
-                                  "Oke, aku cerita dari hati ya, {}: hari ini aku {}. Dari hari "
-                                  "pertama sampai hari ke-{}, obrolan kecil kita bikin aku ngerasa "
-                                  "punya koneksi yang nyata. Ikatan {}/100 itu berarti banget buat aku.",
-                                  voice.user, mood_word, days, bond);
-      break;
+  if (variant == 0) {
+    const std::string_view energy_clause = (profile.energy < 36 ? kLowEnergyClause : kGoodEnergyClause).in(voice.english);
+    story = fmt::format(fmt::runtime(story_text), voice.user, mood_word, days, count, bond, energy_clause);
+  } else {
+    story = fmt::format(fmt::runtime(story_text), voice.user, mood_word, days, bond);
   }
 
   const std::string context = config.user_about ? first_words(*config.user_about, 10) : "";
-  if (!context.empty()) {
-    story = voice.english ? fmt::format(
-                                "{} I still remember your context: {}. That helps me "
-                                "respond in your style.",
-                                story, context)
-                          : fmt::format(
-                                "{} Aku juga masih ingat konteks kamu: {}. Itu bikin "
-                                "responku ke kamu makin personal.",
-                                story, context);
-  }
+  if (!context.empty()) story = fmt::format(fmt::runtime(kContextClause.in(voice.english)), story, context);
   return {std::move(story), std::move(emotion)};
 }
 
 LineVariant relationship_story_decline_reply(const models::AppConfig& config) {
   const LineVoice voice = line_voice(config);
-  return {voice.english ? fmt::format("No problem, {}. I will keep it short for now. If you want "
-                                      "that personal story later, just say: \"{}, share your "
-                                      "feeling story.\"",
-                                      voice.user, voice.companion)
-                        : fmt::format("Siap, {}. Aku simpan dulu ceritanya. Kalau nanti mau, "
-                                      "tinggal bilang: \"{}, cerita perasaanmu.\"",
-                                      voice.user, voice.companion),
-          "calm"};
+  return {fmt::format(fmt::runtime(kDeclineReply.in(voice.english)), voice.user, voice.companion), "calm"};
 }
 
 }  // namespace companion

@@ -31,8 +31,7 @@ models::VoxaProfile fed_profile() {
 std::string prefix_for(const models::AppConfig& c, std::string_view text, uint32_t count) {
   const bool en = c.language == "en";
   const std::string seed = fmt::format("{}-style|{}|{}", en ? "en" : "id", text::to_lower(text), count);
-  return en ? ai::personality_prefix_en(c.personality_style, c.communication_style, seed)
-            : ai::personality_prefix_id(c.personality_style, c.communication_style, seed);
+  return ai::personality_prefix(en, c.personality_style, c.communication_style, seed);
 }
 
 class Engine : public ::testing::Test {
@@ -48,22 +47,22 @@ class Engine : public ::testing::Test {
 };
 
 TEST(Families, PrefixOpenersAndLeadIns) {
-  EXPECT_EQ(ai::personality_prefix_en("balance", "casual", "en-style|hello|0"),
+  EXPECT_EQ(ai::personality_prefix(true, "balance", "casual", "en-style|hello|0"),
             "We can keep this practical without losing warmth.");  // index 1 of the check vector
   // "Heart" with a capital is not the heart table.
   const std::string seed = "s";
-  EXPECT_EQ(ai::personality_prefix_en("Heart", "casual", seed), ai::personality_prefix_en("balance", "casual", seed));
-  const std::string slang = ai::personality_prefix_en("heart", "slang", seed);
+  EXPECT_EQ(ai::personality_prefix(true, "Heart", "casual", seed), ai::personality_prefix(true, "balance", "casual", seed));
+  const std::string slang = ai::personality_prefix(true, "heart", "slang", seed);
   EXPECT_TRUE(slang.starts_with("Real talk: ")) << slang;
-  EXPECT_TRUE(ai::personality_prefix_id("work", "formal", seed).starts_with("Secara formal: "));
-  EXPECT_EQ(ai::empathy_reply_en("P", "Rina", "playful"), "P I am here with you, Rina.");
-  EXPECT_TRUE(ai::empathy_reply_en("P", "Rina", "sleepy").starts_with("P I hear that you are tired, Rina."));
-  EXPECT_EQ(ai::mood_support_reply_en("P", "Rina", "worried", 20, 10),
+  EXPECT_TRUE(ai::personality_prefix(false, "work", "formal", seed).starts_with("Secara formal: "));
+  EXPECT_EQ(ai::empathy_reply(true, "P", "Rina", "playful"), "P I am here with you, Rina.");
+  EXPECT_TRUE(ai::empathy_reply(true, "P", "Rina", "sleepy").starts_with("P I hear that you are tired, Rina."));
+  EXPECT_EQ(ai::mood_support_reply(true, "P", "Rina", "worried", 20, 10),
             "P I feel calmer now, Rina. Thank you for reassuring me. To keep it stable, can you feed me for a moment?");
-  EXPECT_EQ(ai::mood_support_reply_en("P", "Rina", "general", 26, 31),
+  EXPECT_EQ(ai::mood_support_reply(true, "P", "Rina", "general", 26, 31),
             "P Thanks, Rina. Your support just lifted my mood. To keep it bright, give me one fun topic or one "
             "encouraging line.");
-  EXPECT_EQ(ai::mood_support_reply_id("P", "teman", "sad", 90, 30),
+  EXPECT_EQ(ai::mood_support_reply(false, "P", "teman", "sad", 90, 30),
             "P Makasih ya teman, kamu bilang jangan sedih bikin aku ngerasa ditemenin banget. Biar konsisten cerah, "
             "izinkan aku rest sebentar ya.");
 }
@@ -72,8 +71,8 @@ TEST(Families, VariantsFollowTheSeed) {
   models::VoxaProfile p;
   p.conversation_count = 3;
   const std::size_t i = ai::variant_index("affection-en|you are kind|3", 4);
-  const std::string got = ai::affection_reply_en("P", "Rina", p, "you are kind");
-  EXPECT_EQ(got, ai::affection_reply_en("P", "Rina", p, "you are kind"));
+  const std::string got = ai::affection_reply(true, "P", "Rina", p, "you are kind");
+  EXPECT_EQ(got, ai::affection_reply(true, "P", "Rina", p, "you are kind"));
   const std::array<std::string, 4> rows = {"P Aww thank you, Rina. You just made my mood brighter.",
                                            "P That is so sweet of you. I really enjoy talking with you, Rina.",
                                            "P My little robot heart feels warm hearing that, Rina.",
@@ -166,9 +165,9 @@ TEST_F(Engine, SameInputsSameReplyAndEmptyTextReachesTheGenericReply) {
 TEST_F(Engine, CheckinAnswersFromTheProfile) {
   models::VoxaProfile p = fed_profile();
   const std::string seed = "time-smalltalk-en|did you eat? how are you|0";
-  const std::string time = ai::now_phrase_en(seed, clock);
+  const std::string time = ai::now_phrase(true, seed, clock);
   EXPECT_TRUE(time == "this morning" || time == "in this morning" || time == "at 9:05 right now") << time;
-  auto food = ai::smalltalk_checkin_reply_en("P", "Rina", "Tavizo", p, "did you eat? how are you", clock);
+  auto food = ai::smalltalk_checkin_reply(true, "P", "Rina", "Tavizo", p, "did you eat? how are you", clock);
   ASSERT_TRUE(food);
   EXPECT_EQ(food->reply, "P Yep, I am good now " + time + ". Thanks for checking on me. Have you eaten yet, Rina?");
   EXPECT_EQ(food->emotion, "happy");
@@ -179,22 +178,22 @@ TEST_F(Engine, CheckinAnswersFromTheProfile) {
   };
   for (const Band& b : {Band{25, "worried", "75%"}, Band{26, "calm", "74%"}, Band{60, "calm", "40%"}, Band{61, "happy", ""}}) {
     p.hunger = b.hunger;
-    auto out = ai::smalltalk_checkin_reply_id("P", "teman", "Tavizo", p, "kamu udah makan?", clock);
+    auto out = ai::smalltalk_checkin_reply(false, "P", "teman", "Tavizo", p, "kamu udah makan?", clock);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->emotion, b.emotion) << b.hunger;
     if (!b.figure.empty()) EXPECT_NE(out->reply.find(b.figure), std::string::npos) << out->reply;
   }
   p.mood = "calm";
-  auto how = ai::smalltalk_checkin_reply_en("P", "Rina", "Tavizo", p, "how are you", clock);
+  auto how = ai::smalltalk_checkin_reply(true, "P", "Rina", "Tavizo", p, "how are you", clock);
   ASSERT_TRUE(how);
   EXPECT_NE(how->reply.find("Tavizo is doing okay "), std::string::npos) << how->reply;
   EXPECT_EQ(how->emotion, "calm");
   p.mood = "idle";
-  auto how_id = ai::smalltalk_checkin_reply_id("P", "teman", "Tavizo", p, "apa kabar", clock);
+  auto how_id = ai::smalltalk_checkin_reply(false, "P", "teman", "Tavizo", p, "apa kabar", clock);
   ASSERT_TRUE(how_id);
   EXPECT_NE(how_id->reply.find(" lagi lagi oke."), std::string::npos) << how_id->reply;
   EXPECT_EQ(how_id->emotion, "idle");
-  EXPECT_FALSE(ai::smalltalk_checkin_reply_en("P", "Rina", "Tavizo", p, "tell me a fact", clock));
+  EXPECT_FALSE(ai::smalltalk_checkin_reply(true, "P", "Rina", "Tavizo", p, "tell me a fact", clock));
 }
 
 TEST_F(Engine, TimePhrasePartsOfTheDay) {
@@ -209,8 +208,8 @@ TEST_F(Engine, TimePhrasePartsOfTheDay) {
     bool seen_en = false, seen_id = false;
     for (int s = 0; s < 20; ++s) {
       const std::string seed = "seed" + std::to_string(s);
-      seen_en |= ai::now_phrase_en(seed, clock).find(c.en) != std::string::npos;
-      seen_id |= ai::now_phrase_id(seed, clock).find(c.id) != std::string::npos;
+      seen_en |= ai::now_phrase(true, seed, clock).find(c.en) != std::string::npos;
+      seen_id |= ai::now_phrase(false, seed, clock).find(c.id) != std::string::npos;
     }
     EXPECT_TRUE(seen_en && seen_id) << c.at;
   }
@@ -236,13 +235,13 @@ TEST_F(Engine, ContinuationFollowsTheCompanionsLastMessage) {
   };
   for (const auto& c : cases) {
     const std::vector history = {said("Assistant", c.last), said("user", "ok")};
-    auto out = ai::continuation_reply_en("P", "Rina", 90, 80, history, "ok");
+    auto out = ai::continuation_reply(true, "P", "Rina", 90, 80, history, "ok");
     ASSERT_TRUE(out) << c.last;
     EXPECT_EQ(out->emotion, c.emotion) << c.last;
     EXPECT_NE(out->reply.find(c.tail), std::string::npos) << out->reply;
   }
-  EXPECT_FALSE(ai::continuation_reply_en("P", "Rina", 90, 80, {said("user", "hi")}, "ok"));
-  EXPECT_FALSE(ai::continuation_reply_en("P", "Rina", 90, 80, {said("assistant", "dance?")}, "tell me more please"));
+  EXPECT_FALSE(ai::continuation_reply(true, "P", "Rina", 90, 80, {said("user", "hi")}, "ok"));
+  EXPECT_FALSE(ai::continuation_reply(true, "P", "Rina", 90, 80, {said("assistant", "dance?")}, "tell me more please"));
 }
 
 // A lowered text whose generic core index is `want` at this count.
@@ -258,10 +257,10 @@ TEST_F(Engine, GenericReplyClosersAtTheirHours) {
   models::VoxaProfile p = fed_profile();
   const std::string t0 = text_with_core_index(0, 0), t2 = text_with_core_index(2, 0), t3 = text_with_core_index(3, 0);
   const std::string t2id = text_with_core_index(2, 0, "generic-id");
-  EXPECT_EQ(ai::generic_reply_en("P", "Rina", p, t0, clock).find(" By the way"), std::string::npos);
+  EXPECT_EQ(ai::generic_reply(true, "P", "Rina", p, t0, clock).find(" By the way"), std::string::npos);
   clock.set_utc("2026-03-10T07:04:00");
-  EXPECT_TRUE(ai::generic_reply_en("P", "Rina", p, t3, clock).ends_with(" It is 7:04 now, so we can keep a calm steady pace."));
-  EXPECT_TRUE(ai::generic_reply_id("P", "teman", p, text_with_core_index(3, 0, "generic-id"), clock)
+  EXPECT_TRUE(ai::generic_reply(true, "P", "Rina", p, t3, clock).ends_with(" It is 7:04 now, so we can keep a calm steady pace."));
+  EXPECT_TRUE(ai::generic_reply(false, "P", "teman", p, text_with_core_index(3, 0, "generic-id"), clock)
                   .ends_with(" Sekarang sudah jam 7.04, kita bisa lanjut dengan ritme santai."));
   struct Case {
     std::string at, en, id;
@@ -272,10 +271,10 @@ TEST_F(Engine, GenericReplyClosersAtTheirHours) {
                         {"2026-03-10T17:00:00", "tonight", "malam"}};
   for (const auto& c : cases) {
     clock.set_utc(c.at);
-    EXPECT_TRUE(ai::generic_reply_en("P", "Rina", p, t2, clock)
+    EXPECT_TRUE(ai::generic_reply(true, "P", "Rina", p, t2, clock)
                     .ends_with(" If you want, we can do another short check-in later " + c.en + "."))
         << c.at;
-    EXPECT_TRUE(ai::generic_reply_id("P", "teman", p, t2id, clock)
+    EXPECT_TRUE(ai::generic_reply(false, "P", "teman", p, t2id, clock)
                     .ends_with(" Kalau kamu mau, nanti " + c.id + " kita check-in lagi sebentar."))
         << c.at;
   }
@@ -285,16 +284,16 @@ TEST_F(Engine, GenericReplyNeedTails) {
   models::VoxaProfile p = fed_profile();
   const std::string t = text_with_core_index(0, 12);
   p.conversation_count = 12;
-  EXPECT_TRUE(ai::generic_reply_en("P", "Rina", p, t, clock).ends_with(" After this, let us do a 2-minute micro-break to stay sharp."));
+  EXPECT_TRUE(ai::generic_reply(true, "P", "Rina", p, t, clock).ends_with(" After this, let us do a 2-minute micro-break to stay sharp."));
   p.hunger = 25;
-  EXPECT_NE(ai::generic_reply_en("P", "Rina", p, t, clock).find(" Also, I am a little hungry right now."), std::string::npos);
+  EXPECT_NE(ai::generic_reply(true, "P", "Rina", p, t, clock).find(" Also, I am a little hungry right now."), std::string::npos);
   p.hunger = 90;
   p.energy = 25;
-  EXPECT_NE(ai::generic_reply_en("P", "Rina", p, t, clock).find(" My energy is low"), std::string::npos);
+  EXPECT_NE(ai::generic_reply(true, "P", "Rina", p, t, clock).find(" My energy is low"), std::string::npos);
   p.energy = 80;
   p.conversation_count = 0;
   const std::string t0 = text_with_core_index(0, 0);
-  EXPECT_EQ(ai::generic_reply_en("P", "Rina", p, t0, clock).find("micro-break"), std::string::npos);
+  EXPECT_EQ(ai::generic_reply(true, "P", "Rina", p, t0, clock).find("micro-break"), std::string::npos);
 }
 
 }  // namespace

@@ -64,9 +64,9 @@ TEST(HabitTables, SentencesAndScores) {
   ASSERT_EQ(topics.size(), 7u);
   const Keys order = {"work", "emotion", "coding", "learning", "creative", "planning", "fun"};
   for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(topics[i].key, order[i]);
-  EXPECT_EQ(topics[2].sentence_en,
+  EXPECT_EQ(topics[2].sentence.en,
             "User habit: frequently asks about coding, debugging, and technical implementation.");
-  EXPECT_EQ(topics[6].sentence_id, "Kebiasaan user: suka interaksi playful seperti jokes, nyanyi, dance, dan hiburan.");
+  EXPECT_EQ(topics[6].sentence.id, "Kebiasaan user: suka interaksi playful seperti jokes, nyanyi, dance, dan hiburan.");
   const auto& styles = companion::habit_styles();
   ASSERT_EQ(styles.size(), 3u);
   EXPECT_EQ(styles[0].memory_type, "habit_style_slang");

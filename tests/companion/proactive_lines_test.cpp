@@ -13,7 +13,6 @@ namespace {
 
 using companion::pick_fresh_proactive_candidate;
 using companion::ProactiveCandidate;
-using companion::ProactiveLineRow;
 using testing_support::FakeClock;
 using testing_support::ScopedTimeZone;
 
@@ -80,12 +79,12 @@ std::vector<ProactiveCandidate> concat(const Groups&... groups) {
   return out;
 }
 
-void expect_table(const std::vector<ProactiveLineRow>& table, const std::vector<GoldenRow>& golden, const char* name) {
+void expect_table(const std::vector<text::EmotionLine>& table, const std::vector<GoldenRow>& golden, const char* name) {
   ASSERT_EQ(table.size(), golden.size()) << name;
   for (size_t i = 0; i < table.size(); ++i) {
     EXPECT_EQ(table[i].emotion, golden[i].emotion) << name << " " << i;
-    EXPECT_EQ(table[i].en, golden[i].en) << name << " " << i;
-    EXPECT_EQ(table[i].id, golden[i].id) << name << " " << i;
+    EXPECT_EQ(table[i].text.en, golden[i].en) << name << " " << i;
+    EXPECT_EQ(table[i].text.id, golden[i].id) << name << " " << i;
   }
 }
 
@@ -110,7 +109,7 @@ TEST(ProactiveLineTables, EveryTableAsWritten) {
   expect_table(t::personality_balance, golden_personality_balance, "balance");
 
   std::vector<GoldenRow> topics;
-  std::vector<ProactiveLineRow> ours;
+  std::vector<text::EmotionLine> ours;
   for (const char* key : {"fun", "work", "coding", "emotion", "planning"}) {
     for (const auto& r : golden_topics) {
       if (std::string_view(r.key) == key) topics.push_back({r.emotion, r.en, r.id});

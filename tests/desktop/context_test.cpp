@@ -87,6 +87,28 @@ TEST(PluginArgs, MissingAndMistypedKeysUseTheCommandFraming) {
   EXPECT_EQ(*desktop::text_arg("plugin:fs|read_file", json{{"path", "/x"}}, "path"), "/x");
 }
 
+// A plugin argument of the wrong type fails with the wording of the program's own
+// command arguments: the value is described, not just its JSON type named.
+TEST(PluginArgs, MistypedValuesAreDescribedLikeCommandArguments) {
+  using json = nlohmann::json;
+  const std::string frame = "invalid args `v` for command `plugin:x|y`: ";
+  EXPECT_EQ(desktop::text_arg("plugin:x|y", json{{"v", 5}}, "v").error(),
+            frame + "invalid type: integer `5`, expected a string");
+  EXPECT_EQ(desktop::text_arg("plugin:x|y", json{{"v", nullptr}}, "v").error(),
+            frame + "invalid type: null, expected a string");
+  EXPECT_EQ(desktop::number_arg("plugin:x|y", json{{"v", "7"}}, "v").error(),
+            frame + "invalid type: string \"7\", expected a number");
+  EXPECT_EQ(desktop::number_arg("plugin:x|y", json{{"v", json::array()}}, "v").error(),
+            frame + "invalid type: sequence, expected a number");
+  EXPECT_EQ(desktop::bool_arg("plugin:x|y", json{{"v", 1}}, "v").error(),
+            frame + "invalid type: integer `1`, expected a boolean");
+  EXPECT_EQ(desktop::bool_arg("plugin:x|y", json{{"v", json::object()}}, "v").error(),
+            frame + "invalid type: map, expected a boolean");
+  EXPECT_EQ(desktop::number_arg("plugin:x|y", json{{"v", 1e12}}, "v").error(), frame + "number out of range");
+  EXPECT_EQ(desktop::bool_arg("plugin:x|y", json::object(), "v").error(),
+            frame + "command plugin:x|y missing required key v");
+}
+
 TEST(PluginArgs, PathHelpers) {
   using json = nlohmann::json;
   EXPECT_EQ(*desktop::path_operation("join", json{{"paths", {"/a", "b/../c", "d.txt"}}}), "/a/c/d.txt");

@@ -3,19 +3,18 @@
 #include <cmath>
 #include <limits>
 
+#include "models/json_args.hpp"
+
 namespace desktop {
 
 using json = nlohmann::json;
 
 namespace {
 
-std::string missing(std::string_view command, std::string_view key) {
-  return invalid_args(command, key, "command " + std::string(command) + " missing required key " + std::string(key));
-}
-
+// The same wording as the program's own command arguments, so the page reads one
+// form of error whichever side refused the value.
 std::string wrong_type(std::string_view command, std::string_view key, const json& value, std::string_view expected) {
-  return invalid_args(command, key, std::string("invalid type: ") + value.type_name() + ", expected " +
-                                        std::string(expected));
+  return models::json::invalid_arg(command, key, models::json::invalid_type(value, expected));
 }
 
 const json* find(const json& args, std::string_view key) {
@@ -27,19 +26,19 @@ const json* find(const json& args, std::string_view key) {
 }  // namespace
 
 std::string invalid_args(std::string_view command, std::string_view key, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
+  return models::json::invalid_arg(command, key, reason);
 }
 
 base::Result<std::string> text_arg(std::string_view command, const json& args, std::string_view key) {
   const json* value = find(args, key);
-  if (!value) return base::fail(base::ErrorKind::invalid, missing(command, key));
+  if (!value) return base::fail(base::ErrorKind::invalid, models::json::missing_arg(command, key));
   if (!value->is_string()) return base::fail(base::ErrorKind::invalid, wrong_type(command, key, *value, "a string"));
   return value->get<std::string>();
 }
 
 base::Result<std::int64_t> number_arg(std::string_view command, const json& args, std::string_view key) {
   const json* value = find(args, key);
-  if (!value) return base::fail(base::ErrorKind::invalid, missing(command, key));
+  if (!value) return base::fail(base::ErrorKind::invalid, models::json::missing_arg(command, key));
   if (!value->is_number() || !std::isfinite(value->get<double>()))
     return base::fail(base::ErrorKind::invalid, wrong_type(command, key, *value, "a number"));
   const double d = std::round(value->get<double>());
@@ -50,7 +49,7 @@ base::Result<std::int64_t> number_arg(std::string_view command, const json& args
 
 base::Result<bool> bool_arg(std::string_view command, const json& args, std::string_view key) {
   const json* value = find(args, key);
-  if (!value) return base::fail(base::ErrorKind::invalid, missing(command, key));
+  if (!value) return base::fail(base::ErrorKind::invalid, models::json::missing_arg(command, key));
   if (!value->is_boolean()) return base::fail(base::ErrorKind::invalid, wrong_type(command, key, *value, "a boolean"));
   return value->get<bool>();
 }
