@@ -40,8 +40,9 @@ function useDisplay() {
   });
 }
 
-// A test of the real app under the file's X server.
-export function appTest(name, body) {
+// A test of the real app under the file's X server; `options.timeout` for one
+// that knowingly runs longer.
+export function appTest(name, body, options = {}) {
   useDisplay();
-  return test(name, { timeout: kTestTimeoutMs }, body);
+  return test(name, { timeout: kTestTimeoutMs, ...options }, body);
 }

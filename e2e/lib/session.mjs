@@ -4,6 +4,9 @@
 import { binary, appEnv } from "./app.mjs";
 import { freePort, start, stopAndWait, waitFor } from "./processes.mjs";
 
+// The key under which WebDriver hands back an element reference.
+export const kElementKey = "element-6066-11e4-a52e-4f735466cecf";
+
 export class Session {
   static async open(user) {
     const port = await freePort();
@@ -68,6 +71,27 @@ export class Session {
           .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
       args: [cmd, args],
     });
+  }
+
+  // The text of the element with this test id, or null when there is none.
+  text(testId) {
+    return this.script(`const e = document.querySelector('[data-testid="${testId}"]'); return e ? e.textContent : null;`);
+  }
+
+  // The WebDriver reference of the first element matching the CSS selector (throws when none).
+  async find(selector) {
+    const found = await this.command("POST", "/element", { using: "css selector", value: selector });
+    return found[kElementKey];
+  }
+
+  // The element with this test id, waited for.
+  element(testId, ms) {
+    return waitFor(testId, () => this.find(`[data-testid="${testId}"]`), ms);
+  }
+
+  // A WebDriver click on the element with this test id.
+  async click(testId) {
+    await this.command("POST", `/element/${await this.element(testId)}/click`, {});
   }
 
   async close() {
