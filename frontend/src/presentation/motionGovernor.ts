@@ -35,9 +35,29 @@ function start(options: GovernorOptions): () => void {
 
   const animations = (): Animation[] => (typeof document.getAnimations === "function" ? document.getAnimations() : []);
 
+  // While governing, an animation that starts (a new face picks a new motion
+  // variant every blink) is paused before its first frame instead of running
+  // at full rate until the next tick.
+  let watcher: MutationObserver | null = null;
+  const pauseNewcomers = () => {
+    if (!governing) return;
+    for (const a of animations()) if (a.playState === "running") a.pause();
+  };
+  const watch = (on: boolean) => {
+    if (typeof MutationObserver === "undefined") return;
+    if (on && !watcher) {
+      watcher = new MutationObserver(pauseNewcomers);
+      watcher.observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ["class", "style"] });
+    } else if (!on && watcher) {
+      watcher.disconnect();
+      watcher = null;
+    }
+  };
+
   const release = () => {
     if (!governing) return;
     governing = false;
+    watch(false);
     for (const a of animations()) if (a.playState === "paused") a.play();
   };
 
@@ -56,6 +76,7 @@ function start(options: GovernorOptions): () => void {
     } else {
       const wasGoverning = governing;
       governing = true;
+      watch(true);
       for (const a of animations()) {
         if (a.playState !== "paused") a.pause();
         else if (wasGoverning) {

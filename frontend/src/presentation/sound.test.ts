@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { composeMusic, createSoundEngine, emotionSoundName, musicBaseLength, soundLengthMs, type SoundContext } from "./sound";
+import { composeMusic, createSoundEngine, QUIET_SUSPEND_MS, type SoundTimers, emotionSoundName, musicBaseLength, soundLengthMs, type SoundContext } from "./sound";
 import { PERFORMANCE_KINDS } from "./performanceKinds";
 
 type Call = [string, ...unknown[]];
@@ -17,8 +17,15 @@ function recordingContext(now = 10, state: AudioContextState = "running") {
     state,
     destination: { id: "out" },
     resumed: 0,
+    suspended: 0,
     resume() {
       this.resumed++;
+      this.state = "running";
+      return Promise.resolve();
+    },
+    suspend() {
+      this.suspended++;
+      this.state = "suspended";
       return Promise.resolve();
     },
     createOscillator() {
@@ -45,7 +52,7 @@ function recordingContext(now = 10, state: AudioContextState = "running") {
       return { gain: param(id, "gain"), connect: () => undefined };
     },
   };
-  return { ctx: ctx as unknown as SoundContext & { resumed: number }, log };
+  return { ctx: ctx as unknown as SoundContext & { resumed: number; suspended: number; currentTime: number }, log };
 }
 
 const round = (calls: Call[]) => calls.map((c) => c.map((v) => (typeof v === "number" ? Math.round(v * 1e6) / 1e6 : v)));
@@ -178,5 +185,76 @@ describe("performance music", () => {
     expect(stoppedNow).toEqual(scheduled);
     // Stopping again is harmless: the list is empty and throwing stops are ignored.
     engine.stopPerformanceMusic();
+  });
+});
+
+/** Timers that fire only when the test moves the clock (which also moves the context's time). */
+function steppedTimers(ctx: { currentTime: number }) {
+  let now = 0;
+  let next = 1;
+  const due = new Map<number, { at: number; fn: () => void }>();
+  const timers: SoundTimers = {
+    setTimeout: (fn, ms) => {
+      const id = next++;
+      due.set(id, { at: now + ms, fn });
+      return id;
+    },
+    clearTimeout: (id) => void due.delete(id as number),
+  };
+  const advance = (ms: number) => {
+    const end = now + ms;
+    for (;;) {
+      const first = [...due.entries()].filter(([, t]) => t.at <= end).sort((a, b) => a[1].at - b[1].at)[0];
+      if (!first) break;
+      due.delete(first[0]);
+      ctx.currentTime += (first[1].at - now) / 1000;
+      now = first[1].at;
+      first[1].fn();
+    }
+    ctx.currentTime += (end - now) / 1000;
+    now = end;
+  };
+  return { timers, advance };
+}
+
+describe("the effects context between sounds", () => {
+  it("suspends once the last tone has ended and the quiet time has passed, and wakes for the next sound", () => {
+    const { ctx } = recordingContext(0);
+    const clock = steppedTimers(ctx);
+    const engine = createSoundEngine(() => ctx, { timers: clock.timers });
+    engine.playSound("tap", true, 1); // two tones, about 0.1 s in all
+    clock.advance(100 + QUIET_SUSPEND_MS - 50);
+    expect(ctx.suspended).toBe(0);
+    clock.advance(100);
+    expect(ctx.suspended).toBe(1);
+    expect(ctx.state).toBe("suspended");
+    engine.playSound("tap", true, 1);
+    expect(ctx.state).toBe("running");
+    clock.advance(200 + QUIET_SUSPEND_MS);
+    expect(ctx.suspended).toBe(2);
+  });
+
+  it("stays awake through a tune and sleeps soon after the tune is stopped", () => {
+    const { ctx } = recordingContext(0);
+    const clock = steppedTimers(ctx);
+    const engine = createSoundEngine(() => ctx, { timers: clock.timers });
+    const { durationMs } = engine.startPerformanceMusic({ kind: "dance", enabled: true, voiceProfile: "robot_f1" });
+    clock.advance(durationMs - 1000);
+    expect(ctx.suspended).toBe(0);
+    engine.stopPerformanceMusic();
+    clock.advance(QUIET_SUSPEND_MS + 10);
+    expect(ctx.suspended).toBe(1);
+  });
+
+  it("lets a context unlocked by the first gesture sleep again when nothing plays", () => {
+    const { ctx } = recordingContext(0, "suspended");
+    const clock = steppedTimers(ctx);
+    const engine = createSoundEngine(() => ctx, { timers: clock.timers });
+    const target = new EventTarget();
+    engine.resumeOnFirstGesture(target);
+    target.dispatchEvent(new Event("pointerdown"));
+    expect(ctx.state).toBe("running");
+    clock.advance(QUIET_SUSPEND_MS + 10);
+    expect(ctx.state).toBe("suspended");
   });
 });

@@ -253,9 +253,24 @@ export function composeMusic(
 export type SoundContext = Pick<
   BaseAudioContext,
   "currentTime" | "destination" | "createOscillator" | "createGain" | "state"
-> & { resume?: () => Promise<void> };
+> & { resume?: () => Promise<void>; suspend?: (...when: never[]) => Promise<void> };
 
 export type AudioContextFactory = () => SoundContext | null;
+
+/** Timers of the engine, injected so tests run on a fake clock. */
+export interface SoundTimers {
+  setTimeout(fn: () => void, ms: number): unknown;
+  clearTimeout(id: unknown): void;
+}
+
+export interface SoundEngineOptions {
+  timers?: SoundTimers;
+  /** How long the context stays running after its last tone ends, in ms. */
+  quietSuspendMs?: number;
+}
+
+/** A running context pulls silence through the audio device all the time; past this it is suspended. */
+export const QUIET_SUSPEND_MS = 1500;
 
 export function browserAudioContextFactory(): SoundContext | null {
   if (typeof window === "undefined") return null;
@@ -358,15 +373,43 @@ export interface SoundEngine {
   resumeOnFirstGesture(target?: Pick<EventTarget, "addEventListener" | "removeEventListener">): () => void;
 }
 
-export function createSoundEngine(factory: AudioContextFactory = browserAudioContextFactory): SoundEngine {
+export function createSoundEngine(factory: AudioContextFactory = browserAudioContextFactory, options: SoundEngineOptions = {}): SoundEngine {
+  const timers: SoundTimers = options.timers ?? {
+    setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
+    clearTimeout: (id) => globalThis.clearTimeout(id as ReturnType<typeof globalThis.setTimeout>),
+  };
+  const quietMs = options.quietSuspendMs ?? QUIET_SUSPEND_MS;
   let ctx: SoundContext | null | undefined;
   let stopList: Array<() => void> = [];
+  // Context time at which the last scheduled tone has ended.
+  let busyUntil = 0;
+  let quietTimer: unknown = null;
   const context = (): SoundContext | null => {
     if (ctx === undefined) ctx = factory();
     return ctx;
   };
   const resume = (c: SoundContext) => {
     if (c.state === "suspended" && c.resume) c.resume().catch(() => undefined);
+  };
+  // Between sounds the context is suspended, so an idle companion does not
+  // keep the audio device's stream (and its threads) busy with silence.
+  const suspendWhenQuiet = (c: SoundContext) => {
+    if (!c.suspend) return;
+    if (quietTimer !== null) timers.clearTimeout(quietTimer);
+    const wait = Math.max(0, (busyUntil - c.currentTime) * 1000) + quietMs;
+    quietTimer = timers.setTimeout(() => {
+      quietTimer = null;
+      if (c.currentTime < busyUntil) {
+        suspendWhenQuiet(c);
+        return;
+      }
+      if (c.state === "running") c.suspend?.().catch(() => undefined);
+    }, wait);
+  };
+  const busy = (c: SoundContext, end: number) => {
+    busyUntil = Math.max(busyUntil, end);
+    resume(c);
+    suspendWhenQuiet(c);
   };
 
   const engine: SoundEngine = {
@@ -378,7 +421,7 @@ export function createSoundEngine(factory: AudioContextFactory = browserAudioCon
       if (!c) return;
       const v = clampVolume(volume);
       if (v === 0) return;
-      scheduleSound(c, name, c.currentTime + 0.005, v);
+      busy(c, scheduleSound(c, name, c.currentTime + 0.005, v));
     },
     playEmotionSound(face, enabled, volume = 1) {
       const name = emotionSoundName(face);
@@ -396,12 +439,18 @@ export function createSoundEngine(factory: AudioContextFactory = browserAudioCon
       const t0 = c.currentTime + 0.03;
       const music = composeMusic(req.kind, req.voiceProfile, req.variationIndex ?? 0, o);
       stopList = music.tones.map((tone) => scheduleMusicTone(c, t0, tone));
+      busy(c, t0 + music.durationMs / 1000);
       return { started: true, durationMs: music.durationMs };
     },
     stopPerformanceMusic() {
       const list = stopList;
       stopList = [];
       for (const stop of list) stop();
+      // The silenced tune no longer keeps the context awake.
+      if (list.length > 0 && ctx) {
+        busyUntil = ctx.currentTime;
+        suspendWhenQuiet(ctx);
+      }
     },
     resumeOnFirstGesture(target = typeof window !== "undefined" ? window : undefined as never) {
       if (!target) return () => {};
@@ -412,7 +461,10 @@ export function createSoundEngine(factory: AudioContextFactory = browserAudioCon
         done = true;
         detach();
         const c = context();
-        if (c) resume(c);
+        if (c) {
+          resume(c);
+          suspendWhenQuiet(c);
+        }
       };
       const detach = () => {
         for (const e of events) target.removeEventListener(e, onGesture, true);
