@@ -8,9 +8,12 @@ import { freePort, start, stopAndWait, waitFor } from "./processes.mjs";
 export const kElementKey = "element-6066-11e4-a52e-4f735466cecf";
 
 export class Session {
-  static async open(user) {
+  // options.dbus: run the driver and the app inside a session bus of their own (dbus-run-session).
+  static async open(user, options = {}) {
     const port = await freePort();
-    const driver = start("WebKitWebDriver", [`--port=${port}`], { env: appEnv(user) });
+    const command = ["WebKitWebDriver", `--port=${port}`];
+    if (options.dbus) command.unshift("dbus-run-session", "--");
+    const driver = start(command[0], command.slice(1), { env: appEnv(user) });
     const base = `http://127.0.0.1:${port}`;
     await waitFor("WebKitWebDriver", async () => (await fetch(`${base}/status`)).ok, 10000);
     const response = await fetch(`${base}/session`, {
@@ -103,8 +106,8 @@ export class Session {
 }
 
 // Opens a session for the user, runs `body` with it and closes it, also on failure.
-export async function withSession(user, body) {
-  const session = await Session.open(user);
+export async function withSession(user, body, options = {}) {
+  const session = await Session.open(user, options);
   try {
     return await body(session);
   } finally {

@@ -1,0 +1,100 @@
+// The companion as the real binary draws it: past onboarding, the 240 x 240
+// window shows the figure (a light shell around a dark face screen) on a
+// see-through background. The shot is kept in $TAVIZO_SCREENSHOTS/figure-window/.
+
+import path from "node:path";
+
+import { appTest, appWindow, check, equal, geometry, newUser, sleep, waitFor, withSession } from "./lib/harness.mjs";
+import { captureWindow, coverage, edgeColour, savePng, screenshotDir } from "./lib/screenshot.mjs";
+
+const onboarding = {
+  language: "en",
+  userName: "Rani",
+  userAbout: null,
+  kestoName: "Tavizo",
+  muted: true,
+  soundEffectsEnabled: false,
+  voiceProfile: "robot_f1",
+  personalityStyle: "balance",
+  communicationStyle: "casual",
+  micInputDeviceId: null,
+  speakerOutputDeviceId: null,
+  outputVolume: 1,
+  speechRate: 1,
+  autoStart: false,
+};
+
+// Pixels of the face screen (deep blue) and of the shell (near white), straight alpha.
+const isScreen = (r, g, b, a) => a > 200 && b > 60 && b > r + 30 && r + g + b < 330;
+const isShell = (r, g, b, a) => a > 200 && r > 200 && g > 215 && b > 230;
+
+function count(image, box, test) {
+  let n = 0;
+  for (let y = box.top; y < box.top + box.height; y++)
+    for (let x = box.left; x < box.left + box.width; x++) {
+      const at = (y * image.width + x) * 4;
+      if (test(image.rgba[at], image.rgba[at + 1], image.rgba[at + 2], image.rgba[at + 3])) n++;
+    }
+  return n;
+}
+
+appTest("past onboarding the 240 x 240 window shows the figure on a see-through background", () =>
+  withSession(
+    newUser("figure-window"),
+    async (session) => {
+      const done = await session.invoke("complete_onboarding", onboarding);
+      check(done.ok, `complete_onboarding failed: ${done.error}`);
+      await session.script("location.reload()");
+      await waitFor("the booted page", () => session.script(`return !!document.querySelector('[data-testid="quick-chat"]')`));
+
+      const id = appWindow();
+      await waitFor("the compact window", () => {
+        const g = geometry(id);
+        return g.width === 240 && g.height === 240;
+      });
+      // The character's box in the window (CSS pixels are device pixels at scale 1).
+      const box = await waitFor("the drawn character", () =>
+        session.script(`const e = document.querySelector('[data-testid="character"] svg');
+          if (!e) return null;
+          const r = e.getBoundingClientRect();
+          return r.width > 0 ? { left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) } : null;`),
+      );
+      // Let the first frames of the figure settle before the shot.
+      await sleep(1500);
+
+      const image = captureWindow(id);
+      const file = savePng(image, path.join(screenshotDir("figure-window"), "compact-idle.png"));
+      console.log(`figure window screenshot: ${file}`);
+
+      equal([image.width, image.height], [240, 240], "window size");
+      const background = edgeColour(image);
+      equal(background[3], 0, "alpha of the window's background (see-through around the figure)");
+
+      // The middle of the character's box is covered by the drawing.
+      const inner = {
+        left: Math.max(0, box.left + Math.round(box.width * 0.25)),
+        top: Math.max(0, box.top + Math.round(box.height * 0.25)),
+        width: Math.round(box.width * 0.5),
+        height: Math.round(box.height * 0.5),
+      };
+      inner.width = Math.min(inner.width, image.width - inner.left);
+      inner.height = Math.min(inner.height, image.height - inner.top);
+      const covered = coverage(image, inner, background);
+      check(covered > 0.9, `the middle of the figure is drawn: ${(covered * 100).toFixed(1)} % of its pixels differ from the background`);
+
+      // And it is the robot: a dark blue face screen inside a light shell.
+      const whole = {
+        left: Math.max(0, box.left),
+        top: Math.max(0, box.top),
+        width: Math.min(box.width, image.width - Math.max(0, box.left)),
+        height: Math.min(box.height, image.height - Math.max(0, box.top)),
+      };
+      const screen = count(image, inner, isScreen);
+      const shell = count(image, whole, isShell);
+      console.log(`figure window: ${(covered * 100).toFixed(1)} % of the middle drawn, ${screen} screen and ${shell} shell pixels`);
+      check(screen > inner.width * inner.height * 0.3, `face screen pixels in the middle: ${screen}`);
+      check(shell > 400, `shell pixels around it: ${shell}`);
+    },
+    { dbus: true },
+  ),
+);
