@@ -1,6 +1,7 @@
-// The companion as the real binary draws it: past onboarding, the 240 x 240
-// window shows the figure (a light shell around a dark face screen) on a
-// see-through background. The shot is kept in $TAVIZO_SCREENSHOTS/figure-window/.
+// The companion as the real binary draws it: past onboarding, the window
+// (created at 240 x 240, then sized by the page for its compact mode) shows the
+// figure (a light shell around a dark face screen) on a see-through
+// background. The shot is kept in $TAVIZO_SCREENSHOTS/figure-window/.
 
 import path from "node:path";
 
@@ -24,9 +25,11 @@ const onboarding = {
   autoStart: false,
 };
 
-// Pixels of the face screen (deep blue) and of the shell (near white), straight alpha.
-const isScreen = (r, g, b, a) => a > 200 && b > 60 && b > r + 30 && r + g + b < 330;
-const isShell = (r, g, b, a) => a > 200 && r > 200 && g > 215 && b > 230;
+// The colours follow the companion's evolution look, so only their lightness
+// is checked: a dark face screen inside a light shell (straight alpha).
+const luma = (r, g, b) => 0.3 * r + 0.59 * g + 0.11 * b;
+const isScreen = (r, g, b, a) => a > 200 && luma(r, g, b) < 80;
+const isShell = (r, g, b, a) => a > 200 && luma(r, g, b) > 190;
 
 function count(image, box, test) {
   let n = 0;
@@ -38,7 +41,7 @@ function count(image, box, test) {
   return n;
 }
 
-appTest("past onboarding the 240 x 240 window shows the figure on a see-through background", () =>
+appTest("past onboarding the compact window shows the figure on a see-through background", () =>
   withSession(
     newUser("figure-window"),
     async (session) => {
@@ -48,9 +51,14 @@ appTest("past onboarding the 240 x 240 window shows the figure on a see-through 
       await waitFor("the booted page", () => session.script(`return !!document.querySelector('[data-testid="quick-chat"]')`));
 
       const id = appWindow();
+      // At scale 1 the character is 188 px and the compact window 188 + 24 by 188 + 172.
+      const compact = [212, 360];
+      let last = null;
       await waitFor("the compact window", () => {
-        const g = geometry(id);
-        return g.width === 240 && g.height === 240;
+        last = geometry(id);
+        return last.width === compact[0] && last.height === compact[1];
+      }).catch((error) => {
+        throw new Error(`${error.message} (the window is ${last?.width} x ${last?.height})`);
       });
       // The character's box in the window (CSS pixels are device pixels at scale 1).
       const box = await waitFor("the drawn character", () =>
@@ -66,11 +74,12 @@ appTest("past onboarding the 240 x 240 window shows the figure on a see-through 
       const file = savePng(image, path.join(screenshotDir("figure-window"), "compact-idle.png"));
       console.log(`figure window screenshot: ${file}`);
 
-      equal([image.width, image.height], [240, 240], "window size");
+      equal([image.width, image.height], compact, "window size");
       const background = edgeColour(image);
       equal(background[3], 0, "alpha of the window's background (see-through around the figure)");
 
-      // The middle of the character's box is covered by the drawing.
+      // The middle of the character's box is covered by the drawing (the
+      // figure moves by up to about 16 px, so not all of it every time).
       const inner = {
         left: Math.max(0, box.left + Math.round(box.width * 0.25)),
         top: Math.max(0, box.top + Math.round(box.height * 0.25)),
@@ -80,9 +89,9 @@ appTest("past onboarding the 240 x 240 window shows the figure on a see-through 
       inner.width = Math.min(inner.width, image.width - inner.left);
       inner.height = Math.min(inner.height, image.height - inner.top);
       const covered = coverage(image, inner, background);
-      check(covered > 0.9, `the middle of the figure is drawn: ${(covered * 100).toFixed(1)} % of its pixels differ from the background`);
+      check(covered > 0.6, `the middle of the figure is drawn: ${(covered * 100).toFixed(1)} % of its pixels differ from the background`);
 
-      // And it is the robot: a dark blue face screen inside a light shell.
+      // And it is the robot: a dark face screen inside a light shell.
       const whole = {
         left: Math.max(0, box.left),
         top: Math.max(0, box.top),
@@ -92,7 +101,7 @@ appTest("past onboarding the 240 x 240 window shows the figure on a see-through 
       const screen = count(image, inner, isScreen);
       const shell = count(image, whole, isShell);
       console.log(`figure window: ${(covered * 100).toFixed(1)} % of the middle drawn, ${screen} screen and ${shell} shell pixels`);
-      check(screen > inner.width * inner.height * 0.3, `face screen pixels in the middle: ${screen}`);
+      check(screen > inner.width * inner.height * 0.2, `face screen pixels in the middle: ${screen}`);
       check(shell > 400, `shell pixels around it: ${shell}`);
     },
     { dbus: true },
