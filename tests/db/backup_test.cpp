@@ -13,49 +13,16 @@
 #include "db/settings.hpp"
 #include "models/time.hpp"
 #include "support/fake_clock.hpp"
+#include "support/store_snapshot.hpp"
 #include "support/temp_db.hpp"
 
 namespace {
 
 using testing_support::FakeClock;
+using testing_support::memory_rows;
+using testing_support::MemoryRow;
+using testing_support::store_snapshot;
 using testing_support::TempDb;
-
-// Every row of every table, as text, to tell whether a failed command changed anything.
-std::string snapshot(db::Connection& conn) {
-  std::string out;
-  for (const char* table : {"settings", "messages", "memories", "voxa_profile", "action_rate_limits"}) {
-    auto stmt = conn.prepare(std::string("SELECT * FROM ") + table + " ORDER BY 1");
-    EXPECT_TRUE(stmt) << table;
-    if (!stmt) continue;
-    out += table;
-    out += ':';
-    while (stmt->step().value_or(false)) {
-      for (int i = 0; i < stmt->column_count(); ++i) {
-        out += stmt->is_null(i) ? std::string("<null>") : stmt->text(i);
-        out += '|';
-      }
-      out += '\n';
-    }
-  }
-  return out;
-}
-
-struct MemoryRow {
-  std::string type, content;
-  double importance;
-  std::string created_at, updated_at;
-  bool operator==(const MemoryRow&) const = default;
-};
-
-std::vector<MemoryRow> memories(db::Connection& conn) {
-  std::vector<MemoryRow> out;
-  auto stmt =
-      conn.prepare("SELECT memory_type, content, importance_score, created_at, updated_at FROM memories ORDER BY id");
-  while (stmt && stmt->step().value_or(false)) {
-    out.push_back({stmt->text(0), stmt->text(1), stmt->real(2), stmt->text(3), stmt->text(4)});
-  }
-  return out;
-}
 
 int64_t count(db::Connection& conn, const std::string& table) {
   auto stmt = conn.prepare("SELECT COUNT(*) FROM " + table);
@@ -168,7 +135,7 @@ TEST_F(Backup, RoundTripThroughResetRestoresEverything) {
   const auto settings = db::load_settings(conn()).value();
   const auto profile = db::load_profile(conn()).value();
   const auto messages = db::recent_messages(conn(), 1000).value();
-  const auto facts = memories(conn());
+  const auto facts = memory_rows(conn());
   ASSERT_EQ(messages.size(), 2u);
   ASSERT_EQ(facts.size(), 3u);
 
@@ -192,7 +159,7 @@ TEST_F(Backup, RoundTripThroughResetRestoresEverything) {
   EXPECT_EQ(restored_profile, profile);
   EXPECT_EQ(restored_profile.bond_level, 5u);
   EXPECT_EQ(db::recent_messages(conn(), 1000).value(), messages);
-  EXPECT_EQ(memories(conn()), facts);
+  EXPECT_EQ(memory_rows(conn()), facts);
 }
 
 TEST_F(Backup, TextShape) {
@@ -297,7 +264,7 @@ TEST_F(Backup, NonFiniteStoredNumbersStillExportImportably) {
   const auto settings = db::load_settings(conn()).value();
   EXPECT_EQ(settings.scale, 2.2);
   EXPECT_EQ(settings.opacity, 0.35);
-  EXPECT_EQ(memories(conn()).at(0).importance, 1.0);
+  EXPECT_EQ(memory_rows(conn()).at(0).importance, 1.0);
 }
 
 TEST_F(Backup, NoCountBoundOnMessagesOrFacts) {
@@ -374,14 +341,14 @@ TEST_F(Backup, ImportRefusalsInOrderChangeNothing) {
        "backup format mismatch"},
   };
 
-  const auto before = snapshot(conn());
+  const auto before = store_snapshot(conn());
   for (const auto& c : cases) {
     auto result = db::import_local_backup(conn(), clock_, c.text);
     ASSERT_FALSE(result) << c.name;
     EXPECT_EQ(result.error(), c.error) << c.name;
     EXPECT_TRUE(conn().autocommit()) << c.name;
   }
-  EXPECT_EQ(snapshot(conn()), before);
+  EXPECT_EQ(store_snapshot(conn()), before);
 }
 
 TEST_F(Backup, ImportAcceptsTheLenientForms) {
@@ -424,7 +391,7 @@ TEST_F(Backup, FailedRestoreLeavesTheStoreAsItWas) {
   auto blob = db::prepare_backup_import(db::export_local_backup(conn(), clock_, loaded_profile()).value());
   ASSERT_TRUE(blob);
   ASSERT_TRUE(db::append_message(conn(), clock_, "user", "after export", "thinking"));
-  const auto before = snapshot(conn());
+  const auto before = store_snapshot(conn());
 
   blob->messages.push_back(blob->messages.front());  // the same id twice
   blob->config.kesto_name = "Changed";
@@ -432,7 +399,7 @@ TEST_F(Backup, FailedRestoreLeavesTheStoreAsItWas) {
   ASSERT_FALSE(restored);
   EXPECT_NE(restored.error().text.find("UNIQUE constraint failed"), std::string::npos) << restored.error();
   EXPECT_TRUE(conn().autocommit());
-  EXPECT_EQ(snapshot(conn()), before);
+  EXPECT_EQ(store_snapshot(conn()), before);
 
   // The next command works normally, in and out of transactions.
   EXPECT_TRUE(db::append_message(conn(), clock_, "user", "still here", "thinking"));
@@ -552,7 +519,7 @@ TEST_F(Backup, RestoreChecksAndClampsValues) {
   ASSERT_TRUE(next) << next.error();
   EXPECT_EQ(next->id, (int64_t{1} << 52) + 1);
   ASSERT_TRUE(conn().execute("DELETE FROM messages WHERE id = ?1", next->id));
-  EXPECT_EQ(memories(conn()),
+  EXPECT_EQ(memory_rows(conn()),
             (std::vector<MemoryRow>{{"identity", "name", 0.0, "a", "b"}, {"preference", "strong", 1.0, "", ""}}));
   // The play window is not part of a backup.
   EXPECT_EQ(count(conn(), "action_rate_limits"), 1);
@@ -616,12 +583,12 @@ TEST_F(Backup, FailedResetRollsBack) {
   populate();
   ASSERT_TRUE(conn().exec(
       "CREATE TRIGGER keep_facts BEFORE DELETE ON memories BEGIN SELECT RAISE(ABORT, 'facts are kept'); END;"));
-  const auto before = snapshot(conn());
+  const auto before = store_snapshot(conn());
   auto reset = db::reset_local_account(conn(), clock_);
   ASSERT_FALSE(reset);
   EXPECT_NE(reset.error().text.find("facts are kept"), std::string::npos) << reset.error();
   EXPECT_TRUE(conn().autocommit());
-  EXPECT_EQ(snapshot(conn()), before);
+  EXPECT_EQ(store_snapshot(conn()), before);
   EXPECT_TRUE(db::append_message(conn(), clock_, "user", "next", "thinking"));
 }
 

@@ -6,28 +6,14 @@
 #include <vector>
 
 #include "support/fake_clock.hpp"
+#include "support/store_snapshot.hpp"
 #include "support/temp_db.hpp"
 
 namespace {
 
 using testing_support::FakeClock;
+using testing_support::memory_rows;
 using testing_support::TempDb;
-
-struct MemoryRow {
-  std::string type, content;
-  double importance;
-  std::string created_at, updated_at;
-};
-
-std::vector<MemoryRow> memory_rows(db::Connection& conn) {
-  std::vector<MemoryRow> out;
-  auto stmt =
-      conn.prepare("SELECT memory_type, content, importance_score, created_at, updated_at FROM memories ORDER BY id");
-  while (stmt && stmt->step().value_or(false)) {
-    out.push_back({stmt->text(0), stmt->text(1), stmt->real(2), stmt->text(3), stmt->text(4)});
-  }
-  return out;
-}
 
 TEST(Messages, AppendStoresTextsAsGivenAndReturnsTheRow) {
   FakeClock clock(FakeClock::utc("2026-01-02T03:04:05") + std::chrono::milliseconds(250));

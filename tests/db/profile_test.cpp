@@ -8,6 +8,7 @@
 
 #include "models/level.hpp"
 #include "support/fake_clock.hpp"
+#include "support/sample_records.hpp"
 #include "support/temp_db.hpp"
 
 namespace {
@@ -201,38 +202,24 @@ TEST_F(ProfileRow, MissingRowIsAnError) {
 }
 
 TEST_F(ProfileRow, PersistWritesEveryStoredFieldButBirth) {
-  models::VoxaProfile p;
+  // The shared sample with values the store treats specially (a count above
+  // the signed range, quotes and non-ASCII text in the list, a derived field
+  // that is not stored), and no two fields alike, so a swapped column shows.
+  models::VoxaProfile p = testing_support::sample_profile();
   p.created_at = "2000-01-01T00:00:00+00:00";
-  p.days_alive = 9;
-  p.bond_level = 33;
-  p.level = 4;
-  p.level_xp = 17;
+  p.level_xp_required = 1;
   p.conversation_count = 4000000000u;
   p.active_days = 5;
-  p.last_seen_at = "a";
   p.milestone_data = {"alive_1d", "alive_7d", "quote\"d", "ümlaut"};
-  p.mood = "proud";
-  p.hunger = 12;
-  p.energy = 34;
-  p.growth_stage = "growing";
-  p.last_nudge_at = "b";
-  p.activity_state = "resting";
-  p.activity_until = "c";
-  p.feed_cooldown_until = "d";
-  p.rest_cooldown_until = "e";
-  p.wake_pending = true;
-  p.last_hunger_at = "f";
-  p.last_energy_at = "g";
-  p.active_session_started_at = "h";
-  p.last_level_decay_at = "i";
-  p.last_wellness_nudge_at = "j";
+  p.feed_cooldown_until = "f";
+  p.rest_cooldown_until = "g";
   ASSERT_TRUE(db::persist_profile(db.conn(), p));
   EXPECT_EQ(milestone_column(), "[\"alive_1d\",\"alive_7d\",\"quote\\\"d\",\"ümlaut\"]");
   auto back = db::load_profile(db.conn());
   ASSERT_TRUE(back) << back.error();
   auto want = p;
   want.created_at = "2026-03-10T12:00:00+00:00";
-  want.level_xp_required = 204;
+  want.level_xp_required = 148;
   EXPECT_EQ(*back, want);
 
   p.milestone_data = {"alive_1d", "bad \xff byte", "alive_7d"};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/fake_clock.hpp"
+#include "support/store_snapshot.hpp"
 #include "support/temp_db.hpp"
 #include "support/temp_dir.hpp"
 
@@ -36,32 +37,6 @@ std::vector<Column> columns_of(db::Connection& conn, const std::string& table) {
   while (stmt && stmt->step().value_or(false)) {
     out.push_back({stmt->text(1), stmt->text(2), stmt->int64(3) != 0, stmt->is_null(4) ? "<none>" : stmt->text(4),
                    static_cast<int>(stmt->int64(5))});
-  }
-  return out;
-}
-
-// Every row of every table and the schema text, to compare two states.
-std::string snapshot(db::Connection& conn) {
-  std::string out;
-  for (const char* sql :
-       {"SELECT type || name || ifnull(sql, '') FROM sqlite_master ORDER BY name",
-        "SELECT quote(id)||quote(position_x)||quote(position_y)||quote(width)||quote(height)||quote(always_on_top)||"
-        "quote(scale)||quote(opacity)||quote(language)||quote(user_name)||quote(user_about)||quote(kesto_name)||"
-        "quote(muted)||quote(sound_effects_enabled)||quote(voice_profile)||quote(personality_style)||"
-        "quote(communication_style)||quote(mic_input_device_id)||quote(speaker_output_device_id)||"
-        "quote(output_volume)||quote(speech_rate)||quote(auto_start)||quote(onboarding_completed)||quote(updated_at) "
-        "FROM settings",
-        "SELECT quote(created_at)||days_alive||bond_level||level||level_xp||conversation_count||active_days||"
-        "last_seen_at||last_hunger_at||last_energy_at||milestone_data||mood||hunger||energy||growth_stage||"
-        "last_nudge_at||activity_state||activity_until||feed_cooldown_until||rest_cooldown_until||wake_pending||"
-        "active_session_started_at||last_level_decay_at||last_wellness_nudge_at FROM voxa_profile",
-        "SELECT id||role||content||emotion||created_at FROM messages ORDER BY id",
-        "SELECT id||memory_type||content||importance_score||created_at||updated_at FROM memories ORDER BY id",
-        "SELECT action||window_started_at||window_count FROM action_rate_limits ORDER BY action"}) {
-    auto stmt = conn.prepare(sql);
-    EXPECT_TRUE(stmt) << sql << ": " << stmt.error();
-    while (stmt && stmt->step().value_or(false)) out += stmt->text(0) + "\n";
-    out += "--\n";
   }
   return out;
 }
@@ -308,12 +283,12 @@ TEST(InitSchema, SecondRunChangesNothing) {
   ASSERT_TRUE(
       conn.exec("INSERT INTO messages (role, content, emotion, created_at) VALUES ('user','a','idle','t');"
                 "UPDATE settings SET kesto_name = 'Mochi'; UPDATE voxa_profile SET bond_level = 50;"));
-  const std::string before = snapshot(conn);
+  const std::string before = testing_support::store_snapshot(conn);
   const int changes_before = sqlite3_total_changes(conn.raw());
   clock.advance(std::chrono::hours(30));
   ASSERT_TRUE(db::init_schema(conn, clock));
   EXPECT_EQ(sqlite3_total_changes(conn.raw()), changes_before);
-  EXPECT_EQ(snapshot(conn), before);
+  EXPECT_EQ(testing_support::store_snapshot(conn), before);
 }
 
 TEST(InitSchema, ReseedsAfterEveryRowIsDeletedAndIdsKeepRising) {
@@ -377,6 +352,36 @@ TEST(EnsureColumn, AddsOnlyAMissingColumnByExactName) {
   auto missing = db::ensure_column(conn, "no_such_table", "c", "TEXT");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "no such table: no_such_table");
+}
+
+}  // namespace
+
+namespace {
+
+// The snapshot the "changes nothing" tests compare must see every kind of change.
+TEST(StoreSnapshot, SeesRowsValuesNullsAndSchema) {
+  FakeClock clock;
+  const char* changes[] = {
+      "INSERT INTO messages (role, content, emotion, created_at) VALUES ('user','b','idle','t')",
+      "UPDATE settings SET kesto_name = 'Mochi'",
+      "UPDATE voxa_profile SET bond_level = 8",
+      "UPDATE settings SET user_name = ''",  // an empty text where there was none
+      "DELETE FROM memories",
+      "CREATE INDEX extra_index ON messages (emotion)",
+      "PRAGMA user_version = 99",
+  };
+  for (const char* change : changes) {
+    TempDb store(clock);
+    auto& conn = store.conn();
+    ASSERT_TRUE(conn.exec("INSERT INTO messages (role, content, emotion, created_at) VALUES ('user','a','idle','t');"
+                          "INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at) "
+                          "VALUES ('fact','x',0.5,'t','t');"
+                          "UPDATE voxa_profile SET bond_level = 7"));
+    const std::string before = testing_support::store_snapshot(conn);
+    EXPECT_EQ(testing_support::store_snapshot(conn), before);
+    ASSERT_TRUE(conn.exec(change)) << change;
+    EXPECT_NE(testing_support::store_snapshot(conn), before) << change;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "support/sample_records.hpp"
+
 namespace {
+
+using testing_support::sample_profile;
 
 namespace json = models::json;
 using models::AppConfig;
@@ -29,36 +33,7 @@ const char* kConfigJson =
     R"("mic_input_device_id":null,"speaker_output_device_id":null,"output_volume":1.0,"speech_rate":1.0,)"
     R"("auto_start":false,"onboarding_completed":false})";
 
-VoxaProfile sample_profile() {
-  VoxaProfile p;
-  p.created_at = "2026-01-01T00:00:00+00:00";
-  p.days_alive = 3;
-  p.bond_level = 42;
-  p.level = 2;
-  p.level_xp = 17;
-  p.level_xp_required = 148;
-  p.conversation_count = 9;
-  p.active_days = 2;
-  p.last_seen_at = "2026-01-03T10:00:00.5+00:00";
-  p.milestone_data = {"alive_1d", "celebrated_alive_7d"};
-  p.mood = "happy";
-  p.hunger = 70;
-  p.energy = 60;
-  p.growth_stage = "newborn";
-  p.last_nudge_at = "2026-01-03T09:00:00+00:00";
-  p.activity_state = "feeding";
-  p.activity_until = "2026-01-03T10:01:00+00:00";
-  p.feed_cooldown_until = "";
-  p.rest_cooldown_until = "";
-  p.wake_pending = true;
-  p.last_hunger_at = "a";
-  p.last_energy_at = "b";
-  p.active_session_started_at = "c";
-  p.last_level_decay_at = "d";
-  p.last_wellness_nudge_at = "e";
-  return p;
-}
-
+// The shared sample profile as the writer must give it.
 const char* kProfileJson =
     R"({"created_at":"2026-01-01T00:00:00+00:00","days_alive":3,"bond_level":42,"level":2,"level_xp":17,)"
     R"("level_xp_required":148,"conversation_count":9,"active_days":2,"last_seen_at":"2026-01-03T10:00:00.5+00:00",)"

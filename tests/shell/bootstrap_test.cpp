@@ -5,6 +5,7 @@
 #include "db/messages.hpp"
 #include "db/schema.hpp"
 #include "fakes.hpp"
+#include "support/command_state.hpp"
 #include "support/fake_clock.hpp"
 
 namespace {
@@ -14,10 +15,8 @@ struct Bootstrap : ::testing::Test {
   std::shared_ptr<shell::AppState> state;
 
   void SetUp() override {
-    auto conn = db::Connection::open_memory();
-    ASSERT_TRUE(conn);
-    ASSERT_TRUE(db::init_schema(*conn, clock));
-    state = std::make_shared<shell::AppState>(std::move(*conn), ai::AiConfig{}, clock);
+    state = testing_support::make_command_state(clock);
+    ASSERT_TRUE(state);
   }
 
   template <class F>

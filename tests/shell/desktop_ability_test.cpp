@@ -11,6 +11,7 @@
 #include "db/schema.hpp"
 #include "fakes.hpp"
 #include "shell/dispatcher.hpp"
+#include "support/command_state.hpp"
 #include "support/fake_clock.hpp"
 #include "support/temp_dir.hpp"
 
@@ -18,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using shell_testing::FakeApp;
-using shell_testing::RecordingResponder;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
@@ -41,31 +40,19 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-struct DesktopChat : ::testing::Test {
-  testing_support::FakeClock clock{testing_support::FakeClock::utc("2026-04-06T03:00:00")};
+struct DesktopChat : shell_testing::CommandFixture {
   testing_support::TempDir home, bin;
   // No programs at all: nothing is started, opening a note quietly fails.
   ScopedEnv home_env{"HOME", home.path().string()};
   ScopedEnv path_env{"PATH", bin.path().string()};
-  FakeApp app;
-  std::shared_ptr<shell::AppState> state;
-  std::unique_ptr<shell::Dispatcher> dispatcher;
 
   void SetUp() override {
-    auto conn = db::Connection::open_memory();
-    ASSERT_TRUE(conn);
-    ASSERT_TRUE(db::init_schema(*conn, clock));
-    state = std::make_shared<shell::AppState>(std::move(*conn), ai::AiConfig{}, clock);
-    dispatcher = std::make_unique<shell::Dispatcher>(app, state);
+    clock.set_utc("2026-04-06T03:00:00");
+    start();
   }
 
   json chat(const std::string& message, const std::string& language) {
-    auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(
-        dispatcher->dispatch("send_chat_message", {{"message", message}, {"languageOverride", language}}, responder));
-    responder->wait();
-    EXPECT_TRUE(responder->resolved) << responder->rejected.value_or("");
-    return json::parse(responder->resolved.value_or("null"));
+    return shell_testing::send_chat(*dispatcher, message, language);
   }
 };
 

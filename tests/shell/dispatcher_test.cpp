@@ -9,6 +9,7 @@
 #include "db/schema.hpp"
 #include "db/settings.hpp"
 #include "fakes.hpp"
+#include "support/command_state.hpp"
 #include "support/fake_clock.hpp"
 
 namespace {
@@ -17,19 +18,8 @@ using nlohmann::json;
 using shell_testing::FakeApp;
 using shell_testing::RecordingResponder;
 
-struct Dispatch : ::testing::Test {
-  testing_support::FakeClock clock;
-  FakeApp app;
-  std::shared_ptr<shell::AppState> state;
-  std::unique_ptr<shell::Dispatcher> dispatcher;
-
-  void SetUp() override {
-    auto conn = db::Connection::open_memory();
-    ASSERT_TRUE(conn);
-    ASSERT_TRUE(db::init_schema(*conn, clock));
-    state = std::make_shared<shell::AppState>(std::move(*conn), ai::AiConfig{}, clock);
-    dispatcher = std::make_unique<shell::Dispatcher>(app, state);
-  }
+struct Dispatch : shell_testing::CommandFixture {
+  void SetUp() override { start(); }
 
   // Dispatches an inline command and returns its responder.
   std::shared_ptr<RecordingResponder> call(const std::string& name, const json& args = json::object()) {
@@ -184,9 +174,8 @@ TEST_F(Dispatch, ExceptionInsideAStoreStepBreaksTheLockButIsAnswered) {
 TEST(DispatchTasks, TaskCommandsDecodeAndRunOnAWorker) {
   testing_support::FakeClock clock;
   FakeApp app;
-  auto conn = db::Connection::open_memory();
-  ASSERT_TRUE(conn);
-  auto state = std::make_shared<shell::AppState>(std::move(*conn), ai::AiConfig{}, clock);
+  auto state = testing_support::make_command_state(clock);
+  ASSERT_TRUE(state);
 
   std::promise<void> release;
   std::shared_future<void> gate = release.get_future().share();
@@ -232,9 +221,8 @@ TEST(DispatchTasks, AThrowingReplyChannelDoesNotStopThePool) {
   };
   testing_support::FakeClock clock;
   FakeApp app;
-  auto conn = db::Connection::open_memory();
-  ASSERT_TRUE(conn);
-  auto state = std::make_shared<shell::AppState>(std::move(*conn), ai::AiConfig{}, clock);
+  auto state = testing_support::make_command_state(clock);
+  ASSERT_TRUE(state);
   const std::vector<shell::CommandSpec> table = {shell::command(
       "echo_task", shell::CommandMode::task,
       [](shell::CommandContext&, std::string text) -> base::Result<std::string> { return text; },

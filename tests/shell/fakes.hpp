@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,9 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <gtest/gtest.h>
+
 #include "shell/dispatcher.hpp"
 #include "shell/env.hpp"
 #include "shell/window.hpp"
+#include "support/command_state.hpp"
+#include "support/fake_clock.hpp"
 
 namespace shell_testing {
 
@@ -113,6 +118,34 @@ class RecordingResponder final : public shell::Responder {
   std::mutex mutex_;
   std::condition_variable done_;
 };
+
+// A dispatcher over a fresh command state and a fake app, the set-up of the
+// tests that drive commands as the page does. `start` builds both (after a
+// test has set the clock or the environment it needs).
+struct CommandFixture : ::testing::Test {
+  testing_support::FakeClock clock;
+  FakeApp app;
+  std::shared_ptr<shell::AppState> state;
+  std::unique_ptr<shell::Dispatcher> dispatcher;
+
+  void start(ai::AiConfig config = {}) {
+    state = testing_support::make_command_state(clock, std::move(config));
+    ASSERT_TRUE(state);
+    dispatcher = std::make_unique<shell::Dispatcher>(app, state);
+  }
+};
+
+// Sends a chat message as the page does, waits for the answer and returns it
+// parsed (null when the command was refused, with the test failed).
+inline nlohmann::json send_chat(shell::Dispatcher& dispatcher, const std::string& message,
+                                const std::string& language) {
+  auto responder = std::make_shared<RecordingResponder>();
+  EXPECT_TRUE(dispatcher.dispatch("send_chat_message", {{"message", message}, {"languageOverride", language}},
+                                  responder));
+  responder->wait();
+  EXPECT_TRUE(responder->resolved) << responder->rejected.value_or("");
+  return nlohmann::json::parse(responder->resolved.value_or("null"));
+}
 
 inline shell::EnvLookup map_env(std::map<std::string, std::string> vars) {
   return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {

@@ -11,21 +11,16 @@
 #include "net/fake_http_client.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/outside_services.hpp"
+#include "support/command_state.hpp"
 #include "support/fake_clock.hpp"
 
 namespace {
 
 using nlohmann::json;
-using shell_testing::FakeApp;
-using shell_testing::RecordingResponder;
 
-struct LookupChat : ::testing::Test {
-  testing_support::FakeClock clock;
-  FakeApp app;
+struct LookupChat : shell_testing::CommandFixture {
   std::shared_ptr<net::FakeHttpClient> http = std::make_shared<net::FakeHttpClient>();
   std::unique_ptr<shell::ScopedOutsideServices> outside;
-  std::shared_ptr<shell::AppState> state;
-  std::unique_ptr<shell::Dispatcher> dispatcher;
 
   void SetUp() override {
     net::ServiceHosts hosts;
@@ -33,22 +28,13 @@ struct LookupChat : ::testing::Test {
       *host = "http://127.0.0.1:9";
     }
     outside = std::make_unique<shell::ScopedOutsideServices>(shell::OutsideServices{http, hosts, "https://maker"});
-    auto conn = db::Connection::open_memory();
-    ASSERT_TRUE(conn);
-    ASSERT_TRUE(db::init_schema(*conn, clock));
     ai::AiConfig config;
     config.openai_api_key = "sk-openai-123456";
-    state = std::make_shared<shell::AppState>(std::move(*conn), config, clock);
-    dispatcher = std::make_unique<shell::Dispatcher>(app, state);
+    start(config);
   }
 
   json chat(const std::string& message, const std::string& language) {
-    auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(
-        dispatcher->dispatch("send_chat_message", {{"message", message}, {"languageOverride", language}}, responder));
-    responder->wait();
-    EXPECT_TRUE(responder->resolved) << responder->rejected.value_or("");
-    return json::parse(responder->resolved.value_or("null"));
+    return shell_testing::send_chat(*dispatcher, message, language);
   }
 };
 

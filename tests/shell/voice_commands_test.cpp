@@ -9,6 +9,7 @@
 #include "net/fake_http_client.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/outside_services.hpp"
+#include "support/command_state.hpp"
 #include "support/fake_clock.hpp"
 
 namespace {
@@ -32,10 +33,8 @@ struct VoiceCommands : ::testing::Test {
 
   // Runs the command as the page would and waits for its answer.
   std::shared_ptr<RecordingResponder> call(const ai::AiConfig& config, const std::string& name, const json& args) {
-    auto conn = db::Connection::open_memory();
-    EXPECT_TRUE(conn);
-    EXPECT_TRUE(db::init_schema(*conn, clock));
-    auto state = std::make_shared<shell::AppState>(std::move(*conn), config, clock);
+    auto state = testing_support::make_command_state(clock, config);
+    if (!state) return std::make_shared<RecordingResponder>();
     shell::Dispatcher dispatcher(app, state);
     auto responder = std::make_shared<RecordingResponder>();
     EXPECT_TRUE(dispatcher.dispatch(name, args, responder));

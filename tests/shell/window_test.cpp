@@ -5,6 +5,7 @@
 #include "db/schema.hpp"
 #include "db/settings.hpp"
 #include "fakes.hpp"
+#include "support/command_state.hpp"
 #include "support/fake_clock.hpp"
 
 namespace {
@@ -46,10 +47,8 @@ struct WindowCommands : ::testing::Test {
   std::shared_ptr<shell::AppState> state;
 
   void SetUp() override {
-    auto conn = db::Connection::open_memory();
-    ASSERT_TRUE(conn);
-    ASSERT_TRUE(db::init_schema(*conn, clock));
-    state = std::make_shared<shell::AppState>(std::move(*conn), ai::AiConfig{}, clock);
+    state = testing_support::make_command_state(clock);
+    ASSERT_TRUE(state);
   }
 
   models::WindowSettings stored() {
