@@ -16,6 +16,7 @@ import { createCloudClient, type FetchLike, type KeyValueStorage } from "./clien
 import type { CloudSettings } from "./config";
 import { createExperience, FEEDBACK_CLIENT_LABEL } from "./experience";
 import { createLeaderboard } from "./leaderboard";
+import { createOnboardingCloud } from "./onboarding";
 import { createSocial, socialErrorText, type SocialFriend } from "./social";
 import type { FriendChatPort } from "../state/chatFriends";
 import { createSync, isEmptyRestore, type CloudRestore } from "./sync";
@@ -486,7 +487,8 @@ export function createCloudController(deps: CloudControllerDeps) {
     refreshStatus,
     refreshLeaderboard,
     refreshExperience,
-    pullAfterOnboarding: () => pullIntoShell("account"),
+    /** The onboarding form's account steps; none while the cloud is off. */
+    onboarding: configured ? createOnboardingCloud({ account, config, refreshStatus, pull: () => pullIntoShell("account") }) : null,
     trackEvent,
     trackAiUsage,
     postPetActivity,

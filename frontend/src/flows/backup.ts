@@ -99,8 +99,8 @@ export function createBackupFlows(deps: FlowDeps): BackupFlows {
           messages,
           onboarding: payload.onboarding_needed === true,
           composerText: "",
+          attachments: [],
         });
-        deps.clearAttachments?.();
         deps.faces.set(normalizeAvatarEmotion(payload.profile?.mood));
         track("backup_imported", { messages: messages.length, days_alive: payload.profile?.days_alive });
         return { ok: true, message: text(IMPORTED, payload.config?.language) };

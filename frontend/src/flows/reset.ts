@@ -43,10 +43,14 @@ export function createResetFlow(deps: FlowDeps): () => Promise<FlowResult> {
           onboarding: true,
           panelOpen: false,
           composerText: "",
+          attachments: [],
           alwaysOnMic: false,
           statusChip: null,
+          // What the cloud told the old account is not the new one's.
+          featureFlags: null,
+          patchNotes: [],
+          leaderboard: [],
         });
-        deps.clearAttachments?.();
         deps.faces.set("idle");
         deps.bubble.hide();
         deps.chip?.clear();

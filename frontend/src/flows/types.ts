@@ -21,7 +21,7 @@ export interface KeyValueStorage {
   removeItem(key: string): void;
 }
 
-/** The usage events of the flows (sent by the cloud's analytics once it is there). */
+/** The usage events of the flows (the shell sends them to the cloud's analytics). */
 export type TrackEvent = (name: string, props: Record<string, unknown>) => void;
 
 /** The signed-in cloud account, when the build names a cloud service. */
@@ -52,6 +52,4 @@ export interface FlowDeps {
   /** Outside the shell: hands the text to the browser as a file download. */
   download?: (fileName: string, text: string) => void;
   cloud?: CloudAccountSeam | null;
-  /** Clears the composer's pending attachments (the chat pipeline owns them). */
-  clearAttachments?: () => void;
 }

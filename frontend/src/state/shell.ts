@@ -60,6 +60,7 @@ export interface ShellDeps {
   attachmentReaders?: AttachmentReaders<FileLike>;
   /** Performance tunes. */
   music?: MusicPort | null;
+  /** Sees every usage event the shell raises (they go to the cloud's analytics as well). */
   track?: TrackEvent;
   /** Measures the drawn page (the DOM by default). */
   measure?: () => PageMeasure;
@@ -69,6 +70,7 @@ export interface ShellDeps {
   updaterStorage?: KeyValueStorage | null;
   confirm?: (message: string) => boolean;
   download?: (fileName: string, text: string) => void;
+  /** The reset's cloud account step; by default the cloud client's when the cloud is on, null for none. */
   cloudAccount?: CloudAccountSeam | null;
 }
 
@@ -153,6 +155,15 @@ export interface Shell {
   unload(): void;
   loops(): LoopScheduler<ShellState> | null;
   lastInteraction(): number;
+}
+
+/** The reset flow's cloud step on the cloud controller. */
+function cloudResetSeam(cloud: CloudController): CloudAccountSeam {
+  return {
+    signedIn: () => cloud.refreshStatus().authenticated,
+    reset: () => cloud.resetAccount(),
+    afterLocalReset: () => void cloud.refreshStatus(),
+  };
 }
 
 export function createShell(deps: ShellDeps): Shell {
@@ -250,7 +261,10 @@ export function createShell(deps: ShellDeps): Shell {
     answerChallenge: (t) => play.challenges.answer(t) ?? undefined,
     featureFlags: () => store.get().featureFlags,
     refreshFeatureFlags: () => void cloud.refreshExperience(),
-    trackEvent: (name, props) => cloud.trackEvent(name, props),
+    trackEvent: (name, props) => {
+      deps.track?.(name, props);
+      cloud.trackEvent(name, props);
+    },
     trackAiUsage: (usage) => cloud.trackAiUsage(usage),
   };
 
@@ -398,10 +412,10 @@ export function createShell(deps: ShellDeps): Shell {
     chip,
     sounds: deps.sounds ?? null,
     storage: deps.updaterStorage,
-    track: deps.track,
+    track: (name, props) => hooks.trackEvent(name, props),
     confirm: deps.confirm,
     download: deps.download,
-    cloud: deps.cloudAccount ?? null,
+    cloud: deps.cloudAccount !== undefined ? deps.cloudAccount : cloud.configured ? cloudResetSeam(cloud) : null,
   });
 
   const stopAll = () => {

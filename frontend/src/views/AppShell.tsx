@@ -40,6 +40,7 @@ export function AppShell({ deps, onShell }: AppShellProps) {
   const panelOpen = useSelect(shell.store, (s) => s.panelOpen);
   const onboarding = useSelect(shell.store, (s) => s.onboarding);
   const panelSide = useSelect(shell.store, (s) => s.panelSide);
+  const backupBusy = useSelect(shell.store, (s) => s.backupBusy);
 
   if (booting) return <div class="tavizo-shell tavizo-shell-booting" data-testid="booting" />;
   const expanded = panelOpen || onboarding;
@@ -48,7 +49,16 @@ export function AppShell({ deps, onShell }: AppShellProps) {
       <div class={`tavizo-layout ${expanded ? "tavizo-layout-expanded" : "tavizo-layout-compact"}${panelOpen ? ` tavizo-side-${panelSide}` : ""}`}>
         <CompactView shell={shell} />
         {panelOpen && <CompanionPanel shell={shell} bridge={deps.bridge} />}
-        {onboarding && <Onboarding shell={shell} bridge={deps.bridge} sounds={deps.sounds ?? null} />}
+        {onboarding && (
+          <Onboarding
+            shell={shell}
+            bridge={deps.bridge}
+            sounds={deps.sounds ?? null}
+            onImportBackup={(file) => shell.flows.importBackup(file)}
+            backupBusy={backupBusy}
+            track={(name, props) => shell.hooks.trackEvent(name, props)}
+          />
+        )}
       </div>
     </div>
   );

@@ -21,7 +21,7 @@ export interface OnboardingCloud {
   account(form: OnboardingSubmission): Promise<{ ok: true; username: string | null } | { ok: false; error: string }>;
   /** The account error text for a taken name, in a language. */
   takenText(language: string): string;
-  /** Refreshes the account state shown in the settings. */
+  /** Refreshes the account state shown in the settings, for the form's language and preferred name (blank: none). */
   refreshAccount(language: string, displayName: string): Promise<void>;
   /** Pulls the account's cloud state and merges it (after completion). */
   pullAndMerge(): Promise<void>;
@@ -71,7 +71,7 @@ export async function completeOnboardingFlow(deps: OnboardingFlowDeps, form: Onb
       notice = fill(form.auth_mode === "register" ? FLOW_TEXTS.registered[lang] : FLOW_TEXTS.loggedIn[lang], { username: shown });
       status(null);
       deps.alert?.(notice);
-      await cloud.refreshAccount(lang, form.user_name || username);
+      await cloud.refreshAccount(lang, form.user_name);
     }
   } catch (error) {
     deps.log.error("Failed to complete onboarding", error);
