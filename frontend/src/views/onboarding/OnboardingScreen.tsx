@@ -364,7 +364,11 @@ export function OnboardingScreen(props: OnboardingScreenProps) {
             >
               {props.backupBusy ? "..." : t.loadBackupButton}
             </button>
-            {backupMessage && <p class="tavizo-onboarding-subtle">{backupMessage}</p>}
+            {backupMessage && (
+              <p class="tavizo-onboarding-subtle" data-testid="onboarding-backup-message">
+                {backupMessage}
+              </p>
+            )}
           </div>
 
           <button type="button" class="tavizo-onboarding-submit" disabled={props.submitting} onClick={submit} data-testid="onboarding-start">
