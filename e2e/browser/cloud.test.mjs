@@ -61,14 +61,36 @@ async function stepUntil(page, selector, maxMs = 5000) {
   assert.fail(`${selector} did not show`);
 }
 
-async function onboarded(page, url) {
+let accounts = 0;
+
+/** With the cloud on, onboarding needs an account: a fresh one is registered in the form. */
+async function fillOnboardingAccount(page) {
+  accounts += 1;
+  await page.fill('[data-testid="onboarding-username"]', `onboarded_${accounts}`);
+  await page.fill('[data-testid="onboarding-password"]', "onboard-pass");
+  await page.fill('[data-testid="onboarding-confirm"]', "onboard-pass");
+}
+
+/**
+ * Onboards on a paused page clock. `withoutAccount`: the account registered in
+ * the form is dropped from the page's storage afterwards, as on a device that
+ * never had one, so the page falls back to its password-less identity.
+ */
+async function onboarded(page, url, { withoutAccount = false } = {}) {
   // The clock stands still: only runFor moves the page's time.
   await page.clock.install({ time: START });
   await page.clock.pauseAt(START + 5_000);
   await page.goto(url);
   await stepUntil(page, '[data-testid="onboarding-start"]');
+  await fillOnboardingAccount(page);
   await page.click('[data-testid="onboarding-start"]', { force: true });
   await stepUntil(page, '[data-testid="quick-chat"]');
+  if (withoutAccount) {
+    await page.evaluate(() => {
+      localStorage.removeItem("tavizo-cloud-session-v1");
+      localStorage.removeItem("tavizo-cloud-account-v1");
+    });
+  }
 }
 
 describe("cloud", () => {
@@ -93,21 +115,23 @@ describe("cloud", () => {
     const { page } = browser;
     try {
       cloud.clear();
-      await onboarded(page, cloudPage.url);
+      await onboarded(page, cloudPage.url, { withoutAccount: true });
       // The experience and the app_boot event go at once, the leaderboard with them.
       await until("experience", () => count("/v1/experience", "GET"));
       await until("app_boot", () => cloud.state.events.find((e) => e.event_name === "app_boot"));
       assert.equal(count("/v1/state/sync"), 0);
       await page.clock.runFor(1_500);
       const upsert = await until("identity", () => cloud.calls("/v1/users/upsert")[0]);
-      assert.match(upsert.body.email, /^tavizo\.user\.[a-z0-9]{12}@/);
+      // Named after the user's name, which the registration in the form set to the username.
+      assert.match(upsert.body.email, /^onboarded\.\d+\.[a-z0-9]{12}@device\.tavizo\.invalid$/);
       const sync = await until("state sync", () => cloud.calls("/v1/state/sync")[0]);
       assert.equal(sync.headers["x-api-key"], API_KEY);
       assert.ok(sync.headers["x-user-session"].length >= 16);
       assert.deepEqual(Object.keys(sync.body), ["config", "companion", "settings", "profile"]);
       assert.equal(sync.body.companion.avatar_theme, "neon");
       // Signed in as the identity, the pull runs at once and every 20 s.
-      await until("first pull", () => count(/^\/v1\/state\/\d+$/, "GET") >= 1);
+      const identityState = `/v1/state/${sync.headers["x-user-id"]}`;
+      await until("first pull", () => count(identityState, "GET") >= 1);
       const pulls = count(/^\/v1\/state\/\d+$/, "GET");
       await page.clock.runFor(20_000);
       await until("20 s pull", () => count(/^\/v1\/state\/\d+$/, "GET") === pulls + 1);
@@ -190,7 +214,8 @@ describe("cloud account, social and experience", () => {
     try {
       cloud.clear();
       cloud.addUser({ username: "taken_name", password: "whatever1" });
-      await onboarded(page, cloudPage.url);
+      await onboarded(page, cloudPage.url, { withoutAccount: true });
+      cloud.clear();
       await openPanelButton(page, "social");
       await textUntil(page, '[data-testid="panel-notice"]', /^Login akun cloud dulu biar bisa cari teman/);
       await openPanelButton(page, "settings");
@@ -325,6 +350,7 @@ describe("cloud account, social and experience", () => {
       await page.clock.runFor(21_000);
       await settle();
       assert.equal(cloud.calls("/v1/leaderboard").length, 0, "no leaderboard during onboarding");
+      await fillOnboardingAccount(page);
       await page.click('[data-testid="onboarding-start"]', { force: true });
       await stepUntil(page, '[data-testid="quick-chat"]');
       // 900 ms after onboarding ends.

@@ -54,6 +54,7 @@ export function AppShell({ deps, onShell }: AppShellProps) {
             shell={shell}
             bridge={deps.bridge}
             sounds={deps.sounds ?? null}
+            cloud={shell.cloud.onboarding}
             onImportBackup={(file) => shell.flows.importBackup(file)}
             backupBusy={backupBusy}
             track={(name, props) => shell.hooks.trackEvent(name, props)}
