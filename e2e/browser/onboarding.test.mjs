@@ -197,7 +197,96 @@ describe("onboarding backup", () => {
   });
 });
 
+/**
+ * A small recording stand-in for the desktop host, put into the page before
+ * its code: an onboarded English companion whose replies echo the message,
+ * and a voice for every line. Calls are recorded in window.__calls.
+ */
+function desktopHost() {
+  const now = new Date().toISOString();
+  const profile = {
+    created_at: now, days_alive: 1, bond_level: 10, level: 1, level_xp: 0, level_xp_required: 120, conversation_count: 0,
+    active_days: 1, last_seen_at: now, milestone_data: [], mood: "idle", hunger: 80, energy: 80, growth_stage: "newborn",
+    last_nudge_at: "", activity_state: "idle", activity_until: "", feed_cooldown_until: "", rest_cooldown_until: "",
+    wake_pending: false, last_hunger_at: now, last_energy_at: now, active_session_started_at: now, last_level_decay_at: now,
+    last_wellness_nudge_at: "",
+  };
+  const config = {
+    language: "en", muted: false, sound_effects_enabled: false, user_name: null, user_about: null, kesto_name: "Tavizo",
+    voice_profile: "robot_f1", personality_style: "balance", communication_style: "casual", mic_input_device_id: null,
+    speaker_output_device_id: null, output_volume: 1, speech_rate: 1, auto_start: false, onboarding_completed: true,
+  };
+  const calls = [];
+  let id = 100;
+  const answers = {
+    bootstrap_voxa: () => ({
+      settings: { position_x: 80, position_y: 80, width: 420, height: 700, always_on_top: true, scale: 1, opacity: 1, updated_at: now },
+      config, profile, recent_messages: [], onboarding_needed: false,
+    }),
+    send_chat_message: (a) => ({ reply: { id: ++id, role: "assistant", content: `You said: ${a.message}`, emotion: "happy", created_at: now }, profile, remembered: false }),
+    // A tenth of a second of silence as WAV.
+    synthesize_speech: () => ({ audio_base64: "UklGRiQAAABXQVZFZm10IBAAAAABAAEAQB8AAEAfAAABAAgAZGF0YQAAAAA=", mime_type: "audio/wav" }),
+    generate_proactive_event: () => ({ event: null, profile }),
+    "plugin:app|version": () => "1.0.0",
+    "plugin:autostart|is_enabled": () => false,
+  };
+  window.__calls = calls;
+  window.__TAVIZO_SHELL__ = {
+    async invoke(cmd, args) {
+      calls.push({ cmd, args: JSON.parse(JSON.stringify(args ?? {})) });
+      return answers[cmd] ? answers[cmd](args ?? {}) : null;
+    },
+    async listen() {
+      return () => {};
+    },
+  };
+}
+
+const callCount = (page, cmd) => page.evaluate((c) => window.__calls.filter((x) => x.cmd === c).length, cmd);
+
 describe("the cloud's flags", () => {
+  test("inside the desktop host, speech off means no synthesised voice for a reply; with the flag on again the reply speaks", async () => {
+    const browser = await openBrowser();
+    const { page } = browser;
+    const saved = cloud.experience;
+    try {
+      cloud.clear();
+      cloud.experience = { feature_flags: { openai_enabled: true, tts_enabled: false }, patch_notes: [] };
+      await page.addInitScript(desktopHost);
+      const chat = async (message) => {
+        const replies = await callCount(page, "send_chat_message");
+        await page.fill('[data-testid="quick-chat"]', message);
+        await page.press('[data-testid="quick-chat"]', "Enter");
+        await until("the reply", async () => (await callCount(page, "send_chat_message")) === replies + 1);
+        // The reply's usage report, then the flags fetched again once it settled.
+        await until("the usage report", () => cloud.calls("/v1/ai-usage/track").length > replies);
+      };
+      const booted = async () => {
+        await page.waitForSelector('[data-testid="quick-chat"]');
+        await until("experience", () => cloud.calls("/v1/experience", "GET").length > 0);
+        await page.waitForTimeout(300);
+      };
+      await page.goto(cloudPage.url);
+      await booted();
+      await chat("hello");
+      await page.waitForTimeout(500);
+      assert.equal(await callCount(page, "synthesize_speech"), 0, "no voice while speech is off");
+
+      cloud.experience = { feature_flags: {}, patch_notes: [] };
+      cloud.clear();
+      await page.reload();
+      await booted();
+      await chat("hello again");
+      await until("the voice", async () => (await callCount(page, "synthesize_speech")) === 1);
+      const spoken = await page.evaluate(() => window.__calls.find((c) => c.cmd === "synthesize_speech").args);
+      assert.equal(spoken.text, "You said: hello again");
+    } finally {
+      cloud.experience = saved;
+      await browser.close();
+    }
+  });
+
+
   test("speech off: the onboarding's voice test shows the status text instead of playing", async () => {
     const browser = await openBrowser({ viewport: { width: 694, height: 560 } });
     const { page } = browser;
