@@ -2,7 +2,7 @@
 // it, and a message typed into its composer is answered by the back end and
 // listed, the reply as text.
 
-import { appTest, appWindow, check, equal, newUser, sleep, waitFor, withSession, xdotool } from "./lib/harness.mjs";
+import { appTest, check, equal, newUser, openPanel, waitFor, withSession } from "./lib/harness.mjs";
 
 const onboarding = {
   language: "en",
@@ -21,26 +21,6 @@ const onboarding = {
   autoStart: false,
 };
 
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-
-async function element(session, testId) {
-  const found = await session.command("POST", "/element", { using: "css selector", value: `[data-testid="${testId}"]` });
-  return found[ELEMENT];
-}
-
-// A real double click of the X server at the centre of the element.
-async function doubleClick(session, testId) {
-  const [x, y] = await waitFor(testId, () =>
-    session.script(
-      `const e = document.querySelector('[data-testid="${testId}"]'); if (!e) return null; const r = e.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
-    ),
-  );
-  const win = appWindow();
-  xdotool("mousemove", "--window", win, String(x), String(y));
-  await sleep(400); // the click-through poll sees the pointer over the character
-  xdotool("click", "--repeat", "2", "--delay", "60", "1");
-}
-
 const listed = (session) =>
   session.script(`return [...document.querySelectorAll('[data-testid="messages"] li')].map((li) => [li.dataset.role, li.querySelector('.tavizo-message-text').textContent]);`);
 
@@ -53,12 +33,11 @@ appTest("a double click opens the panel; a typed message is answered by the back
       session.script(`const e = document.querySelector('[data-testid="quick-chat"]'); return !!e && e.placeholder === "Quick chat to Pixel...";`),
     );
 
-    await doubleClick(session, "character");
-    await waitFor("the panel", () => session.script(`return !!document.querySelector('[data-testid="panel"]')`));
+    await openPanel(session);
     equal(await session.script(`return document.querySelector('[data-testid="panel-name"]').textContent`), "PIXEL", "panel header");
     const before = (await listed(session)).length;
 
-    const input = await waitFor("the composer", () => element(session, "composer-input"));
+    const input = await session.element("composer-input");
     await session.command("POST", `/element/${input}/value`, { text: "Call me <b>Budi</b>\uE007" });
     const rows = await waitFor("the reply in the list", async () => {
       const now = await listed(session);

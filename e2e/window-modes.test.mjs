@@ -5,7 +5,7 @@
 
 import { spawn } from "node:child_process";
 
-import { appTest, appWindow, check, currentDisplay, equal, geometry, newUser, sleep, stop, track, waitFor, withSession, xdotool } from "./lib/harness.mjs";
+import { appTest, check, currentDisplay, equal, newUser, sleep, steadyWindow, stop, track, waitFor, withSession, xdotool } from "./lib/harness.mjs";
 
 // A window beneath ours that counts the button presses reaching it.
 function clickRecorder() {
@@ -19,10 +19,8 @@ function clickRecorder() {
   return { child, presses: () => (text.match(/ButtonPress event/g) ?? []).length };
 }
 
-const sized = (width, height) => () => {
-  const box = geometry(appWindow());
-  return box.width === width && box.height === height ? box : null;
-};
+// The window at this size, once it has stopped moving (the page sizes it first, then moves it).
+const sized = (width, height) => steadyWindow((box) => box.width === width && box.height === height);
 
 appTest("onboarding, the compact mode after it, a restart, and clicks through the window", async () => {
   const user = newUser("window-modes");
@@ -32,15 +30,11 @@ appTest("onboarding, the compact mode after it, a restart, and clicks through th
     let compact;
     await withSession(user, async (session) => {
       // Booting draws no character, so the card's window centres on the old window's middle, held to the screen.
-      const onboarding = await waitFor("the onboarding window", sized(694, 560));
-      // Where the old window's middle is read from varies with when X reports
-      // the first window's place (x came out 0 or 80), so the check is that
-      // the card's window is held on the screen at the expected height.
-      check(onboarding.x >= 0 && onboarding.x + 694 <= 1280, `onboarding x on the screen: ${onboarding.x}`);
-      equal(onboarding.y, 80, "onboarding y");
+      const onboarding = await sized(694, 560);
+      equal([onboarding.x, onboarding.y], [0, 80], "onboarding position");
 
       await session.script(`document.querySelector('[data-testid="onboarding-start"]').click();`);
-      compact = await waitFor("the compact window", sized(212, 360));
+      compact = await sized(212, 360);
       const payload = await session.invoke("bootstrap_voxa");
       equal([payload.value.config.onboarding_completed, payload.value.onboarding_needed], [true, false], "stored onboarding");
 
@@ -63,7 +57,7 @@ appTest("onboarding, the compact mode after it, a restart, and clicks through th
     });
     await withSession(user, async () => {
       await sleep(1500);
-      const box = await waitFor("the restored window", sized(212, 360));
+      const box = await sized(212, 360);
       equal([box.x, box.y], [compact.x, compact.y], "restored compact position");
     });
   } finally {

@@ -47,3 +47,24 @@ export function geometry(id) {
   const size = /Geometry: (\d+)x(\d+)/.exec(text);
   return { x: Number(pos[1]), y: Number(pos[2]), width: Number(size[1]), height: Number(size[2]) };
 }
+
+// The app window's box once it has held still for `holdMs` and `accept` takes
+// it. The page sizes its window before it moves it, so a box seen just once
+// can be the new size at the old place.
+export async function steadyWindow(accept = () => true, { holdMs = 500, ms = 20000 } = {}) {
+  const until = Date.now() + ms;
+  let last = null;
+  let since = 0;
+  while (Date.now() < until) {
+    let box = null;
+    try {
+      box = geometry(appWindow());
+    } catch {}
+    const same = box && last && box.x === last.x && box.y === last.y && box.width === last.width && box.height === last.height;
+    if (!same) since = Date.now();
+    last = box;
+    if (box && same && Date.now() - since >= holdMs && accept(box)) return box;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`timed out waiting for a steady window${last ? `: last ${JSON.stringify(last)}` : ""}`);
+}

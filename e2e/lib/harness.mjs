@@ -17,6 +17,7 @@ import { stopAndWait } from "./processes.mjs";
 export * from "./app.mjs";
 export * from "./checks.mjs";
 export * from "./display.mjs";
+export * from "./pointer.mjs";
 export * from "./processes.mjs";
 export * from "./session.mjs";
 
