@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 
-import { appTest, e2eDir, kTestTimeoutMs, newUser, sleep, waitFor, withSession } from "./lib/harness.mjs";
+import { appTest, e2eDir, kTestTimeoutMs, newUser, sleep, steadyWindow, waitFor, withSession } from "./lib/harness.mjs";
 
 const idleWindowMs = Number(process.env.TAVIZO_IDLE_WINDOW_MS ?? 20_000);
 
@@ -52,6 +52,9 @@ appTest(`an idle page stays within its timer table over ${idleWindowMs} ms`, () 
     await session.script("location.reload()");
     await waitFor("the booted page", () => session.script(`return !!document.querySelector('[data-testid="quick-chat"]')`));
     const counts = () => session.script("return window.__TAVIZO_PAGE_STATS__.shellCallsByCommand()");
+    // The page places its window once after booting; the idle time starts after that.
+    await waitFor("the page's first placement", async () => ((await counts())["plugin:window|set_position"] ?? 0) >= 1);
+    await steadyWindow();
     const first = await counts();
     await sleep(idleWindowMs);
     const last = await counts();

@@ -1,13 +1,13 @@
 // The window's placement is stored by capture_window_state and restored at the next start, where the
 // page places its onboarding window around it.
 
-import { appTest, appWindow, equal, geometry, newUser, waitFor, withSession, xdotool } from "./lib/harness.mjs";
+import { appTest, appWindow, equal, geometry, newUser, steadyWindow, waitFor, withSession, xdotool } from "./lib/harness.mjs";
 
 appTest("capture_window_state stores the moved placement and a restart restores it", async () => {
   const user = newUser("placement");
   await withSession(user, async (session) => {
-    // The page first sizes the window around the onboarding card.
-    await waitFor("the onboarding window", () => geometry(appWindow()).width === 694);
+    // The page first places the window around the onboarding card.
+    await steadyWindow((b) => b.width === 694);
     const id = appWindow();
     // The page may still be placing its window when the first move arrives;
     // move again until the place holds.
@@ -24,10 +24,8 @@ appTest("capture_window_state stores the moved placement and a restart restores 
     const s = payload.value.settings;
     equal([s.position_x, s.position_y, s.width, s.height, s.always_on_top, s.scale, s.opacity], [300, 200, 694, 560, true, 1.3, 0.8], "stored settings");
     // At scale 1.3 the card's window is 750 wide, centred where the stored 694 x 560 window was.
-    const box = await waitFor("the placed window", () => {
-      const b = geometry(appWindow());
-      return b.width === 750 ? b : null;
-    });
+    // (It is sized before it is moved: the box counts once it holds still.)
+    const box = await steadyWindow((b) => b.width === 750);
     equal([box.x, box.y, box.width, box.height], [272, 200, 750, 560], "placement around the restored window");
   });
 });
