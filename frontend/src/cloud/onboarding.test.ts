@@ -50,6 +50,7 @@ interface Options {
   /** The build names no cloud service. */
   off?: boolean;
   onboarding?: boolean;
+  attachmentReaders?: Parameters<typeof createShell>[0]["attachmentReaders"];
 }
 
 /** A shell in a fake desktop host with the cloud on (or off), over a mocked service. */
@@ -84,6 +85,7 @@ function cloudShell(opts: Options = {}) {
     updaterStorage: memoryStorage(),
     confirm: () => true,
     track: (name) => void tracked.push(name),
+    ...(opts.attachmentReaders ? { attachmentReaders: opts.attachmentReaders } : {}),
   });
   const alerts: string[] = [];
   const statuses: OnboardingStatus[] = [];
@@ -245,6 +247,24 @@ describe("reset with the cloud on", () => {
     expect([kept.getItem(SESSION_KEY), kept.getItem(ACCOUNT_KEY), kept.getItem(LAST_MESSAGE_KEY)]).toEqual([null, null, null]);
     await vi.advanceTimersByTimeAsync(0);
     expect(events().map((e) => e.event_name)).toContain("account_reset_success");
+    shell.stop();
+  });
+
+  test("files still being read when the reset lands are not staged afterwards", async () => {
+    let release!: () => void;
+    const gate = new Promise<void>((r) => (release = r));
+    const { shell } = cloudShell({
+      onboarding: false,
+      answers: reset,
+      routes: { "POST /v1/users/upsert": { status: 503 } },
+      attachmentReaders: { text: async () => (await gate, "notes"), dataUrl: async () => "", video: async () => ({ duration: null, width: null, height: null, preview: null }) },
+    });
+    await shell.start();
+    const adding = shell.actions.addAttachments([{ name: "a.txt", size: 5, type: "text/plain" }]);
+    expect((await shell.flows.resetAccount()).ok).toBe(true);
+    release();
+    await adding;
+    expect(shell.store.get().attachments).toEqual([]);
     shell.stop();
   });
 

@@ -38,6 +38,8 @@ export function createAttachmentStaging<F extends FileLike>(deps: StagingDeps<F>
           random: deps.random,
         });
         if (!deps.mounted()) return;
+        // A reset (or an import) that reopened onboarding meanwhile: these files belonged to the old state.
+        if (store.get().onboarding) return;
         if (result.added.length > 0) {
           store.set((st) => ({ attachments: [...st.attachments, ...result.added].slice(0, MAX_ATTACHMENTS) }));
           bubble.show(readyLine(result.added, language), 5200);
