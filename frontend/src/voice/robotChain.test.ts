@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { bytesToBase64 } from "./base64";
-import { NEUTRAL_VOICE, clampSpeechRate, clampVolume, distortionCurve, robotChainParams, robotPlaybackRate } from "./robotChain";
+import { fakeVoicePlatform } from "./fakePlatform";
+import { NEUTRAL_VOICE, buildRobotChain, clampSpeechRate, clampVolume, distortionCurve, robotChainParams, robotPlaybackRate } from "./robotChain";
 
 describe("clamps", () => {
   it.each([
@@ -96,6 +97,43 @@ describe("robot chain parameters", () => {
     const mild = robotChainParams("robot_m1", "id", true, 1, { ...NEUTRAL_VOICE, modulationMultiplier: 1.1, presenceBoost: 0.5 });
     expect(mild.wet).toBeCloseTo(0.19 * 1.1, 10);
     expect(mild.presenceGain).toBeCloseTo(2.3, 10);
+  });
+});
+
+describe("the chain's graph", () => {
+  it("robot_f1 in English: every node in order, its values and where it leads", () => {
+    const fake = fakeVoicePlatform();
+    const p = robotChainParams("robot_f1", "en", false, 1);
+    buildRobotChain(fake.platform.createAudioContext!()!, fake.platform.createAudio()!, p);
+    const nodes = fake.contexts[0]!.nodes;
+    const graph = nodes.map((n) => [n.kind, n.values, n.targets.map((t) => (t.param ? `${nodes.indexOf(t.node)}.${t.param}` : nodes.indexOf(t.node)))]);
+    const biquad = (type: string, frequency: number, Q: number, gain = 0) => ({ frequency, Q, gain, detune: 0, type });
+    expect(graph).toEqual([
+      ["destination", {}, []],
+      ["source", {}, [2, 3]],
+      ["gain", { gain: 0.58 }, [19]],
+      ["gain", { gain: 0.24 }, [7]],
+      ["oscillator", { frequency: 92, type: "triangle" }, [5]],
+      ["gain", { gain: 0.3 }, ["3.gain"]],
+      ["constant", { offset: 0.12 }, ["3.gain"]],
+      ["biquad", biquad("highpass", 178, 1), [8]],
+      ["biquad", biquad("bandpass", 2740, 3.2), [9]],
+      ["shaper", {}, [10]],
+      ["biquad", biquad("lowpass", 3600, 0.8), [11]],
+      ["biquad", biquad("peaking", 2500, 1.1, 1.8), [12, 13]],
+      ["gain", { gain: 0.32 }, [19]],
+      ["delay", { max: 0.05, delayTime: 0.016 }, [14, 15]],
+      ["gain", { gain: 0.09 }, [13]],
+      ["gain", { gain: 0.06 }, [19]],
+      ["oscillator", { frequency: 43, type: "sine" }, [17, 18]],
+      ["gain", { gain: 0.06 }, ["12.gain"]],
+      ["gain", { gain: 40 }, ["8.detune"]],
+      ["compressor", { threshold: -20, knee: 22, ratio: 3.2, attack: 0.003, release: 0.17 }, [20]],
+      ["gain", { gain: 0.92 }, [0]],
+    ]);
+    const shaper = nodes[9] as unknown as { curve: Float32Array; oversample: string };
+    expect(shaper.oversample).toBe("4x");
+    expect(shaper.curve).toEqual(distortionCurve(p.shaperAmount));
   });
 });
 

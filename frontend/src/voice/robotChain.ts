@@ -147,60 +147,55 @@ export interface RobotChain {
 
 /** Builds and wires the chain for one line; nothing is shared between lines. */
 export function buildRobotChain(ctx: AudioContextLike, element: AudioElementLike, p: RobotChainParams): RobotChain {
+  const gain = (value: number) => {
+    const node = ctx.createGain();
+    node.gain.value = value;
+    return node;
+  };
+  const oscillator = (type: string, frequency: number) => {
+    const node = ctx.createOscillator();
+    node.type = type;
+    node.frequency.value = frequency;
+    return node;
+  };
+  const filter = (type: string, frequency: number, q?: number, level?: number) => {
+    const node = ctx.createBiquadFilter();
+    node.type = type;
+    node.frequency.value = frequency;
+    if (q !== undefined) node.Q.value = q;
+    if (level !== undefined) node.gain.value = level;
+    return node;
+  };
+
   const source = ctx.createMediaElementSource(element);
-  const dry = ctx.createGain();
-  dry.gain.value = p.dry;
-  const ringStage = ctx.createGain();
-  ringStage.gain.value = p.ringBase;
-  const ringOsc = ctx.createOscillator();
-  ringOsc.type = "triangle";
-  ringOsc.frequency.value = p.ringFrequency;
-  const ringDepth = ctx.createGain();
-  ringDepth.gain.value = p.ringDepth;
+  const dry = gain(p.dry);
+  const ringStage = gain(p.ringBase);
+  const ringOsc = oscillator("triangle", p.ringFrequency);
+  const ringDepth = gain(p.ringDepth);
   const ringOffset = ctx.createConstantSource();
   ringOffset.offset.value = p.ringOffset;
-  const highpass = ctx.createBiquadFilter();
-  highpass.type = "highpass";
-  highpass.frequency.value = p.highpassFrequency;
-  const bandpass = ctx.createBiquadFilter();
-  bandpass.type = "bandpass";
-  bandpass.frequency.value = p.bandpassFrequency;
-  bandpass.Q.value = p.bandpassQ;
+  const highpass = filter("highpass", p.highpassFrequency);
+  const bandpass = filter("bandpass", p.bandpassFrequency, p.bandpassQ);
   const shaper = ctx.createWaveShaper();
   shaper.curve = distortionCurve(p.shaperAmount);
   shaper.oversample = "4x";
-  const lowpass = ctx.createBiquadFilter();
-  lowpass.type = "lowpass";
-  lowpass.frequency.value = p.lowpassFrequency;
-  lowpass.Q.value = p.lowpassQ;
-  const presence = ctx.createBiquadFilter();
-  presence.type = "peaking";
-  presence.frequency.value = p.presenceFrequency;
-  presence.Q.value = p.presenceQ;
-  presence.gain.value = p.presenceGain;
-  const wet = ctx.createGain();
-  wet.gain.value = p.wet;
+  const lowpass = filter("lowpass", p.lowpassFrequency, p.lowpassQ);
+  const presence = filter("peaking", p.presenceFrequency, p.presenceQ, p.presenceGain);
+  const wet = gain(p.wet);
   const echo = ctx.createDelay(0.05);
   echo.delayTime.value = p.echoTime;
-  const echoFeedback = ctx.createGain();
-  echoFeedback.gain.value = p.echoFeedback;
-  const shimmer = ctx.createGain();
-  shimmer.gain.value = p.shimmer;
-  const wobble = ctx.createOscillator();
-  wobble.type = "sine";
-  wobble.frequency.value = p.wobbleFrequency;
-  const wobbleWet = ctx.createGain();
-  wobbleWet.gain.value = p.wobbleToWet;
-  const wobbleBand = ctx.createGain();
-  wobbleBand.gain.value = p.wobbleToBandpass;
+  const echoFeedback = gain(p.echoFeedback);
+  const shimmer = gain(p.shimmer);
+  const wobble = oscillator("sine", p.wobbleFrequency);
+  const wobbleWet = gain(p.wobbleToWet);
+  const wobbleBand = gain(p.wobbleToBandpass);
   const compressor = ctx.createDynamicsCompressor();
   compressor.threshold.value = -20;
   compressor.knee.value = 22;
   compressor.ratio.value = 3.2;
   compressor.attack.value = 0.003;
   compressor.release.value = 0.17;
-  const output = ctx.createGain();
-  output.gain.value = p.output;
+  const output = gain(p.output);
 
   source.connect(dry);
   dry.connect(compressor);
