@@ -1,39 +1,25 @@
 // The page with the cloud on, against the loopback fake service: a test build
 // names the fake through the build's environment. Time runs on page.clock, so
 // every schedule is checked by stepping the page's timers.
-import { after, before, describe, test } from "node:test";
+import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
-import { openBrowser, repoRoot, screenshot, servePage, defaultDist } from "./harness.mjs";
+import { openBrowser, screenshot, usePageServer } from "./harness.mjs";
 import { startFakeCloud } from "../fakes/cloud/server.mjs";
 
 const API_KEY = "k3y4test";
 let cloud;
-let cloudPage;
-let plainPage;
-let dist;
 
-before(async () => {
-  cloud = await startFakeCloud({ apiKey: API_KEY });
-  dist = mkdtempSync(path.join(tmpdir(), "tavizo-cloud-page-"));
-  const frontend = path.join(repoRoot, "frontend");
-  const built = spawnSync(path.join(frontend, "node_modules", ".bin", "vite"), ["build", "--mode", "test", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn"], {
-    cwd: frontend,
-    env: { ...process.env, TAVIZO_CLOUD_API_BASE_URL: cloud.baseUrl, TAVIZO_CLOUD_API_KEY: API_KEY },
-    stdio: "inherit",
-  });
-  assert.equal(built.status, 0, "test build of the page");
-  cloudPage = await servePage(dist);
-  plainPage = await servePage(defaultDist);
+// A test build names the fake service (so the fake starts first); the plain build names none.
+const cloudPage = usePageServer({
+  build: async () => {
+    cloud = await startFakeCloud({ apiKey: API_KEY });
+    return { mode: "test", env: { TAVIZO_CLOUD_API_BASE_URL: cloud.baseUrl, TAVIZO_CLOUD_API_KEY: API_KEY } };
+  },
 });
+const plainPage = usePageServer();
 after(async () => {
-  await cloudPage?.close();
-  await plainPage?.close();
+  await cloudPage.ready.catch(() => {});
   await cloud?.close();
-  if (dist) rmSync(dist, { recursive: true, force: true });
 });
 
 /** Waits (in real time) until the fake has seen what `pick` looks for. */

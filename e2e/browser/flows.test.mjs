@@ -1,84 +1,60 @@
 // The backup, reset and update flows of the built page in Chromium, against a
 // fake desktop shell injected before the page starts and a fake clock.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { openBrowser, screenshot, servePage } from "./harness.mjs";
+import { openBrowser, openShellPage, screenshot, seedEngineState, usePageServer } from "./harness.mjs";
 
-let server;
-before(async () => {
-  server = await servePage();
-});
-after(async () => {
-  await server?.close();
-});
+const server = usePageServer();
 
 const START = new Date("2026-03-02T10:00:00.000Z").getTime();
 const MIN = 60_000;
 
-/** The fake shell: every call is recorded in window.__calls; answers come from window.__answers. */
-function fakeShell({ answers, storage }) {
-  for (const [k, v] of Object.entries(storage ?? {})) localStorage.setItem(k, v);
-  window.__calls = [];
-  const config = {
-    language: "en", muted: false, sound_effects_enabled: false, user_name: "Ana", user_about: null, kesto_name: "Tavizo",
-    voice_profile: "robot_f1", personality_style: "balance", communication_style: "casual", mic_input_device_id: null,
-    speaker_output_device_id: null, output_volume: 1, speech_rate: 1, auto_start: false, onboarding_completed: true,
-  };
-  const profile = {
-    created_at: "2026-03-01T10:00:00Z", days_alive: 2, bond_level: 20, level: 2, level_xp: 5, level_xp_required: 148,
-    conversation_count: 3, active_days: 2, last_seen_at: "2026-03-02T10:00:00Z", milestone_data: ["alive_1d"], mood: "happy",
-    hunger: 80, energy: 80, growth_stage: "infant", last_nudge_at: "", activity_state: "idle", activity_until: "",
-    feed_cooldown_until: "", rest_cooldown_until: "", wake_pending: false, last_hunger_at: "", last_energy_at: "",
-    active_session_started_at: "", last_level_decay_at: "", last_wellness_nudge_at: "",
-  };
-  const payload = {
-    settings: { position_x: 80, position_y: 80, width: 240, height: 240, always_on_top: true, scale: 1, opacity: 1, updated_at: "" },
-    config, profile, recent_messages: [], onboarding_needed: false,
-  };
+// Runs in the page before its code: the stored keys the test gives, and its
+// answers, where {delayMs, value} answers late, {hang} never and {reject}
+// fails with the given error.
+function flowsAnswers(host) {
+  for (const [k, v] of Object.entries(host.options.storage)) localStorage.setItem(k, v);
+  const { payload } = host;
   const table = {
-    bootstrap_voxa: payload,
-    generate_proactive_event: { event: null, profile },
     capture_window_state: null,
-    "plugin:app|version": "0.1.10",
-    "plugin:autostart|is_enabled": false,
     "plugin:autostart|enable": null,
     "plugin:autostart|disable": null,
     "plugin:updater|check": null,
-    reset_local_account: { ...payload, config: { ...config, onboarding_completed: false }, onboarding_needed: true },
-    ...answers,
+    reset_local_account: { ...payload, config: { ...payload.config, onboarding_completed: false }, onboarding_needed: true },
+    ...host.options.answers,
   };
-  window.__answers = table;
-  window.__TAVIZO_SHELL__ = {
-    async invoke(cmd, args) {
-      window.__calls.push({ cmd, args });
-      if (cmd.startsWith("plugin:window|") || cmd.startsWith("plugin:webview|")) return null;
-      if (!(cmd in window.__answers)) throw `Command ${cmd} not found`;
-      const answer = window.__answers[cmd];
-      if (answer && typeof answer === "object" && "delayMs" in answer) {
-        await new Promise((r) => setTimeout(r, answer.delayMs));
-        return answer.value;
-      }
-      if (answer && typeof answer === "object" && "hang" in answer) return new Promise(() => {});
-      if (answer && typeof answer === "object" && "reject" in answer) throw answer.reject;
-      return answer;
-    },
-    async listen() {
-      return () => {};
-    },
-  };
+  for (const [cmd, answer] of Object.entries(table)) {
+    if (!answer || typeof answer !== "object") continue;
+    if ("delayMs" in answer) table[cmd] = () => new Promise((r) => setTimeout(() => r(answer.value), answer.delayMs));
+    else if ("hang" in answer) table[cmd] = () => new Promise(() => {});
+    else if ("reject" in answer) table[cmd] = () => Promise.reject(answer.reject);
+  }
+  return table;
 }
 
-async function start(options = {}) {
-  const browser = await openBrowser();
-  const { page } = browser;
-  await page.clock.install({ time: START });
-  await page.addInitScript(fakeShell, { answers: options.answers ?? {}, storage: options.storage ?? {} });
-  await page.goto(server.url);
-  await page.waitForSelector('[data-testid="shell"]');
-  return browser;
+function start(options = {}) {
+  return openShellPage(server.url, {
+    clock: START,
+    host: {
+      payload: {
+        settings: { width: 240, height: 240, updated_at: "" },
+        config: { language: "en", sound_effects_enabled: false, user_name: "Ana" },
+        profile: {
+          created_at: "2026-03-01T10:00:00Z", days_alive: 2, bond_level: 20, level: 2, level_xp: 5, level_xp_required: 148,
+          conversation_count: 3, active_days: 2, last_seen_at: "2026-03-02T10:00:00Z", milestone_data: ["alive_1d"], mood: "happy",
+          growth_stage: "infant", last_hunger_at: "", last_energy_at: "", active_session_started_at: "", last_level_decay_at: "",
+        },
+      },
+      version: "0.1.10",
+      strict: true,
+      nullPrefixes: ["plugin:window|", "plugin:webview|"],
+      options: { answers: options.answers ?? {}, storage: options.storage ?? {} },
+      setup: flowsAnswers,
+    },
+  });
 }
 
 const calls = (page, cmd) => page.evaluate((c) => window.__calls.filter((x) => x.cmd === c), cmd);
@@ -207,14 +183,7 @@ describe("browser download", () => {
       await page.goto(server.url);
       await page.waitForSelector('[data-testid="shell"]');
       // An onboarded English companion in the engine's storage.
-      await page.evaluate(() => {
-        const state = JSON.parse(localStorage.getItem("tavizo-fallback-state"));
-        state.config.language = "en";
-        state.config.onboarding_completed = true;
-        state.onboarding_needed = false;
-        localStorage.setItem("tavizo-fallback-state", JSON.stringify(state));
-      });
-      await page.reload();
+      await seedEngineState(page, { language: "en" });
       await page.waitForSelector('[data-testid="shell"]');
       await openSettings(page);
       const [download] = await Promise.all([page.waitForEvent("download"), page.click('[data-testid="backup-save"]')]);

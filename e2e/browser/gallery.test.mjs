@@ -4,26 +4,15 @@
 // OfflineAudioContext must come out audible.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync } from "node:fs";
 import path from "node:path";
-import { openBrowser, repoRoot, screenshotDir, servePage } from "./harness.mjs";
+import { openBrowser, screenshotDir, usePageServer } from "./harness.mjs";
 
-const frontend = path.join(repoRoot, "frontend");
-let dist;
-let server;
+const server = usePageServer({ build: { entry: "src/presentation/gallery" } });
 let browser;
 
 before(async () => {
-  dist = mkdtempSync(path.join(tmpdir(), "tavizo-gallery-"));
-  const built = spawnSync(
-    "npx",
-    ["vite", "build", "src/presentation/gallery", "--config", "vite.config.ts", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn"],
-    { cwd: frontend, encoding: "utf8", timeout: 120000 },
-  );
-  assert.equal(built.status, 0, `gallery build failed: ${built.stderr}`);
-  server = await servePage(dist);
+  await server.ready;
   browser = await openBrowser({ viewport: { width: 1200, height: 900 } });
   await browser.page.goto(server.url);
   await browser.page.waitForSelector("[data-sheet]");
@@ -31,8 +20,6 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  await server?.close();
-  if (dist) rmSync(dist, { recursive: true, force: true });
 });
 
 describe("companion gallery", () => {

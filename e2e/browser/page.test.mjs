@@ -1,17 +1,11 @@
 // The built page served without the desktop shell: it boots on the
 // browser-mode engine, chats, answers pet actions and keeps its state across
 // a reload.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { openBrowser, screenshot, servePage } from "./harness.mjs";
+import { openBrowser, screenshot, seedEngineState, usePageServer } from "./harness.mjs";
 
-let server;
-before(async () => {
-  server = await servePage();
-});
-after(async () => {
-  await server?.close();
-});
+const server = usePageServer();
 
 async function bootedPage(browser) {
   await browser.page.goto(server.url);
@@ -81,15 +75,7 @@ describe("browser mode", () => {
       await page.goto(server.url);
       // Seed an English, onboarded companion through the engine's own storage.
       await page.waitForSelector('[data-testid="shell"]');
-      await page.evaluate(() => {
-        const state = JSON.parse(localStorage.getItem("tavizo-fallback-state"));
-        state.config.language = "en";
-        state.config.onboarding_completed = true;
-        state.config.kesto_name = "Pixel";
-        state.onboarding_needed = false;
-        localStorage.setItem("tavizo-fallback-state", JSON.stringify(state));
-      });
-      await page.reload();
+      await seedEngineState(page, { language: "en", kesto_name: "Pixel" });
       await page.waitForSelector('[data-testid="quick-chat"]');
       assert.equal(await page.getAttribute('[data-testid="quick-chat"]', "placeholder"), "Quick chat to Pixel...");
       await page.fill('[data-testid="quick-chat"]', "how are you");

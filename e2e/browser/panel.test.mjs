@@ -4,18 +4,15 @@
 // 25 s limit, a busy companion with its lines and penalty, attachments picked
 // and dropped, reply text that must stay inert, and screenshots of the panel
 // in both languages.
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { openBrowser, screenshot, servePage } from "./harness.mjs";
+import { callsOf as calls, openBrowser, openShellPage, screenshot, usePageServer } from "./harness.mjs";
 
-let server;
+const server = usePageServer();
 let webm;
 before(async () => {
-  server = await servePage();
+  await server.ready;
   webm = await recordWebm();
-});
-after(async () => {
-  await server?.close();
 });
 
 // A half-second 64x48 WebM, recorded from a canvas in Chromium itself.
@@ -54,110 +51,52 @@ async function recordWebm() {
 
 const PNG_1PX = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=", "base64");
 
-// The fake bridge: answers from window.__fake.answers (a value, or a function
-// of the arguments); every call is recorded in window.__fake.calls.
-function fakeShell(payload) {
-  const profile = payload.profile;
-  window.__fake = {
-    calls: [],
-    answers: {
-      bootstrap_voxa: payload,
-      "plugin:app|version": "1.0.0",
-      "plugin:autostart|is_enabled": false,
-      generate_proactive_event: () => ({ event: null, profile: window.__fake.profile }),
-      capture_window_state: null,
-      apply_companion_reaction_penalty: (a) =>
-        (window.__fake.profile = { ...window.__fake.profile, bond_level: window.__fake.profile.bond_level + a.bondDelta, mood: "angry" }),
-      send_chat_message: (a) => ({
-        reply: { id: 900 + window.__fake.calls.length, role: "assistant", content: `echo: ${a.message}`, emotion: "happy", created_at: new Date().toISOString() },
-        profile: window.__fake.profile,
-        remembered: false,
-      }),
-    },
-    profile,
-  };
-  window.__TAVIZO_SHELL__ = {
-    async invoke(cmd, args) {
-      window.__fake.calls.push({ cmd, args });
-      const answer = window.__fake.answers[cmd];
-      if (answer === undefined) return null;
-      return typeof answer === "function" ? await answer(args) : answer;
-    },
-    async listen() {
-      return () => {};
-    },
-  };
-}
+const NOW = "2026-03-02T09:30:00Z";
 
-function payload({ language = "en", profile = {}, messages = [] } = {}) {
-  const now = new Date("2026-03-02T09:30:00Z").toISOString();
+// Answers of the fake host beyond its defaults (runs in the page).
+function panelAnswers(host) {
+  if (host.options.fixedRandom) Math.random = () => 0;
   return {
-    settings: { position_x: 80, position_y: 80, width: 760, height: 760, always_on_top: true, scale: 1, opacity: 1, updated_at: now },
-    config: {
-      language,
-      muted: true,
-      sound_effects_enabled: false,
-      user_name: "Rani",
-      user_about: null,
-      kesto_name: "Tavizo",
-      voice_profile: "robot_f1",
-      personality_style: "balance",
-      communication_style: "casual",
-      mic_input_device_id: null,
-      speaker_output_device_id: null,
-      output_volume: 1,
-      speech_rate: 1,
-      auto_start: false,
-      onboarding_completed: true,
-    },
-    profile: {
-      created_at: now,
-      days_alive: 12,
-      bond_level: 46,
-      level: 7,
-      level_xp: 96,
-      level_xp_required: 288,
-      conversation_count: 40,
-      active_days: 9,
-      last_seen_at: now,
-      milestone_data: ["alive_7d"],
-      mood: "happy",
-      hunger: 64,
-      energy: 71,
-      growth_stage: "infant",
-      last_nudge_at: "",
-      activity_state: "idle",
-      activity_until: "",
-      feed_cooldown_until: "",
-      rest_cooldown_until: "",
-      wake_pending: false,
-      last_hunger_at: now,
-      last_energy_at: now,
-      active_session_started_at: now,
-      last_level_decay_at: now,
-      last_wellness_nudge_at: "",
-      ...profile,
-    },
-    recent_messages: messages,
-    onboarding_needed: false,
+    capture_window_state: null,
+    apply_companion_reaction_penalty: (a) =>
+      (host.profile = { ...host.profile, bond_level: host.profile.bond_level + a.bondDelta, mood: "angry" }),
+    send_chat_message: (a) => ({
+      reply: { id: 900 + host.calls.length, role: "assistant", content: `echo: ${a.message}`, emotion: "happy", created_at: new Date().toISOString() },
+      profile: host.profile,
+      remembered: false,
+    }),
   };
 }
 
-async function openPanel(options = {}) {
-  const browser = await openBrowser({ viewport: { width: 760, height: 760 } });
-  const { page, context } = browser;
-  if (process.env.PANEL_DEBUG) page.on("console", (m) => console.log("page:", m.text()));
-  await context.clock.install({ time: new Date("2026-03-02T09:30:00Z") });
-  if (options.fixedRandom) await context.addInitScript(() => (Math.random = () => 0));
-  await context.addInitScript(fakeShell, payload(options));
-  await page.goto(server.url);
-  await page.dblclick('[data-testid="character"]');
-  await page.waitForSelector('[data-testid="panel"]');
+async function openPanel({ language = "en", profile = {}, messages = [], fixedRandom = false } = {}) {
+  const browser = await openShellPage(server.url, {
+    viewport: { width: 760, height: 760 },
+    prepare: ({ page }) => {
+      if (process.env.PANEL_DEBUG) page.on("console", (m) => console.log("page:", m.text()));
+    },
+    clock: new Date(NOW),
+    host: {
+      payload: {
+        now: new Date(NOW).toISOString(),
+        settings: { width: 760, height: 760 },
+        config: { language, muted: true, sound_effects_enabled: false, user_name: "Rani" },
+        profile: {
+          days_alive: 12, bond_level: 46, level: 7, level_xp: 96, level_xp_required: 288, conversation_count: 40, active_days: 9,
+          milestone_data: ["alive_7d"], mood: "happy", hunger: 64, energy: 71, growth_stage: "infant", ...profile,
+        },
+        messages,
+      },
+      options: { fixedRandom },
+      setup: panelAnswers,
+    },
+    ready: '[data-testid="character"]',
+  });
+  await browser.page.dblclick('[data-testid="character"]');
+  await browser.page.waitForSelector('[data-testid="panel"]');
   return browser;
 }
 
 const listed = (page) => page.$$eval('[data-testid="messages"] li .tavizo-message-text', (els) => els.map((e) => e.textContent));
-const calls = (page, cmd) => page.evaluate((c) => window.__fake.calls.filter((x) => x.cmd === c).map((x) => x.args), cmd);
 const lastLine = async (page) => (await listed(page)).at(-1);
 
 async function send(page, message) {
@@ -204,11 +143,11 @@ describe("companion panel", () => {
         ["model service returned 500", "Sorry, my connection is unstable right now. Please retry in a moment."],
       ];
       for (const [failure, line] of cases) {
-        await page.evaluate((f) => (window.__fake.answers.send_chat_message = () => Promise.reject(f)), failure);
+        await page.evaluate((f) => (window.__answers.send_chat_message = () => Promise.reject(f)), failure);
         await send(page, "hi");
         await page.waitForFunction((l) => [...document.querySelectorAll('[data-testid="messages"] li .tavizo-message-text')].at(-1)?.textContent === l, line);
       }
-      await page.evaluate(() => (window.__fake.answers.send_chat_message = () => new Promise(() => {})));
+      await page.evaluate(() => (window.__answers.send_chat_message = () => new Promise(() => {})));
       await send(page, "still there?");
       await page.waitForSelector('[data-testid="thinking"]');
       assert.equal(await page.isDisabled('[data-testid="send"]'), true);

@@ -1,64 +1,18 @@
 // The companion's own life in Chromium on a fake clock: hours of idle time
 // run in seconds, pet actions against a recording fake desktop host, and the
 // mini games' rewards. The built page runs as if inside the desktop shell.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { openBrowser, screenshot, servePage } from "./harness.mjs";
+import { callsOf, openShellPage, screenshot, usePageServer } from "./harness.mjs";
 
-let server;
-before(async () => {
-  server = await servePage();
-});
-after(async () => {
-  await server?.close();
-});
+const server = usePageServer();
 
 const START = new Date("2026-03-02T08:00:00.000Z").getTime();
 
-// Runs in the page before its code: a recording fake host, a seeded
+// Runs in the page before its code: the fake host's pet answers, a seeded
 // Math.random, and a log of every bubble text with the (fake) time it showed.
-function fakeHost(options) {
-  const calls = [];
-  const now = new Date().toISOString();
-  const profile = {
-    created_at: now, days_alive: 1, bond_level: 10, level: 1, level_xp: 0, level_xp_required: 120, conversation_count: 0,
-    active_days: 1, last_seen_at: now, milestone_data: [], mood: "idle", hunger: 80, energy: 80, growth_stage: "newborn",
-    last_nudge_at: "", activity_state: "idle", activity_until: "", feed_cooldown_until: "", rest_cooldown_until: "",
-    wake_pending: false, last_hunger_at: now, last_energy_at: now, active_session_started_at: now, last_level_decay_at: now,
-    last_wellness_nudge_at: "",
-  };
-  const config = {
-    language: "id", muted: false, sound_effects_enabled: true, user_name: null, user_about: null, kesto_name: "Tavizo",
-    voice_profile: "robot_f1", personality_style: "balance", communication_style: "casual", mic_input_device_id: null,
-    speaker_output_device_id: null, output_volume: 1, speech_rate: 1, auto_start: false, onboarding_completed: true,
-  };
-  const event = (content, emotion) => ({ id: calls.length + 1, role: "assistant", content, emotion, created_at: now });
-  const answers = {
-    bootstrap_voxa: () => ({
-      settings: { position_x: 80, position_y: 80, width: 420, height: 700, always_on_top: true, scale: 1, opacity: 1, updated_at: now },
-      config, profile, recent_messages: [], onboarding_needed: false,
-    }),
-    perform_pet_action: (a) =>
-      a.action === "feed"
-        ? { action: "feed", event: event(options.refusal, "calm"), profile }
-        : { action: a.action, event: event("Main bareng yuk.", "sleepy"), profile },
-    generate_proactive_event: () => ({ event: null, profile }),
-    apply_challenge_outcome: () => profile,
-    synthesize_speech: () => Promise.reject("no voice here"),
-    "plugin:app|version": () => "1.0.0",
-    "plugin:autostart|is_enabled": () => false,
-  };
-  window.__calls = calls;
-  window.__TAVIZO_SHELL__ = {
-    async invoke(cmd, args) {
-      calls.push({ cmd, args: JSON.parse(JSON.stringify(args ?? {})) });
-      const answer = answers[cmd];
-      return answer ? answer(args ?? {}) : null;
-    },
-    async listen() {
-      return () => {};
-    },
-  };
+function playAnswers(host) {
+  const event = (content, emotion) => ({ id: host.calls.length + 1, role: "assistant", content, emotion, created_at: host.now });
   let seed = 20260302;
   Math.random = () => {
     seed = (seed * 1103515245 + 12345) % 2147483648;
@@ -74,14 +28,23 @@ function fakeHost(options) {
       if (text) bubbles.push({ text, at: Date.now() });
     }
   }).observe(document, { subtree: true, childList: true, characterData: true });
+  return {
+    perform_pet_action: (a) =>
+      a.action === "feed"
+        ? { action: "feed", event: event(host.options.refusal, "calm"), profile: host.profile }
+        : { action: a.action, event: event("Main bareng yuk.", "sleepy"), profile: host.profile },
+    apply_challenge_outcome: () => host.profile,
+    synthesize_speech: () => Promise.reject("no voice here"),
+  };
 }
 
 async function openPage(options = {}) {
-  const browser = await openBrowser({ viewport: { width: 460, height: 820 } });
-  await browser.context.addInitScript(fakeHost, { refusal: "Aku masih kenyang, nanti dulu ya.", ...options });
-  await browser.page.clock.install({ time: START });
-  await browser.page.goto(server.url);
-  await browser.page.waitForSelector('[data-testid="character"]');
+  const browser = await openShellPage(server.url, {
+    viewport: { width: 460, height: 820 },
+    host: { options: { refusal: "Aku masih kenyang, nanti dulu ya.", ...options }, setup: playAnswers },
+    clock: START,
+    ready: '[data-testid="character"]',
+  });
   // From here on time moves only when a test runs the clock.
   const pageNow = await browser.page.evaluate(() => Date.now());
   await browser.page.clock.pauseAt(pageNow + 1_000);
@@ -99,7 +62,6 @@ async function until(page, fn, arg) {
 
 const bubblesMatching = (page, source) =>
   page.evaluate((src) => window.__bubbles.filter((b) => new RegExp(src).test(b.text)).map((b) => b.at), source);
-const callsOf = (page, cmd) => page.evaluate((c) => window.__calls.filter((x) => x.cmd === c).map((x) => x.args), cmd);
 
 const NAP = "ngantuk, tidur sebentar";
 const CHALLENGE = "challenge kejutan|tantangan otak|quest random|challenge spontan";

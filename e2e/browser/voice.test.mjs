@@ -1,52 +1,15 @@
 // Voice and settings in Chromium with fake media devices: the page runs as if
 // inside the desktop host (a recording fake host is injected before load), so
 // captures are real MediaRecorder clips of Chromium's fake microphone.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
-import { openBrowser, repoRoot, screenshot, servePage } from "./harness.mjs";
+import { callsOf, openShellPage, screenshot, usePageServer } from "./harness.mjs";
 
-const frontend = path.join(repoRoot, "frontend");
-let dist;
-let server;
+const server = usePageServer({ build: { entry: "src/voice/harness" } });
 
-before(() => {
-  dist = mkdtempSync(path.join(tmpdir(), "tavizo-voice-"));
-  const built = spawnSync(
-    "npx",
-    ["vite", "build", "src/voice/harness", "--config", "vite.config.ts", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn"],
-    { cwd: frontend, encoding: "utf8", timeout: 300000 },
-  );
-  assert.equal(built.status, 0, `harness build failed: ${built.stderr}`);
-  return servePage(dist).then((s) => (server = s));
-});
-
-after(async () => {
-  await server?.close();
-  if (dist) rmSync(dist, { recursive: true, force: true });
-});
-
-// The fake desktop host: answers the commands from a table, records every
-// call, and fires shell events on demand. Runs in the page before its code.
-function fakeHost(config) {
-  const calls = [];
-  const listeners = new Map();
-  const base = {
-    language: "id", muted: false, sound_effects_enabled: true, user_name: null, user_about: null, kesto_name: "Tavizo",
-    voice_profile: "robot_f1", personality_style: "balance", communication_style: "casual", mic_input_device_id: null,
-    speaker_output_device_id: null, output_volume: 1, speech_rate: 1, auto_start: false, onboarding_completed: true, ...config,
-  };
-  const now = new Date().toISOString();
-  const profile = {
-    created_at: now, days_alive: 1, bond_level: 10, level: 1, level_xp: 0, level_xp_required: 120, conversation_count: 0,
-    active_days: 1, last_seen_at: now, milestone_data: [], mood: "idle", hunger: 80, energy: 80, growth_stage: "newborn",
-    last_nudge_at: "", activity_state: "idle", activity_until: "", feed_cooldown_until: "", rest_cooldown_until: "",
-    wake_pending: false, last_hunger_at: now, last_energy_at: now, active_session_started_at: now, last_level_decay_at: now,
-    last_wellness_nudge_at: "",
-  };
+// Answers of the fake desktop host beyond its defaults, and the page-side
+// records the tests read (runs in the page before its code).
+function voiceAnswers(host) {
   // A short tone as WAV, for the companion's voice.
   const wav = (ms) => {
     const rate = 8000, n = Math.floor((rate * ms) / 1000), bytes = new Uint8Array(44 + n * 2), v = new DataView(bytes.buffer);
@@ -68,58 +31,32 @@ function fakeHost(config) {
   });
   window.__transcript = "halo dari mikrofon";
   window.__speechMs = 1200;
-  const answers = {
-    bootstrap_voxa: () => ({
-      settings: { position_x: 80, position_y: 80, width: 420, height: 700, always_on_top: true, scale: 1, opacity: 1, updated_at: now },
-      config: base, profile, recent_messages: [], onboarding_needed: false,
-    }),
-    update_preferences: stored,
-    transcribe_audio: () => ({ text: window.__transcript }),
-    send_chat_message: (a) => ({
-      reply: { id: calls.length, role: "assistant", content: `Kamu bilang: ${a.message}`, emotion: "happy", created_at: now },
-      profile, remembered: false,
-    }),
-    synthesize_speech: () => ({ audio_base64: wav(window.__speechMs), mime_type: "audio/wav" }),
-    generate_proactive_event: () => ({ event: null, profile }),
-    "plugin:app|version": () => "1.2.3",
-    "plugin:autostart|is_enabled": () => false,
-  };
-  window.__calls = calls;
-  window.__TAVIZO_SHELL__ = {
-    async invoke(cmd, args) {
-      calls.push({ cmd, args: JSON.parse(JSON.stringify(args ?? {})) });
-      const answer = answers[cmd];
-      return answer ? answer(args) : null;
-    },
-    async listen(event, handler) {
-      const set = listeners.get(event) ?? new Set();
-      set.add(handler);
-      listeners.set(event, set);
-      return () => set.delete(handler);
-    },
-  };
-  window.__fire = (event) => (listeners.get(event) ?? []).forEach((h) => h({ event, payload: null }));
-  // When recordings start, and when the face leaves "speaking".
+  // When recordings start.
   window.__recorderStarts = [];
   const start = MediaRecorder.prototype.start;
   MediaRecorder.prototype.start = function (...a) {
     window.__recorderStarts.push(performance.now());
     return start.apply(this, a);
   };
+  return {
+    update_preferences: stored,
+    transcribe_audio: () => ({ text: window.__transcript }),
+    send_chat_message: (a) => ({
+      reply: { id: host.calls.length, role: "assistant", content: `Kamu bilang: ${a.message}`, emotion: "happy", created_at: host.now },
+      profile: host.profile, remembered: false,
+    }),
+    synthesize_speech: () => ({ audio_base64: wav(window.__speechMs), mime_type: "audio/wav" }),
+  };
 }
 
 const MEDIA_FLAGS = ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream", "--autoplay-policy=no-user-gesture-required"];
 
 async function openHarness(config = {}, viewport = { width: 460, height: 820 }) {
-  const browser = await openBrowser({ args: MEDIA_FLAGS, viewport });
-  await browser.context.addInitScript(fakeHost, config);
-  await browser.page.goto(server.url);
-  await browser.page.waitForSelector('[data-testid="shell"]');
+  const browser = await openShellPage(server.url, { args: MEDIA_FLAGS, viewport, host: { payload: { config }, version: "1.2.3", setup: voiceAnswers } });
   await browser.page.waitForFunction(() => window.__shell && window.__calls.some((c) => c.cmd === "bootstrap_voxa"));
   return browser;
 }
 
-const callsOf = (page, cmd) => page.evaluate((c) => window.__calls.filter((x) => x.cmd === c).map((x) => x.args), cmd);
 const waitCalls = (page, cmd, n = 1) =>
   page.waitForFunction(([c, k]) => window.__calls.filter((x) => x.cmd === c).length >= k, [cmd, n], { timeout: 20000 });
 

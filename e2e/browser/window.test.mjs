@@ -2,51 +2,30 @@
 // of the shell: the window calls of each mode change, the click-through under
 // scripted cursor positions, a quick open-and-close of the panel, and the
 // onboarding screen in both languages.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { openBrowser, screenshot, servePage } from "./harness.mjs";
+import { openShellPage, screenshot, usePageServer } from "./harness.mjs";
 
-let server;
-before(async () => {
-  server = await servePage();
-});
-after(async () => {
-  await server?.close();
-});
+const server = usePageServer();
 
-// Installed before the page's own script: the shell's global, answering from
-// a simulated window and recording every call. A window op answers after
-// `delay` ms, so applications take time like real window calls do.
-function fakeShell({ onboarding, delay }) {
+// Runs in the page before its code: the fake host answers the window calls
+// from a simulated window. A window op answers after `delay` ms, so
+// applications take time like real window calls do.
+function windowAnswers(host) {
+  const { delay } = host.options;
   const win = { x: 100, y: 100, width: 240, height: 240 };
-  const calls = [];
-  window.__calls = calls;
   window.__cursor = { x: 0, y: 0 };
   window.__win = win;
-  const settings = { position_x: 100, position_y: 100, width: 240, height: 240, always_on_top: true, scale: 1, opacity: 1, updated_at: "" };
-  const config = (over) => ({
-    language: "id", muted: false, sound_effects_enabled: false, user_name: null, user_about: null, kesto_name: "Tavizo", voice_profile: "robot_f1",
-    personality_style: "balance", communication_style: "casual", mic_input_device_id: null, speaker_output_device_id: null, output_volume: 1,
-    speech_rate: 1, auto_start: false, onboarding_completed: !onboarding, ...over,
-  });
-  const now = new Date().toISOString();
-  const profile = {
-    created_at: now, days_alive: 1, bond_level: 10, level: 1, level_xp: 0, level_xp_required: 120, conversation_count: 0, active_days: 1,
-    last_seen_at: now, milestone_data: [], mood: "idle", hunger: 80, energy: 80, growth_stage: "newborn", last_nudge_at: "", activity_state: "idle",
-    activity_until: "", feed_cooldown_until: "", rest_cooldown_until: "", wake_pending: false, last_hunger_at: now, last_energy_at: now,
-    active_session_started_at: now, last_level_decay_at: now, last_wellness_nudge_at: "",
-  };
-  const payload = (over = {}) => ({ settings, config: config(over.config ?? {}), profile, recent_messages: over.recent_messages ?? [], onboarding_needed: over.onboarding_needed ?? onboarding });
   const later = (value) => new Promise((resolve) => setTimeout(() => resolve(value), delay));
-  const answers = {
-    bootstrap_voxa: () => payload(),
-    complete_onboarding: (a) =>
-      payload({ onboarding_needed: false, config: { language: a.language, kesto_name: a.kestoName, onboarding_completed: true }, recent_messages: [{ id: 1, role: "assistant", content: "Halo!", emotion: "happy", created_at: now }] }),
+  return {
+    complete_onboarding: (a) => ({
+      ...host.payload,
+      config: { ...host.payload.config, language: a.language, kesto_name: a.kestoName, onboarding_completed: true },
+      recent_messages: [{ id: 1, role: "assistant", content: "Halo!", emotion: "happy", created_at: host.now }],
+      onboarding_needed: false,
+    }),
     capture_window_state: () => null,
     update_always_on_top: () => null,
-    generate_proactive_event: () => ({ event: null, profile }),
-    "plugin:app|version": () => "0.1.10",
-    "plugin:autostart|is_enabled": () => false,
     "plugin:window|outer_position": () => later({ x: win.x, y: win.y }),
     "plugin:window|outer_size": () => later({ width: win.width, height: win.height }),
     "plugin:window|scale_factor": () => later(1),
@@ -67,25 +46,20 @@ function fakeShell({ onboarding, delay }) {
     "plugin:window|set_ignore_cursor_events": () => null,
     "plugin:window|start_dragging": () => null,
   };
-  window.__TAVIZO_SHELL__ = {
-    async invoke(cmd, args) {
-      calls.push({ cmd, args });
-      if (!(cmd in answers)) throw `Command ${cmd} not found`;
-      return answers[cmd](args);
-    },
-    async listen() {
-      return () => {};
-    },
-  };
 }
 
-async function shellPage(options) {
-  const browser = await openBrowser({ viewport: { width: 240, height: 240 } });
-  await browser.page.exposeFunction("__resizeTo", (width, height) => browser.page.setViewportSize({ width, height }));
-  await browser.page.addInitScript(fakeShell, options);
-  await browser.page.goto(server.url);
-  await browser.page.waitForSelector('[data-testid="shell"]');
-  return browser;
+function shellPage({ onboarding, delay }) {
+  return openShellPage(server.url, {
+    viewport: { width: 240, height: 240 },
+    prepare: ({ page }) => page.exposeFunction("__resizeTo", (width, height) => page.setViewportSize({ width, height })),
+    host: {
+      payload: { onboarding, settings: { position_x: 100, position_y: 100, width: 240, height: 240, updated_at: "" }, config: { sound_effects_enabled: false } },
+      version: "0.1.10",
+      strict: true,
+      options: { delay },
+      setup: windowAnswers,
+    },
+  });
 }
 
 const windowSets = (page) =>
