@@ -4,10 +4,13 @@
 // the target range is a conversion error naming the column; NULL is accepted
 // only by the optional readers.
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "db/connection.hpp"
@@ -51,6 +54,41 @@ std::string column_list() {
     out += key;
   });
   return out;
+}
+
+// "a = ?1, b = ?2": the stored fields of a record but those in `except`, as the
+// assignments of an UPDATE, numbered from ?1 in field order.
+template <class Record>
+std::string assignment_list(std::initializer_list<std::string_view> except = {}) {
+  std::string out;
+  int index = 0;
+  const Record record{};
+  models::visit_fields(record, [&](std::string_view key, const auto&, models::FieldUse use) {
+    if (use == models::FieldUse::derived || std::ranges::find(except, key) != except.end()) return;
+    if (!out.empty()) out += ", ";
+    out += std::string(key) + " = ?" + std::to_string(++index);
+  });
+  return out;
+}
+
+// Binds the fields `assignment_list` names, with the same `except`, to ?1.. in
+// the same order; a list of texts is bound as its JSON column. The number of
+// parameters bound, so a statement can bind more after them.
+template <class Record>
+base::Result<int> bind_fields(Statement& stmt, const Record& record,
+                              std::initializer_list<std::string_view> except = {}) {
+  int index = 0;
+  base::Status bound;
+  models::visit_fields(record, [&](std::string_view key, const auto& member, models::FieldUse use) {
+    if (!bound || use == models::FieldUse::derived || std::ranges::find(except, key) != except.end()) return;
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::vector<std::string>>) {
+      bound = stmt.bind(++index, text_list_json(member));
+    } else {
+      bound = stmt.bind(++index, member);
+    }
+  });
+  if (!bound) return std::unexpected(std::move(bound.error()));
+  return index;
 }
 
 class RowReader {

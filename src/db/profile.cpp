@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-
 #include "db/columns.hpp"
 #include "models/level.hpp"
 #include "text/text.hpp"
@@ -34,19 +33,13 @@ base::Result<models::VoxaProfile> load_profile(Connection& conn) {
   return p;
 }
 
+// Every stored field but the birth time, which only the store's seed sets.
 base::Status persist_profile(Connection& conn, const models::VoxaProfile& p) {
-  return conn.execute(
-      "UPDATE voxa_profile SET days_alive = ?1, bond_level = ?2, level = ?3, level_xp = ?4, "
-      "conversation_count = ?5, active_days = ?6, last_seen_at = ?7, milestone_data = ?8, "
-      "mood = ?9, hunger = ?10, energy = ?11, growth_stage = ?12, last_nudge_at = ?13, "
-      "activity_state = ?14, activity_until = ?15, feed_cooldown_until = ?16, "
-      "rest_cooldown_until = ?17, wake_pending = ?18, last_hunger_at = ?19, "
-      "last_energy_at = ?20, active_session_started_at = ?21, last_level_decay_at = ?22, "
-      "last_wellness_nudge_at = ?23 WHERE id = 1",
-      p.days_alive, p.bond_level, p.level, p.level_xp, p.conversation_count, p.active_days, p.last_seen_at,
-      text_list_json(p.milestone_data), p.mood, p.hunger, p.energy, p.growth_stage, p.last_nudge_at, p.activity_state,
-      p.activity_until, p.feed_cooldown_until, p.rest_cooldown_until, p.wake_pending, p.last_hunger_at,
-      p.last_energy_at, p.active_session_started_at, p.last_level_decay_at, p.last_wellness_nudge_at);
+  static const std::string kUpdate =
+      "UPDATE voxa_profile SET " + assignment_list<models::VoxaProfile>({"created_at"}) + " WHERE id = 1";
+  auto stmt = TRY(conn.prepare(kUpdate));
+  TRY(bind_fields(stmt, p, {"created_at"}));
+  return stmt.run();
 }
 
 void sync_level_fields(models::VoxaProfile& p) {

@@ -37,27 +37,40 @@ std::optional<std::string> optional_cut(const std::optional<std::string>& value,
   return trimmed_cut(*value, max_chars);
 }
 
-base::Result<models::AppConfig> write_preferences(Connection& conn, const models::Clock& clock, const PreferencesUpdate& v,
-                                            bool completes_onboarding) {
-  std::string sql =
-      "UPDATE settings SET language = ?1, user_name = ?2, user_about = ?3, kesto_name = ?4, muted = ?5, "
-      "sound_effects_enabled = ?6, voice_profile = ?7, personality_style = ?8, communication_style = ?9, "
-      "mic_input_device_id = ?10, speaker_output_device_id = ?11, output_volume = ?12, speech_rate = ?13, "
-      "auto_start = ?14, updated_at = ?15";
-  if (completes_onboarding) sql += ", onboarding_completed = 1";
-  sql += " WHERE id = 1";
-
-  std::string kesto_name(models::kDefaultKestoName);
+// The preferences as stored: every value cleaned the way the page's rules ask.
+models::AppConfig cleaned_preferences(const PreferencesUpdate& v) {
+  models::AppConfig c;
+  c.language = models::normalize_language(v.language);
+  c.muted = v.muted;
+  c.sound_effects_enabled = v.sound_effects_enabled;
+  c.user_name = optional_cut(v.user_name, kNameChars);
+  c.user_about = optional_cut(v.user_about, kAboutChars);
   if (v.kesto_name) {
-    if (auto cleaned = sanitize_kesto_name(*v.kesto_name)) kesto_name = std::move(*cleaned);
+    if (auto cleaned = sanitize_kesto_name(*v.kesto_name)) c.kesto_name = std::move(*cleaned);
   }
-  TRY(conn.execute(
-      sql, models::normalize_language(v.language), optional_cut(v.user_name, kNameChars),
-      optional_cut(v.user_about, kAboutChars), kesto_name, v.muted, v.sound_effects_enabled,
-      models::normalize_voice_profile(v.voice_profile), models::normalize_personality_style(v.personality_style),
-      models::normalize_communication_style(v.communication_style), optional_cut(v.mic_input_device_id, kDeviceIdChars),
-      optional_cut(v.speaker_output_device_id, kDeviceIdChars), clamp_number(v.output_volume, models::kVolumeRange),
-      clamp_number(v.speech_rate, models::kSpeechRateRange), v.auto_start, models::now_iso(clock)));
+  c.voice_profile = models::normalize_voice_profile(v.voice_profile);
+  c.personality_style = models::normalize_personality_style(v.personality_style);
+  c.communication_style = models::normalize_communication_style(v.communication_style);
+  c.mic_input_device_id = optional_cut(v.mic_input_device_id, kDeviceIdChars);
+  c.speaker_output_device_id = optional_cut(v.speaker_output_device_id, kDeviceIdChars);
+  c.output_volume = clamp_number(v.output_volume, models::kVolumeRange);
+  c.speech_rate = clamp_number(v.speech_rate, models::kSpeechRateRange);
+  c.auto_start = v.auto_start;
+  return c;
+}
+
+// Every preference column but the onboarding flag, which only completing the
+// onboarding sets (to 1); the update time after them.
+base::Result<models::AppConfig> write_preferences(Connection& conn, const models::Clock& clock, const PreferencesUpdate& v,
+                                                  bool completes_onboarding) {
+  static const std::string kAssignments = assignment_list<models::AppConfig>({"onboarding_completed"});
+  const std::string sql = "UPDATE settings SET " + kAssignments + ", updated_at = ?" +
+                          std::to_string(std::ranges::count(kAssignments, '?') + 1) +
+                          (completes_onboarding ? ", onboarding_completed = 1" : "") + " WHERE id = 1";
+  auto stmt = TRY(conn.prepare(sql));
+  const int bound = TRY(bind_fields(stmt, cleaned_preferences(v), {"onboarding_completed"}));
+  TRY(stmt.bind(bound + 1, models::now_iso(clock)));
+  TRY(stmt.run());
   return load_app_config(conn);
 }
 
@@ -112,40 +125,35 @@ base::Status save_settings(Connection& conn, const models::Clock& clock, const m
 }
 
 base::Result<models::AppConfig> load_app_config(Connection& conn) {
-  auto stmt = TRY(conn.prepare(
-      "SELECT language, muted, sound_effects_enabled, user_name, user_about, onboarding_completed, voice_profile, "
-      "personality_style, communication_style, kesto_name, mic_input_device_id, speaker_output_device_id, "
-      "output_volume, speech_rate, auto_start FROM settings WHERE id = 1"));
+  static const std::string kSelect = "SELECT " + column_list<models::AppConfig>() + " FROM settings WHERE id = 1";
+  auto stmt = TRY(conn.prepare(kSelect));
   TRY(step_to_row(stmt));
 
-  std::string language;
-  bool muted = false, sound_effects = false, onboarding = false, auto_start = false;
-  std::optional<std::string> user_name, user_about, voice, personality, communication, kesto, mic, speaker;
-  double volume = 1.0, rate = 1.0;
+  // A text column an older store left NULL reads as the record's default.
+  models::AppConfig c;
   RowReader r(stmt);
-  r(language)(muted)(sound_effects)(user_name)(user_about)(onboarding)(voice)(personality)(communication);
-  r(kesto)(mic)(speaker)(volume)(rate)(auto_start);
+  models::visit_fields(c, [&r](std::string_view, auto& member, models::FieldUse) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::string>) {
+      std::optional<std::string> stored;
+      r(stored);
+      if (stored) member = std::move(*stored);
+    } else {
+      r(member);
+    }
+  });
   TRY(std::move(r).status());
 
-  models::AppConfig c;
-  c.language = models::normalize_language(language);
-  c.muted = muted;
-  c.sound_effects_enabled = sound_effects;
-  c.user_name = user_name ? sanitize_name(*user_name) : std::nullopt;
-  c.user_about = user_about ? sanitize_user_about(*user_about) : std::nullopt;
-  c.kesto_name = std::string(models::kDefaultKestoName);
-  if (kesto) {
-    if (auto cleaned = sanitize_kesto_name(*kesto)) c.kesto_name = std::move(*cleaned);
-  }
-  c.voice_profile = models::normalize_voice_profile(voice.value_or("robot_f1"));
-  c.personality_style = models::normalize_personality_style(personality.value_or("balance"));
-  c.communication_style = models::normalize_communication_style(communication.value_or("casual"));
-  c.mic_input_device_id = mic ? sanitize_audio_device_id(*mic) : std::nullopt;
-  c.speaker_output_device_id = speaker ? sanitize_audio_device_id(*speaker) : std::nullopt;
-  c.output_volume = clamp_number(volume, models::kVolumeRange);
-  c.speech_rate = clamp_number(rate, models::kSpeechRateRange);
-  c.auto_start = auto_start;
-  c.onboarding_completed = onboarding;
+  c.language = models::normalize_language(c.language);
+  if (c.user_name) c.user_name = sanitize_name(*c.user_name);
+  if (c.user_about) c.user_about = sanitize_user_about(*c.user_about);
+  c.kesto_name = sanitize_kesto_name(c.kesto_name).value_or(std::string(models::kDefaultKestoName));
+  c.voice_profile = models::normalize_voice_profile(c.voice_profile);
+  c.personality_style = models::normalize_personality_style(c.personality_style);
+  c.communication_style = models::normalize_communication_style(c.communication_style);
+  if (c.mic_input_device_id) c.mic_input_device_id = sanitize_audio_device_id(*c.mic_input_device_id);
+  if (c.speaker_output_device_id) c.speaker_output_device_id = sanitize_audio_device_id(*c.speaker_output_device_id);
+  c.output_volume = clamp_number(c.output_volume, models::kVolumeRange);
+  c.speech_rate = clamp_number(c.speech_rate, models::kSpeechRateRange);
   return c;
 }
 
