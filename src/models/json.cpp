@@ -165,20 +165,34 @@ base::Result<Value> from_nlohmann(const nlohmann::ordered_json& value) {
 
 // ---------------------------------------------------------------- errors
 
+std::string name_found(Found kind, std::string_view shown) {
+  switch (kind) {
+    case Found::null: return "null";
+    case Found::boolean: return fmt::format("boolean `{}`", shown);
+    case Found::integer: return fmt::format("integer `{}`", shown);
+    case Found::floating_point: return fmt::format("floating point `{}`", shown);
+    case Found::string: return fmt::format("string {}", shown);
+    case Found::sequence: return "sequence";
+    case Found::map: return "map";
+    case Found::byte_array: return "byte array";
+  }
+  return "unknown value";
+}
+
 std::string describe(const Value& value) {
   struct Visitor {
-    std::string operator()(std::nullptr_t) const { return "null"; }
-    std::string operator()(bool b) const { return b ? "boolean `true`" : "boolean `false`"; }
-    std::string operator()(int64_t i) const { return fmt::format("integer `{}`", i); }
-    std::string operator()(uint64_t u) const { return fmt::format("integer `{}`", u); }
-    std::string operator()(double d) const { return fmt::format("floating point `{}`", format_f64(d)); }
+    std::string operator()(std::nullptr_t) const { return name_found(Found::null); }
+    std::string operator()(bool b) const { return name_found(Found::boolean, b ? "true" : "false"); }
+    std::string operator()(int64_t i) const { return name_found(Found::integer, std::to_string(i)); }
+    std::string operator()(uint64_t u) const { return name_found(Found::integer, std::to_string(u)); }
+    std::string operator()(double d) const { return name_found(Found::floating_point, format_f64(d)); }
     std::string operator()(const std::string& s) const {
-      std::string out = "string ";
-      write_string(out, s);
-      return out;
+      std::string shown;
+      write_string(shown, s);
+      return name_found(Found::string, shown);
     }
-    std::string operator()(const Value::Array&) const { return "sequence"; }
-    std::string operator()(const Value::Object&) const { return "map"; }
+    std::string operator()(const Value::Array&) const { return name_found(Found::sequence); }
+    std::string operator()(const Value::Object&) const { return name_found(Found::map); }
   };
   return std::visit(Visitor{}, value.data);
 }

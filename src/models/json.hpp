@@ -91,8 +91,15 @@ base::Result<Value> from_nlohmann(const nlohmann::json& value);
 base::Result<Value> from_nlohmann(const nlohmann::ordered_json& value);
 
 // ---- Error texts of the record readers ----
-// The found value as the messages name it: "null", "boolean `true`",
-// "integer `5`", "floating point `1.5`", "string \"abc\"", "sequence", "map".
+// How every error text names a found value: its kind, with the value as shown
+// ("null", "boolean `true`", "integer `5`", "floating point `1.5`",
+// "string \"abc\"", "sequence", "map", "byte array"). The record readers and the
+// argument readers show values their own way (see describe_json_value), the
+// words around them are these.
+enum class Found { null, boolean, integer, floating_point, string, sequence, map, byte_array };
+std::string name_found(Found kind, std::string_view shown = {});
+
+// A document value as the messages name it; strings shown whole, as JSON.
 std::string describe(const Value& value);
 std::string invalid_type(const Value& found, std::string_view expected);    // "invalid type: {}, expected {}"
 std::string invalid_value(const Value& found, std::string_view expected);   // "invalid value: {}, expected {}"

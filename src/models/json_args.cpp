@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "models/json.hpp"
 #include "text/text.hpp"
 
 namespace models::json {
@@ -30,28 +31,28 @@ std::string quoted(const std::string& s) {
 std::string describe_json_value(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:
-      return "null";
+      return name_found(Found::null);
     case Json::value_t::boolean:
-      return fmt::format("boolean `{}`", value.get<bool>());
+      return name_found(Found::boolean, value.get<bool>() ? "true" : "false");
     case Json::value_t::number_unsigned:
-      return fmt::format("integer `{}`", value.get<uint64_t>());
+      return name_found(Found::integer, std::to_string(value.get<uint64_t>()));
     case Json::value_t::number_integer:
-      return fmt::format("integer `{}`", value.get<int64_t>());
+      return name_found(Found::integer, std::to_string(value.get<int64_t>()));
     case Json::value_t::number_float: {
       // The JSON writer turns a non-finite float into null; name it instead.
       const double d = value.get<double>();
-      if (std::isnan(d)) return "floating point `NaN`";
-      if (std::isinf(d)) return d < 0 ? "floating point `-inf`" : "floating point `inf`";
-      return fmt::format("floating point `{}`", value.dump());
+      if (std::isnan(d)) return name_found(Found::floating_point, "NaN");
+      if (std::isinf(d)) return name_found(Found::floating_point, d < 0 ? "-inf" : "inf");
+      return name_found(Found::floating_point, value.dump());
     }
     case Json::value_t::string:
-      return "string " + quoted(value.get_ref<const std::string&>());
+      return name_found(Found::string, quoted(value.get_ref<const std::string&>()));
     case Json::value_t::array:
-      return "sequence";
+      return name_found(Found::sequence);
     case Json::value_t::object:
-      return "map";
+      return name_found(Found::map);
     case Json::value_t::binary:
-      return "byte array";
+      return name_found(Found::byte_array);
     case Json::value_t::discarded:
       break;
   }

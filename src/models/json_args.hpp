@@ -11,9 +11,10 @@
 
 namespace models::json {
 
-// The found value as the messages name it: "null", "boolean `true`", "integer `5`",
-// "floating point `1.5`", "string \"abc\"" (long strings cut to 48 characters
-// and "..."), "sequence", "map", "byte array".
+// The found value as the messages name it (name_found's words). Unlike the
+// record readers' describe, a long string is cut to 48 characters and "...",
+// text that is not UTF-8 is shown with U+FFFD, a float as nlohmann writes it,
+// and a non-finite float or byte array can occur.
 std::string describe_json_value(const nlohmann::json& value);
 // "invalid type: {described value}, expected {expected}"
 std::string invalid_type(const nlohmann::json& value, std::string_view expected);
