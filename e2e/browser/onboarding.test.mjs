@@ -1,41 +1,29 @@
 // The onboarding form in Chromium: the account step against the loopback fake
 // cloud (a test build names it), no request at all without a cloud, a backup
 // loaded from the form, and the cloud's flags switching speech off.
-import { after, before, describe, test } from "node:test";
+import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { openBrowser, repoRoot, screenshot, servePage, defaultDist } from "./harness.mjs";
+import { callsOf, installFakeHost, openBrowser, screenshot, usePageServer } from "./harness.mjs";
 import { startFakeCloud } from "../fakes/cloud/server.mjs";
 
 const API_KEY = "onb0ard1ng";
 let cloud;
-let cloudPage;
-let plainPage;
-let dist;
-let files;
-
-before(async () => {
-  cloud = await startFakeCloud({ apiKey: API_KEY });
-  dist = mkdtempSync(path.join(tmpdir(), "tavizo-onboarding-page-"));
-  files = mkdtempSync(path.join(tmpdir(), "tavizo-onboarding-files-"));
-  const frontend = path.join(repoRoot, "frontend");
-  const built = spawnSync(path.join(frontend, "node_modules", ".bin", "vite"), ["build", "--mode", "test", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn"], {
-    cwd: frontend,
-    env: { ...process.env, TAVIZO_CLOUD_API_BASE_URL: cloud.baseUrl, TAVIZO_CLOUD_API_KEY: API_KEY },
-    stdio: "inherit",
-  });
-  assert.equal(built.status, 0, "test build of the page");
-  cloudPage = await servePage(dist);
-  plainPage = await servePage(defaultDist);
+// A test build names the fake service (so the fake starts first); the plain build names none.
+const cloudPage = usePageServer({
+  build: async () => {
+    cloud = await startFakeCloud({ apiKey: API_KEY });
+    return { mode: "test", env: { TAVIZO_CLOUD_API_BASE_URL: cloud.baseUrl, TAVIZO_CLOUD_API_KEY: API_KEY } };
+  },
 });
+const plainPage = usePageServer();
+const files = mkdtempSync(path.join(tmpdir(), "tavizo-onboarding-files-"));
 after(async () => {
-  await cloudPage?.close();
-  await plainPage?.close();
+  await cloudPage.ready.catch(() => {});
   await cloud?.close();
-  for (const dir of [dist, files]) if (dir) rmSync(dir, { recursive: true, force: true });
+  rmSync(files, { recursive: true, force: true });
 });
 
 /** Waits (in real time) until `pick` gives something. */
@@ -197,52 +185,20 @@ describe("onboarding backup", () => {
   });
 });
 
-/**
- * A small recording stand-in for the desktop host, put into the page before
- * its code: an onboarded English companion whose replies echo the message,
- * and a voice for every line. Calls are recorded in window.__calls.
- */
-function desktopHost() {
-  const now = new Date().toISOString();
-  const profile = {
-    created_at: now, days_alive: 1, bond_level: 10, level: 1, level_xp: 0, level_xp_required: 120, conversation_count: 0,
-    active_days: 1, last_seen_at: now, milestone_data: [], mood: "idle", hunger: 80, energy: 80, growth_stage: "newborn",
-    last_nudge_at: "", activity_state: "idle", activity_until: "", feed_cooldown_until: "", rest_cooldown_until: "",
-    wake_pending: false, last_hunger_at: now, last_energy_at: now, active_session_started_at: now, last_level_decay_at: now,
-    last_wellness_nudge_at: "",
-  };
-  const config = {
-    language: "en", muted: false, sound_effects_enabled: false, user_name: null, user_about: null, kesto_name: "Tavizo",
-    voice_profile: "robot_f1", personality_style: "balance", communication_style: "casual", mic_input_device_id: null,
-    speaker_output_device_id: null, output_volume: 1, speech_rate: 1, auto_start: false, onboarding_completed: true,
-  };
-  const calls = [];
-  let id = 100;
-  const answers = {
-    bootstrap_voxa: () => ({
-      settings: { position_x: 80, position_y: 80, width: 420, height: 700, always_on_top: true, scale: 1, opacity: 1, updated_at: now },
-      config, profile, recent_messages: [], onboarding_needed: false,
-    }),
-    send_chat_message: (a) => ({ reply: { id: ++id, role: "assistant", content: `You said: ${a.message}`, emotion: "happy", created_at: now }, profile, remembered: false }),
-    // A tenth of a second of silence as WAV.
-    synthesize_speech: () => ({ audio_base64: "UklGRiQAAABXQVZFZm10IBAAAAABAAEAQB8AAEAfAAABAAgAZGF0YQAAAAA=", mime_type: "audio/wav" }),
-    generate_proactive_event: () => ({ event: null, profile }),
-    "plugin:app|version": () => "1.0.0",
-    "plugin:autostart|is_enabled": () => false,
-  };
-  window.__calls = calls;
-  window.__TAVIZO_SHELL__ = {
-    async invoke(cmd, args) {
-      calls.push({ cmd, args: JSON.parse(JSON.stringify(args ?? {})) });
-      return answers[cmd] ? answers[cmd](args ?? {}) : null;
-    },
-    async listen() {
-      return () => {};
-    },
-  };
-}
+// Inside the fake desktop host: an onboarded English companion whose replies
+// echo the message, and a voice (a tenth of a second of silence) for every line.
+const desktopHost = {
+  payload: { config: { language: "en", sound_effects_enabled: false } },
+  setup: (host) => {
+    let id = 100;
+    return {
+      send_chat_message: (a) => ({ reply: { id: ++id, role: "assistant", content: `You said: ${a.message}`, emotion: "happy", created_at: host.now }, profile: host.profile, remembered: false }),
+      synthesize_speech: () => ({ audio_base64: "UklGRiQAAABXQVZFZm10IBAAAAABAAEAQB8AAEAfAAABAAgAZGF0YQAAAAA=", mime_type: "audio/wav" }),
+    };
+  },
+};
 
-const callCount = (page, cmd) => page.evaluate((c) => window.__calls.filter((x) => x.cmd === c).length, cmd);
+const callCount = async (page, cmd) => (await callsOf(page, cmd)).length;
 
 describe("the cloud's flags", () => {
   test("inside the desktop host, speech off means no synthesised voice for a reply; with the flag on again the reply speaks", async () => {
@@ -252,7 +208,7 @@ describe("the cloud's flags", () => {
     try {
       cloud.clear();
       cloud.experience = { feature_flags: { openai_enabled: true, tts_enabled: false }, patch_notes: [] };
-      await page.addInitScript(desktopHost);
+      await installFakeHost(page, desktopHost);
       const chat = async (message) => {
         const replies = await callCount(page, "send_chat_message");
         await page.fill('[data-testid="quick-chat"]', message);
@@ -278,7 +234,7 @@ describe("the cloud's flags", () => {
       await booted();
       await chat("hello again");
       await until("the voice", async () => (await callCount(page, "synthesize_speech")) === 1);
-      const spoken = await page.evaluate(() => window.__calls.find((c) => c.cmd === "synthesize_speech").args);
+      const [spoken] = await callsOf(page, "synthesize_speech");
       assert.equal(spoken.text, "You said: hello again");
     } finally {
       cloud.experience = saved;
