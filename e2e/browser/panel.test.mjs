@@ -68,9 +68,9 @@ function panelAnswers(host) {
   };
 }
 
-async function openPanel({ language = "en", profile = {}, messages = [], fixedRandom = false } = {}) {
+async function openPanel({ language = "en", profile = {}, messages = [], fixedRandom = false, viewport = { width: 760, height: 760 } } = {}) {
   const browser = await openShellPage(server.url, {
-    viewport: { width: 760, height: 760 },
+    viewport,
     prepare: ({ page }) => {
       if (process.env.PANEL_DEBUG) page.on("console", (m) => console.log("page:", m.text()));
     },
@@ -78,7 +78,7 @@ async function openPanel({ language = "en", profile = {}, messages = [], fixedRa
     host: {
       payload: {
         now: new Date(NOW).toISOString(),
-        settings: { width: 760, height: 760 },
+        settings: { width: viewport.width, height: viewport.height },
         config: { language, muted: true, sound_effects_enabled: false, user_name: "Rani" },
         profile: {
           days_alive: 12, bond_level: 46, level: 7, level_xp: 96, level_xp_required: 288, conversation_count: 40, active_days: 9,
@@ -261,4 +261,44 @@ describe("companion panel", () => {
       await browser.close();
     }
   });
+
+  // The panel window's own size, and a taller window than it.
+  const PANEL_WINDOW = { width: 694, height: 560 };
+  const TALL_WINDOW = { width: 760, height: 760 };
+  for (const [language, title, subtitle, done] of [
+    ["en", "Settings", "Tavizo Personalization", "Done"],
+    ["id", "Pengaturan", "Personalisasi Tavizo", "Selesai"],
+  ]) {
+    test(`settings open inside the panel in its fonts, whole within the card (${language}); screenshot`, async () => {
+      const browser = await openPanel({ language, viewport: PANEL_WINDOW });
+      const { page } = browser;
+      const inside = async () => {
+        const card = await page.locator('[data-testid="panel"]').boundingBox();
+        const dialog = await page.locator(".tavizo-settings").boundingBox();
+        return dialog.y >= card.y && dialog.y + dialog.height <= card.y + card.height && dialog.x >= card.x && dialog.x + dialog.width <= card.x + card.width;
+      };
+      try {
+        await page.click('[data-testid="panel-settings"]');
+        await page.waitForSelector('[data-testid="settings-view"]');
+        assert.equal(await page.textContent(".tavizo-settings-header h2"), title);
+        assert.equal(await page.textContent(".tavizo-settings-subtitle"), subtitle);
+        assert.equal(await page.textContent('[data-testid="settings-done"]'), done);
+        await page.evaluate(() => document.fonts.ready);
+        assert.match(await page.$eval(".tavizo-settings", (el) => getComputedStyle(el).fontFamily), /^Sora\b/);
+        assert.equal(await page.evaluate(() => document.fonts.check("12px Sora")), true, "the page's own font is loaded");
+        assert.equal(await inside(), true, "the dialog fits the panel card");
+        await screenshot(page, `settings-${language}`);
+        await page.setViewportSize(TALL_WINDOW);
+        assert.equal(await inside(), true, "and still fits in a taller window");
+        // The body scrolls down to its last control, which then shows whole inside the dialog.
+        await page.$eval(".tavizo-settings-body", (el) => (el.scrollTop = el.scrollHeight));
+        const body = await page.locator(".tavizo-settings-body").boundingBox();
+        const last = await page.locator('[data-testid="feedback-send"]').boundingBox();
+        assert.ok(last.y >= body.y && last.y + last.height <= body.y + body.height, "the last control shows whole");
+        assert.deepEqual(browser.errors, []);
+      } finally {
+        await browser.close();
+      }
+    });
+  }
 });

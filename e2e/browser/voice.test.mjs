@@ -3,7 +3,7 @@
 // captures are real MediaRecorder clips of Chromium's fake microphone.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { callsOf, openShellPage, screenshot, usePageServer } from "./harness.mjs";
+import { callsOf, openShellPage, usePageServer } from "./harness.mjs";
 
 const server = usePageServer({ build: { entry: "src/voice/harness" } });
 
@@ -173,7 +173,7 @@ describe("voice with fake media devices", () => {
 });
 
 describe("settings view", () => {
-  test("every control saves its exact payload; screenshots in both languages", async () => {
+  test("every control saves its exact payload", async () => {
     const browser = await openHarness();
     const { page } = browser;
     const saves = () => callsOf(page, "update_preferences");
@@ -185,7 +185,6 @@ describe("settings view", () => {
       await page.click('[data-testid="mic-permission"]');
       await page.waitForFunction(() => window.__shell.store.get().audioInputDevices.length > 0);
       await page.waitForFunction(() => document.querySelector('[data-testid="bubble"]')?.textContent === "Izin microphone aktif. Daftar perangkat sudah diperbarui.");
-      await screenshot(page, "settings-id");
 
       await page.click('[data-testid="switch-sound"]');
       await waitCalls(page, "update_preferences", 1);
@@ -248,8 +247,6 @@ describe("settings view", () => {
       await page.waitForFunction(() => window.__notices.includes("Voice preview played"), null, { timeout: 10000 });
       const notices = await page.evaluate(() => window.__notices);
       assert.deepEqual(notices.filter((t) => t.includes("preview")), ["Playing voice preview...", "Voice preview played"]);
-      await page.mouse.click(5, 5);
-      await screenshot(page, "settings-en");
       assert.deepEqual(browser.errors, []);
     } finally {
       await browser.close();

@@ -53,12 +53,14 @@ export function BackupSection({ shell, showNotice }: SettingsSectionProps) {
         <h3>{BACKUP_HEADING}</h3>
         <p>{text(BACKUP_TEXT, language)}</p>
         <input ref={picker} type="file" accept={BACKUP_ACCEPT} hidden data-testid="backup-picker" onChange={load} />
-        <button type="button" data-testid="backup-save" disabled={backupBusy} onClick={() => void save()}>
-          {text(backupBusy ? PROCESSING : SAVE_BUTTON, language)}
-        </button>
-        <button type="button" data-testid="backup-load" disabled={backupBusy} onClick={() => picker.current?.click()}>
-          {text(backupBusy ? PROCESSING : LOAD_BUTTON, language)}
-        </button>
+        <div class="tavizo-settings-actions">
+          <button type="button" data-testid="backup-save" disabled={backupBusy} onClick={() => void save()}>
+            {text(backupBusy ? PROCESSING : SAVE_BUTTON, language)}
+          </button>
+          <button type="button" data-testid="backup-load" disabled={backupBusy} onClick={() => picker.current?.click()}>
+            {text(backupBusy ? PROCESSING : LOAD_BUTTON, language)}
+          </button>
+        </div>
         {last?.where === "backup" && (
           <p class="tavizo-settings-note" role="status" data-testid="settings-notice">
             {last.message}
