@@ -1,12 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { systemClock } from "../core/clock";
-import { sequenceRandom } from "../core/random";
-import { createBridge } from "../host/bridge";
-import { createFakeHost, type FakeAnswer } from "../host/fakeHost";
-import type { EngineCommands } from "../records";
+import type { FakeAnswer } from "../host/fakeHost";
 import { insideHitArea } from "./pointer";
-import { createShell } from "./shell";
-import { bootstrapPayload, memoryStorage } from "./testkit";
+import { bootstrapPayload, desktopShell, memoryStorage } from "./testkit";
 import { boxOf, type PageMeasure } from "./windowDom";
 import { simulatedWindow } from "./windowTestkit";
 
@@ -47,22 +42,12 @@ function pointerShell(opts: { onboarding?: boolean } = {}) {
   const cursor = { x: 0, y: 0 };
   const extra: Record<string, FakeAnswer> = { "plugin:window|cursor_position": () => ({ ...cursor }) };
   const payload = bootstrapPayload({ onboarding_needed: opts.onboarding ?? false, settings: { ...bootstrapPayload().settings, position_x: 100, position_y: 100, width: 212, height: 360 } });
-  const host = createFakeHost({ "plugin:app|version": "1", "plugin:autostart|is_enabled": false, bootstrap_voxa: payload, ...sim.answers, ...extra });
-  const errors: unknown[][] = [];
-  const log = { error: (...a: unknown[]) => void errors.push(a), warn: () => {} };
   const measure: PageMeasure = { character: () => character, bubble: () => null, quickChat: () => null, panel: () => null, viewport: () => ({ width: 212, height: 360 }) };
   const played: string[] = [];
-  const shell = createShell({
-    bridge: createBridge({ host: () => host, engine: () => ({}) as EngineCommands }),
-    clock: systemClock,
-    random: sequenceRandom([0.99]),
-    desktop: true,
-    online: true,
-    log,
-    measure: () => measure,
-    storage: memoryStorage(),
-    sounds: { play: (n) => void played.push(n), playEmotion: () => {} },
-  });
+  const { shell, host, errors } = desktopShell(
+    { bootstrap_voxa: payload, ...sim.answers, ...extra },
+    { deps: { measure: () => measure, storage: memoryStorage(), sounds: { play: (n) => void played.push(n), playEmotion: () => {} } } },
+  );
   const ignores = () => host.calls.filter((c) => c.cmd.endsWith("set_ignore_cursor_events")).map((c) => c.args.ignore);
   return { shell, host, sim, cursor, errors, ignores, played };
 }

@@ -1,28 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { bootstrapPayload, desktopShell, profile } from "./testkit";
 import { DEFAULT_CONFIG } from "../records";
-import { createShell } from "./shell";
-import { createBridge } from "../host/bridge";
-import { createFakeHost } from "../host/fakeHost";
-import { systemClock } from "../core/clock";
-import { sequenceRandom } from "../core/random";
-import type { EngineCommands } from "../records";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
 function withSounds(payload = bootstrapPayload()) {
   const played: Array<[string, number]> = [];
-  const host = createFakeHost({ bootstrap_voxa: payload, "plugin:app|version": "1", "plugin:autostart|is_enabled": false });
-  const shell = createShell({
-    bridge: createBridge({ host: () => host, engine: () => ({}) as EngineCommands }),
-    clock: systemClock,
-    random: sequenceRandom([0.99]),
-    desktop: true,
-    online: true,
-    log: { error() {}, warn() {} },
-    sounds: { play: (n, v) => void played.push([n, v]), playEmotion: (f, v) => void played.push([`emotion:${f}`, v]) },
-  });
+  const { shell } = desktopShell(
+    { bootstrap_voxa: payload },
+    { deps: { sounds: { play: (n, v) => void played.push([n, v]), playEmotion: (f, v) => void played.push([`emotion:${f}`, v]) } } },
+  );
   return { shell, played };
 }
 

@@ -6,7 +6,7 @@ import { createFakeHost, type FakeAnswer, type FakeHost } from "../host/fakeHost
 import { createBrowserModeEngine } from "../engine/engine";
 import type { BootstrapPayload, ChatMessage, EngineCommands, VoxaProfile } from "../records";
 import { DEFAULT_CONFIG } from "../records";
-import { createShell, type Shell } from "./shell";
+import { createShell, type Shell, type ShellDeps } from "./shell";
 
 export function memoryStorage(initial: Record<string, string> = {}) {
   const data = new Map(Object.entries(initial));
@@ -66,13 +66,16 @@ export function bootstrapPayload(over: Partial<BootstrapPayload> = {}): Bootstra
   };
 }
 
-/** A shell inside a fake desktop host. */
-export function desktopShell(answers: Record<string, FakeAnswer>, opts: { online?: boolean; random?: number[] } = {}): { shell: Shell; host: FakeHost; errors: unknown[][] } {
+/** A shell inside a fake desktop host; `deps` adds or replaces the shell's other dependencies. */
+export function desktopShell(
+  answers: Record<string, FakeAnswer>,
+  opts: { online?: boolean; random?: number[]; deps?: Partial<Omit<ShellDeps, "bridge">> } = {},
+): { shell: Shell; host: FakeHost; errors: unknown[][] } {
   const host = createFakeHost({ "plugin:app|version": "1.0.0", "plugin:autostart|is_enabled": false, ...answers });
   const errors: unknown[][] = [];
   const log = { error: (...a: unknown[]) => void errors.push(a), warn: (...a: unknown[]) => void errors.push(a) };
   const bridge = createBridge({ host: () => host, engine: () => ({}) as EngineCommands });
-  const shell = createShell({ bridge, clock: systemClock, random: sequenceRandom(opts.random ?? [0.99]), desktop: true, online: opts.online ?? true, log });
+  const shell = createShell({ bridge, clock: systemClock, random: sequenceRandom(opts.random ?? [0.99]), desktop: true, online: opts.online ?? true, log, ...opts.deps });
   return { shell, host, errors };
 }
 
