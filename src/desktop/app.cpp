@@ -23,12 +23,11 @@ constexpr std::size_t kFileWorkers = 2;
 
 struct ScriptJob {
   std::weak_ptr<AppCore> core;
-  std::string script;
 };
 
 gboolean run_script_job(gpointer data) {
   auto* job = static_cast<ScriptJob*>(data);
-  if (auto core = job->core.lock()) core->run_script(job->script);
+  if (auto core = job->core.lock()) core->flush_scripts();
   return G_SOURCE_REMOVE;
 }
 
@@ -66,8 +65,36 @@ void AppCore::run_script(const std::string& script) {
 }
 
 void AppCore::post_script(std::string script) {
-  auto* job = new ScriptJob{weak_from_this(), std::move(script)};
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_script_job, job, drop_script_job);
+  bool first = false;
+  {
+    std::lock_guard lock(queued_mutex);
+    first = queued_scripts.empty();
+    queued_scripts.push_back(std::move(script));
+  }
+  // One flush per burst, on the next turn of the main loop (also when queued
+  // from the main thread itself, so answers given in one turn travel together).
+  if (first)
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_script_job, new ScriptJob{weak_from_this()}, drop_script_job);
+}
+
+void AppCore::flush_scripts() {
+  std::vector<std::string> scripts;
+  {
+    std::lock_guard lock(queued_mutex);
+    scripts.swap(queued_scripts);
+  }
+  if (scripts.empty()) return;
+  if (scripts.size() == 1) return run_script(scripts.front());
+  // Each script is a whole statement ending in ";", so they can be joined.
+  std::string joined;
+  std::size_t size = 0;
+  for (const auto& s : scripts) size += s.size() + 1;
+  joined.reserve(size);
+  for (const auto& s : scripts) {
+    joined += s;
+    joined += '\n';
+  }
+  run_script(joined);
 }
 
 DesktopApp::DesktopApp(const AppContext& context, RunOptions options)

@@ -247,6 +247,18 @@ base::Result<BridgeRequest> parse_bridge_request(std::string_view text) {
   return request;
 }
 
+std::vector<std::string_view> split_bridge_batch(std::string_view text) {
+  std::vector<std::string_view> messages;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const auto line = text.substr(0, end);
+    if (!line.empty()) messages.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return messages;
+}
+
 BridgeIntake read_bridge_message(std::string_view text, std::string_view token) {
   BridgeIntake intake;
   auto parsed = parse_bridge_request(text);
@@ -317,15 +329,32 @@ std::string bridge_user_script(std::string_view token) {
     }
   };
 
-  // Every call settles: with the native side's answer, or at once when it
-  // cannot be sent. A rejection is always a string.
+  // Calls made in one turn of the page travel as one message, one call a
+  // line (JSON text never holds a raw line break).
+  let outbox = [];
+  const flush = () => {
+    const batch = outbox;
+    outbox = [];
+    try {
+      post(batch.map((entry) => entry.message).join("\n"));
+    } catch (error) {
+      for (const entry of batch) {
+        const call = pending.get(entry.id);
+        pending.delete(entry.id);
+        if (call) call.reject(reason(error));
+      }
+    }
+  };
+
+  // Every call settles: with the native side's answer, or when it cannot be
+  // sent. A rejection is always a string.
   const invoke = (cmd, args) =>
     new Promise((resolve, reject) => {
       const id = nextCall++;
       try {
         const message = JSON.stringify({ id, page, token, cmd: String(cmd), args: args === undefined || args === null ? {} : args });
         pending.set(id, { resolve, reject });
-        post(message);
+        if (outbox.push({ id, message }) === 1) Promise.resolve().then(flush);
       } catch (error) {
         pending.delete(id);
         reject(reason(error));

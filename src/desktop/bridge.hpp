@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -50,6 +51,10 @@ struct BridgeIntake {
 // argument cannot be read, the text is that argument's error. A message
 // without the token is ignored.
 BridgeIntake read_bridge_message(std::string_view text, std::string_view token);
+
+// The page sends the calls of one turn as one message, one call a line; the
+// lines in order (empty ones dropped). A single call is a batch of one.
+std::vector<std::string_view> split_bridge_batch(std::string_view text);
 
 // The script injected at document start into the main frame of our own pages:
 // defines window.__TAVIZO_SHELL__ = {invoke(cmd, args) -> Promise,

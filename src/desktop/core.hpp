@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -59,8 +61,15 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
 
   // Runs a script in the page now (main thread only).
   void run_script(const std::string& script);
-  // Queues a script for the main thread; safe from any thread.
+  // Queues a script for the main thread; safe from any thread. Scripts queued
+  // before the main loop gets to them run as one evaluation, in order (the
+  // answers to a burst of calls cost the page one message, not one each).
   void post_script(std::string script);
+  // Runs what post_script queued (main thread).
+  void flush_scripts();
+
+  std::mutex queued_mutex;
+  std::vector<std::string> queued_scripts;
   void emit_now(std::string_view event, const nlohmann::json& payload) { run_script(emit_script(event, payload)); }
 };
 

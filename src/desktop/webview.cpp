@@ -70,13 +70,16 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
-  BridgeIntake intake = read_bridge_message(text ? text : "", core->token);
+  const std::string batch = text ? text : "";
   g_free(text);
-  // A message of ours is answered even when it cannot be read.
-  if (intake.kind == BridgeIntake::Kind::rejected)
-    core->run_script(reject_script(intake.request.page, intake.request.id, intake.error));
-  else if (intake.kind == BridgeIntake::Kind::request)
-    handle_request(*core, std::move(intake.request));
+  for (std::string_view message : split_bridge_batch(batch)) {
+    BridgeIntake intake = read_bridge_message(message, core->token);
+    // A message of ours is answered even when it cannot be read.
+    if (intake.kind == BridgeIntake::Kind::rejected)
+      core->post_script(reject_script(intake.request.page, intake.request.id, intake.error));
+    else if (intake.kind == BridgeIntake::Kind::request)
+      handle_request(*core, std::move(intake.request));
+  }
 }
 
 void open_in_browser(const char* uri) {
@@ -282,6 +285,12 @@ void create_main_window(AppCore& core) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   if (core.options.web_console) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  // The page is one small transparent window that idles most of its life.
+  // Composited mode keeps GL surfaces, a compositor thread and a GPU painter
+  // per view, and without a GPU (software GL) each frame costs more than
+  // painting the few moving pixels directly; it also roughly doubles the
+  // view's memory. So the view paints without compositing.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   // The companion chirps and sings on its own (idle loops, proactive events), so our page may start sound
   // without a user gesture. The policy belongs to this view only, and the view never leaves our origin.

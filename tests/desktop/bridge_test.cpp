@@ -158,9 +158,10 @@ class InjectedScript : public ::testing::Test {
     run(R"JS(
       var window = globalThis;
       window.top = window;
-      var posted = [];
+      var posted = [];   // every call, one entry each
+      var batches = [];  // what reached the message handler
       var crypto = { getRandomValues(a) { for (let i = 0; i < a.length; i++) a[i] = i + 1; return a; } };
-      window.webkit = { messageHandlers: { tavizo: { postMessage(m) { posted.push(m); } } } };
+      window.webkit = { messageHandlers: { tavizo: { postMessage(m) { batches.push(m); posted.push(...m.split("\n")); } } } };
       var console = { error() {} };
     )JS");
     run(desktop::bridge_user_script("secret-token"));
@@ -311,6 +312,31 @@ TEST_F(InjectedScript, EveryCallSettles) {
     EXPECT_EQ(run("JSON.stringify(outcome[" + desktop::json_string(c.name) + "])"), c.outcome) << c.name;
   }
   EXPECT_EQ(run("Object.keys(outcome).length"), std::to_string(std::size(cases)));
+}
+
+TEST_F(InjectedScript, CallsOfOneTurnTravelAsOneMessageAndAreAnsweredEachOnItsOwn) {
+  run(R"JS(var got = [];
+    for (const name of ["cursor_position", "outer_position", "scale_factor"])
+      __TAVIZO_SHELL__.invoke("echo", { name }).then((v) => got.push(v.name));)JS");
+  run(R"JS(__TAVIZO_SHELL__.invoke("echo", { name: "later" }).then((v) => got.push(v.name));)JS");
+  EXPECT_EQ(run("batches.length"), "2");
+  const std::string first = run("batches[0]");
+  const auto lines = desktop::split_bridge_batch(first);
+  ASSERT_EQ(lines.size(), 3u);
+  // The answers, joined the way the native side joins a burst of them.
+  std::string answers;
+  for (const auto line : lines) answers += native_answer(desktop::read_bridge_message(line, "secret-token")) + "\n";
+  answers += native_answer(desktop::read_bridge_message(run("batches[1]"), "secret-token"));
+  run(answers);
+  EXPECT_EQ(run("JSON.stringify(got)"), R"(["cursor_position","outer_position","scale_factor","later"])");
+}
+
+TEST(BridgeBatch, SplitsOneCallALineAndDropsEmptyLines) {
+  using V = std::vector<std::string_view>;
+  EXPECT_EQ(desktop::split_bridge_batch(R"({"id":1})"), V{R"({"id":1})"});
+  EXPECT_EQ(desktop::split_bridge_batch("a\nb\n\nc\n"), (V{"a", "b", "c"}));
+  EXPECT_EQ(desktop::split_bridge_batch(""), V{});
+  EXPECT_EQ(desktop::split_bridge_batch("\n"), V{});
 }
 
 TEST_F(InjectedScript, AMessageWithoutTheSecretIsNotAnswered) {
