@@ -136,14 +136,35 @@ async function measureApp(display) {
   await script("location.reload()");
   await waitFor(() => script("return !!document.querySelector('[data-testid=\"quick-chat\"]')"));
   await sleep(3000);
-  const calls0 = await script("return window.__TAVIZO_PAGE_STATS__.shellCalls()");
+  const counts = () => script("return window.__TAVIZO_PAGE_STATS__.shellCallsByCommand()");
+  const counts0 = await counts();
   const cpu0 = groupCpu(driver.pid);
   await sleep(windowMs);
-  const calls = (await script("return window.__TAVIZO_PAGE_STATS__.shellCalls()")) - calls0;
+  const counts1 = await counts();
   const cpu = groupCpu(driver.pid) - cpu0;
+  const byCommand = Object.fromEntries(
+    Object.keys(counts1)
+      .map((cmd) => [cmd, counts1[cmd] - (counts0[cmd] ?? 0)])
+      .filter(([, n]) => n > 0),
+  );
+  const calls = Object.values(byCommand).reduce((a, b) => a + b, 0);
   await fetch(url, { method: "DELETE" }).catch(() => {});
   process.kill(-driver.pid, "SIGKILL");
-  return { calls, cpu };
+  return { calls, cpu, byCommand };
+}
+
+// What the page's timer table allows an idle companion per minute (compact,
+// online, no activity, nobody at the pointer): the click-through poll reads
+// three window values at most every 70 ms and changes the pass-through only
+// when it flips; the window state is saved every 8 s; the proactive poll asks
+// every 45 s. Nothing else runs on its own in a minute of idling.
+const pollOps = ["cursor_position", "outer_position", "scale_factor"].map((op) => `plugin:window|${op}`);
+function allowedPerMinute(cmd) {
+  if (pollOps.includes(cmd)) return Math.ceil(60_000 / 70);
+  if (cmd === "plugin:window|set_ignore_cursor_events") return 2;
+  if (cmd === "capture_window_state") return Math.ceil(60_000 / 8_000);
+  if (cmd === "generate_proactive_event") return Math.ceil(60_000 / 45_000);
+  return 0;
 }
 
 async function measureBare(display) {
@@ -165,6 +186,13 @@ async function main() {
   const app = await measureApp(display);
   const bare = existsSync(miniBrowser) ? await measureBare(display) : null;
   console.log(`idle page over ${windowMs} ms:`);
+  console.log("  shell calls per idle minute, beside what the timer table allows:");
+  const commands = [...new Set([...pollOps, "capture_window_state", "generate_proactive_event", ...Object.keys(app.byCommand)])];
+  for (const cmd of commands) {
+    const made = perMinute(app.byCommand[cmd] ?? 0);
+    const allowed = allowedPerMinute(cmd);
+    console.log(`    ${cmd.padEnd(40)} ${made.toFixed(1).padStart(7)} / min   allowed ${String(allowed).padStart(4)}${made > allowed ? "   OVER" : ""}`);
+  }
   console.log(`  tavizo page       shell calls/min ${perMinute(app.calls).toFixed(1)}  cpu s/min ${perMinute(app.cpu).toFixed(2)}  (${((perMinute(app.cpu) / 60) * 100).toFixed(2)} % of a core)`);
   if (bare) console.log(`  bare WebKitGTK    shell calls/min 0.0  cpu s/min ${perMinute(bare.cpu).toFixed(2)}  (${((perMinute(bare.cpu) / 60) * 100).toFixed(2)} % of a core)`);
   else console.log("  bare WebKitGTK    MiniBrowser missing, no reference");

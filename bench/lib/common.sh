@@ -1,0 +1,95 @@
+# Shared by the benchmark scripts that start the desktop app under Xvfb:
+# a scratch folder cleaned up at exit with every process started here, an X
+# server, fresh users, and CPU and memory summed over a process tree.
+#
+#   source "$(dirname "$0")/lib/common.sh"
+#   bench_begin
+#   bench_start_display             # sets $display
+#   bench_user NAME                 # sets the array $user_env (env ... for that user)
+#   "${user_env[@]}" program & bench_track $!
+
+bench_pids=()
+scratch=""
+display=""
+
+bench_cleanup() {
+  local p
+  for p in "${bench_pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${bench_pids[@]}"; do wait "$p" 2>/dev/null; done
+  [[ -n "$scratch" ]] && rm -rf "$scratch"
+}
+
+bench_begin() {
+  scratch="$(mktemp -d)"
+  trap bench_cleanup EXIT
+}
+
+# Stopped at exit (or by bench_stop).
+bench_track() {
+  bench_pids+=("$1")
+}
+
+bench_stop() {
+  local p="$1" kept=() q
+  kill "$p" 2>/dev/null
+  wait "$p" 2>/dev/null
+  for q in "${bench_pids[@]}"; do [[ "$q" == "$p" ]] || kept+=("$q"); done
+  bench_pids=("${kept[@]+"${kept[@]}"}")
+}
+
+bench_start_display() {
+  Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp -noreset 7>"$scratch/display" 2>/dev/null &
+  bench_track $!
+  for _ in $(seq 100); do [[ -s "$scratch/display" ]] && break; sleep 0.05; done
+  display=":$(head -n1 "$scratch/display")"
+}
+
+# A fresh user: data, configuration, cache and home of its own on $display.
+bench_user() {
+  local root="$scratch/user-$1"
+  mkdir -p "$root/data" "$root/config" "$root/cache" "$root/home"
+  user_root="$root"
+  user_env=(env DISPLAY="$display" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config"
+    XDG_CACHE_HOME="$root/cache" HOME="$root/home" NO_AT_BRIDGE=1)
+}
+
+descendants() {
+  local child
+  echo "$1"
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do descendants "$child"; done
+}
+
+# User and system CPU ticks of a process and everything below it.
+cpu_ticks() {
+  local total=0 t p
+  for p in $(descendants "$1"); do
+    t=$(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null)
+    total=$((total + ${t:-0}))
+  done
+  echo "$total"
+}
+
+# Summed over the tree, in KiB: resident memory, and the proportional share (PSS).
+rss_kib() {
+  local total=0 kib p
+  for p in $(descendants "$1"); do
+    kib=$(awk '/^VmRSS:/ {print $2}' "/proc/$p/status" 2>/dev/null)
+    total=$((total + ${kib:-0}))
+  done
+  echo "$total"
+}
+pss_kib() {
+  local total=0 kib p
+  for p in $(descendants "$1"); do
+    kib=$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null)
+    total=$((total + ${kib:-0}))
+  done
+  echo "$total"
+}
+
+# Waits (up to 20 s) for the app's start-up trace to report the first answer.
+bench_wait_answered() { # stderr file
+  local _
+  for _ in $(seq 400); do grep -q "first bootstrap_voxa" "$1" && return 0; sleep 0.05; done
+  return 1
+}
