@@ -89,9 +89,9 @@ export function createWindowModes(deps: WindowModeDeps): WindowModes {
           anchor,
         })
       : compactPlacement({ characterSize, geometry, centre });
-    await ops.setMinSize(placement.minSize);
-    await ops.setSize(placement.size);
-    await ops.setPosition(placement.position);
+    // Sent together (in this order), so the window gets its new size and place
+    // in one step rather than showing the new size at the old place first.
+    await Promise.all([ops.setMinSize(placement.minSize), ops.setSize(placement.size), ops.setPosition(placement.position)]);
     if (mode.expanded) {
       anchor = null;
       deps.takeCursor();
