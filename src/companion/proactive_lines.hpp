@@ -24,25 +24,15 @@ struct LineVoice {
 };
 LineVoice line_voice(const models::AppConfig& config);
 
-// The line tables, in pool order; a row's emotion is also the mood it gives.
+// The line tables; a row's emotion is also the mood it gives.
 namespace proactive_tables {
-extern const std::vector<text::EmotionLine> very_hungry;
-extern const std::vector<text::EmotionLine> hungry;
-extern const std::vector<text::EmotionLine> exhausted;
-extern const std::vector<text::EmotionLine> tired;
-extern const std::vector<text::EmotionLine> topic_fun;
-extern const std::vector<text::EmotionLine> topic_work;
-extern const std::vector<text::EmotionLine> topic_coding;
-extern const std::vector<text::EmotionLine> topic_emotion;
-extern const std::vector<text::EmotionLine> topic_planning;
-extern const std::vector<text::EmotionLine> everyday;
-extern const std::vector<text::EmotionLine> song_and_dance;
-extern const std::vector<text::EmotionLine> confession;
+using Lines = std::vector<text::EmotionLine>;
+// Needs first, then the topics, the everyday pool and its occasional extras.
+extern const Lines very_hungry, hungry, exhausted, tired;
+extern const Lines topic_fun, topic_work, topic_coding, topic_emotion, topic_planning;
+extern const Lines everyday, song_and_dance, confession, focus_check_in;
+extern const Lines personality_heart, personality_work, personality_balance;
 extern const text::EmotionLine story_prompt;  // placeholders: user, then companion
-extern const std::vector<text::EmotionLine> focus_check_in;
-extern const std::vector<text::EmotionLine> personality_heart;
-extern const std::vector<text::EmotionLine> personality_work;
-extern const std::vector<text::EmotionLine> personality_balance;
 }  // namespace proactive_tables
 
 // Lowercase, every character that is neither alphanumeric nor white space becomes a
