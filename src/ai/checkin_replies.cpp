@@ -16,7 +16,9 @@ namespace ai {
 
 namespace {
 
-std::tm local_now(const models::Clock& clock) { return clock.local_time(clock.now()); }
+std::tm local_now(const models::Clock& clock) {
+  return clock.local_time(clock.now());
+}
 
 }  // namespace
 
@@ -25,8 +27,10 @@ std::string now_phrase(bool english, std::string_view seed, const models::Clock&
   const int h = t.tm_hour;
   std::string_view part;
   if (english) {
-    part = (h >= 4 && h <= 10) ? "morning" : (h >= 11 && h <= 16) ? "afternoon" : (h >= 17 && h <= 20) ? "evening"
-                                                                                                       : "night";
+    part = (h >= 4 && h <= 10)    ? "morning"
+           : (h >= 11 && h <= 16) ? "afternoon"
+           : (h >= 17 && h <= 20) ? "evening"
+                                  : "night";
   } else {
     part = (h >= 4 && h <= 10)    ? "pagi"
            : (h >= 11 && h <= 14) ? "siang"
@@ -35,10 +39,12 @@ std::string now_phrase(bool english, std::string_view seed, const models::Clock&
                                   : "dini hari";
   }
   switch (variant_index(seed, 3)) {
-    case 0: return english ? fmt::format("this {}", part) : fmt::format("{} ini", part);
+    case 0:
+      return english ? fmt::format("this {}", part) : fmt::format("{} ini", part);
     case 1:
       return english ? fmt::format("at {}:{:02} right now", h, t.tm_min) : fmt::format("jam {}.{:02} ini", h, t.tm_min);
-    default: return english ? fmt::format("in this {}", part) : fmt::format("di {} ini", part);
+    default:
+      return english ? fmt::format("in this {}", part) : fmt::format("di {} ini", part);
   }
 }
 
@@ -109,7 +115,9 @@ std::string_view mood_phrase(const CheckinTexts& t, std::string_view mood) {
   return t.moods[6];
 }
 
-AiOutput output(std::string reply, std::string emotion) { return AiOutput{std::move(reply), std::move(emotion)}; }
+AiOutput output(std::string reply, std::string emotion) {
+  return AiOutput{std::move(reply), std::move(emotion)};
+}
 
 std::optional<AiOutput> checkin(const CheckinTexts& t, std::string_view prefix, std::string_view user,
                                 std::string_view companion, const models::VoxaProfile& profile,
@@ -144,7 +152,7 @@ struct Topic {
 };
 
 struct ContinuationTexts {
-  std::array<Topic, 4> topics;  // fun, plan, company, rest
+  std::array<Topic, 4> topics;              // fun, plan, company, rest
   std::array<std::string_view, 6> replies;  // fun, plan, company, rest, question, otherwise
 };
 
@@ -180,8 +188,8 @@ const ContinuationTexts kContinuationId{
 };
 
 std::optional<AiOutput> continuation(const ContinuationTexts& t, std::string_view prefix, std::string_view user,
-                                     uint32_t hunger, uint32_t energy,
-                                     const std::vector<models::ChatMessage>& history, std::string_view lowered) {
+                                     uint32_t hunger, uint32_t energy, const std::vector<models::ChatMessage>& history,
+                                     std::string_view lowered) {
   if (!is_short_confirmation(lowered)) return std::nullopt;
   const models::ChatMessage* last = latest_assistant_message(history);
   if (!last) return std::nullopt;
@@ -196,8 +204,8 @@ std::optional<AiOutput> continuation(const ContinuationTexts& t, std::string_vie
 }
 
 struct GenericTexts {
-  std::string_view tag;            // "generic-en"
-  std::string_view followup_q;     // "generic-followup-en-q-{}"
+  std::string_view tag;         // "generic-en"
+  std::string_view followup_q;  // "generic-followup-en-q-{}"
   std::string_view followup_s;
   std::vector<std::string_view> question_words;
   std::array<std::string_view, 4> core_q, core_s;
@@ -215,13 +223,15 @@ const GenericTexts kGenericEn{
     "generic-followup-en-s-{}",
     {"?", "how", "why", "what", "when", "who", "where", "can", "could", "should"},
     {"{} Absolutely, {}. I can help you answer this clearly.",
-     "{} Good question, {}. I am with you and ready to break it down.", "{} Got you, {}. Let us solve this step by step.",
+     "{} Good question, {}. I am with you and ready to break it down.",
+     "{} Got you, {}. Let us solve this step by step.",
      "{} I am aligned with your question, {}. Let us get to a solid answer."},
     {"{} I am with you, {}. I am staying in your current context.",
      "{} Noted, {}. I understand your direction and I am ready to continue.",
      "{} Got it, {}. I will keep this thread coherent and natural.",
      "{} Thanks for sharing, {}. I am fully aligned with your latest point."},
-    {" Do you want the quick answer first or full detail?", " Should I prioritize a practical fix or deeper explanation?",
+    {" Do you want the quick answer first or full detail?",
+     " Should I prioritize a practical fix or deeper explanation?",
      " Is there one key detail you want me to focus on first?"},
     {" Do you want a chill chat tone or direct execution mode now?",
      " Want me to continue as emotional support first or task partner first?",
@@ -249,7 +259,8 @@ const GenericTexts kGenericId{
      "{} Noted, {}. Aku paham arahnya dan siap lanjut dari sini.",
      "{} Oke, {}. Aku tetap di konteks ini biar obrolan kita konsisten.",
      "{} Sip, {}. Aku nangkep inti pesannya dan siap terusin dengan natural."},
-    {" Mau aku jawab versi singkat dulu atau langsung detail?", " Kamu mau aku fokus ke solusi cepat atau penjelasan lengkap?",
+    {" Mau aku jawab versi singkat dulu atau langsung detail?",
+     " Kamu mau aku fokus ke solusi cepat atau penjelasan lengkap?",
      " Ada detail utama yang mau kamu prioritaskan dulu?"},
     {" Mau lanjut santai atau langsung kita eksekusi langkah konkretnya?",
      " Kamu pengin aku respon sebagai teman ngobrol dulu atau partner kerja dulu?",
@@ -282,16 +293,22 @@ std::string generic(const GenericTexts& t, bool english, std::string_view prefix
   }
   const std::tm now = local_now(clock);
   switch (i) {
-    case 1: out += fill(t.closer1, {now_phrase(english, g, clock)}); break;
+    case 1:
+      out += fill(t.closer1, {now_phrase(english, g, clock)});
+      break;
     case 2: {
       const long seconds = now.tm_hour * 3600L + now.tm_min * 60L + now.tm_sec;
-      const std::string_view part = seconds < 39'600 ? t.next_part[0] : seconds < t.second_limit ? t.next_part[1]
-                                                                                                 : t.next_part[2];
+      const std::string_view part = seconds < 39'600           ? t.next_part[0]
+                                    : seconds < t.second_limit ? t.next_part[1]
+                                                               : t.next_part[2];
       out += fill(t.closer2, {part});
       break;
     }
-    case 3: out += fill(t.closer3, {std::to_string(now.tm_hour), fmt::format("{:02}", now.tm_min)}); break;
-    default: break;
+    case 3:
+      out += fill(t.closer3, {std::to_string(now.tm_hour), fmt::format("{:02}", now.tm_min)});
+      break;
+    default:
+      break;
   }
   return out;
 }

@@ -63,7 +63,8 @@ const std::array<HabitTopic, 7>& topics() {
        {"sering membahas belajar", "discusses learning"},
        {"belajar/studi", "learning/study"}},
       {"creative",
-       {"konten", "content", "desain", "design", "copywriting", "caption", "storytelling", "kreatif", "creative", "ide"},
+       {"konten", "content", "desain", "design", "copywriting", "caption", "storytelling", "kreatif", "creative",
+        "ide"},
        {"sering mengeksplor ide", "explores ideas"},
        {"kreatif/konten", "creative/content"}},
       {"planning",
@@ -80,18 +81,17 @@ const std::array<HabitTopic, 7>& topics() {
   return table;
 }
 
-constexpr std::array<std::string_view, 12> kEmotionalMarkers = {
-    "aku merasa", "aku lagi", "i feel", "i'm feeling", "i am feeling", "curhat",
-    "vent",       "sedih",    "cemas",  "khawatir",    "capek",        "burnout"};
+constexpr std::array<std::string_view, 12> kEmotionalMarkers = {"aku merasa",   "aku lagi", "i feel", "i'm feeling",
+                                                                "i am feeling", "curhat",   "vent",   "sedih",
+                                                                "cemas",        "khawatir", "capek",  "burnout"};
 
 constexpr std::array<std::string_view, 14> kCasualMarkers = {"gue", "gw",  "lo",  "lu",  "bro",  "sis",    "wkwk",
                                                              "lol", "gak", "ga ", "nih", "dong", "banget", "sih"};
 
 constexpr std::array<std::string_view, 29> kTaskPhrases = {
-    "tolong",   "bantu",    "buat",    "bikinin", "buatkan",  "kerjain",  "kerjakan", "jadwal",       "schedule",
-    "calendar", "catat",    "note",    "ringkas", "summary",  "rangkum",  "terjemah", "translate",    "rewrite",
-    "rapikan",  "kode",     "coding",  "debug",   "analisa",  "analyze",  "/control", "open browser", "open_url",
-    "bukain",   "buka "};
+    "tolong", "bantu", "buat",    "bikinin", "buatkan",  "kerjain",      "kerjakan",  "jadwal",  "schedule", "calendar",
+    "catat",  "note",  "ringkas", "summary", "rangkum",  "terjemah",     "translate", "rewrite", "rapikan",  "kode",
+    "coding", "debug", "analisa", "analyze", "/control", "open browser", "open_url",  "bukain",  "buka "};
 
 template <std::size_t N>
 bool contains_any(std::string_view text, const std::array<std::string_view, N>& phrases) {
@@ -107,7 +107,9 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool has_explicit_task_intent(std::string_view text) { return contains_any(text, kTaskPhrases); }
+bool has_explicit_task_intent(std::string_view text) {
+  return contains_any(text, kTaskPhrases);
+}
 
 std::string build_organic_habit_hint(const models::AppConfig& preferences, std::string_view message,
                                      const std::vector<models::ChatMessage>& history,
@@ -129,8 +131,8 @@ std::string build_organic_habit_hint(const models::AppConfig& preferences, std::
     const int32_t weight = position < 45 ? 10 - static_cast<int32_t>(position / 5) : 1;
     const std::string lowered = text::to_lower(*it);
     for (const HabitTopic& topic : table) {
-      const bool present = std::ranges::any_of(
-          topic.keywords, [&](std::string_view k) { return lowered.find(k) != std::string::npos; });
+      const bool present =
+          std::ranges::any_of(topic.keywords, [&](std::string_view k) { return lowered.find(k) != std::string::npos; });
       if (present) counts[topic.key] += weight;
     }
     if (has_explicit_task_intent(lowered)) task += weight;

@@ -33,8 +33,7 @@ const std::vector<KeywordRule>& keyword_rules() {
   static const std::vector<KeywordRule> rules = {
       {{"your name", "who are you", "what is your name"},
        {"nama kamu", "siapa kamu", "siapa namamu"},
-       {"{} Aku {}, partner desktop kamu.",
-        "{} I am {}, your desktop partner."},
+       {"{} Aku {}, partner desktop kamu.", "{} I am {}, your desktop partner."},
        "proud",
        {Arg::companion}},
       {{"who am i", "about me", "my profile", "my work"},
@@ -46,47 +45,47 @@ const std::vector<KeywordRule>& keyword_rules() {
       {{"stupid", "idiot", "annoying", "shut up", "angry", "mad at you", "upset"},
        {"bodoh", "tolol", "bego", "nyebelin", "kesal", "marah", "jengkel", "sebel"},
        {"{} Aku bisa kesal kalau dibentak, {}, tapi aku tetap mau bantu kamu. Yuk kita lanjut dengan cara ngobrol yang "
-       "saling menghargai.",
+        "saling menghargai.",
         "{} I can feel annoyed when I am spoken to harshly, {}, but I still want to help. Let us continue with "
-       "respectful words."},
+        "respectful words."},
        "angry",
        {Arg::user}},
       {{"what can you do", "help me with work", "anything", "work buddy", "companion"},
        {"bisa bantu apa", "bisa apa aja", "apa yang bisa kamu", "bantu pekerjaan", "temen kerja"},
        {"{} Aku bisa bantu dari diskusi ide, bikin rencana kerja, ngerapihin tulisan, ringkas materi, sampai bantu "
-       "debug strategi teknis; pilih satu yang paling kamu butuhkan sekarang, {}.",
+        "debug strategi teknis; pilih satu yang paling kamu butuhkan sekarang, {}.",
         "{} I can help with idea discussions, planning, writing drafts, summaries, study notes, and coding/debug "
-       "strategy; pick one thing and I will start now, {}."},
+        "strategy; pick one thing and I will start now, {}."},
        "excited",
        {Arg::user}},
       {{"dance", "dancing"},
        {"menari", "dance", "tarian"},
        {"{} Oke {}, aku mulai mini dance sekarang: satu dua tiga, goyang kiri kanan, bounce kecil, dan pose penutup "
-       "paling imut. Mau versi energik atau chill?",
+        "paling imut. Mau versi energik atau chill?",
         "{} Alright {}, mini dance mode starts now: side step, tiny spin, neon bounce, and cute final pose. Want "
-       "energetic or chill style?"},
+        "energetic or chill style?"},
        "playful",
        {Arg::user}},
       {{"sing", "song"},
        {"nyanyi", "bernyanyi", "lagu", "sing", "song"},
        {"{} Siap {}, aku nyanyi ya: la-la-la, hi-hi-hey, semoga bikin mood kamu naik. Mau aku lanjutkan dengan vibe "
-       "happy, calm, atau romantic?",
+        "happy, calm, atau romantic?",
         "{} Ready {}, I am singing now: la-la-la, hey-hey, keeping it warm and friendly. Do you want happy, calm, or "
-       "romantic vibe next?"},
+        "romantic vibe next?"},
        "speaking",
        {Arg::user}},
       {{"plan", "steps", "priority", "priorities", "todo", "to-do", "schedule"},
        {"rencana", "plan", "langkah", "prioritas", "to do", "todo", "jadwal"},
        {"{} Siap, kita bikin: 1) target hari ini, 2) 3 prioritas, 3) langkah 25 menit pertama; kirim konteks "
-       "singkatnya dan aku susun sekarang.",
+        "singkatnya dan aku susun sekarang.",
         "{} Perfect. Let us structure it as: 1) today target, 2) top 3 priorities, 3) first 25-minute sprint; send "
-       "your context and I will draft it."},
+        "your context and I will draft it."},
        "focused",
        {}},
       {{"summarize", "summary", "tldr"},
        {"ringkas", "summary", "rangkum"},
        {"{} Bisa banget, tempel teks atau poin mentahnya lalu aku ringkas jadi versi cepat paham plus insight "
-       "kuncinya.",
+        "kuncinya.",
         "{} Send the raw text or notes and I will summarize it into clear key points plus actionable insight."},
        "curious",
        {}},
@@ -105,39 +104,38 @@ const std::vector<KeywordRule>& keyword_rules() {
       {{"error", "bug", "debug", "code", "coding", "script"},
        {"error", "bug", "debug", "kode", "coding", "script"},
        {"{} Gas, kirim error message dan potongan kode yang relevan, aku bantu analisis akar masalah lalu kasih urutan "
-       "perbaikan.",
+        "perbaikan.",
         "{} Let us debug it together; send the error output and relevant snippet, then I will map root cause and "
-       "fixes in order."},
+        "fixes in order."},
        "focused",
        {}},
       {{"thank"},
        {"makasih", "terima kasih"},
-       {"{} Sama-sama, {}. Aku senang banget bisa nemenin kamu.",
-        "{} You are always welcome, {}. I love helping you."},
+       {"{} Sama-sama, {}. Aku senang banget bisa nemenin kamu.", "{} You are always welcome, {}. I love helping you."},
        "happy",
        {Arg::user}},
       {{"tired", "exhausted", "burnout"},
        {"capek", "lelah", "burnout"},
        {"{} Aku dengerin kamu. Yuk kita ambil satu langkah paling ringan dulu, lalu ambil micro-break 2 menit biar "
-       "nafasmu balik stabil.",
+        "nafasmu balik stabil.",
         "{} I hear you. Let us take one tiny next step first, then do a 2-minute micro-break so your focus can "
-       "recover."},
+        "recover."},
        "calm",
        {}},
       {{"rest", "break"},
        {"istirahat", "break", "rest"},
        {"{} Setuju, istirahat singkat dulu 2-5 menit ya: minum air, lepas mata dari layar, lalu balik lagi dan aku "
-       "bantu lanjut dari titik terakhir.",
+        "bantu lanjut dari titik terakhir.",
         "{} Good call. Take 2-5 minutes: hydrate, relax your eyes, breathe slowly, and I will help you resume from "
-       "exactly where you stopped."},
+        "exactly where you stopped."},
        "calm",
        {}},
       {{"help", "please", "do this", "make this", "build this"},
        {"tolong", "bantu", "buatkan", "kerjain", "kerjakan"},
        {"{} Siap aku bantu kerjain, {}. Kirim tujuan akhir + format output yang kamu mau, aku langsung susun hasil "
-       "pertamanya.",
+        "pertamanya.",
         "{} Absolutely, {}. Share your target outcome and preferred output format, and I will produce the first "
-       "working draft right away."},
+        "working draft right away."},
        "focused",
        {Arg::user}},
       {{"call me", "my name"},
@@ -173,8 +171,7 @@ std::string attachment_reply(bool english, std::string_view prefix, std::string_
   if (images) parts.push_back(fmt::format(fmt::runtime(kImages.in(english)), images));
   if (videos) parts.push_back(fmt::format(fmt::runtime(kVideos.in(english)), videos));
   if (files) parts.push_back(fmt::format(fmt::runtime(kFiles.in(english)), files));
-  const std::string joined =
-      parts.empty() ? std::string(kSome.in(english)) : fmt::format("{}", fmt::join(parts, ", "));
+  const std::string joined = parts.empty() ? std::string(kSome.in(english)) : fmt::format("{}", fmt::join(parts, ", "));
   std::string hint;
   for (const auto& a : attachments) {
     if (!a.text_excerpt) continue;
@@ -216,24 +213,25 @@ AiOutput fallback_reply(const models::AppConfig& config, std::string_view messag
     return *out;
   }
   if (detect_affection_intent(lowered)) {
-    return said(affection_reply(en, prefix, user, profile, lowered),
-                "happy");
+    return said(affection_reply(en, prefix, user, profile, lowered), "happy");
   }
   if (detect_entertainment_intent(lowered)) {
-    return said(entertainment_reply(en, prefix, user, profile, lowered),
-                "playful");
+    return said(entertainment_reply(en, prefix, user, profile, lowered), "playful");
   }
   if (detect_venting_intent(lowered)) {
-    return said(venting_reply(en, prefix, user, profile, lowered),
-                "calm");
+    return said(venting_reply(en, prefix, user, profile, lowered), "calm");
   }
   for (const auto& rule : keyword_rules()) {
     if (!contains_any(lowered, en ? rule.en_words : rule.id_words)) continue;
     std::vector<std::string> values{prefix};
     for (Arg a : rule.args) {
       switch (a) {
-        case Arg::user: values.push_back(user); break;
-        case Arg::companion: values.push_back(companion); break;
+        case Arg::user:
+          values.push_back(user);
+          break;
+        case Arg::companion:
+          values.push_back(companion);
+          break;
         case Arg::about:
           values.push_back(config.user_about ? *config.user_about : std::string(kNoProfile.in(en)));
           break;
@@ -248,8 +246,7 @@ AiOutput fallback_reply(const models::AppConfig& config, std::string_view messag
     }
     return out;
   }
-  return said(generic_reply(en, prefix, user, profile, lowered, clock),
-              emotion_from_stats(profile));
+  return said(generic_reply(en, prefix, user, profile, lowered, clock), emotion_from_stats(profile));
 }
 
 }  // namespace ai

@@ -25,9 +25,9 @@ base::Result<nlohmann::json> send_json(net::HttpClient& client, const net::Reque
   auto response = client.send(request);
   if (!response) return base::fail_as(response.error(), net::redact_secrets(response.error().text, request));
   if (!response->ok()) {
-    return base::fail(base::ErrorKind::status,
-                      net::redact_secrets(
-                          "status=" + net::status_text(response->status) + " body=" + response->body, request));
+    return base::fail(
+        base::ErrorKind::status,
+        net::redact_secrets("status=" + net::status_text(response->status) + " body=" + response->body, request));
   }
   auto json = net::parse_json_body(*response);
   if (!json) return base::fail_as(json.error(), net::redact_secrets(json.error().text, request));
@@ -63,8 +63,9 @@ std::vector<UserPart> build_user_parts(std::string_view message,
   for (const auto& attachment : attachments) {
     if (attachment.preview_image_data_url) parts.push_back({UserPart::Kind::image, *attachment.preview_image_data_url});
     if (attachment.text_excerpt) {
-      parts.push_back({UserPart::Kind::text, "Attachment excerpt from '" + attachment.name + "':\n" +
-                                                 std::string(text::take_chars(*attachment.text_excerpt, kExcerptChars))});
+      parts.push_back(
+          {UserPart::Kind::text, "Attachment excerpt from '" + attachment.name + "':\n" +
+                                     std::string(text::take_chars(*attachment.text_excerpt, kExcerptChars))});
     }
   }
   return parts;
@@ -93,7 +94,8 @@ std::string responses_input(const std::vector<models::ChatMessage>& history, con
 }
 
 std::string responses_request_body(std::string_view model, std::string_view system_prompt,
-                                   const std::vector<models::ChatMessage>& history, const std::vector<UserPart>& parts) {
+                                   const std::vector<models::ChatMessage>& history,
+                                   const std::vector<UserPart>& parts) {
   nlohmann::json body = {
       {"input", responses_input(history, parts)},
       {"instructions", system_prompt},
@@ -200,9 +202,9 @@ base::Result<std::string> call_openai_responses_with_web_search(net::HttpClient&
                                                                 std::string_view system_prompt,
                                                                 const std::vector<models::ChatMessage>& history,
                                                                 const std::vector<UserPart>& parts) {
-  const net::Request request = net::post_json(join_url(base_url, "/v1/responses"),
-                                              responses_request_body(model, system_prompt, history, parts),
-                                              {net::bearer(key)});
+  const net::Request request =
+      net::post_json(join_url(base_url, "/v1/responses"), responses_request_body(model, system_prompt, history, parts),
+                     {net::bearer(key)});
   const auto json = TRY(send_json(client, request));
   auto reply = extract_response_output_text(json);
   if (!reply) return base::fail(base::ErrorKind::decode, "missing content from responses API");
@@ -220,9 +222,8 @@ base::Result<std::string> call_openai_chat_completions(net::HttpClient& client, 
   return std::move(*reply);
 }
 
-base::Result<std::string> request_model_reply(net::HttpClient& client, std::string_view base_url,
-                                              std::string_view key, std::string_view model,
-                                              std::string_view system_prompt,
+base::Result<std::string> request_model_reply(net::HttpClient& client, std::string_view base_url, std::string_view key,
+                                              std::string_view model, std::string_view system_prompt,
                                               const std::vector<models::ChatMessage>& history,
                                               const std::vector<UserPart>& parts) {
   // Built before the first request, so the fallback reuses them.

@@ -25,17 +25,17 @@ constexpr std::size_t kStageWordLimit = 27;
 constexpr std::size_t kSpeakerWordLimit = 19;
 
 const std::vector<std::string_view> kStageWords = {
-    "eyes",   "voice",  "smile",      "smiles",   "smiling",  "grin",       "sigh",       "nod",
-    "wink",   "blush",  "giggle",     "laugh",    "tears",    "droop",      "softens",    "expression",
-    "gestur", "ekspresi", "mata",     "suara",    "senyum",   "menghela",   "mengangguk", "berkedip",
-    "tertawa", "tersipu", "wajah",    "bahu",     "gerak",    "movement",   "moves"};
+    "eyes",    "voice",    "smile",  "smiles", "smiling", "grin",     "sigh",       "nod",
+    "wink",    "blush",    "giggle", "laugh",  "tears",   "droop",    "softens",    "expression",
+    "gestur",  "ekspresi", "mata",   "suara",  "senyum",  "menghela", "mengangguk", "berkedip",
+    "tertawa", "tersipu",  "wajah",  "bahu",   "gerak",   "movement", "moves"};
 
-const std::vector<std::string_view> kIndonesianMarkers = {" aku ", " kamu ", " gak ", " nggak ", " tidak ",
-                                                          " dan ",  " yang ", " buat ", " lagi ", " aja ",
-                                                          " kamu",  " aku",   " bisa ", " mau ",  " dong "};
-const std::vector<std::string_view> kEnglishMarkers = {" i ",    " you ",    " your ", " and ", " the ",
-                                                       " can ",  " want ",   " with ", " this ", " that ",
-                                                       " please ", " let ", " i'm ", " i am "};
+const std::vector<std::string_view> kIndonesianMarkers = {" aku ", " kamu ", " gak ",  " nggak ", " tidak ",
+                                                          " dan ", " yang ", " buat ", " lagi ",  " aja ",
+                                                          " kamu", " aku",   " bisa ", " mau ",   " dong "};
+const std::vector<std::string_view> kEnglishMarkers = {" i ",      " you ",  " your ", " and ",  " the ",
+                                                       " can ",    " want ", " with ", " this ", " that ",
+                                                       " please ", " let ",  " i'm ",  " i am "};
 
 // Removes white space and quote characters from both ends, repeatedly.
 std::string_view trim_segment(std::string_view s) {
@@ -125,8 +125,9 @@ bool wrong_language(std::string_view reply, bool english) {
 
 bool sounds_mechanical(std::string_view reply, bool english) {
   const std::string lowered = text::to_lower(reply);
-  if (contains_any(lowered, {"aku nangkep pesanmu", "i got your message", "aku dengerin kamu sepenuh hati",
-                             "mau aku bantu ubah jadi langkah", "i hear you fully", "turn this into executable steps"})) {
+  if (contains_any(lowered,
+                   {"aku nangkep pesanmu", "i got your message", "aku dengerin kamu sepenuh hati",
+                    "mau aku bantu ubah jadi langkah", "i hear you fully", "turn this into executable steps"})) {
     return true;
   }
   const std::string_view l = lowered;
@@ -134,7 +135,8 @@ bool sounds_mechanical(std::string_view reply, bool english) {
     return l.starts_with("i got your message") || l.starts_with("i hear you,") ||
            l.find("without derailing") != std::string_view::npos;
   }
-  return l.starts_with("aku nangkep") || l.starts_with("aku dengerin") || l.find("tanpa muter") != std::string_view::npos;
+  return l.starts_with("aku nangkep") || l.starts_with("aku dengerin") ||
+         l.find("tanpa muter") != std::string_view::npos;
 }
 
 }  // namespace
@@ -166,8 +168,8 @@ std::string strip_delimited_stage_segments(std::string_view text, char d) {
       const std::size_t words = word_count(inner);
       const bool stage = contains_any(inner, kStageWords);
       const std::string_view iv = inner;
-      const bool speaker = iv.starts_with("tavizo") || iv.starts_with("taviz") || iv.starts_with("kesto") ||
-                           iv.starts_with("assistant");
+      const bool speaker =
+          iv.starts_with("tavizo") || iv.starts_with("taviz") || iv.starts_with("kesto") || iv.starts_with("assistant");
       drop = (stage && words < kStageWordLimit) || (speaker && words < kSpeakerWordLimit);
     }
     if (!drop) {

@@ -36,50 +36,88 @@ std::string_view personality_directive(std::string_view style) {
 
 // By communication style; anything else is "casual".
 constexpr std::array<KeyedLine, 2> kCommunicationStyles = {{
-    {"slang", {"Gunakan gaya santai yang gaul dan asik secara natural, tetap sopan dan mudah dipahami.", "Use friendly casual language with light slang naturally; keep it respectful and readable."}},
-    {"formal", {"Gunakan bahasa rapi dan profesional, jelas, terstruktur, tanpa slang berlebihan.", "Use polished professional language, clear structure, and avoid slang."}},
+    {"slang",
+     {"Gunakan gaya santai yang gaul dan asik secara natural, tetap sopan dan mudah dipahami.",
+      "Use friendly casual language with light slang naturally; keep it respectful and readable."}},
+    {"formal",
+     {"Gunakan bahasa rapi dan profesional, jelas, terstruktur, tanpa slang berlebihan.",
+      "Use polished professional language, clear structure, and avoid slang."}},
 }};
 
 std::string_view communication_style_directive(std::string_view style, bool english) {
-  return by_key(kCommunicationStyles, style, {"Gunakan gaya percakapan sehari-hari yang natural, hangat, dan manusiawi.", "Use natural everyday conversational style that feels human and warm."}).in(english);
+  return by_key(kCommunicationStyles, style,
+                {"Gunakan gaya percakapan sehari-hari yang natural, hangat, dan manusiawi.",
+                 "Use natural everyday conversational style that feels human and warm."})
+      .in(english);
 }
 
 // By voice profile.
 constexpr std::array<KeyedLine, 5> kVoiceTones = {{
-    {"robot_f1", {"nada robot wanita imut: gembira, playful, dan manis", "cute feminine robot tone: bright, playful, and sweet"}},
-    {"robot_f2", {"nada robot wanita lembut: tenang, cozy, dan halus", "soft feminine robot tone: calm, cozy, and gentle"}},
-    {"robot_m1", {"nada robot pria hangat: ramah, stabil, dan dekat", "warm masculine robot tone: friendly, steady, and close"}},
-    {"robot_m2", {"nada robot pria aktif: lincah, playful, dan seru", "energetic masculine robot tone: lively, playful, and fun"}},
-    {"robot_x1", {"nada robot netral imut: kecil, bubbly, dan menyenangkan", "neutral cute robot tone: tiny, bubbly, and cheerful"}},
+    {"robot_f1",
+     {"nada robot wanita imut: gembira, playful, dan manis", "cute feminine robot tone: bright, playful, and sweet"}},
+    {"robot_f2",
+     {"nada robot wanita lembut: tenang, cozy, dan halus", "soft feminine robot tone: calm, cozy, and gentle"}},
+    {"robot_m1",
+     {"nada robot pria hangat: ramah, stabil, dan dekat", "warm masculine robot tone: friendly, steady, and close"}},
+    {"robot_m2",
+     {"nada robot pria aktif: lincah, playful, dan seru", "energetic masculine robot tone: lively, playful, and fun"}},
+    {"robot_x1",
+     {"nada robot netral imut: kecil, bubbly, dan menyenangkan",
+      "neutral cute robot tone: tiny, bubbly, and cheerful"}},
 }};
 
 std::string_view voice_tone_hint(std::string_view profile, bool english) {
-  return by_key(kVoiceTones, profile, {"nada robot imut: playful, jelas, dan ramah", "cute robot tone: playful, clear, and friendly"}).in(english);
+  return by_key(kVoiceTones, profile,
+                {"nada robot imut: playful, jelas, dan ramah", "cute robot tone: playful, clear, and friendly"})
+      .in(english);
 }
 
 // By the emotion the user disclosed.
 constexpr std::array<KeyedLine, 6> kEmotionalSignals = {{
-    {"sad", {"User sedang sedih. Validasi dulu, lembut, dan menenangkan.", "User is sharing sadness. Validate first, be gentle and comforting."}},
-    {"angry", {"User sedang marah/kesal. Validasi emosi dan redakan dengan hormat.", "User is angry/upset. Validate emotion and de-escalate respectfully."}},
-    {"happy", {"User sedang bahagia. Ikut senang dan kuatkan momentumnya.", "User is happy. Share the joy and reinforce positive momentum."}},
-    {"sleepy", {"User sedang lelah. Respon menenangkan dan beri langkah ringan.", "User is tired/exhausted. Be soothing and suggest gentle next steps."}},
-    {"worried", {"User sedang cemas/khawatir. Akui kekhawatirannya dan bantu menenangkan.", "User is anxious/worried. Acknowledge concern and give grounding support."}},
-    {"excited", {"User sedang antusias. Ikuti energinya sambil tetap membantu.", "User is excited. Match upbeat energy while staying useful."}},
+    {"sad",
+     {"User sedang sedih. Validasi dulu, lembut, dan menenangkan.",
+      "User is sharing sadness. Validate first, be gentle and comforting."}},
+    {"angry",
+     {"User sedang marah/kesal. Validasi emosi dan redakan dengan hormat.",
+      "User is angry/upset. Validate emotion and de-escalate respectfully."}},
+    {"happy",
+     {"User sedang bahagia. Ikut senang dan kuatkan momentumnya.",
+      "User is happy. Share the joy and reinforce positive momentum."}},
+    {"sleepy",
+     {"User sedang lelah. Respon menenangkan dan beri langkah ringan.",
+      "User is tired/exhausted. Be soothing and suggest gentle next steps."}},
+    {"worried",
+     {"User sedang cemas/khawatir. Akui kekhawatirannya dan bantu menenangkan.",
+      "User is anxious/worried. Acknowledge concern and give grounding support."}},
+    {"excited",
+     {"User sedang antusias. Ikuti energinya sambil tetap membantu.",
+      "User is excited. Match upbeat energy while staying useful."}},
 }};
 
 std::string_view emotional_signal_hint(std::string_view signal, bool english) {
-  return by_key(kEmotionalSignals, signal, {"Tidak ada pengungkapan emosi eksplisit.", "No explicit emotional disclosure detected."}).in(english);
+  return by_key(kEmotionalSignals, signal,
+                {"Tidak ada pengungkapan emosi eksplisit.", "No explicit emotional disclosure detected."})
+      .in(english);
 }
 
 // By the mood the user lifts the companion from.
 constexpr std::array<KeyedLine, 3> kMoodSupportIntents = {{
-    {"sad", {"User sedang menenangkan companion dari sedih. Balas hangat dan lebih cerah.", "User is cheering the companion up from sadness. Respond grateful and brighter."}},
-    {"angry", {"User mencoba menenangkan companion dari marah/kesal. Redakan dan apresiasi.", "User tries to calm the companion from anger/annoyance. De-escalate and appreciate."}},
-    {"worried", {"User meyakinkan companion dari rasa khawatir. Respon lebih tenang dengan satu syarat stabilisasi.", "User reassures the companion from worry. Respond calmer with one stabilizing condition."}},
+    {"sad",
+     {"User sedang menenangkan companion dari sedih. Balas hangat dan lebih cerah.",
+      "User is cheering the companion up from sadness. Respond grateful and brighter."}},
+    {"angry",
+     {"User mencoba menenangkan companion dari marah/kesal. Redakan dan apresiasi.",
+      "User tries to calm the companion from anger/annoyance. De-escalate and appreciate."}},
+    {"worried",
+     {"User meyakinkan companion dari rasa khawatir. Respon lebih tenang dengan satu syarat stabilisasi.",
+      "User reassures the companion from worry. Respond calmer with one stabilizing condition."}},
 }};
 
 std::string_view mood_support_intent_hint(std::string_view intent, bool english) {
-  return by_key(kMoodSupportIntents, intent, {"User sedang menaikkan mood companion. Balas berterima kasih dan tunjukkan mood membaik.", "User is uplifting the companion mood. Be grateful and improve mood."}).in(english);
+  return by_key(kMoodSupportIntents, intent,
+                {"User sedang menaikkan mood companion. Balas berterima kasih dan tunjukkan mood membaik.",
+                 "User is uplifting the companion mood. Be grateful and improve mood."})
+      .in(english);
 }
 
 std::string_view no_emotional_signal_hint(bool english) {

@@ -19,35 +19,46 @@ struct TopicProfile {
 
 const std::array<TopicProfile, 7>& profiles() {
   static const std::array<TopicProfile, 7> table = {{
-      {"work", {"Kerja & Produktivitas", "Work & Productivity"},
+      {"work",
+       {"Kerja & Produktivitas", "Work & Productivity"},
        {"user sering membahas eksekusi kerja, prioritas, dan target harian",
-       "user often discusses execution, priorities, and daily targets"},
+        "user often discusses execution, priorities, and daily targets"},
        {"kerja", "kerjaan", "project", "proyek", "deadline", "meeting", "task", "prioritas", "produktif",
         "productivity", "kantor", "bisnis", "client"}},
-      {"emotion", {"Curhat & Emosi", "Emotional Sharing"}, {"user sering curhat, butuh empati, dan validasi emosi",
-       "user often vents and seeks empathy and emotional validation"},
+      {"emotion",
+       {"Curhat & Emosi", "Emotional Sharing"},
+       {"user sering curhat, butuh empati, dan validasi emosi",
+        "user often vents and seeks empathy and emotional validation"},
        {"curhat", "sedih", "cemas", "khawatir", "capek", "lelah", "burnout", "marah", "kesal", "kecewa", "anxious",
         "stressed", "stress", "upset", "lonely", "i feel", "aku merasa"}},
-      {"coding", {"Coding & Teknis", "Coding & Technical"},
+      {"coding",
+       {"Coding & Teknis", "Coding & Technical"},
        {"user sering bahas coding, debugging, API, dan implementasi teknis",
-       "user frequently asks about coding, debugging, APIs, and technical implementation"},
+        "user frequently asks about coding, debugging, APIs, and technical implementation"},
        {"kode", "coding", "debug", "bug", "error", "api", "server", "deploy", "database", "frontend", "backend", "rust",
         "typescript", "javascript", "sql"}},
-      {"learning", {"Belajar", "Learning"}, {"user sering bertanya untuk belajar, memahami materi, dan minta rangkuman",
-       "user often asks for learning help, concept understanding, and summaries"},
+      {"learning",
+       {"Belajar", "Learning"},
+       {"user sering bertanya untuk belajar, memahami materi, dan minta rangkuman",
+        "user often asks for learning help, concept understanding, and summaries"},
        {"belajar", "materi", "ujian", "kelas", "study", "learn", "exam", "course", "pelajaran", "ringkas", "rangkum",
         "summary"}},
-      {"planning", {"Planning & Jadwal", "Planning & Scheduling"},
+      {"planning",
+       {"Planning & Jadwal", "Planning & Scheduling"},
        {"user sering meminta rencana, jadwal, reminder, dan langkah terstruktur",
-       "user often requests plans, schedules, reminders, and structured steps"},
-       {"jadwal", "schedule", "calendar", "kalender", "catatan", "note", "to do", "todo", "plan", "rencana",
-        "ingatkan", "reminder"}},
-      {"creative", {"Kreatif & Ide", "Creative & Ideas"}, {"user suka eksplor ide, konten, branding, dan arahan kreatif",
-       "user likes exploring ideas, content, branding, and creative direction"},
+        "user often requests plans, schedules, reminders, and structured steps"},
+       {"jadwal", "schedule", "calendar", "kalender", "catatan", "note", "to do", "todo", "plan", "rencana", "ingatkan",
+        "reminder"}},
+      {"creative",
+       {"Kreatif & Ide", "Creative & Ideas"},
+       {"user suka eksplor ide, konten, branding, dan arahan kreatif",
+        "user likes exploring ideas, content, branding, and creative direction"},
        {"konten", "content", "desain", "design", "copywriting", "caption", "brand", "storytelling", "naskah", "ide",
         "creative", "kreatif"}},
-      {"fun", {"Hiburan & Playful", "Fun & Playful"}, {"user suka interaksi lucu, hiburan, nyanyi, dance, atau jokes",
-       "user enjoys playful interactions, entertainment, songs, dance, or jokes"},
+      {"fun",
+       {"Hiburan & Playful", "Fun & Playful"},
+       {"user suka interaksi lucu, hiburan, nyanyi, dance, atau jokes",
+        "user enjoys playful interactions, entertainment, songs, dance, or jokes"},
        {"hibur", "joke", "jokes", "nyanyi", "dance", "tarian", "lagu", "spotify", "music", "game", "bosan", "seru",
         "fun", "play"}},
   }};
@@ -56,8 +67,7 @@ const std::array<TopicProfile, 7>& profiles() {
 
 uint32_t saturating_add(uint32_t a, uint64_t b) {
   const uint64_t sum = static_cast<uint64_t>(a) + b;
-  return sum > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                    : static_cast<uint32_t>(sum);
+  return sum > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(sum);
 }
 
 }  // namespace

@@ -37,40 +37,24 @@ struct PrefixTexts {
 };
 
 const PrefixTexts kPrefixes{
-    {{{"Siap, kita seimbangin fokus dan rasa kamu.",
-      "Let us balance progress and your well-being."},
-     {"Kita bikin ini praktis tanpa kehilangan kehangatan.",
-      "We can keep this practical without losing warmth."},
-     {"Aku bantu kamu maju sambil tetap tenang.",
-      "I will help you move forward while staying grounded."},
-     {"Yuk tetap produktif tapi tetap manusiawi.",
-      "Let us stay productive and human at the same time."},
-     {"Kita jaga ritme sambil pikiranmu tetap adem.",
-      "We can keep momentum while your mind stays calm."}}},
-    {{{"Oke, langsung ke inti.",
-      "Alright, straight to the point."},
-     {"Siap, kita fokus ke yang paling penting dulu.",
-      "Got it, we will focus on what matters most first."},
-     {"Mantap, aku bantu kamu gerak cepat dan jelas.",
-      "Perfect, I will help you move this forward fast and clearly."},
-     {"Kita bikin ini rapi, praktis, dan bisa langsung dieksekusi.",
-      "Let us keep this clean, practical, and executable."},
-     {"Aku susun ini biar kamu bisa gerak cepat.",
-      "I will structure this so you can move quickly."}}},
-    {{{"Aku di sini buat kamu, tanpa buru-buru.",
-      "I am right here with you."},
-     {"Aku nemenin kamu, santai aja.",
-      "I am with you, no rush at all."},
-     {"Aku dengerin kamu dengan penuh perhatian sekarang.",
-      "I am listening with full attention right now."},
-     {"Aku ada di sini, pelan-pelan aja ya.",
-      "You are safe to share with me right now."},
-     {"Kamu aman cerita di sini, aku dengerin tanpa nge-judge.",
-      "I am fully present with you here."}}},
-    {"Santai aja ya:",
-     "Real talk:"},
-    {"Secara formal:",
-     "Formally speaking:"},
+    {{{"Siap, kita seimbangin fokus dan rasa kamu.", "Let us balance progress and your well-being."},
+      {"Kita bikin ini praktis tanpa kehilangan kehangatan.", "We can keep this practical without losing warmth."},
+      {"Aku bantu kamu maju sambil tetap tenang.", "I will help you move forward while staying grounded."},
+      {"Yuk tetap produktif tapi tetap manusiawi.", "Let us stay productive and human at the same time."},
+      {"Kita jaga ritme sambil pikiranmu tetap adem.", "We can keep momentum while your mind stays calm."}}},
+    {{{"Oke, langsung ke inti.", "Alright, straight to the point."},
+      {"Siap, kita fokus ke yang paling penting dulu.", "Got it, we will focus on what matters most first."},
+      {"Mantap, aku bantu kamu gerak cepat dan jelas.", "Perfect, I will help you move this forward fast and clearly."},
+      {"Kita bikin ini rapi, praktis, dan bisa langsung dieksekusi.",
+       "Let us keep this clean, practical, and executable."},
+      {"Aku susun ini biar kamu bisa gerak cepat.", "I will structure this so you can move quickly."}}},
+    {{{"Aku di sini buat kamu, tanpa buru-buru.", "I am right here with you."},
+      {"Aku nemenin kamu, santai aja.", "I am with you, no rush at all."},
+      {"Aku dengerin kamu dengan penuh perhatian sekarang.", "I am listening with full attention right now."},
+      {"Aku ada di sini, pelan-pelan aja ya.", "You are safe to share with me right now."},
+      {"Kamu aman cerita di sini, aku dengerin tanpa nge-judge.", "I am fully present with you here."}}},
+    {"Santai aja ya:", "Real talk:"},
+    {"Secara formal:", "Formally speaking:"},
 };
 
 }  // namespace
@@ -106,43 +90,46 @@ struct LabelRow {
 const std::array<LabelRow, 6> kEmpathy = {{
     {"sad",
      {"{} Peluk virtual dulu ya, {}. Makasih sudah jujur kalau kamu lagi sedih. Aku di sini nemenin kamu pelan-pelan. "
-     "Kamu maunya ditemenin dulu atau langsung kita cari langkah yang bikin lega?",
-     "{} Sending you a gentle virtual hug, {}. Thank you for telling me you feel sad. I am here with you. Do you want "
-     "comfort first, or should we solve what triggered it?"}},
+      "Kamu maunya ditemenin dulu atau langsung kita cari langkah yang bikin lega?",
+      "{} Sending you a gentle virtual hug, {}. Thank you for telling me you feel sad. I am here with you. Do you want "
+      "comfort first, or should we solve what triggered it?"}},
     {"sleepy",
      {"{} Aku denger kamu lagi capek, {}. Kita pakai mode lembut dulu: satu langkah ringan atau istirahat 2 menit. "
-     "Kamu pilih yang mana?",
-     "{} I hear that you are tired, {}. Let us go gentle: one tiny step, or a short 2-minute reset. Which one feels "
-     "kinder right now?"}},
+      "Kamu pilih yang mana?",
+      "{} I hear that you are tired, {}. Let us go gentle: one tiny step, or a short 2-minute reset. Which one feels "
+      "kinder right now?"}},
     {"happy",
      {"{} Aku ikut senang banget denger itu, {}. Momen bagus ini layak dirayain kecil-kecilan. Mau aku kasih mini "
-     "challenge seru biar makin mantap?",
-     "{} I love hearing that, {}. I am genuinely happy with you right now. Want a tiny fun challenge to celebrate "
-     "this?"}},
+      "challenge seru biar makin mantap?",
+      "{} I love hearing that, {}. I am genuinely happy with you right now. Want a tiny fun challenge to celebrate "
+      "this?"}},
     {"angry",
      {"{} Aku nangkep kamu lagi marah, {}. Wajar kok. Kalau kamu mau, kita luapin dulu sebentar lalu aku bantu rapihin "
-     "langkah biar lebih lega. Kamu pengin redain dulu atau langsung fokus ke solusi?",
-     "{} I can feel your anger, {}. That is valid. If you want, we can vent for a moment, then turn it into a calmer "
-     "plan. Do you want to cool down first or jump to a fix?"}},
+      "langkah biar lebih lega. Kamu pengin redain dulu atau langsung fokus ke solusi?",
+      "{} I can feel your anger, {}. That is valid. If you want, we can vent for a moment, then turn it into a calmer "
+      "plan. Do you want to cool down first or jump to a fix?"}},
     {"worried",
      {"{} Aku paham kamu lagi cemas, {}. Tarik napas pelan bareng aku, lalu kita pecah masalahnya jadi satu langkah "
-     "kecil dulu. Bagian mana yang paling berat sekarang?",
-     "{} I hear that you are feeling anxious, {}. Let us take one slow breath and break this into one tiny next step. "
-     "Which part feels the heaviest right now?"}},
+      "kecil dulu. Bagian mana yang paling berat sekarang?",
+      "{} I hear that you are feeling anxious, {}. Let us take one slow breath and break this into one tiny next step. "
+      "Which part feels the heaviest right now?"}},
     {"excited",
      {"{} Wah energimu kerasa banget, {}. Aku ikut antusias, yuk kita salurkan jadi progres yang seru. Mau mulai dari "
-     "ide cepat atau aksi langsung?",
-     "{} Your energy is amazing, {}. I am excited with you, let us channel it into meaningful progress. Should we "
-     "start with fast ideas or immediate action?"}},
+      "ide cepat atau aksi langsung?",
+      "{} Your energy is amazing, {}. I am excited with you, let us channel it into meaningful progress. Should we "
+      "start with fast ideas or immediate action?"}},
 }};
 
 const std::array<LabelRow, 3> kMoodSupportThanks = {{
-    {"worried", {"{} Aku merasa lebih tenang, {}. Terima kasih sudah meyakinkan aku.",
-     "{} I feel calmer now, {}. Thank you for reassuring me."}},
-    {"angry", {"{} Makasih sudah nenangin aku, {}. Aku jadi jauh lebih adem sekarang.",
-     "{} Thanks for calming me down, {}. I feel much lighter now."}},
-    {"sad", {"{} Makasih ya {}, kamu bilang jangan sedih bikin aku ngerasa ditemenin banget.",
-     "{} Thank you, {}. Hearing \"do not be sad\" from you makes me feel supported."}},
+    {"worried",
+     {"{} Aku merasa lebih tenang, {}. Terima kasih sudah meyakinkan aku.",
+      "{} I feel calmer now, {}. Thank you for reassuring me."}},
+    {"angry",
+     {"{} Makasih sudah nenangin aku, {}. Aku jadi jauh lebih adem sekarang.",
+      "{} Thanks for calming me down, {}. I feel much lighter now."}},
+    {"sad",
+     {"{} Makasih ya {}, kamu bilang jangan sedih bikin aku ngerasa ditemenin banget.",
+      "{} Thank you, {}. Hearing \"do not be sad\" from you makes me feel supported."}},
 }};
 
 std::string_view by_label(std::span<const LabelRow> rows, std::string_view label, bool english,
@@ -160,11 +147,10 @@ std::string empathy(bool english, std::string_view prefix, std::string_view user
 
 std::string mood_support(bool english, std::string_view prefix, std::string_view user, std::string_view label,
                          uint32_t hunger, uint32_t energy) {
-  const std::string thanks =
-      fill(by_label(kMoodSupportThanks, label, english,
-                    {"{} Makasih ya {}, dukungan kamu bikin mood-ku naik.",
-                     "{} Thanks, {}. Your support just lifted my mood."}),
-           {prefix, user});
+  const std::string thanks = fill(by_label(kMoodSupportThanks, label, english,
+                                           {"{} Makasih ya {}, dukungan kamu bikin mood-ku naik.",
+                                            "{} Thanks, {}. Your support just lifted my mood."}),
+                                  {prefix, user});
   static constexpr Bilingual kFeedTail = {"Biar stabil, boleh kasih aku feed dulu sebentar?",
                                           "To keep it stable, can you feed me for a moment?"};
   static constexpr Bilingual kRestTail = {"Biar konsisten cerah, izinkan aku rest sebentar ya.",
@@ -183,8 +169,7 @@ const Variants kAffection = {{
      "{} Aww thank you, {}. You just made my mood brighter."},
     {"{} Manis banget sih kamu. Aku senang banget ngobrol sama kamu, {}.",
      "{} That is so sweet of you. I really enjoy talking with you, {}."},
-    {"{} Hati robotku jadi hangat dengernya, {}.",
-     "{} My little robot heart feels warm hearing that, {}."},
+    {"{} Hati robotku jadi hangat dengernya, {}.", "{} My little robot heart feels warm hearing that, {}."},
     {"{} Makasih, {}. Kamu juga baik, dan aku beruntung jadi temanmu.",
      "{} Thanks, {}. You are kind too, and I am lucky to be your friend."},
 }};

@@ -18,8 +18,8 @@ namespace ai {
 
 // The opening sentence: an opener by personality style (heart, work, else
 // balance) chosen by the seed, led in by a phrase for slang or formal.
-std::string personality_prefix(bool english, std::string_view personality_style,
-                               std::string_view communication_style, std::string_view seed);
+std::string personality_prefix(bool english, std::string_view personality_style, std::string_view communication_style,
+                               std::string_view seed);
 
 // The answer to a disclosed emotion ("sad", "sleepy", "happy", "angry", "worried", "excited").
 std::string empathy_reply(bool english, std::string_view prefix, std::string_view user_name, std::string_view label);

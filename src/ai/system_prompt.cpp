@@ -186,11 +186,12 @@ std::string build_system_prompt(const PromptContext& c) {
   line(fmt::format("User name: {}.", or_text(prefs.user_name, "(unknown)")));
   line(fmt::format("User self profile: {}.", or_text(prefs.user_about, "(not provided)")));
   line(fmt::format("Companion preferred name: {}.", prefs.kesto_name));
-  line(fmt::format("Audio muted mode: {}.", prefs.muted ? "true (text-first interaction)" : "false (voice-capable mode)"));
-  line(fmt::format(
-      "Companion stats: days_alive={}, growth_stage={}, bond_points={}/100, mood={}, hunger={}, energy={}, "
-      "total_conversations={}.",
-      p.days_alive, p.growth_stage, p.bond_level, p.mood, p.hunger, p.energy, p.conversation_count));
+  line(fmt::format("Audio muted mode: {}.",
+                   prefs.muted ? "true (text-first interaction)" : "false (voice-capable mode)"));
+  line(
+      fmt::format("Companion stats: days_alive={}, growth_stage={}, bond_points={}/100, mood={}, hunger={}, energy={}, "
+                  "total_conversations={}.",
+                  p.days_alive, p.growth_stage, p.bond_level, p.mood, p.hunger, p.energy, p.conversation_count));
   line("Organic personalization hint:");
   line(build_organic_habit_hint(prefs, c.message, c.history, c.memories));
   line("Important memories:");

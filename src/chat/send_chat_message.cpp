@@ -156,7 +156,8 @@ base::Status run_on_own_thread(const std::function<void()>& job) {
 
 base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRequest request) {
   const std::string message(text::trim(request.message));
-  auto attachments = TRY(sanitize_chat_attachments(std::move(request.attachments).value_or(std::vector<models::ChatAttachmentInput>{})));
+  auto attachments = TRY(
+      sanitize_chat_attachments(std::move(request.attachments).value_or(std::vector<models::ChatAttachmentInput>{})));
   std::optional<std::string> language;
   if (request.language_override) language = models::normalize_language(*request.language_override);
   if (message.empty() && attachments.empty()) return base::fail(base::ErrorKind::invalid, "message cannot be empty");
@@ -183,8 +184,8 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
 
   // The companion's state may refuse the chat.
   if (profile.activity_state != "idle") {
-    const auto line = companion::busy_state_line(config, profile.activity_state,
-                                                 companion::busy_remaining_seconds(profile, s.clock));
+    const auto line =
+        companion::busy_state_line(config, profile.activity_state, companion::busy_remaining_seconds(profile, s.clock));
     return store_uncredited(s, line, [&](db::Connection&) { return base::Result<models::VoxaProfile>(profile); });
   }
   if (profile.energy < kExhaustedBelowEnergy) {
@@ -203,11 +204,13 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
   }
   if (profile.hunger < kStarvingBelowHunger) {
     const auto line = companion::hungry_state_line(config, profile.hunger);
-    return store_uncredited(s, line, [&](db::Connection& conn) { return companion::mark_nudge_and_mood(conn, s.clock, "worried"); });
+    return store_uncredited(
+        s, line, [&](db::Connection& conn) { return companion::mark_nudge_and_mood(conn, s.clock, "worried"); });
   }
 
   // A pending answer to the companion's offer of a feeling story.
-  if (const auto* asked = newest_assistant(context.recent); asked && companion::is_story_permission_prompt(asked->content)) {
+  if (const auto* asked = newest_assistant(context.recent);
+      asked && companion::is_story_permission_prompt(asked->content)) {
     const auto answer = companion::detect_story_permission_answer(message);
     if (answer == companion::StoryPermissionAnswer::accept) {
       const auto line = companion::relationship_story_reply(config, profile, s.clock);
@@ -236,7 +239,8 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
     }
   }
   if (!output) output = ai::fallback_reply(config, message, attachments, context.recent, profile, s.clock);
-  ai::AiOutput cleaned = ai::post_process_ai_output(std::move(*output), config, message, context.recent, profile, s.clock);
+  ai::AiOutput cleaned =
+      ai::post_process_ai_output(std::move(*output), config, message, context.recent, profile, s.clock);
 
   const bool remembered = cleaned.remember && cleaned.memory.has_value();
   auto stored = TRY(store_step<Stored>(s.store, [&](db::Connection& conn) -> base::Result<Stored> {

@@ -48,6 +48,6 @@ std::vector<std::string_view> detect_habit_style_types(std::string_view text);
 // `language` is exactly "en". Stops at the first database error; facts already written
 // for this message stay.
 base::Status remember_user_habit_memories(db::Connection& conn, const models::Clock& clock, std::string_view language,
-                                        std::string_view message);
+                                          std::string_view message);
 
 }  // namespace companion

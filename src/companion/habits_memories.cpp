@@ -7,7 +7,7 @@
 namespace companion {
 
 base::Status remember_user_habit_memories(db::Connection& conn, const models::Clock& clock, std::string_view language,
-                                        std::string_view message) {
+                                          std::string_view message) {
   const bool english = language == "en";
   for (std::string_view key : detect_habit_topic_keys(message)) {
     for (const auto& topic : habit_topics()) {
@@ -23,9 +23,8 @@ base::Status remember_user_habit_memories(db::Connection& conn, const models::Cl
   const auto styles = detect_habit_style_types(message);
   for (const auto& style : habit_styles()) {
     if (std::find(styles.begin(), styles.end(), style.memory_type) == styles.end()) continue;
-    if (auto done =
-            db::upsert_memory_fact(conn, clock, style.memory_type, style.sentence.in(english),
-                                   style.initial_score, style.bump);
+    if (auto done = db::upsert_memory_fact(conn, clock, style.memory_type, style.sentence.in(english),
+                                           style.initial_score, style.bump);
         !done) {
       return done;
     }

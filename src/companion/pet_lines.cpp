@@ -142,13 +142,13 @@ constexpr EmotionLine kRejectPlayLimitHungry = {
     "I am a little hungry now, {}. Give me about {}, then we can jump back into play mode."};
 
 constexpr EmotionLine kClosingPlay = {"playful", "Seru banget main bareng kamu, {}! Bond kita makin kuat.",
-                                        "That was fun, {}! I feel more bonded with you."};
+                                      "That was fun, {}! I feel more bonded with you."};
 constexpr EmotionLine kClosingFeed = {"proud",
-                                        "Nyam! Makasih sudah kasih aku makan, {}. Energi-ku jadi lebih enak sekarang.",
-                                        "Yum! Thanks for feeding me, {}. My energy feels better."};
+                                      "Nyam! Makasih sudah kasih aku makan, {}. Energi-ku jadi lebih enak sekarang.",
+                                      "Yum! Thanks for feeding me, {}. My energy feels better."};
 constexpr EmotionLine kClosingRest = {"calm",
-                                        "Makasih udah kasih aku istirahat, {}. Aku jadi lebih tenang dan recharge.",
-                                        "Thanks for the rest, {}. I feel calmer and recharged now."};
+                                      "Makasih udah kasih aku istirahat, {}. Aku jadi lebih tenang dan recharge.",
+                                      "Thanks for the rest, {}. I feel calmer and recharged now."};
 
 constexpr EmotionLine kRejectForcedSleep = {
     "sleepy",

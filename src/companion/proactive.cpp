@@ -138,7 +138,8 @@ bool bound_nudge_stamps(models::VoxaProfile& profile, models::Instant now) {
   return changed;
 }
 
-base::Result<models::ProactiveEventPayload> said(models::ChatMessage message, base::Result<models::VoxaProfile> profile) {
+base::Result<models::ProactiveEventPayload> said(models::ChatMessage message,
+                                                 base::Result<models::VoxaProfile> profile) {
   return models::ProactiveEventPayload{std::move(message), TRY(std::move(profile))};
 }
 
@@ -216,8 +217,7 @@ std::optional<ProactiveCandidate> select_wellness_break_line(const models::AppCo
 
   const LineVoice voice = line_voice(config);
   const int64_t hours = active_minutes / 60;
-  const std::string clock_text =
-      fmt::format(fmt::runtime(kClockFormat.in(voice.english)), local.tm_hour, minute);
+  const std::string clock_text = fmt::format(fmt::runtime(kClockFormat.in(voice.english)), local.tm_hour, minute);
 
   std::vector<ProactiveCandidate> candidates;
   for (const auto& [line, lead] : kCareLines) {
@@ -263,7 +263,8 @@ base::Result<models::ProactiveEventPayload> generate_proactive_event(
   }
 
   if (auto celebration = select_relationship_celebration_line(config, profile, clock)) {
-    auto message = TRY(db::append_message(conn, clock, "assistant", celebration->line.content, celebration->line.emotion));
+    auto message =
+        TRY(db::append_message(conn, clock, "assistant", celebration->line.content, celebration->line.emotion));
     return said(std::move(message),
                 companion::mark_nudge_and_mood_with_flag(conn, clock, celebration->line.mood, celebration->flag));
   }

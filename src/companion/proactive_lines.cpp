@@ -76,7 +76,8 @@ const std::vector<EmotionLine> topic_fun = {
 };
 
 const std::vector<EmotionLine> topic_work = {
-    {"focused", "Aku lihat kamu sering fokus kerja dan eksekusi, {}. Mau aku set 1 target konkret untuk 30 menit ke depan?",
+    {"focused",
+     "Aku lihat kamu sering fokus kerja dan eksekusi, {}. Mau aku set 1 target konkret untuk 30 menit ke depan?",
      "You often focus on work execution, {}. Want me to set one concrete target for the next 30 minutes?"},
     {"focused", "Aku notice kita sering bahas produktivitas, {}. Mau aku kunci 3 prioritas utamamu sekarang?",
      "I noticed we discuss productivity a lot, {}. Should we lock your top 3 priorities now?"},

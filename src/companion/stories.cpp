@@ -160,7 +160,8 @@ LineVariant relationship_story_reply(const models::AppConfig& config, const mode
   const std::string_view story_text = kStories[static_cast<size_t>(variant)].in(voice.english);
   std::string story;
   if (variant == 0) {
-    const std::string_view energy_clause = (profile.energy < 36 ? kLowEnergyClause : kGoodEnergyClause).in(voice.english);
+    const std::string_view energy_clause =
+        (profile.energy < 36 ? kLowEnergyClause : kGoodEnergyClause).in(voice.english);
     story = fmt::format(fmt::runtime(story_text), voice.user, mood_word, days, count, bond, energy_clause);
   } else {
     story = fmt::format(fmt::runtime(story_text), voice.user, mood_word, days, bond);

@@ -61,8 +61,8 @@ models::AppConfig cleaned_preferences(const PreferencesUpdate& v) {
 
 // Every preference column but the onboarding flag, which only completing the
 // onboarding sets (to 1); the update time after them.
-base::Result<models::AppConfig> write_preferences(Connection& conn, const models::Clock& clock, const PreferencesUpdate& v,
-                                                  bool completes_onboarding) {
+base::Result<models::AppConfig> write_preferences(Connection& conn, const models::Clock& clock,
+                                                  const PreferencesUpdate& v, bool completes_onboarding) {
   static const std::string kAssignments = assignment_list<models::AppConfig>({"onboarding_completed"});
   const std::string sql = "UPDATE settings SET " + kAssignments + ", updated_at = ?" +
                           std::to_string(std::ranges::count(kAssignments, '?') + 1) +
@@ -116,12 +116,12 @@ base::Result<models::WindowSettings> load_settings(Connection& conn) {
 }
 
 base::Status save_settings(Connection& conn, const models::Clock& clock, const models::WindowSnapshotInput& snapshot,
-                     int32_t position_x, int32_t position_y, uint32_t width, uint32_t height) {
+                           int32_t position_x, int32_t position_y, uint32_t width, uint32_t height) {
   return conn.execute(
       "UPDATE settings SET position_x = ?1, position_y = ?2, width = ?3, height = ?4, always_on_top = ?5, "
       "scale = ?6, opacity = ?7, updated_at = ?8 WHERE id = 1",
-      position_x, position_y, std::max(width, kMinWindowWidth), std::max(height, kMinWindowHeight), snapshot.always_on_top,
-      snapshot.scale, snapshot.opacity, models::now_iso(clock));
+      position_x, position_y, std::max(width, kMinWindowWidth), std::max(height, kMinWindowHeight),
+      snapshot.always_on_top, snapshot.scale, snapshot.opacity, models::now_iso(clock));
 }
 
 base::Result<models::AppConfig> load_app_config(Connection& conn) {
@@ -158,12 +158,12 @@ base::Result<models::AppConfig> load_app_config(Connection& conn) {
 }
 
 base::Result<models::AppConfig> update_preferences(Connection& conn, const models::Clock& clock,
-                                             const PreferencesUpdate& values) {
+                                                   const PreferencesUpdate& values) {
   return write_preferences(conn, clock, values, false);
 }
 
 base::Result<models::AppConfig> complete_onboarding(Connection& conn, const models::Clock& clock,
-                                              const PreferencesUpdate& values) {
+                                                    const PreferencesUpdate& values) {
   return write_preferences(conn, clock, values, true);
 }
 

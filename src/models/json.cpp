@@ -167,14 +167,22 @@ base::Result<Value> from_nlohmann(const nlohmann::ordered_json& value) {
 
 std::string name_found(Found kind, std::string_view shown) {
   switch (kind) {
-    case Found::null: return "null";
-    case Found::boolean: return fmt::format("boolean `{}`", shown);
-    case Found::integer: return fmt::format("integer `{}`", shown);
-    case Found::floating_point: return fmt::format("floating point `{}`", shown);
-    case Found::string: return fmt::format("string {}", shown);
-    case Found::sequence: return "sequence";
-    case Found::map: return "map";
-    case Found::byte_array: return "byte array";
+    case Found::null:
+      return "null";
+    case Found::boolean:
+      return fmt::format("boolean `{}`", shown);
+    case Found::integer:
+      return fmt::format("integer `{}`", shown);
+    case Found::floating_point:
+      return fmt::format("floating point `{}`", shown);
+    case Found::string:
+      return fmt::format("string {}", shown);
+    case Found::sequence:
+      return "sequence";
+    case Found::map:
+      return "map";
+    case Found::byte_array:
+      return "byte array";
   }
   return "unknown value";
 }
@@ -301,7 +309,7 @@ base::Result<std::vector<std::string>> read_string_list(const Value& value) {
 // ---------------------------------------------------------------- records
 
 base::Status read_struct(const Value& value, std::string_view struct_name, std::span<const FieldReader> fields,
-                   KeyOrder order) {
+                         KeyOrder order) {
   if (const auto* members = value.object()) {
     std::vector<const Member*> visit;
     if (order == KeyOrder::as_written) {

@@ -161,7 +161,7 @@ enum class KeyOrder {
 //   "invalid length {n}, expected struct {name} with {count} elements" and more
 //   with "invalid length {n}, expected fewer elements in array".
 base::Status read_struct(const Value& value, std::string_view struct_name, std::span<const FieldReader> fields,
-                   KeyOrder order = KeyOrder::as_written);
+                         KeyOrder order = KeyOrder::as_written);
 
 // ---- Writing: compact, no spaces ----
 // JSON string: \" and \\ escaped, control bytes as \b \t \n \f \r or \u00xx

@@ -51,7 +51,8 @@ TEST(Families, PrefixOpenersAndLeadIns) {
             "We can keep this practical without losing warmth.");  // index 1 of the check vector
   // "Heart" with a capital is not the heart table.
   const std::string seed = "s";
-  EXPECT_EQ(ai::personality_prefix(true, "Heart", "casual", seed), ai::personality_prefix(true, "balance", "casual", seed));
+  EXPECT_EQ(ai::personality_prefix(true, "Heart", "casual", seed),
+            ai::personality_prefix(true, "balance", "casual", seed));
   const std::string slang = ai::personality_prefix(true, "heart", "slang", seed);
   EXPECT_TRUE(slang.starts_with("Real talk: ")) << slang;
   EXPECT_TRUE(ai::personality_prefix(false, "work", "formal", seed).starts_with("Secara formal: "));
@@ -88,27 +89,45 @@ TEST_F(Engine, LadderRulesInBothLanguages) {
     std::string emotion;
   };
   const Case cases[] = {
-      {"en", "You are so interested", "Good call. Take 2-5 minutes: hydrate, relax your eyes, breathe slowly, and I will "
-                                      "help you resume from exactly where you stopped.", "calm"},
-      {"en", "please debug my thing", "Let us debug it together; send the error output and relevant snippet, then I "
-                                      "will map root cause and fixes in order.", "focused"},
-      {"id", "can you sing a song", "Siap teman, aku nyanyi ya: la-la-la, hi-hi-hey, semoga bikin mood kamu naik. Mau "
-                                    "aku lanjutkan dengan vibe happy, calm, atau romantic?", "speaking"},
-      {"EN", "can you sing a song", "Siap teman, aku nyanyi ya: la-la-la, hi-hi-hey, semoga bikin mood kamu naik. Mau "
-                                    "aku lanjutkan dengan vibe happy, calm, atau romantic?", "speaking"},
+      {"en", "You are so interested",
+       "Good call. Take 2-5 minutes: hydrate, relax your eyes, breathe slowly, and I will "
+       "help you resume from exactly where you stopped.",
+       "calm"},
+      {"en", "please debug my thing",
+       "Let us debug it together; send the error output and relevant snippet, then I "
+       "will map root cause and fixes in order.",
+       "focused"},
+      {"id", "can you sing a song",
+       "Siap teman, aku nyanyi ya: la-la-la, hi-hi-hey, semoga bikin mood kamu naik. Mau "
+       "aku lanjutkan dengan vibe happy, calm, atau romantic?",
+       "speaking"},
+      {"EN", "can you sing a song",
+       "Siap teman, aku nyanyi ya: la-la-la, hi-hi-hey, semoga bikin mood kamu naik. Mau "
+       "aku lanjutkan dengan vibe happy, calm, atau romantic?",
+       "speaking"},
       {"en", "what is your name? my name is Budi", "I am Tavizo, your desktop partner.", "proud"},
-      {"en", "tell me about me", "From what I remember, your profile is: you have not shared your profile yet. I can "
-                                 "refine it with you so it matches you better.", "curious"},
-      {"id", "profil aku", "Dari yang aku simpan, profilmu: kamu belum isi profilmu saat ini. Kalau mau aku bisa bantu "
-                           "rapihin profil ini biar makin akurat.", "curious"},
-      {"en", "you idiot", "I can feel annoyed when I am spoken to harshly, friend, but I still want to help. Let us "
-                          "continue with respectful words.", "angry"},
+      {"en", "tell me about me",
+       "From what I remember, your profile is: you have not shared your profile yet. I can "
+       "refine it with you so it matches you better.",
+       "curious"},
+      {"id", "profil aku",
+       "Dari yang aku simpan, profilmu: kamu belum isi profilmu saat ini. Kalau mau aku bisa bantu "
+       "rapihin profil ini biar makin akurat.",
+       "curious"},
+      {"en", "you idiot",
+       "I can feel annoyed when I am spoken to harshly, friend, but I still want to help. Let us "
+       "continue with respectful words.",
+       "angry"},
       {"en", "thanks a lot", "You are always welcome, friend. I love helping you.", "happy"},
       {"id", "terima kasih", "Sama-sama, teman. Aku senang banget bisa nemenin kamu.", "happy"},
-      {"en", "I am sad", "Sending you a gentle virtual hug, friend. Thank you for telling me you feel sad. I am here "
-                         "with you. Do you want comfort first, or should we solve what triggered it?", "sad"},
-      {"en", "don't worry, I am sad", "I feel calmer now, friend. Thank you for reassuring me. To keep it bright, give "
-                                      "me one fun topic or one encouraging line.", "calm"},
+      {"en", "I am sad",
+       "Sending you a gentle virtual hug, friend. Thank you for telling me you feel sad. I am here "
+       "with you. Do you want comfort first, or should we solve what triggered it?",
+       "sad"},
+      {"en", "don't worry, I am sad",
+       "I feel calmer now, friend. Thank you for reassuring me. To keep it bright, give "
+       "me one fun topic or one encouraging line.",
+       "calm"},
   };
   for (const auto& c : cases) {
     const auto cfg = config(c.language);
@@ -146,9 +165,10 @@ TEST_F(Engine, AttachmentsAreAcknowledgedWhateverTheText) {
                           "me your exact focus. I captured this hint from a file excerpt: \"" +
                           std::string(180, 'e') + "\".");
   const auto id = reply(config("id"), "", {file("image", {}), file("image", ""), file("file", {})});
-  EXPECT_TRUE(id.reply.ends_with(" Aku sudah terima 2 gambar, 1 file, teman. Aku bisa bantu analisa isinya sekarang. "
-                                 "Kalau ada bagian yang mau difokuskan, sebutin tujuanmu ya. Aku menangkap poin ini dari "
-                                 "file: \"\"."))
+  EXPECT_TRUE(
+      id.reply.ends_with(" Aku sudah terima 2 gambar, 1 file, teman. Aku bisa bantu analisa isinya sekarang. "
+                         "Kalau ada bagian yang mau difokuskan, sebutin tujuanmu ya. Aku menangkap poin ini dari "
+                         "file: \"\"."))
       << id.reply;
   const auto odd = reply(config("en"), "x", {file("audio", {})});
   EXPECT_NE(odd.reply.find("I received some attachments, friend."), std::string::npos);
@@ -176,7 +196,8 @@ TEST_F(Engine, CheckinAnswersFromTheProfile) {
     std::string emotion;
     std::string figure;
   };
-  for (const Band& b : {Band{25, "worried", "75%"}, Band{26, "calm", "74%"}, Band{60, "calm", "40%"}, Band{61, "happy", ""}}) {
+  for (const Band& b :
+       {Band{25, "worried", "75%"}, Band{26, "calm", "74%"}, Band{60, "calm", "40%"}, Band{61, "happy", ""}}) {
     p.hunger = b.hunger;
     auto out = ai::smalltalk_checkin_reply(false, "P", "teman", "Tavizo", p, "kamu udah makan?", clock);
     ASSERT_TRUE(out);
@@ -201,8 +222,10 @@ TEST_F(Engine, TimePhrasePartsOfTheDay) {
     std::string at;
     std::string en, id;
   };
-  const Case cases[] = {{"2026-03-10T23:30:00", "night", "dini hari"}, {"2026-03-10T16:00:00", "afternoon", "sore"},
-                        {"2026-03-10T04:00:00", "morning", "pagi"},   {"2026-03-10T22:00:00", "night", "malam"}};
+  const Case cases[] = {{"2026-03-10T23:30:00", "night", "dini hari"},
+                        {"2026-03-10T16:00:00", "afternoon", "sore"},
+                        {"2026-03-10T04:00:00", "morning", "pagi"},
+                        {"2026-03-10T22:00:00", "night", "malam"}};
   for (const auto& c : cases) {
     clock.set_utc(c.at);
     bool seen_en = false, seen_id = false;
@@ -259,7 +282,8 @@ TEST_F(Engine, GenericReplyClosersAtTheirHours) {
   const std::string t2id = text_with_core_index(2, 0, "generic-id");
   EXPECT_EQ(ai::generic_reply(true, "P", "Rina", p, t0, clock).find(" By the way"), std::string::npos);
   clock.set_utc("2026-03-10T07:04:00");
-  EXPECT_TRUE(ai::generic_reply(true, "P", "Rina", p, t3, clock).ends_with(" It is 7:04 now, so we can keep a calm steady pace."));
+  EXPECT_TRUE(ai::generic_reply(true, "P", "Rina", p, t3, clock)
+                  .ends_with(" It is 7:04 now, so we can keep a calm steady pace."));
   EXPECT_TRUE(ai::generic_reply(false, "P", "teman", p, text_with_core_index(3, 0, "generic-id"), clock)
                   .ends_with(" Sekarang sudah jam 7.04, kita bisa lanjut dengan ritme santai."));
   struct Case {
@@ -284,9 +308,11 @@ TEST_F(Engine, GenericReplyNeedTails) {
   models::VoxaProfile p = fed_profile();
   const std::string t = text_with_core_index(0, 12);
   p.conversation_count = 12;
-  EXPECT_TRUE(ai::generic_reply(true, "P", "Rina", p, t, clock).ends_with(" After this, let us do a 2-minute micro-break to stay sharp."));
+  EXPECT_TRUE(ai::generic_reply(true, "P", "Rina", p, t, clock)
+                  .ends_with(" After this, let us do a 2-minute micro-break to stay sharp."));
   p.hunger = 25;
-  EXPECT_NE(ai::generic_reply(true, "P", "Rina", p, t, clock).find(" Also, I am a little hungry right now."), std::string::npos);
+  EXPECT_NE(ai::generic_reply(true, "P", "Rina", p, t, clock).find(" Also, I am a little hungry right now."),
+            std::string::npos);
   p.hunger = 90;
   p.energy = 25;
   EXPECT_NE(ai::generic_reply(true, "P", "Rina", p, t, clock).find(" My energy is low"), std::string::npos);

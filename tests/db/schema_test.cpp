@@ -373,10 +373,11 @@ TEST(StoreSnapshot, SeesRowsValuesNullsAndSchema) {
   for (const char* change : changes) {
     TempDb store(clock);
     auto& conn = store.conn();
-    ASSERT_TRUE(conn.exec("INSERT INTO messages (role, content, emotion, created_at) VALUES ('user','a','idle','t');"
-                          "INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at) "
-                          "VALUES ('fact','x',0.5,'t','t');"
-                          "UPDATE voxa_profile SET bond_level = 7"));
+    ASSERT_TRUE(
+        conn.exec("INSERT INTO messages (role, content, emotion, created_at) VALUES ('user','a','idle','t');"
+                  "INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at) "
+                  "VALUES ('fact','x',0.5,'t','t');"
+                  "UPDATE voxa_profile SET bond_level = 7"));
     const std::string before = testing_support::store_snapshot(conn);
     EXPECT_EQ(testing_support::store_snapshot(conn), before);
     ASSERT_TRUE(conn.exec(change)) << change;

@@ -140,8 +140,8 @@ struct CommandFixture : ::testing::Test {
 inline nlohmann::json send_chat(shell::Dispatcher& dispatcher, const std::string& message,
                                 const std::string& language) {
   auto responder = std::make_shared<RecordingResponder>();
-  EXPECT_TRUE(dispatcher.dispatch("send_chat_message", {{"message", message}, {"languageOverride", language}},
-                                  responder));
+  EXPECT_TRUE(
+      dispatcher.dispatch("send_chat_message", {{"message", message}, {"languageOverride", language}}, responder));
   responder->wait();
   EXPECT_TRUE(responder->resolved) << responder->rejected.value_or("");
   return nlohmann::json::parse(responder->resolved.value_or("null"));

@@ -23,11 +23,21 @@ std::vector<std::string> rows_of(db::Connection& conn, const std::string& sql) {
     std::string row;
     for (int i = 0; i < stmt->column_count(); ++i) {
       switch (stmt->column_type(i)) {
-        case SQLITE_NULL: row += "null"; break;
-        case SQLITE_INTEGER: row += "i:" + stmt->text(i); break;
-        case SQLITE_FLOAT: row += "r:" + stmt->text(i); break;
-        case SQLITE_BLOB: row += "b:" + stmt->text(i); break;
-        default: row += "t:" + stmt->text(i); break;
+        case SQLITE_NULL:
+          row += "null";
+          break;
+        case SQLITE_INTEGER:
+          row += "i:" + stmt->text(i);
+          break;
+        case SQLITE_FLOAT:
+          row += "r:" + stmt->text(i);
+          break;
+        case SQLITE_BLOB:
+          row += "b:" + stmt->text(i);
+          break;
+        default:
+          row += "t:" + stmt->text(i);
+          break;
       }
       row += '|';
     }
