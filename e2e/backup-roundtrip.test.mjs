@@ -109,4 +109,4 @@ appTest("a backup saved through the save dialog, a reset, and the file loaded at
     );
     equal(loaded, "Backup loaded successfully. Progress and memory have been restored.", "the load notice");
     equal(kept(await stored(session)), before, "the store after loading it again");
-  }, { dbus: true }));
+  }));

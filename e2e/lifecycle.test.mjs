@@ -25,7 +25,7 @@ appTest("a data directory that cannot be created ends start-up with 101 and the 
   const user = newUser("no-data-dir");
   const blocker = path.join(user.data, "not-a-directory");
   writeFileSync(blocker, "x");
-  const app = start(binary, [], { env: appEnv(user, { XDG_DATA_HOME: path.join(blocker, "data") }) });
+  const app = start("dbus-run-session", ["--", binary], { env: appEnv(user, { XDG_DATA_HOME: path.join(blocker, "data") }) });
   const result = await Promise.race([app.exited, sleep(20000).then(() => ({ code: "timeout" }))]);
   await stopAndWait(app);
   equal(result.code, 101, `exit code (output: ${app.output.trim()})`);
@@ -42,7 +42,7 @@ appTest("closing the window ends the process with exit code 0", async () => {
     const cc = spawnSync("cc", ["-O2", "-o", closer, path.join(e2eDir, "x11_close.c"), "-lX11"], { encoding: "utf8" });
     if (cc.status !== 0) throw new Error(`cannot build x11_close: ${cc.stderr}`);
   }
-  const app = start(binary, [], { env: appEnv(user) });
+  const app = start("dbus-run-session", ["--", binary], { env: appEnv(user) });
   try {
     const id = await waitFor("the window", () => appWindow(), 20000);
     await sleep(500);

@@ -8,11 +8,12 @@ import { freePort, start, stopAndWait, waitFor } from "./processes.mjs";
 export const kElementKey = "element-6066-11e4-a52e-4f735466cecf";
 
 export class Session {
-  // options.dbus: run the driver and the app inside a session bus of their own (dbus-run-session).
+  // The driver and the app run inside a session bus of their own (dbus-run-session), so no bus daemon
+  // outlives the test and no test reaches the user's bus; options.dbus = false leaves it out.
   static async open(user, options = {}) {
     const port = await freePort();
     const command = ["WebKitWebDriver", `--port=${port}`];
-    if (options.dbus) command.unshift("dbus-run-session", "--");
+    if (options.dbus !== false) command.unshift("dbus-run-session", "--");
     const driver = start(command[0], command.slice(1), { env: appEnv(user) });
     const base = `http://127.0.0.1:${port}`;
     await waitFor("WebKitWebDriver", async () => (await fetch(`${base}/status`)).ok, 10000);
