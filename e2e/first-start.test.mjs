@@ -31,6 +31,6 @@ appTest("the data folder and the webview's own folders are private to the user, 
   await withSession(user, async (session) => {
     await waitFor("the page's name", () => session.script(`return !!document.querySelector('[data-testid="companion-name"]')`));
   });
-  for (const dir of [data, path.join(data, "webview"), path.join(user.home, ".cache", "com.tavizo.desktop", "webview")])
+  for (const dir of [data, path.join(data, "webview"), path.join(user.cache, "com.tavizo.desktop", "webview")])
     equal((statSync(dir).mode & 0o777).toString(8), "700", dir);
 });

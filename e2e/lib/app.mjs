@@ -12,16 +12,29 @@ export const e2eDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)),
 // `make test-e2e` names the build's binary in TAVIZO_BINARY.
 export const binary = path.resolve(process.env.TAVIZO_BINARY ?? path.join(e2eDir, "..", "build", "tavizo"));
 
-// A fresh user: data, configuration and home of its own.
+// A fresh user: data, configuration, cache and home of its own (the web
+// engine's cache never lands in the real user's, and every start is a first one).
 export function newUser(name) {
   const root = path.join(scratch, name);
-  const user = { data: path.join(root, "data"), config: path.join(root, "config"), home: path.join(root, "home") };
+  const user = {
+    data: path.join(root, "data"),
+    config: path.join(root, "config"),
+    cache: path.join(root, "cache"),
+    home: path.join(root, "home"),
+  };
   for (const dir of Object.values(user)) mkdirSync(dir, { recursive: true });
   return user;
 }
 
 export function appEnv(user, extra = {}) {
-  const env = { ...process.env, DISPLAY: currentDisplay(), XDG_DATA_HOME: user.data, XDG_CONFIG_HOME: user.config, HOME: user.home };
+  const env = {
+    ...process.env,
+    DISPLAY: currentDisplay(),
+    XDG_DATA_HOME: user.data,
+    XDG_CONFIG_HOME: user.config,
+    XDG_CACHE_HOME: user.cache ?? path.join(user.home, ".cache"),
+    HOME: user.home,
+  };
   for (const key of ["WAYLAND_DISPLAY", "OPENAI_API_KEY", "GOOGLE_TTS_API_KEY", "KESTO_OPENAI_API_KEY", "VOXA_OPENAI_API_KEY"])
     delete env[key];
   env.NO_AT_BRIDGE = "1";
