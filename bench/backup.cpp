@@ -17,7 +17,7 @@ struct Store : bench_support::Store {
   Store() : bench_support::Store(kMessages, kMemories) {}
 
   db::BackupProfileSource refresh() {
-    return [this](db::Connection& c) { return db::refresh_profile(c, clock); };
+    return [this](db::Connection& c) { return companion::refresh_profile(c, clock); };
   }
 };
 

@@ -69,6 +69,13 @@ base::Result<Statement> Connection::prepare(std::string_view sql) {
   return Statement(stmt, handle_);
 }
 
+base::Status use_durable_journal(Connection& conn) {
+  // journal_mode answers with the mode it reached; a file system without
+  // shared memory stays on the rollback journal, which is just as durable.
+  TRY(conn.exec("PRAGMA journal_mode=WAL"));
+  return conn.exec("PRAGMA synchronous=FULL; PRAGMA journal_size_limit=4194304");
+}
+
 void rollback_if_open(Connection& conn) {
   if (conn && !conn.autocommit()) {
     (void)conn.exec("ROLLBACK");

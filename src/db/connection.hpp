@@ -123,6 +123,16 @@ base::Status Connection::execute(std::string_view sql, const Args&... args) {
   return stmt.run();
 }
 
+// The store's journal: SQLite's write-ahead log, synced at every commit
+// (synchronous=FULL). A commit then costs one sync, and a transaction that
+// returned from COMMIT is in the synced log, so neither a crash of the program
+// nor one of the machine loses it. A log that grew with a large transaction
+// is cut back once it has been copied into the database. Closing the last
+// connection copies the log into the database file and removes it.
+// Where the file system cannot share memory for the log, SQLite keeps its
+// rollback journal, still synced in full.
+base::Status use_durable_journal(Connection& conn);
+
 // Rolls back when the connection is inside a transaction; used on every error path
 // after a BEGIN so that no transaction is ever left open.
 void rollback_if_open(Connection& conn);

@@ -52,7 +52,14 @@ AppCore::AppCore(const AppContext& ctx, RunOptions opts)
   updater = std::make_shared<update::Service>(std::move(settings));
 }
 
-AppCore::~AppCore() = default;
+AppCore::~AppCore() {
+  stop_commands();
+}
+
+void AppCore::stop_commands() {
+  main_calls.close();
+  command_thread.reset();
+}
 
 bool AppCore::registered(std::string_view module) const {
   return std::find(options.plugins.begin(), options.plugins.end(), module) != options.plugins.end();
@@ -130,7 +137,13 @@ void DesktopApp::set_dispatcher(std::shared_ptr<shell::Dispatcher> dispatcher) {
 }
 
 shell::Window* DesktopApp::main_window() {
-  return core_->live_window();
+  if (core_->main_calls.on_main_thread()) return core_->live_window();
+  // The command thread: the same window, each call made on the main thread.
+  return core_->command_window.live() ? &core_->command_window : nullptr;
+}
+
+void DesktopApp::stop_commands() {
+  core_->stop_commands();
 }
 
 void DesktopApp::emit(std::string_view event, const json& payload) {

@@ -28,7 +28,8 @@ struct RunOptions {
 
 // The application handle on GTK + WebKit: the window `main` with its webview,
 // the asset server, the bridge and its permission gate, events and shortcuts.
-// Lives on the main thread; `emit` may be called from any thread. The parts
+// Lives on the main thread; `emit` may be called from any thread, and
+// `main_window` from the thread of the synchronous commands too. The parts
 // live in their own files: webview.cpp (set-up and signals), router.cpp
 // (requests to commands and plugins), plugins/ (one file a module).
 class DesktopApp final : public shell::App {
@@ -43,6 +44,10 @@ class DesktopApp final : public shell::App {
   void create_main_window();
   void show_main_window();
   void set_dispatcher(std::shared_ptr<shell::Dispatcher> dispatcher);
+
+  // After the event loop: lets the synchronous commands still queued finish
+  // (their window calls fail), so nothing uses the store behind the caller.
+  void stop_commands();
 
   // Exit code once the event loop ends (0 unless the page asked for another).
   int exit_code() const;

@@ -15,6 +15,7 @@
 
 #include "desktop/app.hpp"
 #include "desktop/bridge.hpp"
+#include "desktop/command_thread.hpp"
 #include "desktop/permissions.hpp"
 #include "desktop/plugins/autostart.hpp"
 #include "desktop/shortcut.hpp"
@@ -47,6 +48,12 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   std::shared_ptr<update::Service> updater;
 
   std::unique_ptr<HostWindow> window;
+  // Other threads' calls into the main loop; the window `main` as the command
+  // thread reaches it through them.
+  MainThreadCalls main_calls;
+  MainThreadWindow command_window{main_calls, [this] { return live_window(); }};
+  // The thread of the synchronous commands: one, so they run in arrival order.
+  std::unique_ptr<shell::WorkerPool> command_thread = std::make_unique<shell::WorkerPool>(1);
   WebKitWebView* webview = nullptr;
   WebKitWebContext* web_context = nullptr;
   std::shared_ptr<shell::Dispatcher> dispatcher;
@@ -56,6 +63,9 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   int page_restarts = 0;
 
   bool registered(std::string_view module) const;
+  // Once the main loop has ended: waiting window calls fail, and the commands
+  // already queued finish (their answers go nowhere). Main thread.
+  void stop_commands();
   // The window `main` while its native window exists, else nullptr.
   HostWindow* live_window() const { return window && window->gtk() ? window.get() : nullptr; }
 

@@ -22,6 +22,18 @@ void route_plugin(AppCore& core, const PluginCommand& command, const BridgeReque
   plugin->handle(core, PluginCall{request.cmd, command.module, command.operation, request.args, responder});
 }
 
+void run_app_command(shell::Dispatcher& dispatcher, const BridgeRequest& request,
+                     const std::shared_ptr<shell::Responder>& responder) {
+  try {
+    if (!dispatcher.dispatch(request.cmd, request.args, responder))
+      responder->reject("Command " + request.cmd + " not found");
+  } catch (const std::exception& error) {
+    responder->reject(request.cmd + " failed: " + error.what());
+  } catch (...) {
+    responder->reject(request.cmd + " failed");
+  }
+}
+
 }  // namespace
 
 void handle_request(AppCore& core, BridgeRequest request) {
@@ -36,16 +48,17 @@ void handle_request(AppCore& core, BridgeRequest request) {
   }
   // An exception must not unwind into GTK's C frames (that ends the
   // process); the call fails with its text instead.
+  const std::string cmd = request.cmd;
   try {
-    route_request(core, request, responder);
+    route_request(core, std::move(request), responder);
   } catch (const std::exception& error) {
-    responder->reject(request.cmd + " failed: " + error.what());
+    responder->reject(cmd + " failed: " + error.what());
   } catch (...) {
-    responder->reject(request.cmd + " failed");
+    responder->reject(cmd + " failed");
   }
 }
 
-void route_request(AppCore& core, const BridgeRequest& request, const std::shared_ptr<shell::Responder>& responder) {
+void route_request(AppCore& core, BridgeRequest request, const std::shared_ptr<shell::Responder>& responder) {
   const auto decision =
       check_command(core.context.permissions, request.cmd, core.context.window.label, true);
   switch (decision.verdict) {
@@ -53,6 +66,14 @@ void route_request(AppCore& core, const BridgeRequest& request, const std::share
       responder->reject(decision.message);
       return;
     case GateVerdict::app_command:
+      if (core.dispatcher && core.command_thread && core.dispatcher->runs_inline(request.cmd)) {
+        // A store command: off the main loop, after the ones that came before it.
+        // The request moves along whole: an import's text is not copied.
+        core.command_thread->post([dispatcher = core.dispatcher, request = std::move(request), responder] {
+          run_app_command(*dispatcher, request, responder);
+        });
+        return;
+      }
       if (!core.dispatcher || !core.dispatcher->dispatch(request.cmd, request.args, responder))
         responder->reject("Command " + request.cmd + " not found");
       return;

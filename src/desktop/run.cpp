@@ -29,6 +29,7 @@ constexpr int kStartupFailure = 101;
 
 struct Start {
   DesktopApp* app = nullptr;
+  std::shared_ptr<shell::AppState> state;
   int exit_code = 0;
 };
 
@@ -45,6 +46,7 @@ gboolean start_app(gpointer data) {
     gtk_main_quit();
     return G_SOURCE_REMOVE;
   }
+  start->state = *state;
   start->app->set_dispatcher(std::make_shared<shell::Dispatcher>(*start->app, *state));
   start->app->show_main_window();
   return G_SOURCE_REMOVE;
@@ -117,6 +119,12 @@ int run(int argc, char** argv) {
   Start start{app};
   g_idle_add_full(G_PRIORITY_HIGH, start_app, &start, nullptr);
   gtk_main();
+  // The commands that arrived before the end finish; then the store closes,
+  // which folds its write-ahead log back into the database file, so the file
+  // is whole on its own once the program has ended. A task still on the
+  // network finds the store closed.
+  app->stop_commands();
+  if (start.state) start.state->db.close();
   return start.exit_code != 0 ? start.exit_code : app->exit_code();
 }
 

@@ -26,13 +26,22 @@ class DbLock {
   auto with(F&& op) -> decltype(op(std::declval<db::Connection&>())) {
     using R = decltype(op(std::declval<db::Connection&>()));
     std::lock_guard guard(mutex_);
-    if (broken_) return R(std::unexpect, kLockFailed);
+    if (broken_ || closed_) return R(std::unexpect, kLockFailed);
     try {
       return op(conn_);
     } catch (...) {
       broken_ = true;
       return R(std::unexpect, kUnexpectedFailure);
     }
+  }
+
+  // Closes the connection for good once the current holder is done (at the
+  // end of the program): SQLite checkpoints its write-ahead log into the
+  // database file and removes it. Later holders get kLockFailed.
+  void close() {
+    std::lock_guard guard(mutex_);
+    closed_ = true;
+    conn_ = db::Connection();
   }
 
   bool broken() const {
@@ -47,6 +56,7 @@ class DbLock {
  private:
   mutable std::mutex mutex_;
   bool broken_ = false;
+  bool closed_ = false;
   db::Connection conn_;
 };
 

@@ -42,6 +42,13 @@ Dispatcher::~Dispatcher() {
   pool_.reset();
 }
 
+bool Dispatcher::runs_inline(std::string_view command) const {
+  for (const auto& row : table_) {
+    if (row.name == command) return row.mode == CommandMode::inline_call;
+  }
+  return false;
+}
+
 bool Dispatcher::dispatch(const std::string& command, const nlohmann::json& args,
                           std::shared_ptr<Responder> responder) {
   const CommandSpec* spec = nullptr;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +36,10 @@ class Dispatcher {
   ~Dispatcher();  // lets queued tasks finish, then joins the pool
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
+
+  // Whether `command` is a row that runs on the calling thread (a synchronous
+  // command); false for task rows and names not in the table.
+  bool runs_inline(std::string_view command) const;
 
   // false when `command` is not in the table: the caller rejects with "Command {} not found".
   bool dispatch(const std::string& command, const nlohmann::json& args, std::shared_ptr<Responder> responder);

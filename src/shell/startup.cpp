@@ -45,6 +45,7 @@ base::Result<std::shared_ptr<AppState>> setup(App& app, const SetupOptions& opti
   const auto path = choose_database_file(dir, options.copy_database);
   TRY(make_store_private(path));
   auto conn = TRY(db::Connection::open(path));
+  TRY(db::use_durable_journal(conn));
 
   const models::Clock& clock = *options.clock;
   TRY(db::init_schema(conn, clock));
