@@ -1,82 +1,108 @@
-// Export and import of the backup text over a store with 100,000 chat messages.
+// Export and import of the backup text through the command table, over a store
+// with 100,000 chat messages set up as the app's own, beside a `sqlite3 .dump`
+// of the same file measured in the same run.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <memory>
 #include <string>
 
+#include "bench_report.hpp"
 #include "bench_store.hpp"
-#include "companion/refresh.hpp"
-#include "db/backup.hpp"
+#include "shell/app_state.hpp"
+#include "shell/commands.hpp"
+
+extern char** environ;
 
 namespace {
 
 constexpr int kMessages = 100'000;
 constexpr int kMemories = 2'000;
 
-struct Store : bench_support::Store {
-  Store() : bench_support::Store(kMessages, kMemories) {}
-
-  db::BackupProfileSource refresh() {
-    return [this](db::Connection& c) { return companion::refresh_profile(c, clock); };
-  }
+class NoWindowApp final : public shell::App {
+ public:
+  shell::Window* main_window() override { return nullptr; }
+  void emit(std::string_view, const nlohmann::json&) override {}
+  base::Status register_global_shortcut(std::string_view, shell::ShortcutHandler) override { return {}; }
 };
 
-Store& store() {
-  static Store s;
-  return s;
+struct Fixture {
+  bench_support::Store store{kMessages, kMemories};
+  NoWindowApp app;
+  std::unique_ptr<shell::AppState> state;
+  std::string exported;  // the command's answer: the text as a JSON string
+
+  Fixture() { state = std::make_unique<shell::AppState>(std::move(store.conn), ai::AiConfig{}, store.clock); }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
 }
 
-void BM_ExportBackup(benchmark::State& state) {
-  auto& s = store();
-  size_t bytes = 0;
-  for (auto _ : state) {
-    auto text = db::export_local_backup(s.conn, s.clock, s.refresh());
-    if (!text) {
-      state.SkipWithError(text.error().text.c_str());
-      return;
-    }
-    bytes = text->size();
-    benchmark::DoNotOptimize(text);
-  }
-  state.counters["text_bytes"] = static_cast<double>(bytes);
+base::Result<std::string> run(const char* name, const nlohmann::json& args) {
+  auto& f = fixture();
+  const shell::CommandSpec* spec = shell::find_command(name);
+  if (!spec) return std::unexpected("command not in the table");
+  shell::CommandContext ctx{f.app, *f.state};
+  return spec->run(ctx, shell::ArgReader(name, args));
 }
-BENCHMARK(BM_ExportBackup)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeBackup(benchmark::State& state) {
-  auto& s = store();
-  const auto text = db::export_local_backup(s.conn, s.clock, s.refresh());
-  if (!text) {
-    state.SkipWithError(text.error().text.c_str());
-    return;
+void BM_ExportCommand(benchmark::State& bench) {
+  auto& f = fixture();
+  for (auto _ : bench) {
+    auto out = run("export_local_backup", nlohmann::json::object());
+    if (!out) return bench.SkipWithError(out.error().text.c_str());
+    f.exported = std::move(*out);
   }
-  for (auto _ : state) {
-    auto blob = db::prepare_backup_import(*text);
-    if (!blob) {
-      state.SkipWithError(blob.error().text.c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(blob);
-  }
+  bench.counters["text_MiB"] = static_cast<double>(f.exported.size()) / (1 << 20);
 }
-BENCHMARK(BM_DecodeBackup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_ImportBackup(benchmark::State& state) {
-  auto& s = store();
-  const auto text = db::export_local_backup(s.conn, s.clock, s.refresh());
-  if (!text) {
-    state.SkipWithError(text.error().text.c_str());
-    return;
+void BM_ImportCommand(benchmark::State& bench) {
+  auto& f = fixture();
+  if (f.exported.empty()) {
+    auto out = run("export_local_backup", nlohmann::json::object());
+    if (!out) return bench.SkipWithError(out.error().text.c_str());
+    f.exported = std::move(*out);
   }
-  for (auto _ : state) {
-    auto imported = db::import_local_backup(s.conn, s.clock, *text);
-    if (!imported) {
-      state.SkipWithError(imported.error().text.c_str());
-      return;
-    }
+  const nlohmann::json args = {{"rawBackup", nlohmann::json::parse(f.exported).get<std::string>()}};
+  for (auto _ : bench) {
+    auto out = run("import_local_backup", args);
+    if (!out) return bench.SkipWithError(out.error().text.c_str());
+    benchmark::DoNotOptimize(out);
   }
 }
-BENCHMARK(BM_ImportBackup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The reference: the sqlite3 shell writing the whole store as SQL text.
+void BM_SqliteDump(benchmark::State& bench) {
+  auto& f = fixture();
+  const std::string file = f.store.file().string();
+  for (auto _ : bench) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {"sqlite3", file.c_str(), ".dump", nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "sqlite3", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return bench.SkipWithError("sqlite3 cannot be started");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return bench.SkipWithError("sqlite3 .dump failed");
+  }
+}
+BENCHMARK(BM_SqliteDump)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench_support::run_and_compare(argc, argv,
+                                        {{"BM_ExportCommand/iterations:5", "BM_SqliteDump/iterations:5", 3.0},
+                                         {"BM_ImportCommand/iterations:5", "BM_SqliteDump/iterations:5", 4.0}});
+}

@@ -1,7 +1,8 @@
 #pragma once
 
-// A large store for the benchmarks: a database file in a temporary folder with
-// the schema applied and many chat messages and memory facts.
+// A large store for the benchmarks: a database file in a temporary folder,
+// set up as the app sets up its store, with the schema applied and many chat
+// messages and memory facts.
 
 #include <chrono>
 #include <cstdlib>
@@ -26,11 +27,15 @@ struct Store {
   db::Connection conn;
   FixedClock clock;
 
+  std::filesystem::path file() const { return dir / "kesto.sqlite3"; }
+
   Store(int messages, int memories) {
     dir = std::filesystem::temp_directory_path() /
           ("tavizo-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(dir);
     conn = db::Connection::open(dir / "kesto.sqlite3").value();
+    // As the app opens its store: the write-ahead log, synced at every commit.
+    if (!db::use_durable_journal(conn)) std::abort();
     if (!db::init_schema(conn, clock)) std::abort();
     if (!fill(messages, memories)) std::abort();
   }

@@ -1,11 +1,14 @@
 // Latency of the commands the page calls on its timers, through the real command
-// table, over a store with 100,000 chat messages and 10,000 memory facts.
+// table, over a store with 100,000 chat messages and 10,000 memory facts set up
+// as the app's own, beside a bare SQLite read-modify-write of the profile row
+// on the same connection (same file, same settings) measured in the same run.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 
+#include "bench_report.hpp"
 #include "bench_store.hpp"
 #include "shell/app_state.hpp"
 #include "shell/commands.hpp"
@@ -69,6 +72,30 @@ void BM_GenerateProactiveEvent(benchmark::State& bench) {
 }
 BENCHMARK(BM_GenerateProactiveEvent)->Unit(benchmark::kMillisecond);
 
+// The reference: one transaction that reads the profile row and writes it back.
+void BM_BareReadModifyWrite(benchmark::State& bench) {
+  auto& f = fixture();
+  for (auto _ : bench) {
+    f.store.clock.at += std::chrono::seconds(1);
+    auto done = shell::with_db(*f.state, [&](db::Connection& c) {
+      return db::in_transaction(c, [&](db::Connection& conn) -> base::Status {
+        auto read = TRY(conn.prepare("SELECT hunger, energy, last_seen_at FROM voxa_profile WHERE id = 1"));
+        if (!TRY(read.step())) return std::unexpected("no profile row");
+        const int64_t hunger = read.int64(0);
+        return conn.execute("UPDATE voxa_profile SET hunger = ?1, last_seen_at = ?2 WHERE id = 1", (hunger + 1) % 100,
+                            models::format_iso(f.store.clock.at));
+      });
+    });
+    if (!done) return bench.SkipWithError(done.error().text.c_str());
+  }
+}
+BENCHMARK(BM_BareReadModifyWrite)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench_support::run_and_compare(argc, argv,
+                                        {{"BM_BootstrapVoxa", "BM_BareReadModifyWrite", 1.5},
+                                         {"BM_PerformPetAction", "BM_BareReadModifyWrite", 1.5},
+                                         {"BM_GenerateProactiveEvent", "BM_BareReadModifyWrite", 1.5}});
+}

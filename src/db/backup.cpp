@@ -107,6 +107,52 @@ void make_writable(BackupBlob& blob) {
 // only up to 2^53. 2^52 leaves more ids after it than any history can use.
 constexpr int64_t kMaxRestoredMessageId = int64_t{1} << 52;
 
+size_t base64_size(size_t bytes) {
+  return (bytes + 2) / 3 * 4;
+}
+
+// About the size of the blob's JSON, so the writer seldom grows its buffer
+// (every growth copies all that was written so far).
+size_t estimated_json_size(const BackupBlob& blob) {
+  size_t n = 4096 + blob.profile.milestone_data.size() * 32;
+  for (const auto& m : blob.messages)
+    n += 72 + m.role.size() + m.content.size() + m.emotion.size() + m.created_at.size();
+  for (const auto& m : blob.memories)
+    n += 96 + m.memory_type.size() + m.content.size() + m.created_at.size() + m.updated_at.size();
+  return n;
+}
+
+// A text JSON writes as it is, between quotes: printable ASCII without a quote
+// or a backslash. Most of a chat history is.
+bool plain_json_text(std::string_view s) {
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+// models::write_json of a message, with the common texts copied whole instead
+// of character by character.
+void write_message(std::string& out, const models::ChatMessage& m) {
+  if (!plain_json_text(m.role) || !plain_json_text(m.content) || !plain_json_text(m.emotion) ||
+      !plain_json_text(m.created_at)) {
+    models::write_json(out, m);
+    return;
+  }
+  out += "{\"id\":";
+  json::write_i64(out, m.id);
+  out += ",\"role\":\"";
+  out += m.role;
+  out += "\",\"content\":\"";
+  out += m.content;
+  out += "\",\"emotion\":\"";
+  out += m.emotion;
+  out += "\",\"created_at\":\"";
+  out += m.created_at;
+  out += "\"}";
+}
+
 constexpr std::string_view kExportTooLarge = "backup is too large: the local data exceeds the 20 MiB backup limit";
 
 // ------------------------------------------------------------------ import
@@ -299,7 +345,7 @@ void write_json(std::string& out, const BackupBlob& blob) {
   messages += '[';
   for (size_t i = 0; i < blob.messages.size(); ++i) {
     if (i) messages += ',';
-    models::write_json(messages, blob.messages[i]);
+    write_message(messages, blob.messages[i]);
   }
   messages += ']';
   auto& memories = w.key("memories");
@@ -385,8 +431,10 @@ base::Result<BackupBlob> collect_backup_blob(Connection& conn, const models::Clo
   return blob;
 }
 
-base::Result<std::string> encode_backup_text(const BackupBlob& source, const models::Clock& clock) {
+base::Result<std::string> encode_backup_text(const BackupBlob& source, const models::Clock& clock,
+                                             BackupTextForm form) {
   std::string plain;
+  plain.reserve(estimated_json_size(source));
   if (all_finite(source)) {
     write_json(plain, source);
   } else {
@@ -399,20 +447,35 @@ base::Result<std::string> encode_backup_text(const BackupBlob& source, const mod
   if (plain.size() > kMaxBackupPayloadBytes) return std::unexpected(std::string(kExportTooLarge));
 
   const std::string nonce = derive_backup_nonce(take_backup_nonce_counter(), backup_nonce_time(clock.now()));
-  BackupEnvelope envelope;
-  envelope.nonce_b64 = text::base64_encode(nonce);
-  envelope.checksum_hex = sha256_hex(plain);
-  envelope.cipher_b64 = text::base64_encode(xor_with_backup_keystream(plain, nonce));
-  plain.clear();
-  plain.shrink_to_fit();
+  const std::string checksum = sha256_hex(plain);
+  xor_backup_keystream_in_place(plain, nonce);
 
-  std::string envelope_json;
-  write_json(envelope_json, envelope);
-  if (envelope_json.size() > kMaxBackupPayloadBytes) return std::unexpected(std::string(kExportTooLarge));
+  // The envelope exactly as write_json(BackupEnvelope) has it: its values are
+  // the format tag, Base64 and hex digits, with nothing to escape. Written in
+  // one buffer, so the large cipher text is never copied.
+  std::string envelope;
+  envelope.reserve(160 + base64_size(plain.size()));
+  envelope += "{\"format\":\"";
+  envelope += kBackupFormat;
+  envelope += "\",\"nonce_b64\":\"";
+  append_base64(envelope, nonce);
+  envelope += "\",\"checksum_hex\":\"";
+  envelope += checksum;
+  envelope += "\",\"cipher_b64\":\"";
+  append_base64(envelope, plain);
+  envelope += "\"}";
+  std::string().swap(plain);
+  if (envelope.size() > kMaxBackupPayloadBytes) return std::unexpected(std::string(kExportTooLarge));
 
-  std::string out(kBackupPrefix);
-  out += text::base64_encode(envelope_json);
-  if (out.size() > kMaxBackupTextBytes) return std::unexpected(std::string(kExportTooLarge));
+  const size_t text_size = kBackupPrefix.size() + base64_size(envelope.size());
+  if (text_size > kMaxBackupTextBytes) return std::unexpected(std::string(kExportTooLarge));
+  const bool quoted = form == BackupTextForm::json_string;
+  std::string out;
+  out.reserve(text_size + 2);
+  if (quoted) out += '"';
+  out += kBackupPrefix;
+  append_base64(out, envelope);
+  if (quoted) out += '"';
   return out;
 }
 
@@ -451,8 +514,10 @@ base::Result<BackupBlob> decode_backup_blob(std::string_view raw) {
   if (!cipher) return fail("backup payload is invalid");
   if (cipher->size() > kMaxBackupPayloadBytes) return fail("backup payload is too large");
 
-  const std::string plain = xor_with_backup_keystream(*cipher, *nonce);
+  // Descrambled where it lies: the cipher text's buffer becomes the plain content.
+  std::string plain = std::move(*cipher);
   cipher.reset();
+  xor_backup_keystream_in_place(plain, *nonce);
   if (!checksum_matches(sha256_hex(plain), trim_text(envelope->checksum_hex))) {
     return fail("backup checksum mismatch");
   }

@@ -86,7 +86,11 @@ base::Result<BackupBlob> collect_backup_blob(Connection& conn, const models::Clo
 // The backup text of a blob (no lock needed). Takes the next export counter
 // value for the nonce. Refuses a blob whose backup would exceed the import's
 // byte bounds, so that every text it returns can be imported again.
-base::Result<std::string> encode_backup_text(const BackupBlob& blob, const models::Clock& clock);
+// `json_string` gives the text as a JSON string (in quotes), the form a command
+// answers with; it needs no escaping, the text being an ASCII prefix and Base64.
+enum class BackupTextForm { text, json_string };
+base::Result<std::string> encode_backup_text(const BackupBlob& blob, const models::Clock& clock,
+                                             BackupTextForm form = BackupTextForm::text);
 
 // collect_backup_blob + encode_backup_text on one connection.
 base::Result<std::string> export_local_backup(Connection& conn, const models::Clock& clock,

@@ -1,6 +1,7 @@
 #include "db/backup_codec.hpp"
 
 #include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <array>
 #include <atomic>
@@ -75,27 +76,62 @@ std::string sha256_hex(std::string_view bytes) {
 
 std::string xor_with_backup_keystream(std::string_view data, std::string_view nonce) {
   std::string out(data);
-  if (data.empty()) return out;
+  xor_backup_keystream_in_place(out, nonce);
+  return out;
+}
+
+// The keystream takes one digest per 32 bytes: hundreds of thousands for a
+// large history. OpenSSL's plain SHA-256 context is a value that can be copied
+// for free, where every EVP digest goes through a provider lookup and a
+// context copy on the heap.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+void xor_backup_keystream_in_place(std::string& data, std::string_view nonce) {
+  if (data.empty()) return;
   // Every block digest starts with the same label and nonce: absorb them once
   // and continue a copy of that state with the block index.
-  auto prefix = new_ctx();
-  check(EVP_DigestInit_ex2(prefix.get(), sha256_md(), nullptr) == 1);
-  check(EVP_DigestUpdate(prefix.get(), kBackupLabel.data(), kBackupLabel.size()) == 1);
-  check(EVP_DigestUpdate(prefix.get(), nonce.data(), nonce.size()) == 1);
-  auto ctx = new_ctx();
+  SHA256_CTX prefix;
+  check(SHA256_Init(&prefix) == 1);
+  check(SHA256_Update(&prefix, kBackupLabel.data(), kBackupLabel.size()) == 1);
+  check(SHA256_Update(&prefix, nonce.data(), nonce.size()) == 1);
   unsigned char block[32];
   unsigned char index[8];
+  auto* bytes = reinterpret_cast<unsigned char*>(data.data());
+  const size_t size = data.size();
   uint64_t i = 0;
-  for (size_t pos = 0; pos < out.size(); pos += 32, ++i) {
+  for (size_t pos = 0; pos < size; pos += 32, ++i) {
     put_le64(index, i);
-    unsigned int len = 0;
-    check(EVP_MD_CTX_copy_ex(ctx.get(), prefix.get()) == 1);
-    check(EVP_DigestUpdate(ctx.get(), index, sizeof index) == 1);
-    check(EVP_DigestFinal_ex(ctx.get(), block, &len) == 1 && len == 32);
-    const size_t n = std::min<size_t>(32, out.size() - pos);
-    for (size_t k = 0; k < n; ++k) out[pos + k] = static_cast<char>(out[pos + k] ^ block[k]);
+    SHA256_CTX ctx = prefix;
+    check(SHA256_Update(&ctx, index, sizeof index) == 1);
+    check(SHA256_Final(block, &ctx) == 1);
+    const size_t n = std::min<size_t>(32, size - pos);
+    for (size_t k = 0; k < n; ++k) bytes[pos + k] ^= block[k];
   }
-  return out;
+}
+#pragma GCC diagnostic pop
+
+void append_base64(std::string& out, std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const size_t start = out.size();
+  out.resize(start + (bytes.size() + 2) / 3 * 4);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  char* o = out.data() + start;
+  size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3, o += 4) {
+    const uint32_t v = (uint32_t{p[i]} << 16) | (uint32_t{p[i + 1]} << 8) | p[i + 2];
+    o[0] = kAlphabet[(v >> 18) & 63];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    o[2] = kAlphabet[(v >> 6) & 63];
+    o[3] = kAlphabet[v & 63];
+  }
+  const size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    const uint32_t v = (uint32_t{p[i]} << 16) | (rest == 2 ? uint32_t{p[i + 1]} << 8 : 0u);
+    o[0] = kAlphabet[(v >> 18) & 63];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    o[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+    o[3] = '=';
+  }
 }
 
 uint64_t take_backup_nonce_counter() {

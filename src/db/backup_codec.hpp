@@ -24,6 +24,12 @@ std::string sha256_hex(std::string_view bytes);
 // XORs the data with SHA-256(label || nonce || block index LE64) blocks.
 // Applying it twice with the same nonce gives the data back.
 std::string xor_with_backup_keystream(std::string_view data, std::string_view nonce);
+// The same on the data where it lies (no second copy of a large content).
+void xor_backup_keystream_in_place(std::string& data, std::string_view nonce);
+
+// Appends the standard Base64 (with padding) of the bytes, as
+// text::base64_encode writes it, without a temporary copy.
+void append_base64(std::string& out, std::string_view bytes);
 
 // Takes the next value of the process-wide export counter (1 for the first
 // export of the process) in one atomic fetch-and-add.

@@ -11,6 +11,7 @@
 #include "desktop/core.hpp"
 #include "desktop/startup_checks.hpp"
 #include "desktop/webview.hpp"
+#include "shell/data_commands.hpp"
 
 namespace desktop {
 
@@ -31,8 +32,21 @@ gboolean run_script_job(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// A script this large carries a whole backup: once the web process has it,
+// the memory goes back to the system instead of staying with the heap.
+constexpr std::size_t kLargeScript = 1 << 20;
+
+gboolean return_free_memory(gpointer) {
+  shell::return_free_memory();
+  return G_SOURCE_REMOVE;
+}
+
 void drop_script_job(gpointer data) {
-  delete static_cast<ScriptJob*>(data);
+  auto* job = static_cast<ScriptJob*>(data);
+  const bool large = job->script.size() >= kLargeScript;
+  delete job;
+  // WebKit sends the script on in the background; a moment later its copy is gone too.
+  if (large) g_timeout_add(500, return_free_memory, nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "desktop/permissions.hpp"
 #include "desktop/plugins/plugin.hpp"
 #include "desktop/responder.hpp"
+#include "shell/data_commands.hpp"
 
 namespace desktop {
 
@@ -69,8 +70,14 @@ void route_request(AppCore& core, BridgeRequest request, const std::shared_ptr<s
       if (core.dispatcher && core.command_thread && core.dispatcher->runs_inline(request.cmd)) {
         // A store command: off the main loop, after the ones that came before it.
         // The request moves along whole: an import's text is not copied.
-        core.command_thread->post([dispatcher = core.dispatcher, request = std::move(request), responder] {
-          run_app_command(*dispatcher, request, responder);
+        core.command_thread->post([dispatcher = core.dispatcher, request = std::move(request), responder]() mutable {
+          BridgeRequest taken = std::move(request);
+          run_app_command(*dispatcher, taken, responder);
+          // A command over the whole state built large buffers; with the
+          // request (an import's text) they are free now: hand them back.
+          const bool large = shell::builds_whole_state_copies(taken.cmd);
+          taken = BridgeRequest{};
+          if (large) shell::return_free_memory();
         });
         return;
       }

@@ -39,6 +39,14 @@ const CommandSpec* find_command(std::string_view name);
 
 // JSON of a handler's value: records through their writers, text as a JSON
 // string, no value as null.
+// A handler's answer that is already JSON (a large text built in its final
+// form, so it is not escaped and copied once more).
+struct JsonText {
+  std::string json;
+};
+inline std::string result_json(JsonText&& text) {
+  return std::move(text.json);
+}
 inline std::string result_json(std::monostate) {
   return "null";
 }
@@ -68,7 +76,7 @@ CommandSpec command(std::string_view name, CommandMode mode, Handler handler, Ar
                        if constexpr (std::is_void_v<typename decltype(result)::value_type>) {
                          return result_json(std::monostate{});
                        } else {
-                         return result_json(*result);
+                         return result_json(std::move(*result));
                        }
                      }};
 }

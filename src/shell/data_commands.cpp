@@ -1,5 +1,7 @@
 #include "shell/data_commands.hpp"
 
+#include <malloc.h>
+
 #include "companion/refresh.hpp"
 #include "db/backup.hpp"
 #include "shell/bootstrap.hpp"
@@ -21,7 +23,7 @@ base::Result<models::BootstrapPayload> fresh_payload(App& app, AppState& state) 
 
 }  // namespace
 
-base::Result<std::string> export_local_backup(AppState& state) {
+base::Result<JsonText> export_local_backup(AppState& state) {
   const models::Clock& clock = *state.clock;
   // Only the reads need the lock; the encoding of a large history runs without it.
   auto blob = with_db_transaction(state, [&](db::Connection& conn) {
@@ -29,7 +31,9 @@ base::Result<std::string> export_local_backup(AppState& state) {
                                    [&](db::Connection& c) { return companion::refresh_profile(c, clock); });
   });
   if (!blob) return std::unexpected(blob.error());
-  return db::encode_backup_text(*blob, clock);
+  auto text = db::encode_backup_text(*blob, clock, db::BackupTextForm::json_string);
+  if (!text) return std::unexpected(text.error());
+  return JsonText{std::move(*text)};
 }
 
 base::Result<models::BootstrapPayload> import_local_backup(App& app, AppState& state,
@@ -43,6 +47,14 @@ base::Result<models::BootstrapPayload> import_local_backup(App& app, AppState& s
 base::Result<models::BootstrapPayload> reset_local_account(App& app, AppState& state) {
   TRY(with_db(state, [&](db::Connection& conn) { return db::reset_local_account(conn, *state.clock); }));
   return fresh_payload(app, state);
+}
+
+bool builds_whole_state_copies(std::string_view command) {
+  return command == "export_local_backup" || command == "import_local_backup" || command == "reset_local_account";
+}
+
+void return_free_memory() {
+  malloc_trim(0);
 }
 
 base::Result<models::VoxaProfile> merge_cloud_profile_progress(AppState& state,

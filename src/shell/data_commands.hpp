@@ -6,13 +6,20 @@
 #include "db/cloud_merge.hpp"
 #include "models/records.hpp"
 #include "shell/app_state.hpp"
+#include "shell/commands.hpp"
 #include "shell/window.hpp"
 
 // The commands that export, replace or merge the whole local state.
 namespace shell {
 
-// The backup text of the refreshed local state.
-base::Result<std::string> export_local_backup(AppState& state);
+// The backup text of the refreshed local state, as a JSON string.
+base::Result<JsonText> export_local_backup(AppState& state);
+
+// The commands above that build copies of the whole state (export, import,
+// reset): once one is done, the memory it freed goes back to the system.
+bool builds_whole_state_copies(std::string_view command);
+// Hands the heap's free memory back to the system (glibc keeps it otherwise).
+void return_free_memory();
 
 // Checks and restores a backup text, then answers a fresh payload and puts the
 // restored placement back on the window `main` (a failure of that last step is ignored).
