@@ -157,6 +157,33 @@ constexpr std::string_view kExportTooLarge = "backup is too large: the local dat
 
 // ------------------------------------------------------------------ import
 
+// The envelope's four texts, wherever they lie.
+struct EnvelopeView {
+  std::string_view format, nonce_b64, checksum_hex, cipher_b64;
+};
+
+// The envelope exactly as write_json(BackupEnvelope) writes it: its four keys
+// in order, each value printable ASCII with no quote or backslash, nothing
+// around it. The JSON reader would read the same values out of it.
+std::optional<EnvelopeView> canonical_envelope(std::string_view s) {
+  static constexpr std::string_view kOpenings[] = {"{\"format\":\"", "\",\"nonce_b64\":\"",
+                                                   "\",\"checksum_hex\":\"", "\",\"cipher_b64\":\""};
+  EnvelopeView view;
+  std::string_view* fields[] = {&view.format, &view.nonce_b64, &view.checksum_hex, &view.cipher_b64};
+  size_t pos = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    if (s.substr(pos, kOpenings[i].size()) != kOpenings[i]) return std::nullopt;
+    pos += kOpenings[i].size();
+    size_t end = pos;
+    while (end < s.size() && s[end] >= 0x20 && s[end] < 0x7F && s[end] != '"' && s[end] != '\\') ++end;
+    if (end >= s.size() || s[end] != '"') return std::nullopt;
+    *fields[i] = s.substr(pos, end - pos);
+    pos = end;  // at the closing quote, where the next opening begins
+  }
+  if (s.substr(pos) != "\"}") return std::nullopt;
+  return view;
+}
+
 bool checksum_matches(std::string_view computed, std::string_view given) {
   if (computed.size() != given.size()) return false;
   for (size_t i = 0; i < computed.size(); ++i) {
@@ -499,26 +526,38 @@ base::Result<BackupBlob> decode_backup_blob(std::string_view raw) {
   if (!envelope_bytes) return fail("backup file format is invalid");
   if (envelope_bytes->size() > kMaxBackupPayloadBytes) return fail("backup payload is too large");
 
-  auto envelope_doc = json::parse(*envelope_bytes);
-  if (!envelope_doc) return fail("backup envelope is invalid");
-  auto envelope = read_backup_envelope(*envelope_doc);
-  if (!envelope) return fail("backup envelope is invalid");
-  envelope_bytes.reset();
-  envelope_doc = json::Value();
+  // The envelope as the export writes it is read in place (its cipher text is
+  // most of the backup); any other form goes through the JSON reader.
+  BackupEnvelope parsed;
+  EnvelopeView envelope;
+  if (auto canonical = canonical_envelope(*envelope_bytes)) {
+    envelope = *canonical;
+  } else {
+    auto envelope_doc = json::parse(*envelope_bytes);
+    if (!envelope_doc) return fail("backup envelope is invalid");
+    auto read = read_backup_envelope(*envelope_doc);
+    if (!read) return fail("backup envelope is invalid");
+    parsed = std::move(*read);
+    envelope = {parsed.format, parsed.nonce_b64, parsed.checksum_hex, parsed.cipher_b64};
+  }
 
-  if (trim_text(envelope->format) != kBackupFormat) return fail("backup version is not supported");
-  auto nonce = text::base64_decode(trim_text(envelope->nonce_b64));
+  if (trim_text(envelope.format) != kBackupFormat) return fail("backup version is not supported");
+  auto nonce = text::base64_decode(trim_text(envelope.nonce_b64));
   if (!nonce) return fail("backup nonce is invalid");
   if (nonce->size() != 16) return fail("backup nonce length is invalid");
-  auto cipher = text::base64_decode(trim_text(envelope->cipher_b64));
+  auto cipher = text::base64_decode(trim_text(envelope.cipher_b64));
   if (!cipher) return fail("backup payload is invalid");
   if (cipher->size() > kMaxBackupPayloadBytes) return fail("backup payload is too large");
+  const std::string checksum(trim_text(envelope.checksum_hex));
+  envelope = {};
+  envelope_bytes.reset();
+  parsed = BackupEnvelope{};
 
   // Descrambled where it lies: the cipher text's buffer becomes the plain content.
   std::string plain = std::move(*cipher);
   cipher.reset();
   xor_backup_keystream_in_place(plain, *nonce);
-  if (!checksum_matches(sha256_hex(plain), trim_text(envelope->checksum_hex))) {
+  if (!checksum_matches(sha256_hex(plain), checksum)) {
     return fail("backup checksum mismatch");
   }
 

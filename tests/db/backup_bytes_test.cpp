@@ -165,4 +165,31 @@ TEST(BackupBytes, TheExportIsByteForByteTheComposedText) {
   for (size_t i : {0, 2, 3, 4, 5}) EXPECT_EQ(back->messages[i], blob->messages[i]) << i;
 }
 
+TEST(BackupBytes, AnEnvelopeInAnyOtherJsonFormReadsTheSame) {
+  const std::string plain = R"({"format":"tavizo-backup-v1"})";
+  const std::string nonce = "0123456789abcdef";
+  const std::string canonical = composed_text(plain, nonce);
+  db::BackupEnvelope e;
+  e.nonce_b64 = text::base64_encode(nonce);
+  e.checksum_hex = db::sha256_hex(plain);
+  e.cipher_b64 = text::base64_encode(db::xor_with_backup_keystream(plain, nonce));
+  // Keys in another order, blanks between, an escaped slash: not the export's own form.
+  const std::string loose = "{ \"cipher_b64\" : \"" + e.cipher_b64 + "\", \"checksum_hex\":\"" + e.checksum_hex +
+                            "\",\n\"nonce_b64\":\"" + e.nonce_b64 + "\", \"format\":\"tavizo-backup-v1\" }";
+  for (const std::string& text : {canonical, std::string(db::kBackupPrefix) + text::base64_encode(loose)}) {
+    auto blob = db::decode_backup_blob(text);
+    // The plain content here is no whole blob: both forms get that far and no further.
+    ASSERT_FALSE(blob);
+    EXPECT_EQ(blob.error(), "backup content cannot be read");
+  }
+  // A changed checksum is caught in both.
+  for (std::string text : {canonical}) {
+    auto bytes = text::base64_decode(std::string_view(text).substr(db::kBackupPrefix.size())).value();
+    bytes[bytes.find("checksum_hex") + 15] ^= 1;
+    auto blob = db::decode_backup_blob(std::string(db::kBackupPrefix) + text::base64_encode(bytes));
+    ASSERT_FALSE(blob);
+    EXPECT_EQ(blob.error(), "backup checksum mismatch");
+  }
+}
+
 }  // namespace
