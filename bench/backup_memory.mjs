@@ -6,7 +6,7 @@
 //
 //   node bench/backup_memory.mjs [path/to/tavizo] [settle-ms]
 import { execFileSync } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
+import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 import path from "node:path";
 
 process.env.TAVIZO_BINARY = path.resolve(process.argv[2] ?? "build/tavizo");
@@ -34,9 +34,9 @@ function children(pid) {
 function tree(pid) {
   return [pid, ...children(pid).flatMap(tree)];
 }
-function commOf(pid) {
+function exeOf(pid) {
   try {
-    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+    return readlinkSync(`/proc/${pid}/exe`);
   } catch {
     return "";
   }
@@ -70,7 +70,7 @@ try {
 
   const session = await Session.open(user);
   try {
-    const app = tree(session.driver.pid).find((pid) => commOf(pid) === "tavizo");
+    const app = tree(session.driver.pid).find((pid) => exeOf(pid) === process.env.TAVIZO_BINARY);
     if (!app) throw new Error("the app's process was not found");
     await sleep(settleMs);
     const before = measure(app);
