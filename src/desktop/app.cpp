@@ -42,11 +42,7 @@ gboolean return_free_memory(gpointer) {
 }
 
 void drop_script_job(gpointer data) {
-  auto* job = static_cast<ScriptJob*>(data);
-  const bool large = job->script.size() >= kLargeScript;
-  delete job;
-  // WebKit sends the script on in the background; a moment later its copy is gone too.
-  if (large) g_timeout_add(500, return_free_memory, nullptr);
+  delete static_cast<ScriptJob*>(data);
 }
 
 }  // namespace
@@ -83,6 +79,9 @@ void AppCore::run_script(const std::string& script) {
   if (!webview) return;
   webkit_web_view_evaluate_javascript(webview, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
+  // WebKit sends the script on in the background; a moment later it and our
+  // copies of it are gone.
+  if (script.size() >= kLargeScript) g_timeout_add(500, return_free_memory, nullptr);
 }
 
 void AppCore::post_script(std::string script) {
