@@ -485,11 +485,11 @@ base::Result<std::string> encode_backup_text(const BackupBlob& source, const mod
   envelope += "{\"format\":\"";
   envelope += kBackupFormat;
   envelope += "\",\"nonce_b64\":\"";
-  append_base64(envelope, nonce);
+  text::base64_append(envelope, nonce);
   envelope += "\",\"checksum_hex\":\"";
   envelope += checksum;
   envelope += "\",\"cipher_b64\":\"";
-  append_base64(envelope, plain);
+  text::base64_append(envelope, plain);
   envelope += "\"}";
   std::string().swap(plain);
   if (envelope.size() > kMaxBackupPayloadBytes) return std::unexpected(std::string(kExportTooLarge));
@@ -501,7 +501,7 @@ base::Result<std::string> encode_backup_text(const BackupBlob& source, const mod
   out.reserve(text_size + 2);
   if (quoted) out += '"';
   out += kBackupPrefix;
-  append_base64(out, envelope);
+  text::base64_append(out, envelope);
   if (quoted) out += '"';
   return out;
 }

@@ -27,10 +27,6 @@ std::string xor_with_backup_keystream(std::string_view data, std::string_view no
 // The same on the data where it lies (no second copy of a large content).
 void xor_backup_keystream_in_place(std::string& data, std::string_view nonce);
 
-// Appends the standard Base64 (with padding) of the bytes, as
-// text::base64_encode writes it, without a temporary copy.
-void append_base64(std::string& out, std::string_view bytes);
-
 // Takes the next value of the process-wide export counter (1 for the first
 // export of the process) in one atomic fetch-and-add.
 uint64_t take_backup_nonce_counter();

@@ -34,24 +34,6 @@ std::string le64(uint64_t v) {
   return out;
 }
 
-std::string some_bytes(size_t n, uint32_t seed) {
-  std::string out(n, '\0');
-  for (auto& c : out) {
-    seed = seed * 1664525u + 1013904223u;
-    c = static_cast<char>(seed >> 24);
-  }
-  return out;
-}
-
-TEST(BackupBytes, Base64AppendedInPlaceIsTextBase64) {
-  for (size_t n = 0; n < 70; ++n) {
-    const std::string bytes = some_bytes(n, static_cast<uint32_t>(n));
-    std::string out = "prefix:";
-    db::append_base64(out, bytes);
-    EXPECT_EQ(out, "prefix:" + text::base64_encode(bytes)) << n;
-  }
-}
-
 TEST(BackupBytes, KeystreamInPlaceMatchesItsBlocksFarIntoALargeContent) {
   const std::string nonce = "0123456789abcdef";
   const std::string label(db::kBackupLabel);

@@ -46,7 +46,12 @@ TEST(Base64, EncodesEveryTailLength) {
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
       {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\0\xff", 2), "AP8="}};
-  for (const auto& [in, out] : cases) EXPECT_EQ(text::base64_encode(in), out);
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(text::base64_encode(in), out);
+    std::string appended = "prefix:";
+    text::base64_append(appended, in);
+    EXPECT_EQ(appended, "prefix:" + out);
+  }
 }
 
 }  // namespace
