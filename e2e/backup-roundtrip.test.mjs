@@ -6,24 +6,9 @@
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 
-import { appTest, check, equal, newUser, openPanel, scratch, sleep, waitFor, withSession, xdotool } from "./lib/harness.mjs";
+import { appTest, check, equal, newUser, onboardingAnswers, openPanel, scratch, sleep, waitFor, withSession, xdotool } from "./lib/harness.mjs";
 
-const onboarding = {
-  language: "en",
-  userName: "Rani",
-  userAbout: null,
-  kestoName: "Pixel",
-  muted: true,
-  soundEffectsEnabled: false,
-  voiceProfile: "robot_f1",
-  personalityStyle: "balance",
-  communicationStyle: "casual",
-  micInputDeviceId: null,
-  speakerOutputDeviceId: null,
-  outputVolume: 1,
-  speechRate: 1,
-  autoStart: false,
-};
+const onboarding = onboardingAnswers();
 
 const present = (session, selector) => session.script(`return !!document.querySelector(arguments[0])`, [selector]);
 

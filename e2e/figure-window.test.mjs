@@ -5,25 +5,10 @@
 
 import path from "node:path";
 
-import { appTest, appWindow, check, equal, geometry, newUser, sleep, waitFor, withSession } from "./lib/harness.mjs";
+import { appTest, appWindow, check, equal, geometry, newUser, onboardingAnswers, sleep, waitFor, withSession } from "./lib/harness.mjs";
 import { captureWindow, coverage, edgeColour, savePng, screenshotDir } from "./lib/screenshot.mjs";
 
-const onboarding = {
-  language: "en",
-  userName: "Rani",
-  userAbout: null,
-  kestoName: "Tavizo",
-  muted: true,
-  soundEffectsEnabled: false,
-  voiceProfile: "robot_f1",
-  personalityStyle: "balance",
-  communicationStyle: "casual",
-  micInputDeviceId: null,
-  speakerOutputDeviceId: null,
-  outputVolume: 1,
-  speechRate: 1,
-  autoStart: false,
-};
+const onboarding = onboardingAnswers({ kestoName: "Tavizo" });
 
 // The colours follow the companion's evolution look, so only their lightness
 // is checked: a dark face screen inside a light shell (straight alpha).

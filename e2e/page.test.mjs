@@ -9,26 +9,11 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 
-import { appTest, e2eDir, kTestTimeoutMs, newUser, sleep, steadyWindow, waitFor, withSession } from "./lib/harness.mjs";
+import { appTest, e2eDir, kTestTimeoutMs, newUser, onboardingAnswers, sleep, steadyWindow, waitFor, withSession } from "./lib/harness.mjs";
 
 const idleWindowMs = Number(process.env.TAVIZO_IDLE_WINDOW_MS ?? 20_000);
 
-const onboarding = {
-  language: "en",
-  userName: "Rani",
-  userAbout: null,
-  kestoName: "Pixel",
-  muted: true,
-  soundEffectsEnabled: false,
-  voiceProfile: "robot_f2",
-  personalityStyle: "balance",
-  communicationStyle: "casual",
-  micInputDeviceId: null,
-  speakerOutputDeviceId: null,
-  outputVolume: 1,
-  speechRate: 1,
-  autoStart: false,
-};
+const onboarding = onboardingAnswers({ voiceProfile: "robot_f2" });
 
 appTest("boots on the stored state and shows the stored name", () =>
   withSession(newUser("stored-name"), async (session) => {

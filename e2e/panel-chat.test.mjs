@@ -2,24 +2,9 @@
 // it, and a message typed into its composer is answered by the back end and
 // listed, the reply as text.
 
-import { appTest, check, equal, newUser, openPanel, waitFor, withSession } from "./lib/harness.mjs";
+import { appTest, check, equal, newUser, onboardingAnswers, openPanel, waitFor, withSession } from "./lib/harness.mjs";
 
-const onboarding = {
-  language: "en",
-  userName: "Rani",
-  userAbout: null,
-  kestoName: "Pixel",
-  muted: true,
-  soundEffectsEnabled: false,
-  voiceProfile: "robot_f1",
-  personalityStyle: "balance",
-  communicationStyle: "casual",
-  micInputDeviceId: null,
-  speakerOutputDeviceId: null,
-  outputVolume: 1,
-  speechRate: 1,
-  autoStart: false,
-};
+const onboarding = onboardingAnswers();
 
 const listed = (session) =>
   session.script(`return [...document.querySelectorAll('[data-testid="messages"] li')].map((li) => [li.dataset.role, li.querySelector('.tavizo-message-text').textContent]);`);

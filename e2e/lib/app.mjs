@@ -41,3 +41,25 @@ export function appEnv(user, extra = {}) {
   // A user may carry settings of its own environment (keys, service hosts).
   return { ...env, ...(user.env ?? {}), ...extra };
 }
+
+// The onboarding form's answers for tests that start past onboarding; a test
+// overrides only what it is about.
+export function onboardingAnswers(overrides = {}) {
+  return {
+    language: "en",
+    userName: "Rani",
+    userAbout: null,
+    kestoName: "Pixel",
+    muted: true,
+    soundEffectsEnabled: false,
+    voiceProfile: "robot_f1",
+    personalityStyle: "balance",
+    communicationStyle: "casual",
+    micInputDeviceId: null,
+    speakerOutputDeviceId: null,
+    outputVolume: 1,
+    speechRate: 1,
+    autoStart: false,
+    ...overrides,
+  };
+}
