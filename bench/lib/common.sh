@@ -59,33 +59,23 @@ descendants() {
   for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do descendants "$child"; done
 }
 
-# User and system CPU ticks of a process and everything below it.
-cpu_ticks() {
-  local total=0 t p
+# Sums an awk program's number from one /proc file of each process in a tree
+# (a process gone meanwhile counts 0): tree_sum PID FILE PROGRAM.
+tree_sum() {
+  local total=0 n p
   for p in $(descendants "$1"); do
-    t=$(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null)
-    total=$((total + ${t:-0}))
+    n=$(awk "$3" "/proc/$p/$2" 2>/dev/null)
+    total=$((total + ${n:-0}))
   done
   echo "$total"
 }
 
+# User and system CPU ticks of a process and everything below it.
+cpu_ticks() { tree_sum "$1" stat '{print $14 + $15}'; }
+
 # Summed over the tree, in KiB: resident memory, and the proportional share (PSS).
-rss_kib() {
-  local total=0 kib p
-  for p in $(descendants "$1"); do
-    kib=$(awk '/^VmRSS:/ {print $2}' "/proc/$p/status" 2>/dev/null)
-    total=$((total + ${kib:-0}))
-  done
-  echo "$total"
-}
-pss_kib() {
-  local total=0 kib p
-  for p in $(descendants "$1"); do
-    kib=$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null)
-    total=$((total + ${kib:-0}))
-  done
-  echo "$total"
-}
+rss_kib() { tree_sum "$1" status '/^VmRSS:/ {print $2}'; }
+pss_kib() { tree_sum "$1" smaps_rollup '/^Pss:/ {print $2}'; }
 
 # Waits (up to 20 s) for the app's start-up trace to report the first answer.
 bench_wait_answered() { # stderr file

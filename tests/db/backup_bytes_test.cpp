@@ -13,26 +13,15 @@
 #include "db/profile.hpp"
 #include "models/records_json.hpp"
 #include "text/base64.hpp"
+#include "support/bytes.hpp"
 #include "support/fake_clock.hpp"
 #include "support/temp_db.hpp"
 
 namespace {
 
 using testing_support::FakeClock;
-
-std::string unhex(std::string_view hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-  }
-  return out;
-}
-
-std::string le64(uint64_t v) {
-  std::string out(8, '\0');
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(v >> (8 * i));
-  return out;
-}
+using testing_support::le64;
+using testing_support::unhex;
 
 TEST(BackupBytes, KeystreamInPlaceMatchesItsBlocksFarIntoALargeContent) {
   const std::string nonce = "0123456789abcdef";
