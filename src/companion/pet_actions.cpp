@@ -36,7 +36,7 @@ struct Window {
 };
 
 base::Result<Window> read_window(db::Connection& conn, std::string_view action) {
-  auto stmt = TRY(conn.prepare("SELECT window_started_at, window_count FROM action_rate_limits WHERE action = ?1"));
+  auto stmt = TRY(conn.cached("SELECT window_started_at, window_count FROM action_rate_limits WHERE action = ?1"));
   TRY(stmt.bind(1, action));
   auto row = TRY(stmt.step());
   Window window;
@@ -112,7 +112,7 @@ base::Result<PetActionOutcome> play(db::Connection& conn, models::VoxaProfile p,
 
 base::Status write_action_window_state(db::Connection& conn, std::string_view action, models::Instant start,
                                      uint32_t count) {
-  return conn.execute(
+  return conn.execute_cached(
       "INSERT INTO action_rate_limits (action, window_started_at, window_count) VALUES (?1, ?2, ?3) "
       "ON CONFLICT(action) DO UPDATE SET window_started_at = excluded.window_started_at, "
       "window_count = excluded.window_count",

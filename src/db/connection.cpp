@@ -1,6 +1,26 @@
 #include "db/connection.hpp"
 
+#include <functional>
+#include <string>
+#include <unordered_map>
+
 namespace db {
+
+struct CachedSlot {
+  sqlite3_stmt* stmt = nullptr;
+  bool leased = false;
+};
+
+struct StringHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+// Keyed by the SQL text. Map nodes never move, so a leased Statement can keep
+// a pointer to its slot.
+struct StatementCache {
+  std::unordered_map<std::string, CachedSlot, StringHash, std::equal_to<>> slots;
+};
 
 namespace {
 
@@ -27,20 +47,34 @@ base::Result<Connection> Connection::open(const std::filesystem::path& path, int
   return Connection(handle);
 }
 
+Connection::Connection() = default;
+Connection::Connection(sqlite3* handle) : handle_(handle) {}
+Connection::Connection(Connection&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), cache_(std::move(other.cache_)) {}
+
 base::Result<Connection> Connection::open_memory() {
   return open(":memory:");
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
+    drop_cache();
     if (handle_) sqlite3_close_v2(handle_);
     handle_ = std::exchange(other.handle_, nullptr);
+    cache_ = std::move(other.cache_);
   }
   return *this;
 }
 
 Connection::~Connection() {
+  drop_cache();
   if (handle_) sqlite3_close_v2(handle_);
+}
+
+void Connection::drop_cache() {
+  if (!cache_) return;
+  for (auto& [sql, slot] : cache_->slots) sqlite3_finalize(slot.stmt);
+  cache_.reset();
 }
 
 std::string Connection::error_message() const {
@@ -69,6 +103,27 @@ base::Result<Statement> Connection::prepare(std::string_view sql) {
   return Statement(stmt, handle_);
 }
 
+base::Result<Statement> Connection::cached(std::string_view sql) {
+  if (!cache_) cache_ = std::make_unique<StatementCache>();
+  if (auto found = cache_->slots.find(sql); found != cache_->slots.end()) {
+    CachedSlot& slot = found->second;
+    if (slot.leased) return prepare(sql);
+    slot.leased = true;
+    return Statement(slot.stmt, handle_, &slot);
+  }
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v3(handle_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                    &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return base::fail(base::ErrorKind::store, message_of(handle_, rc));
+  }
+  CachedSlot& slot = cache_->slots.try_emplace(std::string(sql)).first->second;
+  slot.stmt = stmt;
+  slot.leased = true;
+  return Statement(stmt, handle_, &slot);
+}
+
 base::Status use_durable_journal(Connection& conn) {
   // journal_mode answers with the mode it reached; a file system without
   // shared memory stays on the rollback journal, which is just as durable.
@@ -84,15 +139,31 @@ void rollback_if_open(Connection& conn) {
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    if (stmt_) sqlite3_finalize(stmt_);
+    release();
     stmt_ = std::exchange(other.stmt_, nullptr);
     db_ = std::exchange(other.db_, nullptr);
+    slot_ = std::exchange(other.slot_, nullptr);
   }
   return *this;
 }
 
 Statement::~Statement() {
-  if (stmt_) sqlite3_finalize(stmt_);
+  release();
+}
+
+void Statement::release() noexcept {
+  if (!stmt_) return;
+  if (slot_) {
+    // The error of a failed step was reported when it happened; reset only
+    // repeats it.
+    (void)sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    slot_->leased = false;
+    slot_ = nullptr;
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+  stmt_ = nullptr;
 }
 
 base::Status Statement::check(int rc) const {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -15,6 +16,8 @@
 namespace db {
 
 class Statement;
+struct StatementCache;
+struct CachedSlot;
 
 // The one SQLite connection. Owns the handle; closing happens in the destructor.
 class Connection {
@@ -27,8 +30,8 @@ class Connection {
   static base::Result<Connection> open(const std::filesystem::path& path, int flags = kDefaultFlags);
   static base::Result<Connection> open_memory();
 
-  Connection() = default;
-  Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Connection();
+  Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -41,9 +44,21 @@ class Connection {
   base::Status exec(std::string_view sql);
   base::Result<Statement> prepare(std::string_view sql);
 
+  // A statement for SQL the program runs again and again: prepared once and
+  // kept on the connection; the Statement given out is reset and its bindings
+  // cleared when it ends, ready for the next use. SQLite prepares it again by
+  // itself when the schema changed. The text is the cache key, so only fixed
+  // SQL belongs here (never SQL built from data). A text already in use
+  // further up the stack gets a one-off statement. Every Statement from here
+  // must end before the connection does.
+  base::Result<Statement> cached(std::string_view sql);
+
   // Prepares, binds ?1..?N in order and steps to the end.
   template <class... Args>
   base::Status execute(std::string_view sql, const Args&... args);
+  // The same through cached().
+  template <class... Args>
+  base::Status execute_cached(std::string_view sql, const Args&... args);
 
   std::string error_message() const;
   bool autocommit() const { return handle_ && sqlite3_get_autocommit(handle_) != 0; }
@@ -51,8 +66,10 @@ class Connection {
   int changes() const { return sqlite3_changes(handle_); }
 
  private:
-  explicit Connection(sqlite3* handle) : handle_(handle) {}
+  explicit Connection(sqlite3* handle);
+  void drop_cache();
   sqlite3* handle_ = nullptr;
+  std::unique_ptr<StatementCache> cache_;
 };
 
 // A prepared statement. Parameters are positional, 1-based, like ?1 in the SQL.
@@ -60,7 +77,9 @@ class Statement {
  public:
   Statement() = default;
   Statement(Statement&& other) noexcept
-      : stmt_(std::exchange(other.stmt_, nullptr)), db_(std::exchange(other.db_, nullptr)) {}
+      : stmt_(std::exchange(other.stmt_, nullptr)),
+        db_(std::exchange(other.db_, nullptr)),
+        slot_(std::exchange(other.slot_, nullptr)) {}
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -108,15 +127,27 @@ class Statement {
 
  private:
   friend class Connection;
-  Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
+  Statement(sqlite3_stmt* stmt, sqlite3* db, CachedSlot* slot = nullptr) : stmt_(stmt), db_(db), slot_(slot) {}
   base::Status check(int rc) const;
+  // Finalizes a one-off statement; hands a cached one back, reset.
+  void release() noexcept;
   sqlite3_stmt* stmt_ = nullptr;
   sqlite3* db_ = nullptr;
+  CachedSlot* slot_ = nullptr;  // set when the statement belongs to the connection's cache
 };
 
 template <class... Args>
 base::Status Connection::execute(std::string_view sql, const Args&... args) {
   auto stmt = TRY(prepare(sql));
+  if constexpr (sizeof...(Args) > 0) {
+    if (auto bound = stmt.bind_all(args...); !bound) return bound;
+  }
+  return stmt.run();
+}
+
+template <class... Args>
+base::Status Connection::execute_cached(std::string_view sql, const Args&... args) {
+  auto stmt = TRY(cached(sql));
   if constexpr (sizeof...(Args) > 0) {
     if (auto bound = stmt.bind_all(args...); !bound) return bound;
   }
@@ -143,14 +174,14 @@ void rollback_if_open(Connection& conn);
 template <class F>
 auto in_transaction(Connection& conn, F&& op) -> decltype(op(conn)) {
   using R = decltype(op(conn));
-  if (auto begun = conn.exec("BEGIN IMMEDIATE"); !begun) return R(std::unexpect, begun.error());
+  if (auto begun = conn.execute_cached("BEGIN IMMEDIATE"); !begun) return R(std::unexpect, begun.error());
   try {
     R result = op(conn);
     if (!result) {
       rollback_if_open(conn);
       return result;
     }
-    if (auto committed = conn.exec("COMMIT"); !committed) {
+    if (auto committed = conn.execute_cached("COMMIT"); !committed) {
       rollback_if_open(conn);
       return R(std::unexpect, committed.error());
     }

@@ -36,7 +36,7 @@ base::Result<models::ChatMessage> append_message(Connection& conn, const models:
                                            std::string_view content, std::string_view emotion) {
   models::ChatMessage m;
   m.created_at = models::now_iso(clock);
-  TRY(conn.execute("INSERT INTO messages (role, content, emotion, created_at) VALUES (?1, ?2, ?3, ?4)",
+  TRY(conn.execute_cached("INSERT INTO messages (role, content, emotion, created_at) VALUES (?1, ?2, ?3, ?4)",
                                role, content, emotion, m.created_at));
   m.id = conn.last_insert_rowid();
   m.role = role;
@@ -59,7 +59,7 @@ base::Result<std::vector<models::ChatMessage>> read_messages(Statement& stmt) {
 
 base::Result<std::vector<models::ChatMessage>> recent_messages(Connection& conn, uint32_t limit) {
   static const std::string kSelect = "SELECT " + column_list<models::ChatMessage>() + " FROM messages ORDER BY id DESC LIMIT ?1";
-  auto stmt = TRY(conn.prepare(kSelect));
+  auto stmt = TRY(conn.cached(kSelect));
   TRY(stmt.bind(1, limit));
   auto out = read_messages(stmt);
   if (out) std::reverse(out->begin(), out->end());
@@ -68,7 +68,7 @@ base::Result<std::vector<models::ChatMessage>> recent_messages(Connection& conn,
 
 base::Status insert_memory(Connection& conn, const models::Clock& clock, std::string_view memory_type,
                      std::string_view content, double importance) {
-  return conn.execute(kInsertMemory, memory_type, content, importance, models::now_iso(clock));
+  return conn.execute_cached(kInsertMemory, memory_type, content, importance, models::now_iso(clock));
 }
 
 base::Status upsert_memory_fact(Connection& conn, const models::Clock& clock, std::string_view memory_type,
@@ -79,7 +79,7 @@ base::Status upsert_memory_fact(Connection& conn, const models::Clock& clock, st
   if (type.empty() || fact.empty()) return {};
 
   auto lookup =
-      conn.prepare("SELECT id, importance_score FROM memories WHERE memory_type = ?1 ORDER BY id DESC LIMIT 1");
+      conn.cached("SELECT id, importance_score FROM memories WHERE memory_type = ?1 ORDER BY id DESC LIMIT 1");
   if (!lookup) return std::unexpected(lookup.error());
   if (auto bound = lookup->bind(1, type); !bound) return bound;
   auto row = lookup->step();
@@ -92,15 +92,16 @@ base::Status upsert_memory_fact(Connection& conn, const models::Clock& clock, st
     const int64_t row_id = *id;
     const double raised = clamp_importance(stored + increase);
     *lookup = Statement();  // finish the read before writing
-    return conn.execute("UPDATE memories SET content = ?1, importance_score = ?2, updated_at = ?3 WHERE id = ?4", fact,
-                        raised, now, row_id);
+    return conn.execute_cached(
+        "UPDATE memories SET content = ?1, importance_score = ?2, updated_at = ?3 WHERE id = ?4", fact, raised,
+        now, row_id);
   }
   *lookup = Statement();
-  return conn.execute(kInsertMemory, type, fact, clamp_importance(importance), now);
+  return conn.execute_cached(kInsertMemory, type, fact, clamp_importance(importance), now);
 }
 
 base::Result<std::vector<std::string>> important_memories(Connection& conn, uint32_t limit) {
-  auto stmt = TRY(conn.prepare("SELECT content FROM memories ORDER BY importance_score DESC, updated_at DESC LIMIT ?1"));
+  auto stmt = TRY(conn.cached("SELECT content FROM memories ORDER BY importance_score DESC, updated_at DESC LIMIT ?1"));
   TRY(stmt.bind(1, limit));
   return text_column_list(stmt);
 }
@@ -108,7 +109,7 @@ base::Result<std::vector<std::string>> important_memories(Connection& conn, uint
 base::Result<std::vector<std::string>> top_memory_type_keys(Connection& conn, std::string_view prefix, uint32_t limit) {
   std::string pattern(text::trim(prefix));
   pattern += '%';
-  auto stmt = TRY(conn.prepare(
+  auto stmt = TRY(conn.cached(
       "SELECT memory_type FROM memories WHERE memory_type LIKE ?1 ORDER BY importance_score DESC, updated_at DESC "
       "LIMIT ?2"));
   TRY(stmt.bind_all(pattern, limit));

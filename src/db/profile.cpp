@@ -21,7 +21,7 @@ uint64_t need64(uint32_t level) {
 
 base::Result<models::VoxaProfile> load_profile(Connection& conn) {
   static const std::string kSelect = "SELECT " + column_list<models::VoxaProfile>() + " FROM voxa_profile WHERE id = 1";
-  auto stmt = TRY(conn.prepare(kSelect));
+  auto stmt = TRY(conn.cached(kSelect));
   TRY(step_to_row(stmt));
 
   models::VoxaProfile p;
@@ -37,7 +37,7 @@ base::Result<models::VoxaProfile> load_profile(Connection& conn) {
 base::Status persist_profile(Connection& conn, const models::VoxaProfile& p) {
   static const std::string kUpdate =
       "UPDATE voxa_profile SET " + assignment_list<models::VoxaProfile>({"created_at"}) + " WHERE id = 1";
-  auto stmt = TRY(conn.prepare(kUpdate));
+  auto stmt = TRY(conn.cached(kUpdate));
   TRY(bind_fields(stmt, p, {"created_at"}));
   return stmt.run();
 }

@@ -105,7 +105,7 @@ std::optional<std::string> sanitize_kesto_name(std::string_view value) {
 
 base::Result<models::WindowSettings> load_settings(Connection& conn) {
   static const std::string kSelect = "SELECT " + column_list<models::WindowSettings>() + " FROM settings WHERE id = 1";
-  auto stmt = TRY(conn.prepare(kSelect));
+  auto stmt = TRY(conn.cached(kSelect));
   TRY(step_to_row(stmt));
 
   models::WindowSettings s;
@@ -117,7 +117,7 @@ base::Result<models::WindowSettings> load_settings(Connection& conn) {
 
 base::Status save_settings(Connection& conn, const models::Clock& clock, const models::WindowSnapshotInput& snapshot,
                            int32_t position_x, int32_t position_y, uint32_t width, uint32_t height) {
-  return conn.execute(
+  return conn.execute_cached(
       "UPDATE settings SET position_x = ?1, position_y = ?2, width = ?3, height = ?4, always_on_top = ?5, "
       "scale = ?6, opacity = ?7, updated_at = ?8 WHERE id = 1",
       position_x, position_y, std::max(width, kMinWindowWidth), std::max(height, kMinWindowHeight),
@@ -126,7 +126,7 @@ base::Status save_settings(Connection& conn, const models::Clock& clock, const m
 
 base::Result<models::AppConfig> load_app_config(Connection& conn) {
   static const std::string kSelect = "SELECT " + column_list<models::AppConfig>() + " FROM settings WHERE id = 1";
-  auto stmt = TRY(conn.prepare(kSelect));
+  auto stmt = TRY(conn.cached(kSelect));
   TRY(step_to_row(stmt));
 
   // A text column an older store left NULL reads as the record's default.
@@ -169,7 +169,8 @@ base::Result<models::AppConfig> complete_onboarding(Connection& conn, const mode
 
 base::Result<models::AppConfig> update_mute_mode(Connection& conn, const models::Clock& clock, bool muted) {
   auto written =
-      conn.execute("UPDATE settings SET muted = ?1, updated_at = ?2 WHERE id = 1", muted, models::now_iso(clock));
+      conn.execute_cached("UPDATE settings SET muted = ?1, updated_at = ?2 WHERE id = 1", muted,
+                          models::now_iso(clock));
   if (!written) return std::unexpected(written.error());
   return load_app_config(conn);
 }

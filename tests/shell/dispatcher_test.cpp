@@ -268,6 +268,46 @@ TEST_F(Dispatch, CompanionLifeCommands) {
   EXPECT_EQ(quiet.at("profile").at("activity_state"), "feeding");
 }
 
+// The store's statements stay prepared on the connection between commands:
+// a failing command, a trigger added and removed (each a schema change), a
+// reset and an import all leave the next commands answering from the store as
+// it now is.
+TEST_F(Dispatch, CompanionCommandsAnswerFromTheStoreAsItIsAfterFailuresSchemaChangesResetAndImport) {
+  auto exec = [&](const char* sql) {
+    ASSERT_TRUE(shell::with_db(*state, [&](db::Connection& c) { return c.exec(sql); }));
+  };
+  auto message_count = [&] { return json::parse(resolution("bootstrap_voxa")).at("recent_messages").size(); };
+  const json fed = json::parse(resolution("perform_pet_action", {{"action", "feed"}, {"languageOverride", "en"}}));
+  ASSERT_EQ(fed.at("profile").at("activity_state"), "feeding");
+  ASSERT_EQ(message_count(), 1u);
+  const json exported = json::parse(resolution("export_local_backup"));
+
+  exec("CREATE TRIGGER refuse BEFORE INSERT ON messages BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_EQ(rejection("perform_pet_action", {{"action", "rest"}}), "refused");
+  EXPECT_EQ(message_count(), 1u);
+  exec("DROP TRIGGER refuse");
+  const json busy = json::parse(resolution("perform_pet_action", {{"action", "rest"}}));
+  EXPECT_EQ(busy.at("profile").at("activity_state"), "feeding");
+  EXPECT_EQ(message_count(), 2u);
+
+  exec("ALTER TABLE messages ADD COLUMN note TEXT");
+  const json boot = json::parse(resolution("bootstrap_voxa"));
+  EXPECT_EQ(boot.at("recent_messages").back().at("content"), busy.at("event").at("content"));
+  EXPECT_EQ(boot.at("recent_messages").back().size(), fed.at("event").size());
+
+  const json reset = json::parse(resolution("reset_local_account"));
+  EXPECT_TRUE(reset.at("recent_messages").empty());
+  EXPECT_EQ(reset.at("profile").at("activity_state"), "idle");
+  const json after_reset = json::parse(resolution("perform_pet_action", {{"action", "feed"}}));
+  EXPECT_EQ(after_reset.at("profile").at("activity_state"), "feeding");
+  EXPECT_EQ(message_count(), 1u);
+
+  const json imported = json::parse(resolution("import_local_backup", {{"rawBackup", exported}}));
+  ASSERT_EQ(imported.at("recent_messages").size(), 1u);
+  EXPECT_EQ(imported.at("recent_messages")[0].at("content"), fed.at("event").at("content"));
+  EXPECT_EQ(json::parse(resolution("bootstrap_voxa")).at("recent_messages"), imported.at("recent_messages"));
+}
+
 TEST_F(Dispatch, CompanionLifeCommandsReportABrokenLock) {
   break_lock();
   EXPECT_EQ(rejection("perform_pet_action", {{"action", "feed"}}), "failed to lock local database");
