@@ -1,37 +1,13 @@
 // The page with the cloud on, against the loopback fake service: a test build
 // names the fake through the build's environment. Time runs on page.clock, so
 // every schedule is checked by stepping the page's timers.
-import { after, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { openBrowser, screenshot, usePageServer } from "./harness.mjs";
-import { startFakeCloud } from "../fakes/cloud/server.mjs";
+import { openBrowser, screenshot, until, useCloudPages } from "./harness.mjs";
 
 const API_KEY = "k3y4test";
 let cloud;
-
-// A test build names the fake service (so the fake starts first); the plain build names none.
-const cloudPage = usePageServer({
-  build: async () => {
-    cloud = await startFakeCloud({ apiKey: API_KEY });
-    return { mode: "test", env: { TAVIZO_CLOUD_API_BASE_URL: cloud.baseUrl, TAVIZO_CLOUD_API_KEY: API_KEY } };
-  },
-});
-const plainPage = usePageServer();
-after(async () => {
-  await cloudPage.ready.catch(() => {});
-  await cloud?.close();
-});
-
-/** Waits (in real time) until the fake has seen what `pick` looks for. */
-async function until(what, pick, timeoutMs = 5000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = pick();
-    if (value) return value;
-    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
+const { cloudPage, plainPage } = useCloudPages(API_KEY, (fake) => (cloud = fake));
 const settle = () => new Promise((r) => setTimeout(r, 300));
 const count = (p, m) => cloud.calls(p, m).length;
 

@@ -17,6 +17,7 @@ import path from "node:path";
 import { after, before } from "node:test";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { startFakeCloud } from "../fakes/cloud/server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, "..", "..");
@@ -178,6 +179,39 @@ export function usePageServer({ dist, build } = {}) {
     if (built) rmSync(built, { recursive: true, force: true });
   });
   return handle;
+}
+
+/**
+ * Two page servers for the cloud tests: a test build that names the loopback
+ * fake cloud (so the fake starts first, handed to `started`) and a plain build
+ * that names none. The fake stops after the file's tests.
+ */
+export function useCloudPages(apiKey, started) {
+  let cloud = null;
+  const cloudPage = usePageServer({
+    build: async () => {
+      cloud = await startFakeCloud({ apiKey });
+      started(cloud);
+      return { mode: "test", env: { TAVIZO_CLOUD_API_BASE_URL: cloud.baseUrl, TAVIZO_CLOUD_API_KEY: apiKey } };
+    },
+  });
+  const plainPage = usePageServer();
+  after(async () => {
+    await cloudPage.ready.catch(() => {});
+    await cloud?.close();
+  });
+  return { cloudPage, plainPage };
+}
+
+/** Waits (in real time) until `pick` (sync or async) gives something. */
+export async function until(what, pick, timeoutMs = 8000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await pick();
+    if (value) return value;
+    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 25));
+  }
 }
 
 /**

@@ -6,36 +6,12 @@ import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { callsOf, installFakeHost, openBrowser, screenshot, usePageServer } from "./harness.mjs";
-import { startFakeCloud } from "../fakes/cloud/server.mjs";
+import { callsOf, installFakeHost, openBrowser, screenshot, until, useCloudPages } from "./harness.mjs";
 
-const API_KEY = "onb0ard1ng";
 let cloud;
-// A test build names the fake service (so the fake starts first); the plain build names none.
-const cloudPage = usePageServer({
-  build: async () => {
-    cloud = await startFakeCloud({ apiKey: API_KEY });
-    return { mode: "test", env: { TAVIZO_CLOUD_API_BASE_URL: cloud.baseUrl, TAVIZO_CLOUD_API_KEY: API_KEY } };
-  },
-});
-const plainPage = usePageServer();
+const { cloudPage, plainPage } = useCloudPages("onb0ard1ng", (fake) => (cloud = fake));
 const files = mkdtempSync(path.join(tmpdir(), "tavizo-onboarding-files-"));
-after(async () => {
-  await cloudPage.ready.catch(() => {});
-  await cloud?.close();
-  rmSync(files, { recursive: true, force: true });
-});
-
-/** Waits (in real time) until `pick` gives something. */
-async function until(what, pick, timeoutMs = 8000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await pick();
-    if (value) return value;
-    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
+after(() => rmSync(files, { recursive: true, force: true }));
 
 const textOf = (page, testid) => page.textContent(`[data-testid="${testid}"]`);
 
