@@ -13,6 +13,7 @@
 
 #include "bench_report.hpp"
 #include "bench_store.hpp"
+#include "db/backup.hpp"
 #include "shell/app_state.hpp"
 #include "shell/commands.hpp"
 
@@ -78,6 +79,45 @@ void BM_ImportCommand(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_ImportCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The import's two halves, to see where its time goes (no target of their own):
+// reading the text into records, and writing them into the store.
+const std::string& exported_text() {
+  auto& f = fixture();
+  static std::string text;
+  if (text.empty()) {
+    if (f.exported.empty()) {
+      auto out = run("export_local_backup", nlohmann::json::object());
+      if (out) f.exported = std::move(*out);
+    }
+    if (!f.exported.empty()) text = nlohmann::json::parse(f.exported).get<std::string>();
+  }
+  return text;
+}
+
+void BM_ImportDecode(benchmark::State& bench) {
+  const std::string& text = exported_text();
+  if (text.empty()) return bench.SkipWithError("no export");
+  for (auto _ : bench) {
+    auto blob = db::prepare_backup_import(text);
+    if (!blob) return bench.SkipWithError(blob.error().text.c_str());
+    benchmark::DoNotOptimize(blob);
+  }
+}
+BENCHMARK(BM_ImportDecode)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ImportRestore(benchmark::State& bench) {
+  auto& f = fixture();
+  const std::string& text = exported_text();
+  auto blob = db::prepare_backup_import(text);
+  if (!blob) return bench.SkipWithError(blob.error().text.c_str());
+  for (auto _ : bench) {
+    auto restored =
+        shell::with_db(*f.state, [&](db::Connection& conn) { return db::restore_backup(conn, f.store.clock, *blob); });
+    if (!restored) return bench.SkipWithError(restored.error().text.c_str());
+  }
+}
+BENCHMARK(BM_ImportRestore)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The reference: the sqlite3 shell writing the whole store as SQL text.
 void BM_SqliteDump(benchmark::State& bench) {

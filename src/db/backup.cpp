@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "db/backup_codec.hpp"
+#include "db/backup_content.hpp"
 #include "db/columns.hpp"
 #include "db/messages.hpp"
 #include "db/profile.hpp"
@@ -233,6 +234,71 @@ std::optional<std::string> optional_sanitized(const std::optional<std::string>& 
   return sanitize(*value);
 }
 
+// models::normalize_message_emotion as a view of the id it gives: a text that
+// already is an id (nearly every stored one) is its own normal form, found
+// without the Unicode lower-casing.
+std::string_view message_emotion(std::string_view value) {
+  const auto& ids = models::kMessageEmotions;
+  if (const auto id = std::find(ids.begin(), ids.end(), value); id != ids.end()) return *id;
+  const std::string normal = models::normalize_message_emotion(value);
+  const auto id = std::find(ids.begin(), ids.end(), normal);
+  return id != ids.end() ? *id : std::string_view("idle");
+}
+
+// One restored message, its texts as they go into the row.
+struct MessageRow {
+  int64_t id;
+  std::string_view role, content, emotion, created_at;
+};
+
+// Messages go in kInsertBatch rows per statement: a history of 100,000 is a
+// long run of inserts, and each run of a statement has its own cost (the id
+// sequence of the table, for one, is updated once per statement).
+constexpr size_t kInsertBatch = 64;
+
+std::string insert_messages_sql(size_t rows) {
+  std::string sql = "INSERT INTO messages (id, role, content, emotion, created_at) VALUES ";
+  for (size_t i = 0; i < rows; ++i) {
+    if (i) sql += ',';
+    sql += "(?,?,?,?,?)";
+  }
+  return sql;
+}
+
+base::Status run_insert(Statement& insert, std::span<const MessageRow> rows) {
+  int index = 0;
+  for (const auto& r : rows) {
+    TRY(insert.bind(++index, r.id));
+    for (std::string_view text : {r.role, r.content, r.emotion, r.created_at}) TRY(insert.bind(++index, text));
+  }
+  TRY(insert.run());
+  return insert.reset();
+}
+
+// The messages a restore keeps, with their texts trimmed and their emotion
+// normalised, in the blob's order.
+base::Status insert_messages(Connection& conn, const std::vector<models::ChatMessage>& messages) {
+  std::optional<Statement> batch;
+  std::array<MessageRow, kInsertBatch> rows;
+  size_t pending = 0;
+  for (const auto& m : messages) {
+    const auto role = trim_text(m.role);
+    const auto content = trim_text(m.content);
+    if (content.empty() || (role != "user" && role != "assistant")) continue;
+    if (m.id > kMaxRestoredMessageId) continue;
+    rows[pending++] = {m.id, role, content, message_emotion(m.emotion), trim_text(m.created_at)};
+    if (pending < kInsertBatch) continue;
+    if (!batch) batch = TRY(conn.prepare(insert_messages_sql(kInsertBatch)));
+    TRY(run_insert(*batch, rows));
+    pending = 0;
+  }
+  if (pending > 0) {
+    auto tail = TRY(conn.prepare(insert_messages_sql(pending)));
+    TRY(run_insert(tail, std::span(rows).first(pending)));
+  }
+  return {};
+}
+
 base::Status restore_rows(Connection& conn, const models::Clock& clock, const BackupBlob& blob) {
   // Settings row first, so that the UPDATE below has a row to change.
   if (auto s = conn.execute("INSERT OR IGNORE INTO settings (id, updated_at) VALUES (1, ?1)", models::now_iso(clock));
@@ -310,25 +376,7 @@ base::Status restore_rows(Connection& conn, const models::Clock& clock, const Ba
   }
 
   if (auto s = conn.exec("DELETE FROM messages"); !s) return s;
-  {
-    auto insert =
-        conn.prepare("INSERT INTO messages (id, role, content, emotion, created_at) VALUES (?1, ?2, ?3, ?4, ?5)");
-    if (!insert) return std::unexpected(insert.error());
-    for (const auto& m : blob.messages) {
-      const auto role = trim_text(m.role);
-      const auto content = trim_text(m.content);
-      if (content.empty() || (role != "user" && role != "assistant")) continue;
-      if (m.id > kMaxRestoredMessageId) continue;
-      if (auto s = insert->bind_all(m.id, role, content, models::normalize_message_emotion(m.emotion),
-                                    trim_text(m.created_at));
-          !s) {
-        return s;
-      }
-      if (auto s = insert->run(); !s) return s;
-      if (auto s = insert->reset(); !s) return s;
-    }
-  }
-
+  if (auto s = insert_messages(conn, blob.messages); !s) return s;
   if (auto s = conn.exec("DELETE FROM memories"); !s) return s;
   auto insert = TRY(conn.prepare(
       "INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at) "
@@ -347,6 +395,38 @@ base::Status restore_rows(Connection& conn, const models::Clock& clock, const Ba
   }
   return {};
 }
+
+// The restore rewrites the whole store in one transaction. With SQLite's
+// usual page cache of 2 MiB it writes pages out to the log and reads them back
+// again and again; for the restore's duration the cache may hold the whole
+// store. That changes what is kept in memory, not what is written or synced.
+class LargerPageCache {
+ public:
+  static constexpr int64_t kRestoreCacheKiB = 64 * 1024;
+
+  explicit LargerPageCache(Connection& conn) : conn_(conn) {
+    const auto size = current_size(conn);
+    // A positive setting counts pages, a negative one KiB.
+    if (!size || (*size < 0 && -*size >= kRestoreCacheKiB)) return;
+    if (conn.exec("PRAGMA cache_size=-" + std::to_string(kRestoreCacheKiB))) previous_ = *size;
+  }
+  ~LargerPageCache() {
+    if (previous_) (void)conn_.exec("PRAGMA cache_size=" + std::to_string(*previous_));
+  }
+  LargerPageCache(const LargerPageCache&) = delete;
+  LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+ private:
+  static std::optional<int64_t> current_size(Connection& conn) {
+    auto stmt = conn.prepare("PRAGMA cache_size");
+    if (!stmt || !stmt->step().value_or(false)) return std::nullopt;
+    auto size = column_i64(*stmt, 0);
+    return size ? std::optional(*size) : std::nullopt;
+  }
+
+  Connection& conn_;
+  std::optional<int64_t> previous_;
+};
 
 }  // namespace
 
@@ -561,9 +641,7 @@ base::Result<BackupBlob> decode_backup_blob(std::string_view raw) {
     return fail("backup checksum mismatch");
   }
 
-  auto doc = json::parse(plain);
-  if (!doc) return fail("backup content cannot be read");
-  auto blob = read_backup_blob(*doc);
+  auto blob = read_backup_content(plain);
   if (!blob) return fail("backup content cannot be read");
   return blob;
 }
@@ -578,6 +656,7 @@ base::Result<BackupBlob> prepare_backup_import(std::string_view raw) {
 base::Status restore_backup(Connection& conn, const models::Clock& clock, const BackupBlob& blob) {
   // in_transaction rolls back after a failed statement and after a failed
   // COMMIT as well, so the connection is back in autocommit either way.
+  LargerPageCache cache(conn);
   return in_transaction(conn, [&](Connection& c) { return restore_rows(c, clock, blob); });
 }
 

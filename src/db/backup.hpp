@@ -52,6 +52,7 @@ struct BackupBlob {
   models::VoxaProfile profile;
   std::vector<models::ChatMessage> messages;  // by id ascending
   std::vector<BackupMemoryRow> memories;      // by id ascending
+  bool operator==(const BackupBlob&) const = default;
 };
 
 // The outer record.
