@@ -358,22 +358,32 @@ base::Status restore_rows(Connection& conn, const models::Clock& clock, const Ba
   const std::string activity_until = activity == "idle" ? std::string() : p.activity_until;
   std::string growth_stage = trimmed(p.growth_stage);
   if (growth_stage.empty()) growth_stage = "newborn";
-  if (auto s = conn.execute(
-          "UPDATE voxa_profile SET created_at = ?1, days_alive = ?2, bond_level = ?3, level = ?4, "
-          "level_xp = ?5, conversation_count = ?6, active_days = ?7, last_seen_at = ?8, milestone_data = ?9, "
-          "mood = ?10, hunger = ?11, energy = ?12, growth_stage = ?13, last_nudge_at = ?14, "
-          "activity_state = ?15, activity_until = ?16, feed_cooldown_until = ?17, rest_cooldown_until = ?18, "
-          "wake_pending = ?19, last_hunger_at = ?20, last_energy_at = ?21, active_session_started_at = ?22, "
-          "last_level_decay_at = ?23, last_wellness_nudge_at = ?24 WHERE id = 1",
-          created_at, std::max<uint32_t>(p.days_alive, 1), std::min<uint32_t>(p.bond_level, 100),
-          std::max<uint32_t>(p.level, 1), std::min<uint32_t>(p.level_xp, 2'000'000'000), p.conversation_count,
-          std::max<uint32_t>(p.active_days, 1), last_seen, milestones, normalize_profile_mood(p.mood).value_or("idle"),
-          std::min<uint32_t>(p.hunger, 100), std::min<uint32_t>(p.energy, 100), growth_stage, last_nudge, activity,
-          activity_until, p.feed_cooldown_until, p.rest_cooldown_until, p.wake_pending, last_hunger, last_energy,
-          session_start, level_decay, p.last_wellness_nudge_at);
-      !s) {
-    return s;
-  }
+  // The blob's profile through the restore's clamps and value sets; the fields
+  // not named here are restored as they are.
+  models::VoxaProfile restored = p;
+  restored.created_at = created_at;
+  restored.days_alive = std::max<uint32_t>(p.days_alive, 1);
+  restored.bond_level = std::min<uint32_t>(p.bond_level, 100);
+  restored.level = std::max<uint32_t>(p.level, 1);
+  restored.level_xp = std::min<uint32_t>(p.level_xp, 2'000'000'000);
+  restored.active_days = std::max<uint32_t>(p.active_days, 1);
+  restored.last_seen_at = last_seen;
+  restored.mood = normalize_profile_mood(p.mood).value_or("idle");
+  restored.hunger = std::min<uint32_t>(p.hunger, 100);
+  restored.energy = std::min<uint32_t>(p.energy, 100);
+  restored.growth_stage = growth_stage;
+  restored.last_nudge_at = last_nudge;
+  restored.activity_state = activity;
+  restored.activity_until = activity_until;
+  restored.last_hunger_at = last_hunger;
+  restored.last_energy_at = last_energy;
+  restored.active_session_started_at = session_start;
+  restored.last_level_decay_at = level_decay;
+  static const std::string kUpdateProfile =
+      "UPDATE voxa_profile SET " + assignment_list<models::VoxaProfile>() + " WHERE id = 1";
+  auto update = TRY(conn.prepare(kUpdateProfile));
+  TRY(bind_fields(update, restored));
+  TRY(update.run());
 
   if (auto s = conn.exec("DELETE FROM messages"); !s) return s;
   if (auto s = insert_messages(conn, blob.messages); !s) return s;
