@@ -1,5 +1,7 @@
 // The backup's plain content: read, restored into a database, exported again.
-// A restored state must export as a backup that imports again.
+// A restored state must export as a backup that imports again. The direct
+// reader of the export's own form reads nothing the general reader refuses,
+// and the same blob where both read.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -7,6 +9,7 @@
 
 #include "check.hpp"
 #include "db/backup.hpp"
+#include "db/backup_content.hpp"
 #include "db/connection.hpp"
 #include "db/profile.hpp"
 #include "db/schema.hpp"
@@ -45,10 +48,15 @@ std::string written(const db::BackupBlob& blob) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const auto doc = models::json::parse(fuzz::as_text(data, size));
+  const auto input = fuzz::as_text(data, size);
+  const auto direct = db::read_canonical_backup_content(input);
+  const auto doc = models::json::parse(input);
+  FUZZ_CHECK(doc || !direct);
   if (!doc) return 0;
   const auto blob = db::read_backup_blob(*doc);
+  FUZZ_CHECK(blob || !direct);
   if (!blob) return 0;
+  FUZZ_CHECK(!direct || *direct == *blob);
 
   // Read, written, read again: the same record.
   const std::string text = written(*blob);
@@ -56,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(text_doc);
   const auto reread = db::read_backup_blob(*text_doc);
   FUZZ_CHECK(reread && written(*reread) == text);
+  if (const auto rewritten = db::read_canonical_backup_content(text)) FUZZ_CHECK(*rewritten == *reread);
 
   Store& s = store();
   const auto restored = db::restore_backup(s.conn, s.clock, *blob);
