@@ -5,6 +5,9 @@
 // the first figure being the reference of the second. Informational only.
 //
 //   node bench/backup_memory.mjs [path/to/tavizo] [settle-ms]
+//
+// TAVIZO_MEMORY_DETAIL=1 also prints, per process, where the PSS grew: by
+// mapping (the heap, anonymous regions by size, files, stacks).
 import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 import path from "node:path";
@@ -41,19 +44,74 @@ function exeOf(pid) {
     return "";
   }
 }
-function pssKiB(pid) {
+// PSS, and its anonymous part: the process's own memory, which unlike the
+// shares of the libraries does not move when other WebKit programs start or end.
+function pssKiB(pid, field = "Pss") {
   try {
-    const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
+    const m = new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
     return m ? Number(m[1]) : 0;
   } catch {
     return 0;
   }
 }
-function measure(app) {
-  const pids = tree(app);
-  const all = pids.reduce((sum, pid) => sum + pssKiB(pid), 0);
-  return { app: pssKiB(app) / 1024, tree: all / 1024, processes: pids.length };
+// The app itself, then its helpers by program name (WebKitWebProcess, WebKitNetworkProcess).
+function roleOf(pid, app) {
+  return pid === app ? "app" : path.basename(exeOf(pid)) || `pid ${pid}`;
 }
+// PSS in KiB by kind of mapping: anonymous regions grouped by size, so the
+// heaps of WebKit's allocators stand apart from small ones.
+function mappings(pid) {
+  const out = new Map();
+  let name = "";
+  let text = "";
+  try {
+    text = readFileSync(`/proc/${pid}/smaps`, "utf8");
+  } catch {
+    return out;
+  }
+  for (const line of text.split("\n")) {
+    const head = /^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (head) {
+      const size = (parseInt(head[2], 16) - parseInt(head[1], 16)) / 1048576;
+      const file = head[3].trim();
+      name = file.startsWith("/") ? (file.includes(".so") ? "shared libraries" : file) : file;
+      if (!file) name = size >= 64 ? "anon >=64M" : size >= 1 ? "anon 1-64M" : "anon <1M";
+      if (file.startsWith("[stack")) name = "[stack]";
+      continue;
+    }
+    const pss = /^Pss:\s+(\d+) kB/.exec(line);
+    if (pss) out.set(name, (out.get(name) ?? 0) + Number(pss[1]));
+  }
+  return out;
+}
+function measure(app, detail) {
+  const pids = tree(app);
+  const roles = {};
+  for (const pid of pids) {
+    const role = roleOf(pid, app);
+    const entry = (roles[role] ??= { pss: 0, anon: 0, maps: new Map() });
+    entry.pss += pssKiB(pid) / 1024;
+    entry.anon += pssKiB(pid, "Pss_Anon") / 1024;
+    if (detail) for (const [name, kib] of mappings(pid)) entry.maps.set(name, (entry.maps.get(name) ?? 0) + kib);
+  }
+  const all = Object.values(roles).reduce((sum, r) => sum + r.pss, 0);
+  const anon = Object.values(roles).reduce((sum, r) => sum + r.anon, 0);
+  return { app: roles.app.pss, tree: all, treeAnon: anon, processes: pids.length, roles };
+}
+function printDetail(before, after) {
+  for (const [role, was] of Object.entries(before.roles)) {
+    const now = after.roles[role];
+    if (!now) continue;
+    const names = new Set([...was.maps.keys(), ...now.maps.keys()]);
+    const grown = [...names]
+      .map((n) => [n, ((now.maps.get(n) ?? 0) - (was.maps.get(n) ?? 0)) / 1024, (now.maps.get(n) ?? 0) / 1024])
+      .filter(([, delta]) => Math.abs(delta) >= 0.5)
+      .sort((a, b) => b[1] - a[1]);
+    for (const [n, delta, total] of grown)
+      console.log(`  ${role.padEnd(22)} ${n.padEnd(40)} ${delta >= 0 ? "+" : ""}${delta.toFixed(1)} MiB (now ${total.toFixed(1)})`);
+  }
+}
+const detail = process.env.TAVIZO_MEMORY_DETAIL === "1";
 
 const xvfb = await startDisplay();
 try {
@@ -73,7 +131,7 @@ try {
     const app = tree(session.driver.pid).find((pid) => exeOf(pid) === process.env.TAVIZO_BINARY);
     if (!app) throw new Error("the app's process was not found");
     await sleep(settleMs);
-    const before = measure(app);
+    const before = measure(app, detail);
     const round = await session.run(`
       const shell = window.__TAVIZO_SHELL__;
       const started = performance.now();
@@ -84,11 +142,23 @@ try {
       text = null;
       return { length, exportMs: exported - started, importMs: performance.now() - exported };`);
     await sleep(settleMs);
-    const after = measure(app);
+    const after = measure(app, detail);
     console.log(
       `backup round trip of ${kMessages} messages: text ${(round.length / 1048576).toFixed(1)} MiB, ` +
         `export ${round.exportMs.toFixed(0)} ms, import ${round.importMs.toFixed(0)} ms (as the page sees them)`,
     );
+    for (const [role, was] of Object.entries(before.roles)) {
+      const now = after.roles[role] ?? { pss: 0, anon: 0 };
+      console.log(
+        `PSS of ${role.padEnd(22)} ${was.pss.toFixed(1)} MiB -> ${now.pss.toFixed(1)} MiB (${(now.pss / was.pss).toFixed(2)} x);` +
+          ` anonymous ${was.anon.toFixed(1)} -> ${now.anon.toFixed(1)} MiB (${(now.anon / was.anon).toFixed(2)} x)`,
+      );
+    }
+    console.log(
+      `anonymous PSS of the tree ${before.treeAnon.toFixed(1)} MiB -> ${after.treeAnon.toFixed(1)} MiB` +
+        ` (${(after.treeAnon / before.treeAnon).toFixed(2)} x)`,
+    );
+    if (detail) printDetail(before, after);
     for (const [what, key] of [["app process", "app"], [`process tree (${after.processes})`, "tree"]]) {
       const ratio = after[key] / before[key];
       console.log(

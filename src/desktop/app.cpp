@@ -49,6 +49,7 @@ void drop_script_job(gpointer data) {
 
 AppCore::AppCore(const AppContext& ctx, RunOptions opts)
     : context(ctx), options(std::move(opts)), file_pool(std::make_unique<shell::WorkerPool>(kFileWorkers)) {
+  shell::return_large_frees_at_once();
   const char* config_dir = g_get_user_config_dir();
   autostart.config_dir = config_dir ? config_dir : "";
   std::error_code ec;

@@ -1,6 +1,7 @@
 #include "shell/data_commands.hpp"
 
 #include <malloc.h>
+#include <sqlite3.h>
 
 #include "companion/refresh.hpp"
 #include "db/backup.hpp"
@@ -21,6 +22,16 @@ base::Result<models::BootstrapPayload> fresh_payload(App& app, AppState& state) 
   return payload;
 }
 
+// A whole-state command filled the connection's page cache; those pages lie
+// among the command's own large buffers, so while they live the heap cannot
+// hand those back. The next reads fill the cache again from the file.
+void release_store_cache(AppState& state) {
+  (void)with_db(state, [](db::Connection& conn) -> base::Status {
+    sqlite3_db_release_memory(conn.raw());
+    return {};
+  });
+}
+
 }  // namespace
 
 base::Result<JsonText> export_local_backup(AppState& state) {
@@ -33,6 +44,7 @@ base::Result<JsonText> export_local_backup(AppState& state) {
   if (!blob) return std::unexpected(blob.error());
   auto text = db::encode_backup_text(*blob, clock, db::BackupTextForm::json_string);
   if (!text) return std::unexpected(text.error());
+  release_store_cache(state);
   return JsonText{std::move(*text)};
 }
 
@@ -41,12 +53,16 @@ base::Result<models::BootstrapPayload> import_local_backup(App& app, AppState& s
   // Decoding and checking take no lock; the restore opens its own transaction.
   auto blob = TRY(db::prepare_backup_import(raw_backup));
   TRY(with_db(state, [&](db::Connection& conn) { return db::restore_backup(conn, *state.clock, blob); }));
-  return fresh_payload(app, state);
+  auto payload = fresh_payload(app, state);
+  release_store_cache(state);
+  return payload;
 }
 
 base::Result<models::BootstrapPayload> reset_local_account(App& app, AppState& state) {
   TRY(with_db(state, [&](db::Connection& conn) { return db::reset_local_account(conn, *state.clock); }));
-  return fresh_payload(app, state);
+  auto payload = fresh_payload(app, state);
+  release_store_cache(state);
+  return payload;
 }
 
 bool builds_whole_state_copies(std::string_view command) {
@@ -55,6 +71,19 @@ bool builds_whole_state_copies(std::string_view command) {
 
 void return_free_memory() {
   malloc_trim(0);
+}
+
+void return_large_frees_at_once() {
+  // Left to itself glibc raises its mmap threshold to the largest block freed
+  // so far (up to 32 MiB) and its trim threshold to twice that, so after one
+  // backup the next one's buffers come from a heap that keeps up to 64 MiB of
+  // free top. malloc_trim madvises free chunks but never shrinks the top of a
+  // thread's own arena (the command thread's), so that memory would stay.
+  // Fixed thresholds keep the defaults: large blocks get their own mapping,
+  // and a heap's free top goes back as soon as it passes 128 KiB.
+  constexpr int kThreshold = 128 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kThreshold);
+  mallopt(M_TRIM_THRESHOLD, kThreshold);
 }
 
 base::Result<models::VoxaProfile> merge_cloud_profile_progress(AppState& state,

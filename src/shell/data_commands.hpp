@@ -20,6 +20,9 @@ base::Result<JsonText> export_local_backup(AppState& state);
 bool builds_whole_state_copies(std::string_view command);
 // Hands the heap's free memory back to the system (glibc keeps it otherwise).
 void return_free_memory();
+// Once at start: freed large blocks and the free top of every thread's heap go
+// back to the system when they are freed, not only at return_free_memory.
+void return_large_frees_at_once();
 
 // Checks and restores a backup text, then answers a fresh payload and puts the
 // restored placement back on the window `main` (a failure of that last step is ignored).
