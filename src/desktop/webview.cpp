@@ -220,6 +220,24 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), core);
 }
 
+// The page idles at about 45 MiB of its own memory. A backup round trip leaves
+// dead strings of the backup text (some 40 MiB for 100,000 messages) that the
+// JavaScript heap keeps until its next full collection, and at rest nothing
+// starts one. So the web process looks at its memory every few seconds and,
+// above 80 MiB, releases what it can (a collection, unused code and caches);
+// above 64 MiB the lighter caches only. It is never killed for its size.
+WebKitWebContext* web_context_for(WebKitWebsiteDataManager* manager) {
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(memory, 160);
+  webkit_memory_pressure_settings_set_conservative_threshold(memory, 0.4);
+  webkit_memory_pressure_settings_set_strict_threshold(memory, 0.5);
+  webkit_memory_pressure_settings_set_poll_interval(memory, 5);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                  "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
+  return context;
+}
+
 // The webview's own storage (local storage, caches, cookies) in folders of
 // ours that only the user may read, like the data folder beside it: the page
 // may keep what the user typed there. A wider folder left by an older start is
@@ -237,14 +255,14 @@ WebKitWebContext* private_web_context() {
     if (ready) {
       WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
           "base-data-directory", data_dir.c_str(), "base-cache-directory", (cache_dir / "webview").c_str(), nullptr);
-      WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+      WebKitWebContext* context = web_context_for(manager);
       g_object_unref(manager);
       return context;
     }
     g_warning("the webview's data folders could not be made private; it keeps its data in memory");
   }
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new_ephemeral();
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  WebKitWebContext* context = web_context_for(manager);
   g_object_unref(manager);
   return context;
 }

@@ -109,7 +109,9 @@ TEST_F(StoreOnFile, CommandsOverTheWholeStateLeaveTheStoreCacheEmpty) {
   }
   // The store is whole: the restored history reads back after the reset.
   run("import_local_backup", {{"rawBackup", exported}});
-  EXPECT_EQ(json::parse(run("bootstrap_voxa")).at("recent_messages").size(), 30u);
+  auto history = shell::with_db(*state, [](db::Connection& conn) { return db::recent_messages(conn, 5000); });
+  ASSERT_TRUE(history);
+  EXPECT_EQ(history->size(), 3000u);
 }
 
 }  // namespace
