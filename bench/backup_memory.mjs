@@ -6,8 +6,8 @@
 //
 //   node bench/backup_memory.mjs [path/to/tavizo] [settle-ms]
 //
-// "At rest" is 12 s without input: that covers one memory check of the web
-// process (every 5 s) and the collection it starts. The anonymous part of the
+// "At rest" is 40 s without input: that covers one memory check of the web
+// process (every 30 s) and the collection it starts. The anonymous part of the
 // PSS is printed beside it; the libraries' shares in PSS move whenever other
 // WebKit programs on the machine start or end.
 //
@@ -18,7 +18,7 @@ import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 import path from "node:path";
 
 process.env.TAVIZO_BINARY = path.resolve(process.argv[2] ?? "build/tavizo");
-const settleMs = Number(process.argv[3] ?? 12000);
+const settleMs = Number(process.argv[3] ?? 40000);
 const target = 1.1;
 const kMessages = 100_000;
 

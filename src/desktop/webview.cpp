@@ -223,15 +223,17 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 // The page idles at about 45 MiB of its own memory. A backup round trip leaves
 // dead strings of the backup text (some 40 MiB for 100,000 messages) that the
 // JavaScript heap keeps until its next full collection, and at rest nothing
-// starts one. So the web process looks at its memory every few seconds and,
-// above 80 MiB, releases what it can (a collection, unused code and caches);
-// above 64 MiB the lighter caches only. It is never killed for its size.
+// starts one. So at WebKit's usual check of its memory (every 30 s: each check
+// reads the process's whole memory map, tens of milliseconds, so not more
+// often) the web process releases what it can above 80 MiB (a collection,
+// unused code and caches), the lighter caches only above 64 MiB. It is never
+// killed for its size.
 WebKitWebContext* web_context_for(WebKitWebsiteDataManager* manager) {
   WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(memory, 160);
   webkit_memory_pressure_settings_set_conservative_threshold(memory, 0.4);
   webkit_memory_pressure_settings_set_strict_threshold(memory, 0.5);
-  webkit_memory_pressure_settings_set_poll_interval(memory, 5);
+  webkit_memory_pressure_settings_set_poll_interval(memory, 30);
   auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                                   "memory-pressure-settings", memory, nullptr));
   webkit_memory_pressure_settings_free(memory);
