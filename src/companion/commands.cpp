@@ -28,11 +28,7 @@ base::Result<models::PetActionPayload> perform_pet_action(db::Connection& conn, 
 
   auto outcome = TRY(companion::apply_pet_action(conn, clock, name));
 
-  auto history = TRY(db::recent_messages(conn, kRecentWindow));
-  std::vector<std::string> recent;
-  for (auto& message : history) {
-    if (message.role == "assistant") recent.push_back(std::move(message.content));
-  }
+  const auto recent = TRY(db::recent_assistant_texts(conn, kRecentWindow));
 
   const uint64_t seed = pet_action_seed(clock.now(), outcome.profile, name, outcome.code);
   const LineVariant line =

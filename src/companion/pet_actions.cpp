@@ -63,8 +63,7 @@ void stamp_clocks(models::VoxaProfile& p, const std::string& now_text, bool leve
   if (level_clock) p.last_level_decay_at = now_text;
 }
 
-base::Result<PetActionOutcome> stored(db::Connection& conn, models::VoxaProfile p, std::string code, uint32_t seconds) {
-  TRY(persist_profile(conn, p));
+PetActionOutcome outcome(models::VoxaProfile p, std::string code, uint32_t seconds) {
   return PetActionOutcome{std::move(p), std::move(code), seconds};
 }
 
@@ -81,19 +80,21 @@ base::Result<PetActionOutcome> play(db::Connection& conn, models::VoxaProfile p,
     start = std::min(*parsed, plus_seconds(now, companion::kPlayWindowSeconds));
     count = window.count;
   }
-  TRY(write_action_window_state(conn, "play", start, count));
+  // The window is written once, as this play leaves it.
   if (count >= kPlaysPerWindow) {
+    TRY(write_action_window_state(conn, "play", start, count));
     const int64_t left = companion::whole_seconds_between(now, plus_seconds(start, companion::kPlayWindowSeconds));
     return PetActionOutcome{std::move(p), "reject_play_limit", clamp_seconds(left)};
   }
 
   const std::string now_text = format_instant(now);
   if (p.energy < 7) {
+    TRY(write_action_window_state(conn, "play", start, count));
     start_forced_sleep(p, now);
     stamp_clocks(p, now_text, /*level_clock=*/false);
     p.mood = db::derive_profile_mood(p);
     const uint32_t left = seconds_left(p.activity_until, now);
-    return stored(conn, std::move(p), "reject_forced_sleep", left);
+    return outcome(std::move(p), "reject_forced_sleep", left);
   }
 
   p.energy -= 7;
@@ -105,7 +106,7 @@ base::Result<PetActionOutcome> play(db::Connection& conn, models::VoxaProfile p,
   db::sync_level_fields(p);
   p.mood = db::derive_profile_mood(p);
   TRY(write_action_window_state(conn, "play", start, count + 1));
-  return stored(conn, std::move(p), "play_ok", 0);
+  return outcome(std::move(p), "play_ok", 0);
 }
 
 }  // namespace
@@ -119,12 +120,11 @@ base::Status write_action_window_state(db::Connection& conn, std::string_view ac
       action, format_instant(start), count);
 }
 
-base::Result<PetActionOutcome> apply_pet_action(db::Connection& conn, const models::Clock& clock,
-                                              std::string_view action) {
-  auto refreshed = TRY(refresh_profile(conn, clock));
-  models::VoxaProfile p = std::move(refreshed);
-  const models::Instant now = clock.now();
+namespace {
 
+// The action's outcome on the refreshed profile; the caller stores the profile.
+base::Result<PetActionOutcome> decide(db::Connection& conn, models::VoxaProfile p, models::Instant now,
+                                      std::string_view action) {
   if (p.activity_state == "feeding" || p.activity_state == "resting") {
     const uint32_t left = seconds_left(p.activity_until, now);
     return PetActionOutcome{std::move(p), "reject_busy", left};
@@ -144,7 +144,7 @@ base::Result<PetActionOutcome> apply_pet_action(db::Connection& conn, const mode
     p.activity_until = format_instant(plus_seconds(now, companion::kFeedingSeconds));
     stamp_clocks(p, now_text, /*level_clock=*/true);
     p.mood = "happy";
-    return stored(conn, std::move(p), "started_feed", companion::kFeedingSeconds);
+    return outcome(std::move(p), "started_feed", companion::kFeedingSeconds);
   }
   if (action == "rest") {
     if (const uint32_t left = seconds_left(p.rest_cooldown_until, now); left > 0) {
@@ -155,10 +155,21 @@ base::Result<PetActionOutcome> apply_pet_action(db::Connection& conn, const mode
     p.activity_until = format_instant(plus_seconds(now, companion::kRestingSeconds));
     stamp_clocks(p, now_text, /*level_clock=*/true);
     p.mood = "sleepy";
-    return stored(conn, std::move(p), "started_rest", companion::kRestingSeconds);
+    return outcome(std::move(p), "started_rest", companion::kRestingSeconds);
   }
   if (action == "play") return play(conn, std::move(p), now);
-  return stored(conn, std::move(p), "noop", 0);
+  return outcome(std::move(p), "noop", 0);
+}
+
+}  // namespace
+
+base::Result<PetActionOutcome> apply_pet_action(db::Connection& conn, const models::Clock& clock,
+                                              std::string_view action) {
+  auto refreshed = TRY(refreshed_profile(conn, clock));
+  auto done = TRY(decide(conn, std::move(refreshed), clock.now(), action));
+  // One write of the profile, refreshed and changed by the action alike.
+  TRY(persist_profile(conn, done.profile));
+  return done;
 }
 
 }  // namespace companion

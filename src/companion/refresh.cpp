@@ -128,6 +128,12 @@ void start_forced_sleep(models::VoxaProfile& profile, models::Instant now) {
 }
 
 base::Result<models::VoxaProfile> refresh_profile(db::Connection& conn, const models::Clock& clock) {
+  auto p = TRY(refreshed_profile(conn, clock));
+  TRY(persist_profile(conn, p));
+  return p;
+}
+
+base::Result<models::VoxaProfile> refreshed_profile(db::Connection& conn, const models::Clock& clock) {
   auto loaded = TRY(load_profile(conn));
   models::VoxaProfile p = std::move(loaded);
   const models::Instant now = clock.now();
@@ -175,7 +181,6 @@ base::Result<models::VoxaProfile> refresh_profile(db::Connection& conn, const mo
     }
   }
   db::sync_level_fields(p);
-  TRY(persist_profile(conn, p));
   return p;
 }
 

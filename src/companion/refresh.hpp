@@ -12,6 +12,10 @@ namespace companion {
 // The caller holds the database lock.
 base::Result<models::VoxaProfile> refresh_profile(db::Connection& conn, const models::Clock& clock);
 
+// The same refresh without storing it, for a caller that changes the profile
+// further and stores it once (the caller must store it).
+base::Result<models::VoxaProfile> refreshed_profile(db::Connection& conn, const models::Clock& clock);
+
 // Puts the companion into forced sleep for 200 s from `now` (mood "sleepy").
 // Neither touches the decay clocks nor stores the profile.
 void start_forced_sleep(models::VoxaProfile& profile, models::Instant now);

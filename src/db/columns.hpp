@@ -93,7 +93,9 @@ base::Result<int> bind_fields(Statement& stmt, const Record& record,
 
 class RowReader {
  public:
-  explicit RowReader(const Statement& stmt) : stmt_(stmt) {}
+  // Starts at column `first` (a statement that reads two records side by side).
+  explicit RowReader(const Statement& stmt, int first = 0) : stmt_(stmt), next_(first) {}
+  int next_column() const { return next_; }
 
   template <class T>
   RowReader& read(base::Result<T> (*reader)(const Statement&, int), T& out) {

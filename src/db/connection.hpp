@@ -120,6 +120,8 @@ class Statement {
   int64_t int64(int column) const { return sqlite3_column_int64(stmt_, column); }
   double real(int column) const { return sqlite3_column_double(stmt_, column); }
   std::string text(int column) const;
+  // The text in place, valid until the next step, reset or column read of another type.
+  std::string_view text_view(int column) const;
   std::optional<std::string> optional_text(int column) const;
   std::string column_name(int column) const;
 

@@ -57,12 +57,38 @@ base::Result<std::vector<models::ChatMessage>> read_messages(Statement& stmt) {
   return out;
 }
 
+namespace {
+
+const std::string& recent_select() {
+  static const std::string kSelect =
+      "SELECT " + column_list<models::ChatMessage>() + " FROM messages ORDER BY id DESC LIMIT ?1";
+  return kSelect;
+}
+
+}  // namespace
+
 base::Result<std::vector<models::ChatMessage>> recent_messages(Connection& conn, uint32_t limit) {
-  static const std::string kSelect = "SELECT " + column_list<models::ChatMessage>() + " FROM messages ORDER BY id DESC LIMIT ?1";
-  auto stmt = TRY(conn.cached(kSelect));
+  auto stmt = TRY(conn.cached(recent_select()));
   TRY(stmt.bind(1, limit));
   auto out = read_messages(stmt);
   if (out) std::reverse(out->begin(), out->end());
+  return out;
+}
+
+base::Result<std::vector<std::string>> recent_assistant_texts(Connection& conn, uint32_t limit) {
+  auto stmt = TRY(conn.cached(recent_select()));
+  TRY(stmt.bind(1, limit));
+  std::vector<std::string> out;
+  for (;;) {
+    if (!TRY(stmt.step())) break;
+    // The columns as the record reader takes them: the id, then four texts.
+    if (auto id = column_i64(stmt, 0); !id) return std::unexpected(std::move(id.error()));
+    for (int col = 1; col <= 4; ++col) {
+      if (stmt.column_type(col) != SQLITE_TEXT) return std::unexpected(std::move(column_text(stmt, col).error()));
+    }
+    if (stmt.text_view(1) == "assistant") out.emplace_back(stmt.text_view(2));
+  }
+  std::reverse(out.begin(), out.end());
   return out;
 }
 

@@ -17,6 +17,10 @@ base::Result<models::ChatMessage> append_message(Connection& conn, const models:
                                            std::string_view content, std::string_view emotion);
 // The `limit` newest messages, oldest first.
 base::Result<std::vector<models::ChatMessage>> recent_messages(Connection& conn, uint32_t limit);
+// Of the newest `limit` messages, the contents of the assistant's, oldest
+// first. Each row is checked as recent_messages checks it, so a bad row fails
+// with the same error; only the contents needed are copied.
+base::Result<std::vector<std::string>> recent_assistant_texts(Connection& conn, uint32_t limit);
 
 // Steps a statement that selects id, role, content, emotion, created_at and
 // collects its rows in order.

@@ -103,15 +103,58 @@ std::optional<std::string> sanitize_kesto_name(std::string_view value) {
   return std::string(text::take_chars(t, kNameChars));
 }
 
+namespace {
+
+// The window settings' columns, read left to right.
+void read_settings(RowReader& r, models::WindowSettings& s) {
+  r.record(s);
+}
+
+void clean_settings(models::WindowSettings& s) {
+  s.width = std::max(s.width, kMinWindowWidth);
+  s.height = std::max(s.height, kMinWindowHeight);
+}
+
+// The preferences' columns, read left to right. A text column an older store
+// left NULL reads as the record's default.
+void read_config(RowReader& r, models::AppConfig& c) {
+  models::visit_fields(c, [&r](std::string_view, auto& member, models::FieldUse) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::string>) {
+      std::optional<std::string> stored;
+      r(stored);
+      if (stored) member = std::move(*stored);
+    } else {
+      r(member);
+    }
+  });
+}
+
+void clean_config(models::AppConfig& c) {
+  c.language = models::normalize_language(c.language);
+  if (c.user_name) c.user_name = sanitize_name(*c.user_name);
+  if (c.user_about) c.user_about = sanitize_user_about(*c.user_about);
+  c.kesto_name = sanitize_kesto_name(c.kesto_name).value_or(std::string(models::kDefaultKestoName));
+  c.voice_profile = models::normalize_voice_profile(c.voice_profile);
+  c.personality_style = models::normalize_personality_style(c.personality_style);
+  c.communication_style = models::normalize_communication_style(c.communication_style);
+  if (c.mic_input_device_id) c.mic_input_device_id = sanitize_audio_device_id(*c.mic_input_device_id);
+  if (c.speaker_output_device_id) c.speaker_output_device_id = sanitize_audio_device_id(*c.speaker_output_device_id);
+  c.output_volume = clamp_number(c.output_volume, models::kVolumeRange);
+  c.speech_rate = clamp_number(c.speech_rate, models::kSpeechRateRange);
+}
+
+}  // namespace
+
 base::Result<models::WindowSettings> load_settings(Connection& conn) {
   static const std::string kSelect = "SELECT " + column_list<models::WindowSettings>() + " FROM settings WHERE id = 1";
   auto stmt = TRY(conn.cached(kSelect));
   TRY(step_to_row(stmt));
 
   models::WindowSettings s;
-  TRY(std::move(RowReader(stmt).record(s)).status());
-  s.width = std::max(s.width, kMinWindowWidth);
-  s.height = std::max(s.height, kMinWindowHeight);
+  RowReader r(stmt);
+  read_settings(r, s);
+  TRY(std::move(r).status());
+  clean_settings(s);
   return s;
 }
 
@@ -129,32 +172,35 @@ base::Result<models::AppConfig> load_app_config(Connection& conn) {
   auto stmt = TRY(conn.cached(kSelect));
   TRY(step_to_row(stmt));
 
-  // A text column an older store left NULL reads as the record's default.
   models::AppConfig c;
   RowReader r(stmt);
-  models::visit_fields(c, [&r](std::string_view, auto& member, models::FieldUse) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::string>) {
-      std::optional<std::string> stored;
-      r(stored);
-      if (stored) member = std::move(*stored);
-    } else {
-      r(member);
-    }
-  });
+  read_config(r, c);
   TRY(std::move(r).status());
-
-  c.language = models::normalize_language(c.language);
-  if (c.user_name) c.user_name = sanitize_name(*c.user_name);
-  if (c.user_about) c.user_about = sanitize_user_about(*c.user_about);
-  c.kesto_name = sanitize_kesto_name(c.kesto_name).value_or(std::string(models::kDefaultKestoName));
-  c.voice_profile = models::normalize_voice_profile(c.voice_profile);
-  c.personality_style = models::normalize_personality_style(c.personality_style);
-  c.communication_style = models::normalize_communication_style(c.communication_style);
-  if (c.mic_input_device_id) c.mic_input_device_id = sanitize_audio_device_id(*c.mic_input_device_id);
-  if (c.speaker_output_device_id) c.speaker_output_device_id = sanitize_audio_device_id(*c.speaker_output_device_id);
-  c.output_volume = clamp_number(c.output_volume, models::kVolumeRange);
-  c.speech_rate = clamp_number(c.speech_rate, models::kSpeechRateRange);
+  clean_config(c);
   return c;
+}
+
+base::Result<SettingsRow> load_settings_row(Connection& conn) {
+  static const std::string kSelect = "SELECT " + column_list<models::WindowSettings>() + ", " +
+                                     column_list<models::AppConfig>() + " FROM settings WHERE id = 1";
+  auto stmt = TRY(conn.cached(kSelect));
+  TRY(step_to_row(stmt));
+
+  SettingsRow row;
+  RowReader settings(stmt);
+  read_settings(settings, row.settings);
+  TRY(std::move(settings).status());
+  RowReader config(stmt, settings.next_column());
+  read_config(config, row.config);
+  if (std::move(config).status()) {
+    clean_config(row.config);
+  } else {
+    // The preferences' own read, so its error names the columns as it does.
+    stmt = Statement();
+    row.config = TRY(load_app_config(conn));
+  }
+  clean_settings(row.settings);
+  return row;
 }
 
 base::Result<models::AppConfig> update_preferences(Connection& conn, const models::Clock& clock,

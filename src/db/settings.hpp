@@ -33,6 +33,13 @@ base::Status save_settings(Connection& conn, const models::Clock& clock, const m
 // Row 1, every value cleaned and normalised on the way out (never written back).
 base::Result<models::AppConfig> load_app_config(Connection& conn);
 
+// Both of the above from one read of the row.
+struct SettingsRow {
+  models::WindowSettings settings;
+  models::AppConfig config;
+};
+base::Result<SettingsRow> load_settings_row(Connection& conn);
+
 // The fourteen values of the preference and onboarding commands.
 struct PreferencesUpdate {
   std::string language;

@@ -362,19 +362,28 @@ base::Status read_struct(const Value& value, std::string_view struct_name, std::
 void write_string(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
+  // Bytes that stand for themselves (printable ASCII, well-formed UTF-8) are
+  // copied a run at a time; `run` is where the current run began.
   std::size_t pos = 0;
+  std::size_t run = 0;
+  const auto flush = [&] { out.append(s.data() + run, pos - run); };
   while (pos < s.size()) {
     const auto c = static_cast<unsigned char>(s[pos]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++pos;
+      continue;
+    }
     if (c >= 0x80) {
       const text::Decoded d = text::decode_at(s, pos);
-      if (d.valid) {
-        out.append(s.substr(pos, d.length));
-      } else {
+      if (!d.valid) {
+        flush();
         out += "\xEF\xBF\xBD";  // U+FFFD: the output stays well-formed UTF-8
+        run = pos + d.length;
       }
       pos += d.length;
       continue;
     }
+    flush();
     switch (c) {
       case '"':
         out += "\\\"";
@@ -398,16 +407,14 @@ void write_string(std::string& out, std::string_view s) {
         out += "\\r";
         break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += static_cast<char>(c);
-        }
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
     }
     ++pos;
+    run = pos;
   }
+  flush();
   out += '"';
 }
 

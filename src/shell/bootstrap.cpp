@@ -10,8 +10,9 @@ namespace shell {
 
 base::Result<models::BootstrapPayload> build_bootstrap_payload(db::Connection& conn, const models::Clock& clock) {
   models::BootstrapPayload payload;
-  payload.settings = TRY(db::load_settings(conn));
-  payload.config = TRY(db::load_app_config(conn));
+  auto row = TRY(db::load_settings_row(conn));
+  payload.settings = std::move(row.settings);
+  payload.config = std::move(row.config);
   payload.profile = TRY(companion::refresh_profile(conn, clock));
   payload.recent_messages = TRY(db::recent_messages(conn, kBootstrapMessages));
   payload.onboarding_needed = !payload.config.onboarding_completed;

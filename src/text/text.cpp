@@ -112,6 +112,13 @@ std::string_view trim_start(std::string_view s) {
 }
 
 std::string_view trim_end(std::string_view s) {
+  // Text that ends in a plain ASCII character that is not white space is
+  // already trimmed (no sequence can take an ASCII byte in), so the walk
+  // below, one property look-up per character, is not needed.
+  if (!s.empty() && static_cast<unsigned char>(s.back()) < 0x80 &&
+      !is_white_space(static_cast<unsigned char>(s.back()))) {
+    return s;
+  }
   // Walk forward so that ill-formed bytes are grouped exactly as decode_at
   // groups them; remember where the trailing run of white space began.
   std::size_t end = 0;
@@ -146,6 +153,15 @@ std::string lower_piece(std::string_view s) {
 }  // namespace
 
 std::string to_lower(std::string_view s) {
+  // Plain ASCII lower-cases the same without ICU (no root-locale mapping
+  // touches it but A-Z), and most texts here are ASCII.
+  if (std::ranges::all_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(s);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
   // ICU strings are indexed by int32_t: very long texts go through in pieces
   // that end on a character boundary.
   constexpr std::size_t kPiece = std::size_t{1} << 26;

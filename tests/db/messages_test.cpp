@@ -65,6 +65,40 @@ TEST(Messages, RowOfTheWrongTypeIsAnError) {
   EXPECT_EQ(read.error(), "Invalid column type Blob at index: 2, name: content");
 }
 
+// The assistant's texts among the newest messages: what filtering the full
+// read gives, in the same order, and the same error for a bad row in the window.
+TEST(Messages, RecentAssistantTextsAreTheFullReadFiltered) {
+  FakeClock clock;
+  TempDb store(clock);
+  auto filtered = [&](uint32_t limit) {
+    std::vector<std::string> out;
+    const auto all = db::recent_messages(store.conn(), limit).value();
+    for (const auto& m : all) {
+      if (m.role == "assistant") out.push_back(m.content);
+    }
+    return out;
+  };
+  EXPECT_EQ(db::recent_assistant_texts(store.conn(), 30).value(), std::vector<std::string>{});
+  for (int i = 1; i <= 40; ++i) {
+    const char* role = i % 3 == 0 ? "user" : (i % 7 == 0 ? "Assistant" : "assistant");
+    ASSERT_TRUE(db::append_message(store.conn(), clock, role, "line " + std::to_string(i), "idle"));
+  }
+  for (const uint32_t limit : {0u, 1u, 2u, 30u, 100u}) {
+    SCOPED_TRACE(limit);
+    EXPECT_EQ(db::recent_assistant_texts(store.conn(), limit).value(), filtered(limit));
+  }
+  EXPECT_EQ(db::recent_assistant_texts(store.conn(), 30).value().back(), "line 40");
+
+  // A user's row of the wrong type still fails the read, worded alike.
+  ASSERT_TRUE(store.conn().exec("UPDATE messages SET emotion = X'00' WHERE id = 39"));
+  const auto bad = db::recent_assistant_texts(store.conn(), 30);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().text, db::recent_messages(store.conn(), 30).error().text);
+  EXPECT_EQ(bad.error(), "Invalid column type Blob at index: 3, name: emotion");
+  // Outside the window it is not read.
+  EXPECT_EQ(db::recent_assistant_texts(store.conn(), 1).value(), filtered(1));
+}
+
 TEST(Memories, InsertKeepsValuesAsGiven) {
   FakeClock clock;
   TempDb store(clock);

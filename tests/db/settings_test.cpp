@@ -181,6 +181,38 @@ TEST(AppConfig, NullsInAnOlderLayoutFallBackToDefaults) {
   EXPECT_TRUE(c->onboarding_completed);
 }
 
+// The one read of the row that start-up payloads use gives what the two
+// separate reads give: the same cleaned values, or the same first error.
+TEST(SettingsRow, OneReadEqualsTheTwoSeparateReads) {
+  const char* const rows[] = {
+      "",
+      "UPDATE settings SET width = 10, height = 5000, language = ' EN ', user_name = '  Dewi  ', "
+      "kesto_name = ' KESTO ', voice_profile = 'Calm', output_volume = 1.7, muted = 2",
+      "UPDATE settings SET width = -5",                          // the window settings' own error
+      "UPDATE settings SET position_x = 'left', muted = 'yes'",  // both wrong: the window settings' error first
+      "UPDATE settings SET muted = 'yes'",                       // the preferences' error, as they word it
+      "UPDATE settings SET output_volume = 'loud'",
+      "DELETE FROM settings",
+  };
+  for (const char* update : rows) {
+    SCOPED_TRACE(update);
+    TempDb store;
+    ASSERT_TRUE(store.conn().exec(update));
+    const auto row = db::load_settings_row(store.conn());
+    const auto settings = db::load_settings(store.conn());
+    const auto config = db::load_app_config(store.conn());
+    if (settings && config) {
+      ASSERT_TRUE(row) << row.error();
+      EXPECT_EQ(row->settings, *settings);
+      EXPECT_EQ(row->config, *config);
+    } else {
+      ASSERT_FALSE(row);
+      EXPECT_EQ(row.error().text, settings ? config.error().text : settings.error().text);
+      EXPECT_EQ(row.error().kind, settings ? config.error().kind : settings.error().kind);
+    }
+  }
+}
+
 TEST(Preferences, UpdateCleansStoresAndReadsBack) {
   FakeClock clock;
   TempDb store(clock);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "text/text.hpp"
 
 namespace {
 
@@ -71,6 +75,46 @@ TEST(JsonWrite, StringEscaping) {
   out.clear();
   json::write_string(out, "bad \xff byte \xe2\x82");
   EXPECT_EQ(out, "\"bad \uFFFD byte \uFFFD\"");
+}
+
+// The writer copies plain runs whole; it must give what writing one
+// character at a time gives, wherever escapes and bad bytes fall.
+std::string one_at_a_time(std::string_view s) {
+  std::string out = "\"";
+  for (std::size_t pos = 0; pos < s.size();) {
+    const auto c = static_cast<unsigned char>(s[pos]);
+    if (c >= 0x80) {
+      const text::Decoded d = text::decode_at(s, pos);
+      out += d.valid ? std::string(s.substr(pos, d.length)) : "\xEF\xBF\xBD";
+      pos += d.length;
+      continue;
+    }
+    const char* escaped = c == '"' ? "\\\"" : c == '\\' ? "\\\\" : c == '\b' ? "\\b" : c == '\t' ? "\\t"
+                        : c == '\n' ? "\\n" : c == '\f' ? "\\f" : c == '\r' ? "\\r" : nullptr;
+    if (escaped) {
+      out += escaped;
+    } else if (c < 0x20) {
+      out += fmt::format("\\u{:04x}", c);
+    } else {
+      out += static_cast<char>(c);
+    }
+    ++pos;
+  }
+  return out + "\"";
+}
+
+TEST(JsonWrite, StringRunsEqualOneCharacterAtATime) {
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+  const std::string cases[] = {
+      "",        "plain",       "\"",          "\\\\\"\"",  "\x01start", "end\x1f", "\xe2\x82", "\xe2\x82tail",
+      "é\xffé",  "😀\n😀",      "\xf0\x9f\x98", "a\"b\\c\nd", every_byte, every_byte + "😀" + every_byte,
+  };
+  for (const auto& c : cases) {
+    std::string out = "[";  // appended after what is there
+    json::write_string(out, c);
+    EXPECT_EQ(out, "[" + one_at_a_time(c)) << c;
+  }
 }
 
 TEST(JsonWrite, FloatsShortestWithAFraction) {

@@ -34,6 +34,18 @@ TEST(Trim, IllFormedBytesAreNotWhiteSpace) {
   EXPECT_EQ(text::trim_end(" \xe2\x80"), " \xe2\x80");  // a truncated sequence stays whole
 }
 
+// A text ending in a plain ASCII character ends there however its earlier
+// bytes group; one ending in white space or a non-ASCII byte is walked.
+TEST(Trim, EndsInPlainAsciiOrNot) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"\xe2\x80x", "\xe2\x80x"}, {"\xc3x", "\xc3x"}, {"a\u3000 b", "a\u3000 b"}, {"x\x1f", "x\x1f"},
+      {"x \t", "x"},               {"x\xc3", "x\xc3"}, {"x\u3000", "x"},             {"\xe2\x80 ", "\xe2\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::trim_end(c.in), c.out) << c.in;
+}
+
 TEST(ToLower, FullUnicodeMapping) {
   EXPECT_EQ(text::to_lower("ROBOT_M2"), "robot_m2");
   EXPECT_EQ(text::to_lower("ÄÖÜ ÉÈ"), "äöü éè");
@@ -49,6 +61,18 @@ TEST(ToLower, IllFormedInputIsRepaired) {
             "a\uFFFD"
             "b");
   EXPECT_EQ(text::to_lower("x\0Y"s), "x\0y"s);
+}
+
+// Plain ASCII takes a path of its own; it must lower-case as the full
+// mapping does (checked by riding along with a character that needs ICU).
+TEST(ToLower, PlainAsciiLowersAsTheFullMappingDoes) {
+  std::string ascii;
+  for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
+  const std::string lowered = text::to_lower(ascii);
+  EXPECT_EQ(text::to_lower(ascii + "\u00C9"), lowered + "\u00e9");
+  EXPECT_EQ(lowered.size(), 0x80u);
+  EXPECT_EQ(text::to_lower("Feed THE Robot 42!"), "feed the robot 42!");
+  EXPECT_EQ(text::to_lower(""), "");
 }
 
 TEST(CharCount, CountsScalarValuesNotBytes) {
