@@ -13,6 +13,7 @@
 #include "db/profile.hpp"
 #include "models/records_json.hpp"
 #include "text/base64.hpp"
+#include "support/backup_text.hpp"
 #include "support/bytes.hpp"
 #include "support/fake_clock.hpp"
 #include "support/temp_db.hpp"
@@ -21,6 +22,7 @@ namespace {
 
 using testing_support::FakeClock;
 using testing_support::le64;
+using testing_support::sealed_backup_text;
 using testing_support::unhex;
 
 TEST(BackupBytes, KeystreamInPlaceMatchesItsBlocksFarIntoALargeContent) {
@@ -63,16 +65,6 @@ std::string composed_blob_json(const db::BackupBlob& blob) {
   return out;
 }
 
-std::string composed_text(const std::string& plain, const std::string& nonce) {
-  db::BackupEnvelope envelope;
-  envelope.nonce_b64 = text::base64_encode(nonce);
-  envelope.checksum_hex = db::sha256_hex(plain);
-  envelope.cipher_b64 = text::base64_encode(db::xor_with_backup_keystream(plain, nonce));
-  std::string envelope_json;
-  db::write_json(envelope_json, envelope);
-  return std::string(db::kBackupPrefix) + text::base64_encode(envelope_json);
-}
-
 TEST(BackupBytes, TheExportIsByteForByteTheComposedText) {
   FakeClock clock(FakeClock::utc("2026-02-01T09:30:00"));
   testing_support::TempDb db(clock);
@@ -111,7 +103,7 @@ TEST(BackupBytes, TheExportIsByteForByteTheComposedText) {
   ASSERT_TRUE(envelope);
   const std::string nonce = text::base64_decode(envelope->nonce_b64).value_or("");
   ASSERT_EQ(nonce.size(), 16u);
-  EXPECT_EQ(*text, composed_text(composed_blob_json(*blob), nonce));
+  EXPECT_EQ(*text, sealed_backup_text(composed_blob_json(*blob), nonce));
 
   // The answer form is that text as a JSON string.
   auto quoted = db::encode_backup_text(*blob, clock, db::BackupTextForm::json_string);
@@ -126,7 +118,7 @@ TEST(BackupBytes, TheExportIsByteForByteTheComposedText) {
   ASSERT_TRUE(inner_doc);
   const std::string quoted_nonce = text::base64_decode(db::read_backup_envelope(*inner_doc)->nonce_b64).value_or("");
   std::string expected;
-  models::json::write_string(expected, composed_text(composed_blob_json(*blob), quoted_nonce));
+  models::json::write_string(expected, sealed_backup_text(composed_blob_json(*blob), quoted_nonce));
   EXPECT_EQ(*quoted, expected);
 
   // And it reads back (the broken UTF-8 mended, so the texts that had none).
@@ -139,7 +131,7 @@ TEST(BackupBytes, TheExportIsByteForByteTheComposedText) {
 TEST(BackupBytes, AnEnvelopeInAnyOtherJsonFormReadsTheSame) {
   const std::string plain = R"({"format":"tavizo-backup-v1"})";
   const std::string nonce = "0123456789abcdef";
-  const std::string canonical = composed_text(plain, nonce);
+  const std::string canonical = sealed_backup_text(plain, nonce);
   db::BackupEnvelope e;
   e.nonce_b64 = text::base64_encode(nonce);
   e.checksum_hex = db::sha256_hex(plain);

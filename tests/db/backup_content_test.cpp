@@ -15,6 +15,7 @@
 #include "db/backup.hpp"
 #include "db/backup_codec.hpp"
 #include "db/messages.hpp"
+#include "support/backup_text.hpp"
 #include "support/fake_clock.hpp"
 #include "support/sample_records.hpp"
 #include "support/store_snapshot.hpp"
@@ -261,14 +262,7 @@ TEST(BackupContent, EveryCutAndEveryChangedByteReadsAsTheGeneralReaderReadsIt) {
 
 // The content sealed into a backup text as the export seals it.
 std::string sealed(const std::string& plain) {
-  const std::string nonce = "0123456789abcdef";
-  db::BackupEnvelope e;
-  e.nonce_b64 = text::base64_encode(nonce);
-  e.checksum_hex = db::sha256_hex(plain);
-  e.cipher_b64 = text::base64_encode(db::xor_with_backup_keystream(plain, nonce));
-  std::string json;
-  db::write_json(json, e);
-  return std::string(db::kBackupPrefix) + text::base64_encode(json);
+  return testing_support::sealed_backup_text(plain, "0123456789abcdef");
 }
 
 int64_t cache_size(db::Connection& conn) {
