@@ -35,6 +35,9 @@ std::size_t resident_anonymous() {
 }
 
 TEST(Memory, WorkFreedOnAThreadOfItsOwnGoesBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator keeps freed memory in its quarantine";
+#endif
   shell::return_large_frees_at_once();
   const std::size_t before = resident_anonymous();
   std::size_t peak = 0;
