@@ -16,6 +16,7 @@
 #include "db/backup.hpp"
 #include "shell/app_state.hpp"
 #include "shell/commands.hpp"
+#include "no_window_app.hpp"
 
 extern char** environ;
 
@@ -24,12 +25,7 @@ namespace {
 constexpr int kMessages = 100'000;
 constexpr int kMemories = 2'000;
 
-class NoWindowApp final : public shell::App {
- public:
-  shell::Window* main_window() override { return nullptr; }
-  void emit(std::string_view, const nlohmann::json&) override {}
-  base::Status register_global_shortcut(std::string_view, shell::ShortcutHandler) override { return {}; }
-};
+using bench_support::NoWindowApp;
 
 struct Fixture {
   bench_support::Store store{kMessages, kMemories};

@@ -12,15 +12,11 @@
 #include "bench_store.hpp"
 #include "shell/app_state.hpp"
 #include "shell/commands.hpp"
+#include "no_window_app.hpp"
 
 namespace {
 
-class NoWindowApp final : public shell::App {
- public:
-  shell::Window* main_window() override { return nullptr; }
-  void emit(std::string_view, const nlohmann::json&) override {}
-  base::Status register_global_shortcut(std::string_view, shell::ShortcutHandler) override { return {}; }
-};
+using bench_support::NoWindowApp;
 
 struct Fixture {
   bench_support::Store store{100'000, 10'000};

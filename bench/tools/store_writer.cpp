@@ -17,15 +17,11 @@
 #include "db/messages.hpp"
 #include "shell/app_state.hpp"
 #include "shell/startup.hpp"
+#include "no_window_app.hpp"
 
 namespace {
 
-class NoWindowApp final : public shell::App {
- public:
-  shell::Window* main_window() override { return nullptr; }
-  void emit(std::string_view, const nlohmann::json&) override {}
-  base::Status register_global_shortcut(std::string_view, shell::ShortcutHandler) override { return {}; }
-};
+using bench_support::NoWindowApp;
 
 constexpr std::string_view kPrefix = "crash write ";
 

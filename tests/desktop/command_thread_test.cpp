@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "built_in_context.hpp"
 #include "desktop/core.hpp"
 #include "desktop/router.hpp"
 #include "shell/commands.hpp"
@@ -121,15 +122,6 @@ TEST(MainThreadWindow, AGoneWindowOrAnEndedLoopIsTheMissingWindow) {
     EXPECT_EQ(placed.error(), "main window not found");
   });
   after.join();
-}
-
-const desktop::AppContext& built_in_context() {
-  static const desktop::AppContext context = [] {
-    auto built = desktop::build_context_on_thread();
-    if (!built.context) throw std::runtime_error(built.context.error().text);
-    return std::move(*built.context);
-  }();
-  return context;
 }
 
 class NoWindowApp final : public shell::App {

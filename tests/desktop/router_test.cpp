@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "built_in_context.hpp"
 #include "desktop/core.hpp"
 #include "desktop/plugins/plugin.hpp"
 #include "desktop/router.hpp"
@@ -48,15 +49,6 @@ class Recorder final : public shell::Responder {
   std::thread::id thread_;
   int count_ = 0;
 };
-
-const desktop::AppContext& built_in_context() {
-  static const desktop::AppContext context = [] {
-    auto built = desktop::build_context_on_thread();
-    if (!built.context) throw std::runtime_error(built.context.error().text);
-    return std::move(*built.context);
-  }();
-  return context;
-}
 
 std::shared_ptr<desktop::AppCore> make_core(std::vector<std::string> plugins) {
   desktop::RunOptions options;
