@@ -149,12 +149,9 @@ const failures = [
   {
     name: "no microphone to open",
     user: () => voiceUser("voice-no-mic"),
-    before: () => {
-      pulse.pactl("unload-module", "module-remap-source");
-      pulse.pactl("unload-module", "module-null-sink");
-    },
+    // The speakers stay; a sink's monitor is not a microphone to the webview.
+    before: () => pulse.pactl("unload-module", "module-remap-source"),
     after: () => {
-      pulse.pactl("load-module", "module-null-sink", "sink_name=speech", "rate=48000");
       pulse.pactl("load-module", "module-remap-source", "source_name=mic", "master=speech.monitor");
       pulse.pactl("set-default-source", "mic");
     },
@@ -172,7 +169,9 @@ for (const f of failures) {
         await readyUser(session);
         if (f.speak) await pulse.speak(speech);
         await holdTalkButton(session, kHoldMs);
-        await waitFor(`"${f.line}"`, async () => (await bubbles(session)).includes(f.line), 15000);
+        await waitFor(`"${f.line}"`, async () => (await bubbles(session)).includes(f.line), 15000).catch(async (error) => {
+          throw new Error(`${error.message}; the bubble said ${JSON.stringify(await bubbles(session))}`);
+        });
         await sleep(1000);
         const seen = await bubbles(session);
         equal(seen.slice(seen.indexOf("I am listening to you...")), ["I am listening to you...", f.line], "the listening line, then the failure's own");

@@ -169,8 +169,19 @@ export function createAudioDevices(deps: AudioDevicesDeps): AudioDevices {
     }
   };
 
-  const plainOpen = (deviceId: string | null, sampleRate: number | null) => {
-    if (!deviceId && !sampleRate) return media!.getUserMedia!({ audio: true });
+  const plainOpen = async (deviceId: string | null, sampleRate: number | null) => {
+    if (!deviceId && !sampleRate) {
+      try {
+        return await media!.getUserMedia!({ audio: true });
+      } catch (error) {
+        // An open that asks for nothing cannot be overconstrained: WebKitGTK
+        // reports a machine without any microphone so.
+        if (/^(Overconstrained|ConstraintNotSatisfied)Error$/.test(errorName(error))) {
+          throw Object.assign(new Error("no microphone was found"), { name: "NotFoundError" });
+        }
+        throw error;
+      }
+    }
     return media!.getUserMedia!({
       audio: { ...(deviceId ? { deviceId: { exact: deviceId } } : {}), ...(sampleRate ? { sampleRate } : {}) },
     });

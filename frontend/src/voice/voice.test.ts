@@ -371,6 +371,8 @@ describe("recording as WAV where the recorder offers no WebM", () => {
   it.each([
     // WebKit reports an absent microphone as an unmet sample rate; the open without it tells the truth.
     { name: "no microphone", failRate: "OverconstrainedError", failOpen: "NotFoundError", line: "No microphone device was detected." },
+    // WebKitGTK without any microphone fails even an open that asks for nothing as overconstrained.
+    { name: "no microphone, told as unmet constraints", failRate: null, failOpen: "OverconstrainedError", line: "No microphone device was detected." },
     { name: "a denied microphone", failRate: null, failOpen: "NotAllowedError", line: "Microphone permission is denied. Enable mic access for Tavizo in system/browser settings." },
     { name: "a busy microphone", failRate: null, failOpen: "NotReadableError", line: "Microphone is busy or unavailable. Close other apps using the mic and try again." },
   ])("$name: the microphone's own line", async ({ failRate, failOpen, line }) => {
