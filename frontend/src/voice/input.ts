@@ -20,7 +20,7 @@ import { blobToBase64 } from "./base64";
 import { isDenial, micErrorText, normalizeDeviceChoice, type AudioDevices } from "./devices";
 import { limitedText, modelAllowed, stateFlags, type FlagSource } from "./flags";
 import { UNTIMED_BUBBLE_MS } from "./output";
-import { createPcmRecorder, WAV_MIME } from "./pcm";
+import { preparePcmCapture, WAV_MIME } from "./pcm";
 import type { MediaStreamLike, RecognitionLike, RecorderLike, VoicePlatform } from "./platform";
 import {
   CLOUD_RECORDING_UNAVAILABLE,
@@ -349,12 +349,16 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
       void deps.savePreferences({ mic_input_device_id: null }, "Failed to fallback mic input preference");
       say(MIC_GONE_SAVED, 3200);
     }
+    // The PCM path's audio context starts while the microphone opens, so the clip begins with the hold.
+    const capture =
+      path?.kind === "pcm" ? preparePcmCapture({ createContext: platform.createCaptureContext!, workletUrl: platform.captureWorkletUrl, clock }) : null;
     try {
       // Only the recorder's own WebM path records right at the device's own rate.
       const rate = path?.kind === "recorder" && path.format ? null : RECORDING_SAMPLE_RATE;
       stream = await devices.openMic(chosen, rate);
       void devices.refresh();
     } catch (error) {
+      capture?.cancel();
       releaseRecorder();
       if (isDenial(error)) store.set({ alwaysOnMic: false });
       if (!capturing) return;
@@ -369,6 +373,7 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
     }
     if (!capturing) {
       // Muted or unloaded while the microphone was opening.
+      capture?.cancel();
       stopTracks();
       return;
     }
@@ -376,9 +381,9 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
     let format: string | null = null;
     try {
       let r: RecorderLike;
-      if (path?.kind === "pcm") {
+      if (capture) {
         format = WAV_MIME;
-        r = createPcmRecorder(stream, { createContext: platform.createCaptureContext!, workletUrl: platform.captureWorkletUrl, clock });
+        r = capture.recorder(stream);
       } else {
         const Recorder = platform.Recorder!;
         format = path?.kind === "recorder" ? path.format : null;

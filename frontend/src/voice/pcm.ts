@@ -72,9 +72,57 @@ export interface PcmRecorderDeps {
   clock: Pick<Clock, "setTimeout" | "clearTimeout">;
 }
 
+interface Prepared {
+  ctx: CaptureContextLike;
+  worklet: boolean;
+}
+
+/** A recording being made ready: its context starts while the microphone opens. */
+export interface PcmCapture {
+  /** The recorder of the opened microphone's stream. */
+  recorder(stream: MediaStreamLike): RecorderLike;
+  /** The microphone did not open: the context is closed. */
+  cancel(): void;
+}
+
+export function preparePcmCapture(deps: PcmRecorderDeps): PcmCapture {
+  let ctx: CaptureContextLike | null = null;
+  let prepared: Promise<Prepared>;
+  try {
+    const c = deps.createContext();
+    ctx = c;
+    prepared = (async () => {
+      await c.resume();
+      // The worklet runs on the audio thread and drops nothing when the page
+      // is busy; the script processor is the way of contexts without worklets.
+      let worklet = false;
+      if (deps.workletUrl && c.audioWorklet && c.createWorkletNode) {
+        try {
+          await c.audioWorklet.addModule(deps.workletUrl);
+          worklet = true;
+        } catch {
+          // the script processor then
+        }
+      }
+      return { ctx: c, worklet };
+    })();
+  } catch (error) {
+    prepared = Promise.reject(error);
+  }
+  prepared.catch(() => undefined); // told when the recording starts
+  return {
+    recorder: (stream) => pcmRecorder(stream, prepared, ctx, deps),
+    cancel: () => void ctx?.close().catch(() => undefined),
+  };
+}
+
 /** A recorder of the stream's audio into one WAV clip. */
 export function createPcmRecorder(stream: MediaStreamLike, deps: PcmRecorderDeps): RecorderLike {
-  let ctx: CaptureContextLike | null = null;
+  return preparePcmCapture(deps).recorder(stream);
+}
+
+function pcmRecorder(stream: MediaStreamLike, prepared: Promise<Prepared>, context: CaptureContextLike | null, deps: PcmRecorderDeps): RecorderLike {
+  let ctx: CaptureContextLike | null = context;
   let source: CaptureNodeLike | null = null;
   let sink: CaptureNodeLike | null = null;
   const chunks: Float32Array[] = [];
@@ -101,21 +149,14 @@ export function createPcmRecorder(stream: MediaStreamLike, deps: PcmRecorderDeps
     if (c) void c.close().catch(() => undefined);
   };
 
-  const connect = async (c: CaptureContextLike): Promise<void> => {
+  const connect = ({ ctx: c, worklet }: Prepared) => {
     source = c.createMediaStreamSource(stream);
-    // The worklet runs on the audio thread and drops nothing when the page is
-    // busy; the script processor is the way of contexts without worklets.
-    if (deps.workletUrl && c.audioWorklet && c.createWorkletNode) {
-      try {
-        await c.audioWorklet.addModule(deps.workletUrl);
-        const node = c.createWorkletNode(CAPTURE_PROCESSOR);
-        node.port!.onmessage = (event) => take(event.data as Float32Array);
-        source.connect(node);
-        sink = node;
-        return;
-      } catch {
-        // fall through to the script processor
-      }
+    if (worklet) {
+      const node = c.createWorkletNode!(CAPTURE_PROCESSOR);
+      node.port!.onmessage = (event) => take(event.data as Float32Array);
+      source.connect(node);
+      sink = node;
+      return;
     }
     if (!c.createScriptProcessor) throw new Error("no way to read the microphone's samples");
     const node = c.createScriptProcessor(SCRIPT_BUFFER, 1, 1);
@@ -132,20 +173,14 @@ export function createPcmRecorder(stream: MediaStreamLike, deps: PcmRecorderDeps
   };
 
   const startUp = async (): Promise<boolean> => {
-    const c = deps.createContext();
-    ctx = c;
     let timer: ReturnType<Clock["setTimeout"]> | null = null;
     const late = new Promise<never>((_, reject) => {
       timer = deps.clock.setTimeout(() => reject(new Error("the audio device did not start")), CAPTURE_START_MS);
     });
     try {
-      const ready = (async () => {
-        await c.resume();
-        await connect(c);
-      })();
-      ready.catch(() => undefined); // told through the race when it loses
-      await Promise.race([ready, late]);
-      if (c.state !== undefined && c.state !== "running") throw new Error(`the audio device is ${c.state}`);
+      const ready = await Promise.race([prepared, late]);
+      if (ready.ctx.state !== undefined && ready.ctx.state !== "running") throw new Error(`the audio device is ${ready.ctx.state}`);
+      connect(ready);
       return true;
     } finally {
       deps.clock.clearTimeout(timer);

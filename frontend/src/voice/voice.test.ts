@@ -383,7 +383,8 @@ describe("recording as WAV where the recorder offers no WebM", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(t.s().bubbleText).toBe(line);
     expect(t.s().emotion).toBe("confused");
-    expect(t.fake.captures).toEqual([]);
+    // The context that started beside the opening microphone is closed again.
+    expect(t.fake.captures.map((c) => c.closed)).toEqual([true]);
     t.shell.stop();
   });
 
