@@ -66,6 +66,18 @@ struct ChatMessage {
   bool operator==(const ChatMessage&) const = default;
 };
 
+// One remembered fact, a row of `memories` without its row id (a backup
+// carries these; a restore assigns new ids).
+struct MemoryRow {
+  std::string memory_type;
+  std::string content;
+  double importance_score = 0.5;
+  std::string created_at;
+  std::string updated_at;
+
+  bool operator==(const MemoryRow&) const = default;
+};
+
 // Command results, written only.
 struct BootstrapPayload {
   WindowSettings settings;
