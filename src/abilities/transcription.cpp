@@ -114,6 +114,8 @@ base::Result<std::optional<std::string>> transcribe_audio_base64(const Transcrip
   request.method = "POST";
   request.url = services.openai_base_url + "/v1/audio/transcriptions";
   request.headers.push_back(net::bearer(*config.openai_api_key));
+  request.headers.push_back(net::Header{"User-Agent", services.user_agent});
+  request.deadline = net::deadline_in(net::kServiceDeadline);
   request.body = std::move(form);
   const net::Response response = TRY(services.http.send(request));
   if (!response.ok()) {

@@ -17,6 +17,7 @@ namespace abilities {
 struct TranscriptionServices {
   net::HttpClient& http;
   std::string openai_base_url;  // scheme, host and optional port
+  std::string user_agent = net::user_agent();
 };
 
 // The command: "cloud stt unavailable" without an OpenAI key (before anything

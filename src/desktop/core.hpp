@@ -44,8 +44,10 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   Autostart autostart;
   // File reads and writes can be large: they run here, off the main thread.
   std::unique_ptr<shell::WorkerPool> file_pool;
-  // The self-updater; its calls block on the network, so they run on the pool.
+  // The self-updater; its calls block on the network (a download for many
+  // minutes), so they run on a thread of their own, never holding file work.
   std::shared_ptr<update::Service> updater;
+  std::unique_ptr<shell::WorkerPool> update_thread = std::make_unique<shell::WorkerPool>(1);
 
   std::unique_ptr<HostWindow> window;
   // Other threads' calls into the main loop; the window `main` as the command
