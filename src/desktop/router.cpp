@@ -1,6 +1,7 @@
 #include "desktop/router.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "desktop/core.hpp"
 #include "desktop/permissions.hpp"
@@ -38,11 +39,16 @@ void run_app_command(shell::Dispatcher& dispatcher, const BridgeRequest& request
 }  // namespace
 
 void handle_request(AppCore& core, BridgeRequest request) {
+  const std::weak_ptr<AppCore> weak = core.weak_from_this();
   std::shared_ptr<shell::Responder> responder = std::make_shared<PageResponder>(
-      [weak = core.weak_from_this()](std::string script) {
+      [weak](std::string script) {
         if (auto alive = weak.lock()) alive->post_script(std::move(script));
       },
-      request.page, request.id, request.cmd);
+      request.page, request.id, request.cmd,
+      [weak](std::string& body) -> std::optional<std::string> {
+        if (auto alive = weak.lock()) return alive->stash_answer(std::move(body));
+        return std::nullopt;
+      });
   if (core.options.trace_startup && request.cmd == "bootstrap_voxa") {
     core.options.trace_startup = false;
     responder = std::make_shared<StartupTrace>(std::move(responder), core.options.started);
