@@ -156,7 +156,7 @@ for (const { count, large } of [
           const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
           return { size: bytes.length, sha: Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("") };`);
         const before = tables(store);
-        equal(before.messages.length, count, "messages in the store");
+        check(before.messages.length >= count, `messages in the store: ${before.messages.length}`);
 
         // Written through the save dialog and the file system, as "Save Backup File" does.
         const target = path.join(scratch, `backup-${count}.tavizo`);

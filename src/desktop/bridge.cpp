@@ -1,5 +1,6 @@
 #include "desktop/bridge.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <utility>
@@ -181,6 +182,70 @@ std::optional<std::pair<std::string, std::string>> unreadable_argument(std::stri
   return std::nullopt;
 }
 
+// True when the bytes may stand inside a JSON string literal as they are:
+// no control characters, and well-formed UTF-8.
+bool plain_string_bytes(std::string_view s) {
+  unsigned char lowest = 0xFF, highest = 0;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    lowest = std::min(lowest, b);
+    highest = std::max(highest, b);
+  }
+  if (lowest < 0x20) return false;
+  return highest < 0x80 || text::is_valid_utf8(s);
+}
+
+// Arguments as the page writes them: one object whose large values are
+// strings without escapes (a backup, a file's text). Such a string is taken
+// as it stands; the JSON reader, which goes a character at a time, reads
+// everything else. Nothing when the text is not of that shape; what it
+// returns is what the JSON reader makes of the same text.
+std::optional<json> read_plain_object(std::string_view text) {
+  std::size_t i = skip_blanks(text, 0);
+  if (i >= text.size() || text[i] != '{') return std::nullopt;
+  json out = json::object();
+  i = skip_blanks(text, i + 1);
+  if (i < text.size() && text[i] == '}') return skip_blanks(text, i + 1) == text.size() ? std::optional(out) : std::nullopt;
+  while (i < text.size() && text[i] == '"') {
+    const std::size_t key_end = string_end(text, i);
+    if (key_end == std::string_view::npos) return std::nullopt;
+    auto key = parse_json(text.substr(i, key_end - i));
+    if (!key || !key->is_string()) return std::nullopt;
+    i = skip_blanks(text, key_end);
+    if (i >= text.size() || text[i] != ':') return std::nullopt;
+    i = skip_blanks(text, i + 1);
+    if (i >= text.size()) return std::nullopt;
+    std::optional<json> value;
+    if (text[i] == '"') {
+      const std::size_t close = text.find('"', i + 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      const std::string_view inside = text.substr(i + 1, close - i - 1);
+      if (inside.find('\\') == std::string_view::npos) {
+        if (!plain_string_bytes(inside)) return std::nullopt;
+        value = json(std::string(inside));
+        i = close + 1;
+      }
+    }
+    if (!value) {
+      const std::size_t end = value_end(text, i);
+      if (end == std::string_view::npos) return std::nullopt;
+      auto parsed = parse_json(text.substr(i, end - i));
+      if (!parsed) return std::nullopt;
+      value = std::move(*parsed);
+      i = end;
+    }
+    (*out.get_ptr<json::object_t*>())[key->get<std::string>()] = std::move(*value);
+    i = skip_blanks(text, i);
+    if (i < text.size() && text[i] == ',') {
+      i = skip_blanks(text, i + 1);
+      continue;
+    }
+    if (i < text.size() && text[i] == '}') return skip_blanks(text, i + 1) == text.size() ? std::optional(out) : std::nullopt;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string well_formed_message_text(std::string_view text) {
@@ -252,6 +317,8 @@ base::Result<BridgeRequest> parse_bridge_request(std::string_view text) {
 }
 
 base::Result<json> read_bridge_args(std::string_view cmd, std::string_view text) {
+  if (text.size() > kLargePayload)
+    if (auto plain = read_plain_object(text)) return std::move(*plain);
   auto args = parse_json(text);
   if (args) return args;
   // Only a text the strict reader refused is copied and repaired.

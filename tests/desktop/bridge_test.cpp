@@ -416,6 +416,33 @@ TEST(BridgeArgs, PostedArgumentsReadLikeThoseOfAMessage) {
   }
 }
 
+TEST(BridgeArgs, LargePostedArgumentsReadAsTheJsonReaderReadsThem) {
+  const std::string big(desktop::kLargePayload, 'Q');
+  const std::string valid[] = {
+      R"({"rawBackup":")" + big + R"("})",
+      R"({"path":"/tmp/x.tavizo","contents":")" + big + R"("})",
+      R"({"a":1,"a":")" + big + R"("})",
+      R"({"t":")" + big + R"(\n\"\u00e9"})",
+      "{\"t\":\"" + big + "\xC3\xA9\xF0\x9F\x99\x82\"}",
+      R"({"o":{"x":[1,2,{"y":"z\"}"}]},"t":")" + big + R"(","n":null})",
+      " {\n \"t\" : \"" + big + "\" , \"n\" : -1.5e3, \"b\":[true,false] }\t",
+      R"({})",
+      R"([")" + big + R"("])",
+  };
+  for (const auto& text : valid) {
+    const auto read = desktop::read_bridge_args("x", text);
+    ASSERT_TRUE(read.has_value()) << read.error().text;
+    EXPECT_EQ(*read, json::parse(text)) << text.substr(0, 40);
+  }
+  // Not of the plain shape: as before, repaired or refused with the same texts.
+  const auto repaired = desktop::read_bridge_args("x", "{\"t\":\"" + big + "\xFF\"}");
+  ASSERT_TRUE(repaired.has_value());
+  EXPECT_EQ(repaired->at("t"), big + "\xEF\xBF\xBD");
+  for (const std::string& bad : {"{\"t\":\"" + big + "\x01\"}", R"({"t":")" + big, R"({"t":")" + big + R"("} x)",
+                                  R"({"t":")" + big + R"(",})"})
+    EXPECT_FALSE(desktop::read_bridge_args("x", bad).has_value()) << bad.substr(0, 40);
+}
+
 TEST(BridgeBatch, SplitsOneCallALineAndDropsEmptyLines) {
   using V = std::vector<std::string_view>;
   EXPECT_EQ(desktop::split_bridge_batch(R"({"id":1})"), V{R"({"id":1})"});
