@@ -126,11 +126,27 @@ function fillHistory(store, count) {
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 
-// The bridge's own transfers the page has made so far ("answer" and "call").
-const transfers = (session) =>
-  session.script(
-    `return performance.getEntriesByType("resource").map((e) => e.name).filter((n) => n.includes("/.bridge/")).map((n) => n.split("/").at(-2));`,
-  );
+// The payloads that crossed by the scheme so far, as the app notes them
+// (TAVIZO_BRIDGE_TRACE): answer parts fetched and argument posts by command.
+const transfers = (session) => {
+  const lines = session.driver.output.split("\n").filter((l) => l.startsWith("bridge: "));
+  return {
+    answerParts: lines.filter((l) => l.startsWith("bridge: answer part")).length,
+    posted: lines.filter((l) => l.startsWith("bridge: arguments of")).map((l) => l.split(" ")[3]),
+  };
+};
+
+// What a table must hold again after the restore: all of it, but the time the
+// settings row was last written, which the restore sets anew, and the
+// companion's clocks that every read of the profile moves on to now.
+// Memories come back under new row ids (the ids go on counting after the reset).
+const kMoving = {
+  settings: ["updated_at"],
+  voxa_profile: ["last_seen_at", "last_hunger_at", "last_energy_at", "last_level_decay_at"],
+  memories: ["id"],
+};
+const comparable = (table, rows) =>
+  rows.map((row) => Object.fromEntries(Object.entries(row).filter(([column]) => !(kMoving[table] ?? []).includes(column))));
 
 for (const { count, large } of [
   { count: 50, large: false },
@@ -140,7 +156,7 @@ for (const { count, large } of [
     `${count} messages: export, save through the dialog, reset and import of the saved file give the same store, ` +
       `${large ? "over the scheme" : "inside scripts"}`,
     async () => {
-      const user = newUser(`backup-${count}`);
+      const user = { ...newUser(`backup-${count}`), env: { TAVIZO_BRIDGE_TRACE: "1" } };
       const store = path.join(user.data, "com.tavizo.desktop", "kesto.sqlite3");
       await withSession(user, async (session) => {
         check((await session.invoke("complete_onboarding", onboarding)).ok, "onboarding");
@@ -149,13 +165,18 @@ for (const { count, large } of [
       fillHistory(store, count);
 
       await withSession(user, async (session) => {
+        // The booted page has placed and sized its window (which it stores) before the export.
+        await waitFor("the booted page", () =>
+          session.script(`const e = document.querySelector('[data-testid="quick-chat"]'); return !!e && e.placeholder === "Quick chat to Pixel...";`),
+        );
+        await sleep(3000);
+        const before = tables(store);
         // The text as the page got it, its digest and size in UTF-8.
         const exported = await session.run(`
           window.__exported = await window.__TAVIZO_SHELL__.invoke("export_local_backup", {});
           const bytes = new TextEncoder().encode(window.__exported);
           const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
           return { size: bytes.length, sha: Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("") };`);
-        const before = tables(store);
         check(before.messages.length >= count, `messages in the store: ${before.messages.length}`);
 
         // Written through the save dialog and the file system, as "Save Backup File" does.
@@ -177,7 +198,9 @@ for (const { count, large } of [
         const file = readFileSync(target);
         equal({ size: file.length, sha: sha256(file) }, exported, "the file holds exactly the exported text");
         check(file.length <= 25_165_824, `the backup fits the import's limit (${file.length} bytes)`);
-        equal(await transfers(session), large ? ["answer", "call"] : [], "the export's and the write's transfers over the scheme");
+        const parts = transfers(session).answerParts;
+        check(large ? parts === Math.ceil((exported.size + 2) / 524288) : parts === 0, `answer parts over the scheme: ${parts}`);
+        equal(transfers(session).posted, large ? ["plugin:fs|write_text_file"] : [], "arguments posted over the scheme");
 
         equal((await session.invoke("reset_local_account")).ok, true, "the reset");
         equal(tables(store).messages.length, 0, "messages after the reset");
@@ -189,8 +212,13 @@ for (const { count, large } of [
         await session.command("POST", `/element/${picker}/value`, { text: target });
         await waitFor("onboarding closed by the import", async () => !(await present(session, '[data-testid="onboarding"]')), 60000);
         const after = tables(store);
-        for (const table of Object.keys(kTables)) equal(after[table], before[table], `the table ${table}`);
-        equal(await transfers(session), large ? ["call"] : [], "the import's transfers over the scheme");
+        for (const table of Object.keys(kTables)) {
+          equal(after[table].length, before[table].length, `rows of ${table}`);
+          const a = comparable(table, after[table]), b = comparable(table, before[table]);
+          const differ = a.findIndex((row, i) => JSON.stringify(row) !== JSON.stringify(b[i]));
+          check(differ < 0, `${table} row ${differ}: ${JSON.stringify(b[differ])} became ${JSON.stringify(a[differ])}`);
+        }
+        equal(transfers(session).posted, large ? ["plugin:fs|write_text_file", "import_local_backup"] : [], "arguments posted over the scheme");
       });
     },
     { timeout: 300_000 },
