@@ -69,8 +69,11 @@ test-browser: deps
 
 # The real binary under Xvfb, driven through WebKitWebDriver: one file a
 # behaviour (e2e/*.test.mjs, helpers in e2e/lib/), one file at a time.
+# Screenshots of the real window (read from the screen) land in $(BUILD)/screenshots.
 test-e2e: build
-	TAVIZO_BINARY=$(abspath $(BUILD))/tavizo node --test --test-concurrency=1 e2e/*.test.mjs
+	TAVIZO_BINARY=$(abspath $(BUILD))/tavizo TAVIZO_SCREENSHOTS=$(abspath $(BUILD))/screenshots \
+	  node --test --test-concurrency=1 e2e/*.test.mjs
+	@echo "real-window screenshots: $(abspath $(BUILD))/screenshots"
 
 # make install into a scratch folder and make package, checked file by file.
 test-packaging: build

@@ -85,6 +85,9 @@ struct PetActionPayload {
   std::string action;  // "feed", "rest" or "play"
   ChatMessage event;
   VoxaProfile profile;
+  // The action was declined (busy, a cooldown, the hour's plays, too tired);
+  // the event's line says why, and the page celebrates nothing for it.
+  bool refused = false;
 };
 
 struct ProactiveEventPayload {

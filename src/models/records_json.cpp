@@ -77,6 +77,7 @@ void write_json(std::string& out, const PetActionPayload& p) {
   w.string("action", p.action);
   write_json(w.key("event"), p.event);
   write_json(w.key("profile"), p.profile);
+  w.boolean("refused", p.refused);
   w.close();
 }
 
