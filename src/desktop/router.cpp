@@ -13,7 +13,8 @@ namespace desktop {
 
 namespace {
 
-void route_plugin(AppCore& core, const PluginCommand& command, const BridgeRequest& request,
+// The request's arguments move on into the call (a file's whole text, say).
+void route_plugin(AppCore& core, const PluginCommand& command, BridgeRequest& request,
                   const std::shared_ptr<shell::Responder>& responder) {
   const bool optional =
       std::find(std::begin(kPluginOrder), std::end(kPluginOrder), command.module) != std::end(kPluginOrder);
@@ -21,7 +22,7 @@ void route_plugin(AppCore& core, const PluginCommand& command, const BridgeReque
     return responder->reject(request.cmd + " is not available: plugin not registered");
   const PluginEntry* plugin = find_plugin(command.module);
   if (!plugin) return responder->reject(request.cmd + " is not supported by this shell");
-  plugin->handle(core, PluginCall{request.cmd, command.module, command.operation, request.args, responder});
+  plugin->handle(core, PluginCall{request.cmd, command.module, command.operation, std::move(request.args), responder});
 }
 
 void run_app_command(shell::Dispatcher& dispatcher, const BridgeRequest& request,
