@@ -103,6 +103,7 @@ bench: deps
 	@for b in $(BUILD)-bench/bench/tavizo_bench_*; do [ -x "$$b" ] && "$$b"; done
 	@bash bench/startup.sh $(BUILD)-bench/tavizo
 	@dbus-run-session -- node bench/backup_memory.mjs $(BUILD)-bench/tavizo
+	@dbus-run-session -- node bench/backup_bridge.mjs $(BUILD)-bench/tavizo
 	@bash bench/crash_writes.sh $(BUILD)-bench
 	@node bench/idle_page.mjs $(BUILD)-bench/tavizo
 	@bash bench/idle_companion.sh $(BUILD)-bench/tavizo $(BUILD)-bench/bench/tavizo_bare_page

@@ -14,6 +14,7 @@
 #include "desktop/bridge.hpp"
 #include "desktop/core.hpp"
 #include "desktop/router.hpp"
+#include "desktop/transfer.hpp"
 #include "shell/data_dir.hpp"
 #include "shell/env.hpp"
 
@@ -38,7 +39,9 @@ std::string raw_path_of(std::string_view uri) {
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* core = static_cast<AppCore*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  AssetResponse answer = serve_asset(*core->context.assets, raw_path_of(uri ? uri : ""));
+  const std::string path = raw_path_of(uri ? uri : "");
+  if (is_transfer_path(path)) return serve_transfer(*core, request, path);
+  AssetResponse answer = serve_asset(*core->context.assets, path);
 
   auto* body = new std::string(std::move(answer.body));
   GBytes* bytes = g_bytes_new_with_free_func(
@@ -77,6 +80,8 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     // A message of ours is answered even when it cannot be read.
     if (intake.kind == BridgeIntake::Kind::rejected)
       core->post_script(reject_script(intake.request.page, intake.request.id, intake.error));
+    else if (intake.kind == BridgeIntake::Kind::request && intake.request.upload)
+      begin_upload(*core, std::move(intake.request));
     else if (intake.kind == BridgeIntake::Kind::request)
       handle_request(*core, std::move(intake.request));
   }
