@@ -88,13 +88,24 @@ bench: deps
 	@node bench/idle_page.mjs $(BUILD)-bench/tavizo
 	@bash bench/idle_companion.sh $(BUILD)-bench/tavizo $(BUILD)-bench/bench/tavizo_bare_page
 
+# The list of what was laid down (with DESTDIR) is kept apart from CMake's
+# install_manifest.txt, which `make package` overwrites with its staging paths.
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	@prefix='$(PREFIX)'; case "$$prefix" in /*) ;; *) prefix="$$PWD/$$prefix" ;; esac; \
+	  cmake --install $(BUILD) --prefix "$$prefix"
+	@awk 'length($$0) { print ENVIRON["DESTDIR"] $$0 }' $(BUILD)/install_manifest.txt > $(BUILD)/installed_files.txt
 
-# Removes exactly what the last `make install` laid down.
+# Removes exactly the files the last `make install` laid down. The folders
+# stay: bin, share/applications, the icon theme's and the manual's are shared
+# with other programs.
 uninstall:
-	@test -f $(BUILD)/install_manifest.txt || { echo "uninstall: nothing was installed from $(BUILD)"; exit 1; }
-	@while IFS= read -r f; do rm -f -- "$$f" && echo "removed $$f"; done < $(BUILD)/install_manifest.txt
+	@test -f $(BUILD)/installed_files.txt || { echo "uninstall: nothing was installed from $(BUILD)"; exit 1; }
+	@failed=0; while IFS= read -r f || [ -n "$$f" ]; do \
+	  if [ -e "$$f" ] || [ -L "$$f" ]; then \
+	    if rm -f -- "$$f"; then echo "removed $$f"; else failed=1; fi; \
+	  fi; \
+	done < $(BUILD)/installed_files.txt; \
+	if [ $$failed = 0 ]; then rm -f $(BUILD)/installed_files.txt; else echo "uninstall: some files stay (see above)"; exit 1; fi
 
 # A Debian package of the same layout under /usr (build/tavizo_*.deb).
 package: build
