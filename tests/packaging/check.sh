@@ -8,7 +8,14 @@ set -euo pipefail
 build="$(cd "${1:?usage: check.sh BUILD_DIR}" && pwd)"
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+# The build's record of a real `make install` survives the check's own installs.
+record="$build/installed_files.txt"
+[[ -e "$record" ]] && cp -p "$record" "$scratch/record"
+restore() {
+  if [[ -e "$scratch/record" ]]; then cp -p "$scratch/record" "$record"; else rm -f "$record"; fi
+  rm -rf "$scratch"
+}
+trap restore EXIT
 fail() { echo "packaging: $*" >&2; exit 1; }
 # The Makefile's own rules; the build itself is up to date (`make test-packaging` built it).
 mk() { make --no-print-directory -s -C "$repo" -o build BUILD="$build" "$@"; }
