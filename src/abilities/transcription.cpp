@@ -85,6 +85,8 @@ std::string transcription_file_name(std::string_view mime_type) {
   if (mime_type.find("wav") != std::string_view::npos) return "voice.wav";
   if (mime_type.find("ogg") != std::string_view::npos) return "voice.ogg";
   if (mime_type.find("mp3") != std::string_view::npos) return "voice.mp3";
+  // WebKitGTK's recorder writes MP4; a name that says WebM would mislead the service.
+  if (mime_type.find("mp4") != std::string_view::npos) return "voice.mp4";
   return "voice.webm";
 }
 

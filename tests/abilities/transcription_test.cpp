@@ -45,6 +45,8 @@ TEST(Transcription, FormAndFileNames) {
       {"audio/MP3", "", "voice.webm", false},
       {"audio/mp3", "fr", "voice.mp3", false},
       {"audio/ogg; codecs=\"opus\"", "id", "voice.ogg", true},
+      {"audio/wav", "en", "voice.wav", true},
+      {"audio/mp4; codecs=mp4a", "id", "voice.mp4", true},
   };
   for (const auto& c : cases) {
     net::FakeHttpClient http;
@@ -150,6 +152,8 @@ TEST(Transcription, FileNameTable) {
   EXPECT_EQ(abilities::transcription_file_name("audio/wav;ogg"), "voice.wav");
   EXPECT_EQ(abilities::transcription_file_name("audio/ogg"), "voice.ogg");
   EXPECT_EQ(abilities::transcription_file_name("audio/WAV"), "voice.webm");
+  EXPECT_EQ(abilities::transcription_file_name("audio/mp4"), "voice.mp4");
+  EXPECT_EQ(abilities::transcription_file_name("audio/MP4"), "voice.webm");
 }
 
 }  // namespace
