@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= $(HOME)/.local
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure build asan fuzz-build run test test-includes test-page-cycles format-check test-unit test-asan test-fuzz test-frontend test-browser test-e2e fuzz bench format install uninstall package icons test-packaging clean
+.PHONY: all deps configure build asan fuzz-build run test test-includes test-page-cycles format-check test-unit test-asan test-fuzz test-frontend test-browser test-e2e fuzz bench format installable install uninstall package icons test-packaging clean
 
 all: build
 
@@ -91,8 +91,9 @@ test-e2e: build
 	  node --test --test-concurrency=1 e2e/*.test.mjs
 	@echo "real-window screenshots: $(abspath $(BUILD))/screenshots"
 
-# make install into a scratch folder and make package, checked file by file.
-test-packaging: build
+# make install and make uninstall into scratch folders and make package,
+# checked file by file, with desktop-file-validate, appstreamcli and lintian.
+test-packaging: installable
 	bash tests/packaging/check.sh $(BUILD)
 
 test: test-includes test-page-cycles test-unit test-asan test-fuzz test-frontend test-browser test-e2e test-packaging
@@ -109,7 +110,11 @@ bench: deps
 
 # The list of what was laid down (with DESTDIR) is kept apart from CMake's
 # install_manifest.txt, which `make package` overwrites with its staging paths.
-install: build
+# What the install rules lay down: the app and its compressed documents, not the tests.
+installable: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target tavizo tavizo_package_docs
+
+install: installable
 	@prefix='$(PREFIX)'; case "$$prefix" in /*) ;; *) prefix="$$PWD/$$prefix" ;; esac; \
 	  cmake --install $(BUILD) --prefix "$$prefix"
 	@awk 'length($$0) { print ENVIRON["DESTDIR"] $$0 }' $(BUILD)/install_manifest.txt > $(BUILD)/installed_files.txt
@@ -127,7 +132,7 @@ uninstall:
 	if [ $$failed = 0 ]; then rm -f $(BUILD)/installed_files.txt; else echo "uninstall: some files stay (see above)"; exit 1; fi
 
 # A Debian package of the same layout under /usr (build/tavizo_*.deb).
-package: build
+package: installable
 	cd $(BUILD) && cpack -G DEB
 
 # Redraws the launcher and window icons from the companion's figure.

@@ -17,8 +17,8 @@ restore() {
 }
 trap restore EXIT
 fail() { echo "packaging: $*" >&2; exit 1; }
-# The Makefile's own rules; the build itself is up to date (`make test-packaging` built it).
-mk() { make --no-print-directory -s -C "$repo" -o build BUILD="$build" "$@"; }
+# The Makefile's own rules; the app is built already (`make test-packaging` built it).
+mk() { make --no-print-directory -s -C "$repo" -o installable BUILD="$build" "$@"; }
 files_under() { (cd "$1" && find . \( -type f -o -type l \) -printf '%P\n' | sort); }
 entry_exec() { sed -n 's/^Exec=//p' "$1"; }
 
