@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= $(HOME)/.local
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure build asan fuzz-build run test test-unit test-asan test-fuzz test-frontend test-browser test-e2e fuzz bench format install uninstall package icons test-packaging clean
+.PHONY: all deps configure build asan fuzz-build run test test-includes test-page-cycles format-check test-unit test-asan test-fuzz test-frontend test-browser test-e2e fuzz bench format install uninstall package icons test-packaging clean
 
 all: build
 
@@ -37,7 +37,9 @@ asan: deps $(ASAN_BUILD)/build.ninja
 fuzz-build: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tavizo_fuzz_targets
 
-run: build
+# The app alone: the unit tests are built by the test targets.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target tavizo
 	./$(BUILD)/tavizo
 
 test-unit: build
@@ -56,6 +58,20 @@ test-fuzz: fuzz-build
 fuzz: fuzz-build
 	bash fuzz/run.sh fuzz $(FUZZ_BUILD)
 
+# The back end's includes: each within its module's build edges, no circle
+# between source units (scripts/check-includes.mjs).
+test-includes:
+	node scripts/check-includes.mjs
+
+# Import circles in the page (madge). Reports only for now: turn it into a
+# failing check (drop the leading `-`) once the page's circles are untied.
+test-page-cycles: deps
+	-cd frontend && npm run --silent cycles
+
+# The house style (.clang-format) checked without changing a file.
+format-check:
+	git ls-files '*.cpp' '*.hpp' '*.c' '*.h' | xargs clang-format --dry-run -Werror
+
 # The page's logic (Vitest).
 test-frontend: deps
 	cd frontend && npm test --silent
@@ -69,14 +85,17 @@ test-browser: deps
 
 # The real binary under Xvfb, driven through WebKitWebDriver: one file a
 # behaviour (e2e/*.test.mjs, helpers in e2e/lib/), one file at a time.
+# Screenshots of the real window (read from the screen) land in $(BUILD)/screenshots.
 test-e2e: build
-	TAVIZO_BINARY=$(abspath $(BUILD))/tavizo node --test --test-concurrency=1 e2e/*.test.mjs
+	TAVIZO_BINARY=$(abspath $(BUILD))/tavizo TAVIZO_SCREENSHOTS=$(abspath $(BUILD))/screenshots \
+	  node --test --test-concurrency=1 e2e/*.test.mjs
+	@echo "real-window screenshots: $(abspath $(BUILD))/screenshots"
 
 # make install into a scratch folder and make package, checked file by file.
 test-packaging: build
 	bash tests/packaging/check.sh $(BUILD)
 
-test: test-unit test-asan test-fuzz test-frontend test-browser test-e2e test-packaging
+test: test-includes test-page-cycles test-unit test-asan test-fuzz test-frontend test-browser test-e2e test-packaging
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTAVIZO_BENCH=ON

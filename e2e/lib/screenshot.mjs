@@ -11,7 +11,8 @@ import { currentDisplay } from "./display.mjs";
 // An image as straight RGBA, row after row.
 // { width, height, rgba: Buffer }
 
-// Reads an X window dump (ZPixmap, 24 or 32 bits a pixel, TrueColor).
+// Reads an X window dump (ZPixmap, 24 or 32 bits a pixel, TrueColor; the
+// screen's own dump may pack its pixels in 3 bytes).
 export function readXwd(dump) {
   const field = (i) => dump.readUInt32BE(i * 4);
   const headerSize = field(0);
@@ -19,7 +20,9 @@ export function readXwd(dump) {
   const [byteOrder, bitsPerPixel, bytesPerLine] = [field(7), field(11), field(12)];
   const masks = [field(13 + 1), field(13 + 2), field(13 + 3)];
   const colours = field(19);
-  if (field(1) !== 7 || format !== 2 || bitsPerPixel !== 32) throw new Error(`unsupported window dump (format ${format}, ${bitsPerPixel} bits a pixel)`);
+  if (field(1) !== 7 || format !== 2 || (bitsPerPixel !== 32 && bitsPerPixel !== 24))
+    throw new Error(`unsupported window dump (format ${format}, ${bitsPerPixel} bits a pixel)`);
+  const bytes = bitsPerPixel / 8;
   const data = headerSize + colours * 12;
   if (dump.length < data + bytesPerLine * height) throw new Error("the window dump is cut short");
   const shift = (mask) => (mask ? 31 - Math.clz32(mask & -mask) : 0);
@@ -27,8 +30,9 @@ export function readXwd(dump) {
   const rgba = Buffer.alloc(width * height * 4);
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++) {
-      const at = data + y * bytesPerLine + x * 4;
-      const pixel = byteOrder === 0 ? dump.readUInt32LE(at) : dump.readUInt32BE(at);
+      const at = data + y * bytesPerLine + x * bytes;
+      const pixel =
+        bytes === 4 ? (byteOrder === 0 ? dump.readUInt32LE(at) : dump.readUInt32BE(at)) : byteOrder === 0 ? dump.readUIntLE(at, 3) : dump.readUIntBE(at, 3);
       const out = (y * width + x) * 4;
       // A 32-bit window keeps its alpha in the byte the colour masks leave
       // free, with the colours premultiplied by it.

@@ -91,6 +91,8 @@ export interface PetActionPayload {
   action: string;
   event: ChatMessage;
   profile: VoxaProfile;
+  /** The back end declined the action; the event's line says why. */
+  refused?: boolean;
 }
 
 export interface ProactiveEventPayload {

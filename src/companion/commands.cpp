@@ -35,7 +35,8 @@ base::Result<models::PetActionPayload> perform_pet_action(db::Connection& conn, 
       pet_action_line(config, outcome.profile, name, outcome.code, outcome.seconds, recent, seed);
   auto stored = TRY(db::append_message(conn, clock, "assistant", line.text, line.emotion));
 
-  return models::PetActionPayload{name, std::move(stored), std::move(outcome.profile)};
+  const bool refused = outcome.code.starts_with("reject_");
+  return models::PetActionPayload{name, std::move(stored), std::move(outcome.profile), refused};
 }
 
 base::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock, bool success,

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "models/json.hpp"
+#include "models/record_fields.hpp"
+#include "text/text.hpp"
 
 namespace db {
 
@@ -117,6 +119,11 @@ class Cursor {
     return r.ec == std::errc() && r.ptr == p_;
   }
 
+  // A field's value by its type.
+  bool value(std::string& out) { return string(out); }
+  bool value(int64_t& out) { return integer(out); }
+  bool value(double& out) { return floating(out); }
+
   // Past one JSON value (or key) without reading it: strings with their
   // escapes, nested brackets, any other token up to the next delimiter. The
   // general reader reads what it passed over later and judges it.
@@ -225,43 +232,43 @@ class Cursor {
     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
       return false;
     }
-    append_utf8(out, cp);
+    text::append_utf8(out, cp);
     return true;
-  }
-
-  static void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
   }
 
   const char* p_;
   const char* end_;
 };
 
-bool read_message(Cursor& c, models::ChatMessage& m) {
-  return c.literal("{\"id\":") && c.integer(m.id) && c.literal(",\"role\":") && c.string(m.role) &&
-         c.literal(",\"content\":") && c.string(m.content) && c.literal(",\"emotion\":") && c.string(m.emotion) &&
-         c.literal(",\"created_at\":") && c.string(m.created_at) && c.literal("}");
+// One record of a list in the export's form: `{"key":value,...}`, its keys
+// those of the record's field list in order.
+template <class Record>
+bool read_record(Cursor& c, Record& record) {
+  bool ok = c.literal("{");
+  bool first = true;
+  models::visit_fields(record, [&](std::string_view key, auto& member, models::FieldUse) {
+    ok = ok && (first || c.literal(",")) && c.literal("\"") && c.literal(key) && c.literal("\":") && c.value(member);
+    first = false;
+  });
+  return ok && c.literal("}");
 }
 
-bool read_memory(Cursor& c, BackupMemoryRow& m) {
-  return c.literal("{\"memory_type\":") && c.string(m.memory_type) && c.literal(",\"content\":") &&
-         c.string(m.content) && c.literal(",\"importance_score\":") && c.floating(m.importance_score) &&
-         c.literal(",\"created_at\":") && c.string(m.created_at) && c.literal(",\"updated_at\":") &&
-         c.string(m.updated_at) && c.literal("}");
+// The openings of the blob's two lists, `"messages":[` and `,"memories":[`:
+// the last two keys of its field list.
+struct ListOpenings {
+  std::string messages, memories;
+};
+
+const ListOpenings& list_openings() {
+  static const ListOpenings openings = [] {
+    std::vector<std::string_view> keys;
+    const BackupBlob blob;
+    visit_fields(blob, [&keys](std::string_view key, const auto&, models::FieldUse) { keys.push_back(key); });
+    const auto messages = keys.end()[-2];
+    const auto memories = keys.end()[-1];
+    return ListOpenings{"\"" + std::string(messages) + "\":[", ",\"" + std::string(memories) + "\":["};
+  }();
+  return openings;
 }
 
 // A list `[item,item,...]`, the opening bracket already read.
@@ -280,22 +287,23 @@ bool read_items(Cursor& c, std::vector<T>& out, F&& read_one) {
 }  // namespace
 
 std::optional<BackupBlob> read_canonical_backup_content(std::string_view plain) {
-  static constexpr std::string_view kMessages = "\"messages\":[";
-  static constexpr std::string_view kMemories = ",\"memories\":[";
+  const std::string_view messages_opening = list_openings().messages;
+  const std::string_view memories_opening = list_openings().memories;
   Cursor c(plain);
   // The head (format, created_at, config, settings, profile: small) is left to
   // the general reader; only find where the top-level "messages" member begins.
   if (!c.literal("{")) return std::nullopt;
-  while (!c.literal(kMessages)) {
+  while (!c.literal(messages_opening)) {
     if (!c.peek('"') || !c.skip_value() || !c.literal(":") || !c.skip_value() || !c.literal(",")) {
       return std::nullopt;
     }
   }
-  const size_t head_end = static_cast<size_t>(c.at() - plain.data()) - kMessages.size();
+  const size_t head_end = static_cast<size_t>(c.at() - plain.data()) - messages_opening.size();
 
   std::vector<models::ChatMessage> messages;
   std::vector<BackupMemoryRow> memories;
-  if (!read_items(c, messages, read_message) || !c.literal(kMemories) || !read_items(c, memories, read_memory) ||
+  if (!read_items(c, messages, read_record<models::ChatMessage>) || !c.literal(memories_opening) ||
+      !read_items(c, memories, read_record<BackupMemoryRow>) ||
       !c.literal("}") || !c.done()) {
     return std::nullopt;
   }
@@ -303,7 +311,10 @@ std::optional<BackupBlob> read_canonical_backup_content(std::string_view plain) 
   // The head with empty lists, through the general reader: the blob it gives is
   // the whole content's but for the two lists, read above.
   std::string head(plain.substr(0, head_end));
-  head += "\"messages\":[],\"memories\":[]}";
+  head += messages_opening;
+  head += ']';
+  head += memories_opening;
+  head += "]}";
   auto blob = read_backup_content_generally(head);
   if (!blob) return std::nullopt;
   blob->messages = std::move(messages);

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "db/backup.hpp"
+#include "db/backup_forms.hpp"
 
 namespace db {
 

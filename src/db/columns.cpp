@@ -4,8 +4,6 @@
 
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
 #include "models/json.hpp"
 #include "text/text.hpp"
 
@@ -56,14 +54,10 @@ std::string text_list_json(const std::vector<std::string>& list) {
 }
 
 std::vector<std::string> parse_text_list(std::string_view text) {
-  const auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  std::vector<std::string> out;
-  if (!parsed.is_array()) return out;
-  for (const auto& item : parsed) {
-    if (!item.is_string()) return {};
-    out.push_back(item.get<std::string>());
-  }
-  return out;
+  const auto parsed = models::json::parse(text);
+  if (!parsed) return {};
+  auto list = models::json::read_string_list(*parsed);
+  return list ? std::move(*list) : std::vector<std::string>{};
 }
 
 base::Error no_rows_error() {

@@ -56,6 +56,26 @@ std::string column_list() {
   return out;
 }
 
+// How many stored fields a record with a field list has.
+template <class Record>
+int column_count() {
+  int n = 0;
+  const Record record{};
+  models::visit_fields(record, [&n](std::string_view, const auto&, models::FieldUse use) {
+    if (use != models::FieldUse::derived) ++n;
+  });
+  return n;
+}
+
+// "INSERT INTO table (a, b) VALUES (?1, ?2)": one row of the record's stored
+// fields, bound in field order (bind_fields).
+template <class Record>
+std::string insert_statement(std::string_view table) {
+  std::string out = "INSERT INTO " + std::string(table) + " (" + column_list<Record>() + ") VALUES (";
+  for (int i = 1, n = column_count<Record>(); i <= n; ++i) out += (i > 1 ? ", ?" : "?") + std::to_string(i);
+  return out + ")";
+}
+
 // "a = ?1, b = ?2": the stored fields of a record but those in `except`, as the
 // assignments of an UPDATE, numbered from ?1 in field order.
 template <class Record>
@@ -142,5 +162,19 @@ class RowReader {
   int next_ = 0;
   std::optional<base::Error> error_;
 };
+
+// Every row a statement returns, each read as a record with a field list.
+template <class Record>
+base::Result<std::vector<Record>> read_rows(Statement& stmt) {
+  std::vector<Record> out;
+  for (;;) {
+    auto row = TRY(stmt.step());
+    if (!row) break;
+    Record r;
+    TRY(std::move(RowReader(stmt).record(r)).status());
+    out.push_back(std::move(r));
+  }
+  return out;
+}
 
 }  // namespace db

@@ -11,9 +11,14 @@ namespace db {
 
 namespace {
 
-constexpr std::string_view kInsertMemory =
-    "INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?4)";
+// A new fact, created and last updated `now`.
+base::Status insert_memory_row(Connection& conn, std::string_view type, std::string_view content, double importance,
+                               const std::string& now) {
+  static const std::string kInsert = insert_statement<models::MemoryRow>("memories");
+  auto stmt = TRY(conn.cached(kInsert));
+  TRY(bind_fields(stmt, models::MemoryRow{std::string(type), std::string(content), importance, now, now}));
+  return stmt.run();
+}
 
 double clamp_importance(double v) {
   if (std::isnan(v)) return 0.05;
@@ -46,15 +51,7 @@ base::Result<models::ChatMessage> append_message(Connection& conn, const models:
 }
 
 base::Result<std::vector<models::ChatMessage>> read_messages(Statement& stmt) {
-  std::vector<models::ChatMessage> out;
-  for (;;) {
-    auto row = TRY(stmt.step());
-    if (!row) break;
-    models::ChatMessage m;
-    TRY(std::move(RowReader(stmt).record(m)).status());
-    out.push_back(std::move(m));
-  }
-  return out;
+  return read_rows<models::ChatMessage>(stmt);
 }
 
 namespace {
@@ -94,7 +91,7 @@ base::Result<std::vector<std::string>> recent_assistant_texts(Connection& conn, 
 
 base::Status insert_memory(Connection& conn, const models::Clock& clock, std::string_view memory_type,
                      std::string_view content, double importance) {
-  return conn.execute_cached(kInsertMemory, memory_type, content, importance, models::now_iso(clock));
+  return insert_memory_row(conn, memory_type, content, importance, models::now_iso(clock));
 }
 
 base::Status upsert_memory_fact(Connection& conn, const models::Clock& clock, std::string_view memory_type,
@@ -123,7 +120,7 @@ base::Status upsert_memory_fact(Connection& conn, const models::Clock& clock, st
         now, row_id);
   }
   *lookup = Statement();
-  return conn.execute_cached(kInsertMemory, type, fact, clamp_importance(importance), now);
+  return insert_memory_row(conn, type, fact, clamp_importance(importance), now);
 }
 
 base::Result<std::vector<std::string>> important_memories(Connection& conn, uint32_t limit) {

@@ -11,7 +11,7 @@
 #include "desktop/core.hpp"
 #include "desktop/startup_checks.hpp"
 #include "desktop/webview.hpp"
-#include "shell/data_commands.hpp"
+#include "shell/memory.hpp"
 
 namespace desktop {
 

@@ -6,7 +6,7 @@
 #include "desktop/permissions.hpp"
 #include "desktop/plugins/plugin.hpp"
 #include "desktop/responder.hpp"
-#include "shell/data_commands.hpp"
+#include "shell/memory.hpp"
 
 namespace desktop {
 

@@ -279,10 +279,17 @@ WebKitWebContext* private_web_context() {
   return context;
 }
 
+// The web process reads this when it starts, so it is set before the first
+// page loads; a value the user set is kept.
+void prefer_cpu_rasterisation() {
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
+
 }  // namespace
 
 void create_main_window(AppCore& core) {
   const WindowConfig& config = core.context.window;
+  prefer_cpu_rasterisation();
 
   core.web_context = private_web_context();
   webkit_web_context_register_uri_scheme(core.web_context, std::string(kAppScheme).c_str(), on_scheme_request,
@@ -315,12 +322,15 @@ void create_main_window(AppCore& core) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   if (core.options.web_console) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-  // The page is one small transparent window that idles most of its life.
-  // Composited mode keeps GL surfaces, a compositor thread and a GPU painter
-  // per view, and without a GPU (software GL) each frame costs more than
-  // painting the few moving pixels directly; it also roughly doubles the
-  // view's memory. So the view paints without compositing.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // The view is transparent, so it paints through WebKit's compositor. The
+  // direct (non-composited) painting lays each update over the view's old
+  // pixels instead of replacing them: whatever goes away (a bubble that hid,
+  // a figure that floated on, a chip's old text) stays on the screen, and no
+  // clear of ours can reach that buffer. The compositor clears what it
+  // redraws. Its layers are rasterised on the CPU (see
+  // prefer_cpu_rasterisation): GPU rasterisation through a software GL, as
+  // on machines without a GPU, costs several times the CPU for this small view.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 
   // The companion chirps and sings on its own (idle loops, proactive events), so our page may start sound
   // without a user gesture. The policy belongs to this view only, and the view never leaves our origin.

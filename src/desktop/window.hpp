@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/context.hpp"
+#include "desktop/operations.hpp"
 #include "base/result.hpp"
 #include "shell/window.hpp"
 
@@ -54,10 +55,7 @@ class HostWindow final : public shell::Window {
 
  private:
   using Operation = base::Result<nlohmann::json> (*)(HostWindow& self, const OperationCall& call);
-  struct OperationEntry {
-    std::string_view name;
-    Operation run;
-  };
+  using OperationEntry = desktop::OperationEntry<Operation>;
   static const OperationEntry kOperations[];
 
   nlohmann::json monitor_json(GdkMonitor* monitor) const;

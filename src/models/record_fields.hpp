@@ -71,6 +71,17 @@ void visit_fields(R& m, F&& f) {
   f("created_at", m.created_at, req);
 }
 
+// Also the memories table's columns (but for the row id), in this order.
+template <RecordOf<MemoryRow> R, class F>
+void visit_fields(R& m, F&& f) {
+  constexpr auto req = FieldUse::required;
+  f("memory_type", m.memory_type, req);
+  f("content", m.content, req);
+  f("importance_score", m.importance_score, req);
+  f("created_at", m.created_at, req);
+  f("updated_at", m.updated_at, req);
+}
+
 // Also the profile row's columns, in this order, but for the derived one.
 template <RecordOf<VoxaProfile> R, class F>
 void visit_fields(R& p, F&& f) {

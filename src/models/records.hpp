@@ -66,6 +66,18 @@ struct ChatMessage {
   bool operator==(const ChatMessage&) const = default;
 };
 
+// One remembered fact, a row of `memories` without its row id (a backup
+// carries these; a restore assigns new ids).
+struct MemoryRow {
+  std::string memory_type;
+  std::string content;
+  double importance_score = 0.5;
+  std::string created_at;
+  std::string updated_at;
+
+  bool operator==(const MemoryRow&) const = default;
+};
+
 // Command results, written only.
 struct BootstrapPayload {
   WindowSettings settings;
@@ -85,6 +97,9 @@ struct PetActionPayload {
   std::string action;  // "feed", "rest" or "play"
   ChatMessage event;
   VoxaProfile profile;
+  // The action was declined (busy, a cooldown, the hour's plays, too tired);
+  // the event's line says why, and the page celebrates nothing for it.
+  bool refused = false;
 };
 
 struct ProactiveEventPayload {

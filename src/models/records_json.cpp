@@ -46,6 +46,7 @@ void write_fields(std::string& out, const Record& record) {
 void write_json(std::string& out, const AppConfig& value) { write_fields(out, value); }
 void write_json(std::string& out, const WindowSettings& value) { write_fields(out, value); }
 void write_json(std::string& out, const ChatMessage& value) { write_fields(out, value); }
+void write_json(std::string& out, const MemoryRow& value) { write_fields(out, value); }
 void write_json(std::string& out, const VoxaProfile& value) { write_fields(out, value); }
 
 void write_json(std::string& out, const BootstrapPayload& p) {
@@ -77,6 +78,7 @@ void write_json(std::string& out, const PetActionPayload& p) {
   w.string("action", p.action);
   write_json(w.key("event"), p.event);
   write_json(w.key("profile"), p.profile);
+  w.boolean("refused", p.refused);
   w.close();
 }
 
@@ -146,6 +148,10 @@ base::Result<WindowSettings> read_window_settings(const Value& value) {
 
 base::Result<ChatMessage> read_chat_message(const Value& value) {
   return read_fields(value, "ChatMessage", ChatMessage{});
+}
+
+base::Result<MemoryRow> read_memory_row(const Value& value) {
+  return read_fields(value, "BackupMemoryRow", MemoryRow{});
 }
 
 base::Result<VoxaProfile> read_voxa_profile(const Value& value) {

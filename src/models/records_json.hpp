@@ -16,6 +16,7 @@ namespace models {
 void write_json(std::string& out, const AppConfig& value);
 void write_json(std::string& out, const WindowSettings& value);
 void write_json(std::string& out, const ChatMessage& value);
+void write_json(std::string& out, const MemoryRow& value);
 void write_json(std::string& out, const VoxaProfile& value);
 void write_json(std::string& out, const BootstrapPayload& value);
 void write_json(std::string& out, const ChatReplyPayload& value);
@@ -36,6 +37,7 @@ std::string to_json(const T& value) {
 base::Result<AppConfig> read_app_config(const json::Value& value);
 base::Result<WindowSettings> read_window_settings(const json::Value& value);
 base::Result<ChatMessage> read_chat_message(const json::Value& value);
+base::Result<MemoryRow> read_memory_row(const json::Value& value);
 // Missing level -> 1, level_xp -> 0, level_xp_required -> 100, last_level_decay_at -> "".
 base::Result<VoxaProfile> read_voxa_profile(const json::Value& value);
 

@@ -12,6 +12,7 @@
 #include "models/records_json.hpp"
 #include "shell/app_state.hpp"
 #include "shell/args.hpp"
+#include "shell/json_text.hpp"
 #include "shell/window.hpp"
 
 namespace shell {
@@ -39,11 +40,6 @@ const CommandSpec* find_command(std::string_view name);
 
 // JSON of a handler's value: records through their writers, text as a JSON
 // string, no value as null.
-// A handler's answer that is already JSON (a large text built in its final
-// form, so it is not escaped and copied once more).
-struct JsonText {
-  std::string json;
-};
 inline std::string result_json(JsonText&& text) {
   return std::move(text.json);
 }

@@ -1,11 +1,9 @@
 #include "shell/data_commands.hpp"
 
-#include <malloc.h>
-#include <sqlite3.h>
-
 #include "companion/refresh.hpp"
 #include "db/backup.hpp"
 #include "shell/bootstrap.hpp"
+#include "shell/memory.hpp"
 #include "shell/window_commands.hpp"
 
 namespace shell {
@@ -22,12 +20,9 @@ base::Result<models::BootstrapPayload> fresh_payload(App& app, AppState& state) 
   return payload;
 }
 
-// A whole-state command filled the connection's page cache; those pages lie
-// among the command's own large buffers, so while they live the heap cannot
-// hand those back. The next reads fill the cache again from the file.
 void release_store_cache(AppState& state) {
   (void)with_db(state, [](db::Connection& conn) -> base::Status {
-    sqlite3_db_release_memory(conn.raw());
+    shell::release_store_cache(conn);
     return {};
   });
 }
@@ -63,27 +58,6 @@ base::Result<models::BootstrapPayload> reset_local_account(App& app, AppState& s
   auto payload = fresh_payload(app, state);
   release_store_cache(state);
   return payload;
-}
-
-bool builds_whole_state_copies(std::string_view command) {
-  return command == "export_local_backup" || command == "import_local_backup" || command == "reset_local_account";
-}
-
-void return_free_memory() {
-  malloc_trim(0);
-}
-
-void return_large_frees_at_once() {
-  // Left to itself glibc raises its mmap threshold to the largest block freed
-  // so far (up to 32 MiB) and its trim threshold to twice that, so after one
-  // backup the next one's buffers come from a heap that keeps up to 64 MiB of
-  // free top. malloc_trim madvises free chunks but never shrinks the top of a
-  // thread's own arena (the command thread's), so that memory would stay.
-  // Fixed thresholds keep the defaults: large blocks get their own mapping,
-  // and a heap's free top goes back as soon as it passes 128 KiB.
-  constexpr int kThreshold = 128 * 1024;
-  mallopt(M_MMAP_THRESHOLD, kThreshold);
-  mallopt(M_TRIM_THRESHOLD, kThreshold);
 }
 
 base::Result<models::VoxaProfile> merge_cloud_profile_progress(AppState& state,

@@ -22,6 +22,9 @@ struct Decoded {
 // Ill-formed input yields one maximal ill-formed subpart as one character.
 Decoded decode_at(std::string_view s, std::size_t pos);
 
+// Appends the UTF-8 form of a code point (which is not a surrogate).
+void append_utf8(std::string& out, char32_t c);
+
 bool is_valid_utf8(std::string_view s);
 // The text with every ill-formed sequence replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view s);

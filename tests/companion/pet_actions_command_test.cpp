@@ -112,6 +112,41 @@ TEST_F(PetActionCommand, LanguageOverrideIsForThisCallOnly) {
   })) << out->event.content;
 }
 
+// The page celebrates a play only when it happened; every declined action says so.
+TEST_F(PetActionCommand, RefusalsAreFlagged) {
+  struct Case {
+    const char* profile;
+    const char* action;
+    int earlier_plays;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"energy = 50, hunger = 40", "feed", 0, false},
+      {"energy = 50, hunger = 40", "play", 0, false},
+      {"energy = 50, hunger = 40", "play", 1, false},
+      {"energy = 50, hunger = 40", "play", 2, true},  // the hour's third play
+      {"energy = 100, hunger = 100", "feed", 0, true},
+      {"energy = 100, hunger = 100", "rest", 0, true},
+      {"energy = 3, hunger = 40", "play", 0, true},  // too tired: forced rest instead
+  };
+  for (const auto& c : cases) {
+    set_all_clocks(0);
+    set(std::string(c.profile) + ", activity_state = 'idle', activity_until = ''");
+    ASSERT_TRUE(conn().exec("DELETE FROM action_rate_limits"));
+    for (int i = 0; i < c.earlier_plays; ++i) ASSERT_TRUE(run("play")) << c.action;
+    set(c.profile);
+    const auto out = run(c.action);
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_EQ(out->refused, c.refused) << c.profile << " " << c.action << " after " << c.earlier_plays;
+  }
+  // While feeding, a play is refused with the time left.
+  set("energy = 50, hunger = 40, activity_state = 'feeding', activity_until = '" + at(60) + "'");
+  const auto busy = run("play");
+  ASSERT_TRUE(busy) << busy.error();
+  EXPECT_TRUE(busy->refused);
+  EXPECT_EQ(busy->profile.activity_state, "feeding");
+}
+
 TEST_F(PetActionCommand, UserNameFromPreferences) {
   ASSERT_TRUE(conn().exec("UPDATE settings SET user_name = 'Sari' WHERE id = 1"));
   set("activity_state = 'forced_sleep', activity_until = '" + at(61) + "'");

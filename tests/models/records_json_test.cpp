@@ -204,6 +204,9 @@ TEST(PayloadJson, KeysInOrderAndNestedRecords) {
                                         R"(,"remembered":true})");
   models::PetActionPayload pet{"feed", ChatMessage{4, "assistant", "nom", "happy", "t"}, sample_profile()};
   EXPECT_EQ(models::to_json(pet).substr(0, 27), R"({"action":"feed","event":{")");
+  EXPECT_TRUE(models::to_json(pet).ends_with(R"(,"refused":false})"));
+  pet.refused = true;
+  EXPECT_TRUE(models::to_json(pet).ends_with(R"(,"refused":true})"));
   EXPECT_EQ(models::to_json(models::SpeechAudioPayload{"QUJD", "audio/mpeg"}),
             R"({"audio_base64":"QUJD","mime_type":"audio/mpeg"})");
   EXPECT_EQ(models::to_json(models::TranscriptionPayload{"halo"}), R"({"text":"halo"})");

@@ -341,7 +341,7 @@ export function createBrowserModeEngine(deps: EngineDeps): EngineCommands {
       const event = message(state, "assistant", content, emotion, now);
       append(state, event);
       save(state);
-      return { action, event, profile: p };
+      return { action, event, profile: p, refused };
     },
 
     generate_proactive_event(args) {

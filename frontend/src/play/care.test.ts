@@ -85,6 +85,27 @@ describe("pet actions", () => {
     shell.stop();
   });
 
+  // The back end's refusals carry cheerful faces too; the flag, not the face, decides.
+  it.each([
+    ["while feeding", "Mode sabar dikit ya, Rani. Aku belum selesai, sisa sekitar 1 menit.", "playful", profile({ activity_state: "feeding", activity_until: "2026-03-02T10:01:00Z" })],
+    ["after the hour's plays", "Play queue is capped right now, Rani. Two rounds are done for this hour.", "proud", profile()],
+  ])("a refused play %s shows the back end's line and face and starts no show", async (_, line, emotion, returned) => {
+    const { shell, spoken } = playShell({
+      bootstrap_voxa: boot(),
+      perform_pet_action: { action: "play", event: chatMessage({ content: line, emotion }), profile: returned, refused: true },
+    });
+    await shell.start();
+    await shell.actions.petAction("play");
+    const s = shell.store.get();
+    expect(s.performance).toBeNull();
+    expect(s.emotion).toBe(emotion);
+    expect([s.bubbleText, s.messages.at(-1)?.content, s.messages.at(-1)?.emotion]).toEqual([line, line, emotion]);
+    expect(spoken).toEqual([line]);
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(shell.store.get().performance).toBeNull();
+    shell.stop();
+  });
+
   it.each([
     [0, 2],
     [0.99, 0],

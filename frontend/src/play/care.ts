@@ -137,7 +137,9 @@ export function createCare(ctx: PlayContext, stage: Stage, hooks: CareHooks): Ca
       store.set({ profile: result.profile });
       let shown = { content: event.content, emotion: event.emotion as AvatarEmotion };
       faces.set(shown.emotion);
-      const show = action === "play" && CHEERFUL.has(event.emotion);
+      // A refused play (busy, the hour's plays used up, too tired) keeps the
+      // back end's own line and face: no show and no bond line for it.
+      const show = action === "play" && result.refused !== true && CHEERFUL.has(event.emotion);
       if (show) shown = startPlayShow(num(result.profile?.bond_level));
       append({ ...event, content: shown.content, emotion: shown.emotion });
       bubble.show(shown.content, show ? 4600 : 3600);

@@ -72,6 +72,16 @@ export function feedingBadgeVisible(s: ShellState): boolean {
   return activityOf(s.profile) === "feeding" || s.statusChip === "feeding";
 }
 
+/**
+ * Top of the progress bar below the character's bottom edge, in px. While the
+ * feeding badge shows (24 px below online, 52 offline, 17 px high) the bar
+ * goes under it instead of over it; it still ends above the quick-chat field.
+ */
+export function progressOffset(s: ShellState): number {
+  if (feedingBadgeVisible(s)) return s.online ? 44 : 72;
+  return s.online ? 32 : 58;
+}
+
 /** Top of the quick-chat field below the character's bottom edge, in px. */
 export function quickChatOffset(s: ShellState): number {
   const progress = progressOf(s) !== null;

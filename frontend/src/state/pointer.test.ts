@@ -266,6 +266,35 @@ describe("press, click and double click", () => {
     shell.stop();
   });
 
+  // The window manager moves the window after the page saw the release (or
+  // never lets the release through): the save waits for the window to rest.
+  it.each([
+    ["a release before the window stopped", true],
+    ["no release at all", false],
+  ])("a drag's save stores where the window came to rest, with %s", async (_, released) => {
+    const { shell, host, sim } = pointerShell();
+    await shell.start();
+    await shell.window.settled();
+    const saves: Array<{ x: number; y: number }> = [];
+    host.answers.capture_window_state = () => {
+      saves.push({ x: sim.win.x, y: sim.win.y });
+      return null;
+    };
+    shell.pointer.press({ id: 1, x: 50, y: 50 });
+    shell.pointer.move({ id: 1, x: 70, y: 60 });
+    if (released) shell.pointer.release({ id: 1, x: 70, y: 60 }, false);
+    // The window travels for about 900 ms, holding still for 120 ms half-way.
+    for (let i = 1; i <= 12; i++) {
+      if (i !== 6) Object.assign(sim.win, { x: sim.win.x + 15, y: sim.win.y + 8 });
+      await vi.advanceTimersByTimeAsync(i === 6 ? 50 : 70);
+    }
+    const end = { x: sim.win.x, y: sim.win.y };
+    await vi.advanceTimersByTimeAsync(400);
+    // One save, of the place where it stopped (none at the short pause).
+    expect(saves).toEqual([end]);
+    shell.stop();
+  });
+
   it("a cancelled press gives neither a moved line nor a save", async () => {
     const { shell, host } = pointerShell();
     await shell.start();

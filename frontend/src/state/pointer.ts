@@ -17,6 +17,13 @@ import type { InputRegion, RegionRect, WindowOps } from "./windowHost";
 export const CLICK_DELAY_MS = 230;
 export const DRAG_THRESHOLD_PX = 6;
 const HOVER_SPARK_GAP_MS = 320;
+// A native drag moves the window out of the page's sight: the window manager
+// (or GTK, without one) holds the pointer, and the release reaches the page
+// early, late or not at all. So the window is watched while a drag may run,
+// and its place is saved each time it has come to rest.
+export const DRAG_WATCH_MS = 100;
+export const DRAG_REST_MS = 200;
+const DRAG_WATCH_END_MS = 4000;
 const SPARK_CAP = 12;
 
 export type SparkKind = "ring" | "star" | "pulse" | "comet";
@@ -168,6 +175,41 @@ export function createPointer(deps: PointerDeps): Pointer {
   let sparkCounter = 0;
   let lastHoverSpark = Number.NEGATIVE_INFINITY;
   const sparkTimers = new Set<TimerId>();
+  let dragWatch: TimerId | null = null;
+  let watching = false;
+
+  const watchDrag = () => {
+    clock.clearTimeout(dragWatch);
+    watching = true;
+    let last: Point | null = null;
+    let stillSince = clock.now();
+    let saved = false;
+    const tick = async () => {
+      dragWatch = null;
+      let p = last;
+      try {
+        p = await ops.outerPosition();
+      } catch {
+        // Read again at the next tick.
+      }
+      if (stopped || !watching) return;
+      const now = clock.now();
+      if (p && (!last || p.x !== last.x || p.y !== last.y)) {
+        last = p;
+        stillSince = now;
+        saved = false;
+      } else if (!saved && now - stillSince >= DRAG_REST_MS) {
+        saved = true;
+        if (store.get().settings) void deps.saveWindowState();
+      }
+      if (saved && now - stillSince >= DRAG_WATCH_END_MS) {
+        watching = false;
+        return;
+      }
+      dragWatch = clock.setTimeout(() => void tick(), DRAG_WATCH_MS);
+    };
+    void tick();
+  };
   let lines: PointerLines = { click() {}, moved() {} };
 
   // The input region: measured after the page has drawn a change (one timer
@@ -275,6 +317,7 @@ export function createPointer(deps: PointerDeps): Pointer {
         if (deps.desktop && !pressed.dragStarted) {
           pressed.dragStarted = true;
           ops.startDragging().catch((error: unknown) => log.error("Failed to start dragging window", error));
+          watchDrag();
         }
       }
     },
@@ -290,7 +333,9 @@ export function createPointer(deps: PointerDeps): Pointer {
           deps.markInteraction();
           lines.moved(d);
         }
-        if (store.get().settings) void deps.saveWindowState();
+        // While the drag is watched, its rest is saved (this release may
+        // have come before the window stopped).
+        if (!watching && store.get().settings) void deps.saveWindowState();
       }
       refresh();
     },
@@ -339,6 +384,8 @@ export function createPointer(deps: PointerDeps): Pointer {
       measureTimer = null;
       clock.clearTimeout(clickTimer);
       clickTimer = null;
+      clock.clearTimeout(dragWatch);
+      watching = false;
       for (const t of sparkTimers) clock.clearTimeout(t);
       sparkTimers.clear();
       pressed = null;

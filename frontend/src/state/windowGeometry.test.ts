@@ -104,13 +104,30 @@ describe("placement", () => {
     expect(right.position).toEqual({ x: 606 - 96, y: 294 - 96 });
     const left = expandedPlacement({ ...base, mode: wantedMode({ panelOpen: true, onboarding: false, panelSide: "left", panelSize: { width: 460, height: 520 } }) });
     expect(left.position).toEqual({ x: 606 - (694 - 96), y: 294 - 96 });
-    // With the panel open the position is not held to the work area.
-    const off = expandedPlacement({
-      ...base,
-      anchor: { screen: { x: 1900, y: 294 }, local: { x: 106, y: 94 } },
+  });
+
+  // The panel's window is held to the work area (its composer stays reachable);
+  // where it fits, the character keeps its screen point, else the window moves
+  // only as far as it must.
+  it.each([
+    ["in the middle", { x: 606, y: 294 }, { x: 0, y: 0, width: 1920, height: 1040 }, { x: 606 - 96, y: 294 - 96 }],
+    ["100 px above the bottom", { x: 606, y: 940 }, { x: 0, y: 0, width: 1920, height: 1040 }, { x: 606 - 96, y: 1040 - 560 }],
+    ["past the right edge", { x: 1900, y: 294 }, { x: 0, y: 0, width: 1920, height: 1040 }, { x: 1920 - 694, y: 294 - 96 }],
+    ["above a panel at the top", { x: 606, y: 30 }, { x: 0, y: 32, width: 1920, height: 1008 }, { x: 606 - 96, y: 32 }],
+    ["on a second monitor", { x: 1930, y: 1500 }, { x: 1920, y: 0, width: 1280, height: 1024 }, { x: 1920, y: 1024 - 560 }],
+    ["with no work area known", { x: 1900, y: 1000 }, null, { x: 1900 - 96, y: 1000 - 96 }],
+  ])("the panel's window %s", (_, screen, workArea, position) => {
+    const p = expandedPlacement({
+      characterSize: 188,
+      stored: { width: 212, height: 360 },
+      geometry: geo({ position: { x: screen.x - 106, y: screen.y - 94 }, workArea }),
+      centre: { x: 106, y: 94 },
+      panelOpen: true,
+      anchor: { screen, local: { x: 106, y: 94 } },
       mode: wantedMode({ panelOpen: true, onboarding: false, panelSide: "right", panelSize: { width: 460, height: 520 } }),
     });
-    expect(off.position.x).toBe(1900 - 96);
+    expect(p.size).toEqual({ width: 694, height: 560 });
+    expect(p.position).toEqual(position);
   });
 
   it("onboarding centres the window on the character and holds it inside the work area", () => {

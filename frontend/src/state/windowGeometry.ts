@@ -170,7 +170,9 @@ export function expandedPlacement(input: PlacementInput): Placement {
   const ly = limit(anchor ? anchor.local.y : input.centre.y, c / 2 + e, h - c / 2 - e);
   const screen = anchor ? anchor.screen : { x: geometry.position.x + input.centre.x * s, y: geometry.position.y + input.centre.y * s };
   let position = { x: nearest(screen.x - lx * s), y: nearest(screen.y - ly * s) };
-  if (mode.side === "center") position = intoArea(position.x, position.y, wp, hp, geometry.workArea);
+  // Onboarding and the panel alike stay inside the work area, so the card's
+  // buttons and the panel's composer are never below the screen's edge.
+  position = intoArea(position.x, position.y, wp, hp, geometry.workArea);
   return {
     minSize: { width: physical(EXPANDED_WIDTH.min, s), height: physical(EXPANDED_HEIGHT.min, s) },
     size: { width: wp, height: hp },

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
+#include "desktop/operations.hpp"
 #include "shell/dispatcher.hpp"
 
 namespace desktop {
@@ -47,20 +48,6 @@ struct PluginEntry {
 // The modules and their handlers; nullptr for a module nobody handles.
 std::span<const PluginEntry> plugin_table();
 const PluginEntry* find_plugin(std::string_view module);
-
-// An operation of a module's own table.
-template <class Handler>
-struct OperationEntry {
-  std::string_view name;
-  Handler run;
-};
-
-template <class Handler>
-const Handler* find_operation(std::span<const OperationEntry<Handler>> table, std::string_view name) {
-  for (const auto& entry : table)
-    if (entry.name == name) return &entry.run;
-  return nullptr;
-}
 
 // The handlers, one a file.
 void window_plugin(AppCore& core, const PluginCall& call);

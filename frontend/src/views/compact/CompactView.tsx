@@ -25,6 +25,7 @@ import {
   feedingBadgeVisible,
   motionClass,
   progressOf,
+  progressOffset,
   quickChatOffset,
   quickChatWidth,
 } from "../../state/derived";
@@ -170,7 +171,7 @@ export function CompactView({ shell, measure }: CompactViewProps) {
         )}
 
         {progress !== null && (
-          <div class="tavizo-progress" style={below(s.online ? 32 : 58)} data-testid="activity-progress">
+          <div class="tavizo-progress" style={below(progressOffset(s))} data-testid="activity-progress">
             <div class="tavizo-progress-track">
               <div class="tavizo-progress-fill" style={{ width: `${progress}%` }} />
             </div>

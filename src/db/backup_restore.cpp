@@ -1,23 +1,22 @@
-#include "db/backup.hpp"
+#include "db/backup_restore.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 #include "db/backup_codec.hpp"
 #include "db/backup_content.hpp"
 #include "db/columns.hpp"
-#include "db/messages.hpp"
 #include "db/profile.hpp"
 #include "db/schema.hpp"
 #include "db/settings.hpp"
 #include "models/limits.hpp"
 #include "models/preferences.hpp"
-#include "models/records_json.hpp"
 #include "models/time.hpp"
 #include "text/base64.hpp"
 #include "text/text.hpp"
@@ -28,160 +27,36 @@ namespace json = models::json;
 
 namespace {
 
-// ---------------------------------------------------------------- JSON forms
-
-template <class T, class F>
-base::Result<std::vector<T>> read_list(const json::Value& value, F&& read_one) {
-  const auto* items = value.array();
-  if (!items) return std::unexpected(json::invalid_type(value, "a sequence"));
-  std::vector<T> out;
-  out.reserve(items->size());
-  for (const auto& item : *items) {
-    auto one = TRY(read_one(item));
-    out.push_back(std::move(one));
-  }
-  return out;
-}
-
-// ------------------------------------------------------------------ export
-
-base::Result<std::vector<models::ChatMessage>> read_all_messages(Connection& conn) {
-  static const std::string kSelect = "SELECT " + column_list<models::ChatMessage>() + " FROM messages ORDER BY id ASC";
-  auto stmt = TRY(conn.prepare(kSelect));
-  return read_messages(stmt);
-}
-
-base::Result<std::vector<BackupMemoryRow>> read_all_memories(Connection& conn) {
-  auto stmt = TRY(conn.prepare(
-      "SELECT memory_type, content, importance_score, created_at, updated_at FROM memories ORDER BY id ASC"));
-  std::vector<BackupMemoryRow> out;
-  for (;;) {
-    auto row = TRY(stmt.step());
-    if (!row) break;
-    BackupMemoryRow m;
-    auto importance = TRY(column_f64(stmt, 2));
-    m.importance_score = importance;
-    std::pair<int, std::string*> texts[] = {
-        {0, &m.memory_type}, {1, &m.content}, {3, &m.created_at}, {4, &m.updated_at}};
-    for (auto [col, field] : texts) {
-      auto t = TRY(column_text(stmt, col));
-      *field = std::move(t);
-    }
-    out.push_back(std::move(m));
-  }
-  return out;
-}
-
-constexpr models::Range kImportanceRange{0.0, 1.0};
-
-// A non-finite number has no JSON form (it would be written as null, which the
-// import refuses); take the value the restore would have stored for it.
-double finite_or(double value, models::Range range, double fallback) {
-  if (std::isnan(value)) return fallback;
-  if (std::isinf(value)) return value > 0 ? range.high : range.low;
-  return value;
-}
-
-bool all_finite(const BackupBlob& blob) {
-  const auto& s = blob.settings;
-  const auto& c = blob.config;
-  if (!std::isfinite(s.scale) || !std::isfinite(s.opacity) || !std::isfinite(c.output_volume) ||
-      !std::isfinite(c.speech_rate)) {
-    return false;
-  }
-  return std::all_of(blob.memories.begin(), blob.memories.end(),
-                     [](const BackupMemoryRow& m) { return std::isfinite(m.importance_score); });
-}
-
-void make_writable(BackupBlob& blob) {
-  blob.settings.scale = finite_or(blob.settings.scale, models::kWindowScaleRange, 1.0);
-  blob.settings.opacity = finite_or(blob.settings.opacity, models::kWindowOpacityRange, 1.0);
-  blob.config.output_volume = finite_or(blob.config.output_volume, models::kVolumeRange, 1.0);
-  blob.config.speech_rate = finite_or(blob.config.speech_rate, models::kSpeechRateRange, 1.0);
-  for (auto& m : blob.memories) m.importance_score = finite_or(m.importance_score, kImportanceRange, 0.5);
-}
-
-// Message ids above this are not restored. The table hands out ids above the
-// largest one it ever held, so an id at the top of the 64-bit range would
-// leave no id for the next message (every later insert fails, and a reset
-// does not clear it); and the page reads ids as JavaScript numbers, exact
-// only up to 2^53. 2^52 leaves more ids after it than any history can use.
-constexpr int64_t kMaxRestoredMessageId = int64_t{1} << 52;
-
-size_t base64_size(size_t bytes) {
-  return (bytes + 2) / 3 * 4;
-}
-
-// About the size of the blob's JSON, so the writer seldom grows its buffer
-// (every growth copies all that was written so far).
-size_t estimated_json_size(const BackupBlob& blob) {
-  size_t n = 4096 + blob.profile.milestone_data.size() * 32;
-  for (const auto& m : blob.messages)
-    n += 72 + m.role.size() + m.content.size() + m.emotion.size() + m.created_at.size();
-  for (const auto& m : blob.memories)
-    n += 96 + m.memory_type.size() + m.content.size() + m.created_at.size() + m.updated_at.size();
-  return n;
-}
-
-// A text JSON writes as it is, between quotes: printable ASCII without a quote
-// or a backslash. Most of a chat history is.
-bool plain_json_text(std::string_view s) {
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
-  }
-  return true;
-}
-
-// models::write_json of a message, with the common texts copied whole instead
-// of character by character.
-void write_message(std::string& out, const models::ChatMessage& m) {
-  if (!plain_json_text(m.role) || !plain_json_text(m.content) || !plain_json_text(m.emotion) ||
-      !plain_json_text(m.created_at)) {
-    models::write_json(out, m);
-    return;
-  }
-  out += "{\"id\":";
-  json::write_i64(out, m.id);
-  out += ",\"role\":\"";
-  out += m.role;
-  out += "\",\"content\":\"";
-  out += m.content;
-  out += "\",\"emotion\":\"";
-  out += m.emotion;
-  out += "\",\"created_at\":\"";
-  out += m.created_at;
-  out += "\"}";
-}
-
-constexpr std::string_view kExportTooLarge = "backup is too large: the local data exceeds the 20 MiB backup limit";
-
-// ------------------------------------------------------------------ import
-
 // The envelope's four texts, wherever they lie.
 struct EnvelopeView {
   std::string_view format, nonce_b64, checksum_hex, cipher_b64;
 };
 
-// The envelope exactly as write_json(BackupEnvelope) writes it: its four keys
-// in order, each value printable ASCII with no quote or backslash, nothing
-// around it. The JSON reader would read the same values out of it.
+// The envelope exactly as write_json(BackupEnvelope) writes it: its keys in
+// order, each value printable ASCII with no quote or backslash, nothing around
+// it. The JSON reader would read the same values out of it.
 std::optional<EnvelopeView> canonical_envelope(std::string_view s) {
-  static constexpr std::string_view kOpenings[] = {"{\"format\":\"", "\",\"nonce_b64\":\"",
-                                                   "\",\"checksum_hex\":\"", "\",\"cipher_b64\":\""};
   EnvelopeView view;
-  std::string_view* fields[] = {&view.format, &view.nonce_b64, &view.checksum_hex, &view.cipher_b64};
   size_t pos = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    if (s.substr(pos, kOpenings[i].size()) != kOpenings[i]) return std::nullopt;
-    pos += kOpenings[i].size();
+  bool ok = true;
+  const auto expect = [&](std::string_view part) {
+    if (s.substr(pos, part.size()) != part) return false;
+    pos += part.size();
+    return true;
+  };
+  visit_envelope_fields(view, [&](std::string_view key, std::string_view& value) {
+    ok = ok && expect(pos == 0 ? "{" : ",") && expect("\"") && expect(key) && expect("\":\"");
+    if (!ok) return;
     size_t end = pos;
     while (end < s.size() && s[end] >= 0x20 && s[end] < 0x7F && s[end] != '"' && s[end] != '\\') ++end;
-    if (end >= s.size() || s[end] != '"') return std::nullopt;
-    *fields[i] = s.substr(pos, end - pos);
-    pos = end;  // at the closing quote, where the next opening begins
-  }
-  if (s.substr(pos) != "\"}") return std::nullopt;
+    if (end >= s.size() || s[end] != '"') {
+      ok = false;
+      return;
+    }
+    value = s.substr(pos, end - pos);
+    pos = end + 1;
+  });
+  if (!ok || s.substr(pos) != "}") return std::nullopt;
   return view;
 }
 
@@ -245,11 +120,12 @@ std::string_view message_emotion(std::string_view value) {
   return id != ids.end() ? *id : std::string_view("idle");
 }
 
-// One restored message, its texts as they go into the row.
-struct MessageRow {
-  int64_t id;
-  std::string_view role, content, emotion, created_at;
-};
+// Message ids above this are not restored. The table hands out ids above the
+// largest one it ever held, so an id at the top of the 64-bit range would
+// leave no id for the next message (every later insert fails, and a reset
+// does not clear it); and the page reads ids as JavaScript numbers, exact
+// only up to 2^53. 2^52 leaves more ids after it than any history can use.
+constexpr int64_t kMaxRestoredMessageId = int64_t{1} << 52;
 
 // Messages go in kInsertBatch rows per statement: a history of 100,000 is a
 // long run of inserts, and each run of a statement has its own cost (the id
@@ -257,36 +133,51 @@ struct MessageRow {
 constexpr size_t kInsertBatch = 64;
 
 std::string insert_messages_sql(size_t rows) {
-  std::string sql = "INSERT INTO messages (id, role, content, emotion, created_at) VALUES ";
+  static const std::string kHead = "INSERT INTO messages (" + column_list<models::ChatMessage>() + ") VALUES ";
+  static const std::string kRow = [] {
+    std::string row = "(";
+    for (int i = 0, n = column_count<models::ChatMessage>(); i < n; ++i) row += i ? ",?" : "?";
+    return row + ")";
+  }();
+  std::string sql = kHead;
   for (size_t i = 0; i < rows; ++i) {
     if (i) sql += ',';
-    sql += "(?,?,?,?,?)";
+    sql += kRow;
   }
   return sql;
 }
 
-base::Status run_insert(Statement& insert, std::span<const MessageRow> rows) {
+// A kept message's columns, in field order: its texts trimmed, its emotion normalised.
+base::Status bind_restored(Statement& insert, int& index, const models::ChatMessage& m) {
+  base::Status bound;
+  models::visit_fields(m, [&](std::string_view, const auto& member, models::FieldUse) {
+    if (!bound) return;
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::string>) {
+      bound = insert.bind(++index, &member == &m.emotion ? message_emotion(member) : trim_text(member));
+    } else {
+      bound = insert.bind(++index, member);
+    }
+  });
+  return bound;
+}
+
+base::Status run_insert(Statement& insert, std::span<const models::ChatMessage* const> rows) {
   int index = 0;
-  for (const auto& r : rows) {
-    TRY(insert.bind(++index, r.id));
-    for (std::string_view text : {r.role, r.content, r.emotion, r.created_at}) TRY(insert.bind(++index, text));
-  }
+  for (const auto* m : rows) TRY(bind_restored(insert, index, *m));
   TRY(insert.run());
   return insert.reset();
 }
 
-// The messages a restore keeps, with their texts trimmed and their emotion
-// normalised, in the blob's order.
+// The messages a restore keeps, in the blob's order.
 base::Status insert_messages(Connection& conn, const std::vector<models::ChatMessage>& messages) {
   std::optional<Statement> batch;
-  std::array<MessageRow, kInsertBatch> rows;
+  std::array<const models::ChatMessage*, kInsertBatch> rows;
   size_t pending = 0;
   for (const auto& m : messages) {
     const auto role = trim_text(m.role);
-    const auto content = trim_text(m.content);
-    if (content.empty() || (role != "user" && role != "assistant")) continue;
+    if (trim_text(m.content).empty() || (role != "user" && role != "assistant")) continue;
     if (m.id > kMaxRestoredMessageId) continue;
-    rows[pending++] = {m.id, role, content, message_emotion(m.emotion), trim_text(m.created_at)};
+    rows[pending++] = &m;
     if (pending < kInsertBatch) continue;
     if (!batch) batch = TRY(conn.prepare(insert_messages_sql(kInsertBatch)));
     TRY(run_insert(*batch, rows));
@@ -295,6 +186,30 @@ base::Status insert_messages(Connection& conn, const std::vector<models::ChatMes
   if (pending > 0) {
     auto tail = TRY(conn.prepare(insert_messages_sql(pending)));
     TRY(run_insert(tail, std::span(rows).first(pending)));
+  }
+  return {};
+}
+
+constexpr models::Range kImportanceRange{0.0, 1.0};
+
+// The facts a restore keeps: texts trimmed, importance clamped.
+base::Status insert_memories(Connection& conn, const std::vector<BackupMemoryRow>& memories) {
+  auto insert = TRY(conn.prepare(insert_statement<BackupMemoryRow>("memories")));
+  for (const auto& m : memories) {
+    if (trim_text(m.memory_type).empty() || trim_text(m.content).empty()) continue;
+    int index = 0;
+    base::Status bound;
+    models::visit_fields(m, [&](std::string_view, const auto& member, models::FieldUse) {
+      if (!bound) return;
+      if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::string>) {
+        bound = insert.bind(++index, trim_text(member));
+      } else {
+        bound = insert.bind(++index, kImportanceRange.clamp(member));
+      }
+    });
+    TRY(bound);
+    TRY(insert.run());
+    TRY(insert.reset());
   }
   return {};
 }
@@ -388,22 +303,7 @@ base::Status restore_rows(Connection& conn, const models::Clock& clock, const Ba
   if (auto s = conn.exec("DELETE FROM messages"); !s) return s;
   if (auto s = insert_messages(conn, blob.messages); !s) return s;
   if (auto s = conn.exec("DELETE FROM memories"); !s) return s;
-  auto insert = TRY(conn.prepare(
-      "INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5)"));
-  for (const auto& m : blob.memories) {
-    const auto type = trim_text(m.memory_type);
-    const auto content = trim_text(m.content);
-    if (type.empty() || content.empty()) continue;
-    if (auto s = insert.bind_all(type, content, kImportanceRange.clamp(m.importance_score), trim_text(m.created_at),
-                                  trim_text(m.updated_at));
-        !s) {
-      return s;
-    }
-    if (auto s = insert.run(); !s) return s;
-    if (auto s = insert.reset(); !s) return s;
-  }
-  return {};
+  return insert_memories(conn, blob.memories);
 }
 
 // The restore rewrites the whole store in one transaction. With SQLite's
@@ -439,170 +339,6 @@ class LargerPageCache {
 };
 
 }  // namespace
-
-// ---------------------------------------------------------------- JSON forms
-
-void write_json(std::string& out, const BackupMemoryRow& row) {
-  json::ObjectWriter w(out);
-  w.string("memory_type", row.memory_type)
-      .string("content", row.content)
-      .f64("importance_score", row.importance_score)
-      .string("created_at", row.created_at)
-      .string("updated_at", row.updated_at);
-  w.close();
-}
-
-void write_json(std::string& out, const BackupBlob& blob) {
-  json::ObjectWriter w(out);
-  w.string("format", blob.format).string("created_at", blob.created_at);
-  models::write_json(w.key("config"), blob.config);
-  models::write_json(w.key("settings"), blob.settings);
-  models::write_json(w.key("profile"), blob.profile);
-  auto& messages = w.key("messages");
-  messages += '[';
-  for (size_t i = 0; i < blob.messages.size(); ++i) {
-    if (i) messages += ',';
-    write_message(messages, blob.messages[i]);
-  }
-  messages += ']';
-  auto& memories = w.key("memories");
-  memories += '[';
-  for (size_t i = 0; i < blob.memories.size(); ++i) {
-    if (i) memories += ',';
-    write_json(memories, blob.memories[i]);
-  }
-  memories += ']';
-  w.close();
-}
-
-void write_json(std::string& out, const BackupEnvelope& envelope) {
-  json::ObjectWriter w(out);
-  w.string("format", envelope.format)
-      .string("nonce_b64", envelope.nonce_b64)
-      .string("checksum_hex", envelope.checksum_hex)
-      .string("cipher_b64", envelope.cipher_b64);
-  w.close();
-}
-
-base::Result<BackupMemoryRow> read_backup_memory_row(const json::Value& value) {
-  BackupMemoryRow row;
-  const std::array<json::FieldReader, 5> fields = {{
-      {"memory_type", true, json::into(row.memory_type, json::read_string)},
-      {"content", true, json::into(row.content, json::read_string)},
-      {"importance_score", true, json::into(row.importance_score, json::read_f64)},
-      {"created_at", true, json::into(row.created_at, json::read_string)},
-      {"updated_at", true, json::into(row.updated_at, json::read_string)},
-  }};
-  TRY(json::read_struct(value, "BackupMemoryRow", fields));
-  return row;
-}
-
-base::Result<BackupBlob> read_backup_blob(const json::Value& value) {
-  BackupBlob blob;
-  auto messages = [&blob](const json::Value& v) -> base::Status {
-    auto list = TRY(read_list<models::ChatMessage>(v, models::read_chat_message));
-    blob.messages = std::move(list);
-    return {};
-  };
-  auto memories = [&blob](const json::Value& v) -> base::Status {
-    auto list = TRY(read_list<BackupMemoryRow>(v, read_backup_memory_row));
-    blob.memories = std::move(list);
-    return {};
-  };
-  const std::array<json::FieldReader, 7> fields = {{
-      {"format", true, json::into(blob.format, json::read_string)},
-      {"created_at", true, json::into(blob.created_at, json::read_string)},
-      {"config", true, json::into(blob.config, models::read_app_config)},
-      {"settings", true, json::into(blob.settings, models::read_window_settings)},
-      {"profile", true, json::into(blob.profile, models::read_voxa_profile)},
-      {"messages", true, messages},
-      {"memories", true, memories},
-  }};
-  TRY(json::read_struct(value, "BackupBlob", fields));
-  return blob;
-}
-
-base::Result<BackupEnvelope> read_backup_envelope(const json::Value& value) {
-  BackupEnvelope envelope;
-  const std::array<json::FieldReader, 4> fields = {{
-      {"format", true, json::into(envelope.format, json::read_string)},
-      {"nonce_b64", true, json::into(envelope.nonce_b64, json::read_string)},
-      {"checksum_hex", true, json::into(envelope.checksum_hex, json::read_string)},
-      {"cipher_b64", true, json::into(envelope.cipher_b64, json::read_string)},
-  }};
-  TRY(json::read_struct(value, "BackupEnvelope", fields));
-  return envelope;
-}
-
-// ------------------------------------------------------------------ export
-
-base::Result<BackupBlob> collect_backup_blob(Connection& conn, const models::Clock& clock,
-                                       const BackupProfileSource& profile_source) {
-  BackupBlob blob;
-  blob.config = TRY(load_app_config(conn));
-  blob.settings = TRY(load_settings(conn));
-  blob.profile = TRY(profile_source(conn));
-  blob.messages = TRY(read_all_messages(conn));
-  blob.memories = TRY(read_all_memories(conn));
-  blob.created_at = models::now_iso(clock);
-  return blob;
-}
-
-base::Result<std::string> encode_backup_text(const BackupBlob& source, const models::Clock& clock,
-                                             BackupTextForm form) {
-  std::string plain;
-  plain.reserve(estimated_json_size(source));
-  if (all_finite(source)) {
-    write_json(plain, source);
-  } else {
-    BackupBlob fixed = source;
-    make_writable(fixed);
-    write_json(plain, fixed);
-  }
-  // Base64 grows the content by a third inside the envelope, so the envelope
-  // bound is the one that binds; test both as the import does.
-  if (plain.size() > kMaxBackupPayloadBytes) return std::unexpected(std::string(kExportTooLarge));
-
-  const std::string nonce = derive_backup_nonce(take_backup_nonce_counter(), backup_nonce_time(clock.now()));
-  const std::string checksum = sha256_hex(plain);
-  xor_backup_keystream_in_place(plain, nonce);
-
-  // The envelope exactly as write_json(BackupEnvelope) has it: its values are
-  // the format tag, Base64 and hex digits, with nothing to escape. Written in
-  // one buffer, so the large cipher text is never copied.
-  std::string envelope;
-  envelope.reserve(160 + base64_size(plain.size()));
-  envelope += "{\"format\":\"";
-  envelope += kBackupFormat;
-  envelope += "\",\"nonce_b64\":\"";
-  text::base64_append(envelope, nonce);
-  envelope += "\",\"checksum_hex\":\"";
-  envelope += checksum;
-  envelope += "\",\"cipher_b64\":\"";
-  text::base64_append(envelope, plain);
-  envelope += "\"}";
-  std::string().swap(plain);
-  if (envelope.size() > kMaxBackupPayloadBytes) return std::unexpected(std::string(kExportTooLarge));
-
-  const size_t text_size = kBackupPrefix.size() + base64_size(envelope.size());
-  if (text_size > kMaxBackupTextBytes) return std::unexpected(std::string(kExportTooLarge));
-  const bool quoted = form == BackupTextForm::json_string;
-  std::string out;
-  out.reserve(text_size + 2);
-  if (quoted) out += '"';
-  out += kBackupPrefix;
-  text::base64_append(out, envelope);
-  if (quoted) out += '"';
-  return out;
-}
-
-base::Result<std::string> export_local_backup(Connection& conn, const models::Clock& clock,
-                                        const BackupProfileSource& profile_source) {
-  auto blob = TRY(collect_backup_blob(conn, clock, profile_source));
-  return encode_backup_text(blob, clock);
-}
-
-// ------------------------------------------------------------------ import
 
 base::Result<BackupBlob> decode_backup_blob(std::string_view raw) {
   auto fail = [](const char* message) { return base::fail(base::ErrorKind::invalid, message); };
@@ -674,8 +410,6 @@ base::Status import_local_backup(Connection& conn, const models::Clock& clock, s
   auto blob = TRY(prepare_backup_import(raw));
   return restore_backup(conn, clock, blob);
 }
-
-// ------------------------------------------------------------------- reset
 
 base::Status reset_local_account(Connection& conn, const models::Clock& clock) {
   auto cleared = conn.exec(
