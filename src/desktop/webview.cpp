@@ -13,6 +13,7 @@
 #include "desktop/assets.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/core.hpp"
+#include "desktop/input_region.hpp"
 #include "desktop/router.hpp"
 #include "desktop/transfer.hpp"
 #include "shell/data_dir.hpp"
@@ -194,6 +195,15 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && core->page_restarts++ < 3) webkit_web_view_reload(view);
 }
 
+// Every page that starts (the first load, a reload, after a crash) finds the
+// whole window taking the pointer, as at start-up; the page narrows the
+// input region once it has drawn its hit areas.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED && core->window && core->window->gtk())
+    apply_input_region(GTK_WIDGET(core->window->gtk()), InputRegion{.whole = true, .rects = {}});
+}
+
 void on_window_destroy(GtkWidget*, gpointer data) {
   auto* core = static_cast<AppCore*>(data);
   core->webview = nullptr;
@@ -349,6 +359,7 @@ void create_main_window(AppCore& core) {
   g_signal_connect(core.webview, "create", G_CALLBACK(on_create), &core);
   g_signal_connect(core.webview, "close", G_CALLBACK(on_webview_close), &core);
   g_signal_connect(core.webview, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &core);
+  g_signal_connect(core.webview, "load-changed", G_CALLBACK(on_load_changed), &core);
   g_signal_connect(core.webview, "button-press-event", G_CALLBACK(on_button_press), &core);
   if (config.drag_drop_enabled)
     g_signal_connect(core.webview, "drag-data-received", G_CALLBACK(on_drag_data_received), &core);

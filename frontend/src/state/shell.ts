@@ -186,7 +186,7 @@ export function createShell(deps: ShellDeps): Shell {
     measure,
     storage,
     log,
-    takeCursor: () => void pointer?.setClickThrough(false),
+    takeCursor: () => pointer?.layoutChanged(),
   });
   let mounted = true;
   let scheduler: LoopScheduler<ShellState> | null = null;
