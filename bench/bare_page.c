@@ -2,7 +2,8 @@
  * The references for the idle benchmark: a bare WebKitGTK view in a 240 x 240
  * window showing one static image, built and run like the app's own view
  * (same toolkit, same web process model, a transparent window on an RGBA
- * visual, painting without compositing) but with nothing on the page moving.
+ * visual, painting through WebKit's compositor with its layers rasterised on
+ * the CPU) but with nothing on the page moving.
  *
  * With --poll the page also does what the companion's click-through poll must
  * do and nothing else: three window reads (cursor position, outer position,
@@ -69,6 +70,8 @@ static void on_poll_message(WebKitUserContentManager* manager, WebKitJavascriptR
 }
 
 int main(int argc, char** argv) {
+  // As the app does: composited, but rasterised on the CPU, not a software GL.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   gtk_init(&argc, &argv);
   const gboolean poll = argc > 1 && strcmp(argv[1], "--poll") == 0;
   if (poll) argv++, argc--;
@@ -103,7 +106,7 @@ int main(int argc, char** argv) {
   if (visual) gtk_widget_set_visual(window, visual);
   gtk_widget_set_app_paintable(window, TRUE);
   WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings", settings, NULL));
   g_object_unref(settings);
   const GdkRGBA clear = {0, 0, 0, 0};
