@@ -141,6 +141,7 @@ const RESULTS = {
     action: "string",
     event: CHAT_MESSAGE,
     profile: VOXA_PROFILE,
+    refused: { optional: "boolean" },
   } satisfies RecordSchema<PetActionPayload>,
   synthesize_speech: { audio_base64: "string", mime_type: "string" } satisfies RecordSchema<SpeechAudioPayload>,
   transcribe_audio: { text: "string" } satisfies RecordSchema<TranscriptionResult>,
