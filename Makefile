@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= $(HOME)/.local
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure build asan fuzz-build run test test-includes test-page-cycles format-check test-unit test-asan test-fuzz test-frontend test-browser test-e2e fuzz bench format install uninstall package icons test-packaging clean
+.PHONY: all deps configure build asan fuzz-build run test test-includes test-page-cycles format-check test-unit test-asan test-fuzz test-frontend test-browser test-e2e fuzz bench format installable install uninstall package icons test-packaging clean
 
 all: build
 
@@ -91,8 +91,9 @@ test-e2e: build
 	  node --test --test-concurrency=1 e2e/*.test.mjs
 	@echo "real-window screenshots: $(abspath $(BUILD))/screenshots"
 
-# make install into a scratch folder and make package, checked file by file.
-test-packaging: build
+# make install and make uninstall into scratch folders and make package,
+# checked file by file, with desktop-file-validate, appstreamcli and lintian.
+test-packaging: installable
 	bash tests/packaging/check.sh $(BUILD)
 
 test: test-includes test-page-cycles test-unit test-asan test-fuzz test-frontend test-browser test-e2e test-packaging
@@ -103,20 +104,36 @@ bench: deps
 	@for b in $(BUILD)-bench/bench/tavizo_bench_*; do [ -x "$$b" ] && "$$b"; done
 	@bash bench/startup.sh $(BUILD)-bench/tavizo
 	@dbus-run-session -- node bench/backup_memory.mjs $(BUILD)-bench/tavizo
+	@dbus-run-session -- node bench/backup_bridge.mjs $(BUILD)-bench/tavizo
 	@bash bench/crash_writes.sh $(BUILD)-bench
 	@node bench/idle_page.mjs $(BUILD)-bench/tavizo
 	@bash bench/idle_companion.sh $(BUILD)-bench/tavizo $(BUILD)-bench/bench/tavizo_bare_page
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# The list of what was laid down (with DESTDIR) is kept apart from CMake's
+# install_manifest.txt, which `make package` overwrites with its staging paths.
+# What the install rules lay down: the app and its compressed documents, not the tests.
+installable: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target tavizo tavizo_package_docs
 
-# Removes exactly what the last `make install` laid down.
+install: installable
+	@prefix='$(PREFIX)'; case "$$prefix" in /*) ;; *) prefix="$$PWD/$$prefix" ;; esac; \
+	  cmake --install $(BUILD) --prefix "$$prefix"
+	@awk 'length($$0) { print ENVIRON["DESTDIR"] $$0 }' $(BUILD)/install_manifest.txt > $(BUILD)/installed_files.txt
+
+# Removes exactly the files the last `make install` laid down. The folders
+# stay: bin, share/applications, the icon theme's and the manual's are shared
+# with other programs.
 uninstall:
-	@test -f $(BUILD)/install_manifest.txt || { echo "uninstall: nothing was installed from $(BUILD)"; exit 1; }
-	@while IFS= read -r f; do rm -f -- "$$f" && echo "removed $$f"; done < $(BUILD)/install_manifest.txt
+	@test -f $(BUILD)/installed_files.txt || { echo "uninstall: nothing was installed from $(BUILD)"; exit 1; }
+	@failed=0; while IFS= read -r f || [ -n "$$f" ]; do \
+	  if [ -e "$$f" ] || [ -L "$$f" ]; then \
+	    if rm -f -- "$$f"; then echo "removed $$f"; else failed=1; fi; \
+	  fi; \
+	done < $(BUILD)/installed_files.txt; \
+	if [ $$failed = 0 ]; then rm -f $(BUILD)/installed_files.txt; else echo "uninstall: some files stay (see above)"; exit 1; fi
 
 # A Debian package of the same layout under /usr (build/tavizo_*.deb).
-package: build
+package: installable
 	cd $(BUILD) && cpack -G DEB
 
 # Redraws the launcher and window icons from the companion's figure.

@@ -1,7 +1,8 @@
 /*
  * The references for the idle benchmark: a bare WebKitGTK view in a 240 x 240
  * window showing one static image, built and run like the app's own view
- * (same toolkit, same web process model) but with nothing on the page moving.
+ * (same toolkit, same web process model, a transparent window on an RGBA
+ * visual, painting without compositing) but with nothing on the page moving.
  *
  * With --poll the page also does what the companion's click-through poll must
  * do and nothing else: three window reads (cursor position, outer position,
@@ -98,7 +99,15 @@ int main(int argc, char** argv) {
   window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Bare page");
   gtk_window_set_default_size(GTK_WINDOW(window), 240, 240);
-  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, NULL));
+  GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window));
+  if (visual) gtk_widget_set_visual(window, visual);
+  gtk_widget_set_app_paintable(window, TRUE);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings", settings, NULL));
+  g_object_unref(settings);
+  const GdkRGBA clear = {0, 0, 0, 0};
+  webkit_web_view_set_background_color(view, &clear);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   if (is_uri)

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Cost of the idle, animating companion in its real window under Xvfb, beside
-# a bare WebKitGTK page that shows one static image: CPU over a minute
-# (percent of one core) and memory (PSS summed over the process and its web
-# processes). A second bare page also runs the click-through poll's round trip
-# (three window reads every 70 ms, nothing else): the floor that poll sets on
-# this machine. All run side by side and are measured over the same window, so
-# a busy machine weighs on them alike. Targets: at most 2 % of one core and at
-# most 1.2 times the bare page's memory. Informational only.
+# Cost of the companion at rest in its real window under Xvfb, beside a bare
+# WebKitGTK page that shows one static image: CPU over the same minute
+# (percent of one core: the program with its web processes, plus the X server
+# it draws on, each program on an X server of its own) and memory (PSS summed
+# over the process and its web processes). Measured side by side:
+#   - the onboarded companion in its compact window, at rest (nobody at the
+#     pointer or the keys since it started);
+#   - the onboarding screen of a first start, at rest;
+#   - the bare page (bench/bare_page.c), the floor of any WebKitGTK window here.
+# A busy machine weighs on all three alike. Targets: the companion at most 1 %
+# of one core and at most 4 times the bare page, the onboarding screen at most
+# 2 %; the companion's memory at most 1.2 times the bare page's. Informational
+# only: it prints its verdict and never fails the build.
 #
 #   bench/idle_companion.sh [path/to/tavizo] [path/to/tavizo_bare_page] [seconds]
 set -uo pipefail
@@ -15,6 +20,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 binary="$(realpath "${1:-build/tavizo}")"
 bare="$(realpath "${2:-build-bench/bench/tavizo_bare_page}")"
 seconds="${3:-60}"
+settle="${TAVIZO_IDLE_SETTLE:-40}" # start-up on a busy machine, first paint, and the 15 s to rest
 image="$here/../frontend/public/tavizo-logo.png"
 for file in "$binary" "$bare"; do
   [[ -x "$file" ]] || { echo "idle bench: no program at $file, skipped" >&2; exit 0; }
@@ -25,10 +31,17 @@ done
 
 source "$here/lib/common.sh"
 bench_begin
-bench_start_display
 
-# One start creates the store; onboarding is then marked done, so the second
-# start shows the companion itself, idle in compact mode, with its sounds on.
+# One X server a program, so what each makes the server do is its own.
+declare -A server_of
+new_display() { # name
+  bench_start_display
+  server_of[$1]="${bench_pids[-1]}"
+}
+
+# The companion: one start creates the store; onboarding is then marked done,
+# so the next start shows the companion itself, in compact mode.
+new_display app
 bench_user app
 app_env=("${user_env[@]}")
 app_root="$user_root"
@@ -41,38 +54,52 @@ store="$app_root/data/com.tavizo.desktop/kesto.sqlite3"
 [[ -f "$store" ]] || { echo "idle bench: the app made no store at $store" >&2; exit 0; }
 sqlite3 "$store" "UPDATE settings SET onboarding_completed = 1;" || exit 0
 
+new_display onboarding
+bench_user onboarding
+onboarding_env=("${user_env[@]}")
+
+new_display bare
 bench_user bare
 "${user_env[@]}" "$bare" "$image" >/dev/null 2>&1 &
 bare_pid=$!
 bench_track "$bare_pid"
-bench_user poll
-"${user_env[@]}" "$bare" --poll "$image" >/dev/null 2>&1 &
-poll_pid=$!
-bench_track "$poll_pid"
 "${app_env[@]}" "$binary" >/dev/null 2>&1 &
 app_pid=$!
 bench_track "$app_pid"
-sleep 12 # start-up, first paint, the page settling
+"${onboarding_env[@]}" "$binary" >/dev/null 2>&1 &
+onboarding_pid=$!
+bench_track "$onboarding_pid"
+sleep "$settle"
 
 hz=$(getconf CLK_TCK)
-bare_before=$(cpu_ticks "$bare_pid")
-poll_before=$(cpu_ticks "$poll_pid")
-app_before=$(cpu_ticks "$app_pid")
+own() { echo $(($(cpu_ticks "$1") + $(cpu_ticks "${server_of[$2]}"))); } # pid name
+load_before=$(cut -d' ' -f1 /proc/loadavg)
+bare_before=$(own "$bare_pid" bare)
+app_before=$(own "$app_pid" app)
+onboarding_before=$(own "$onboarding_pid" onboarding)
 sleep "$seconds"
-bare_ticks=$(($(cpu_ticks "$bare_pid") - bare_before))
-poll_ticks=$(($(cpu_ticks "$poll_pid") - poll_before))
-app_ticks=$(($(cpu_ticks "$app_pid") - app_before))
+bare_ticks=$(($(own "$bare_pid" bare) - bare_before))
+app_ticks=$(($(own "$app_pid" app) - app_before))
+onboarding_ticks=$(($(own "$onboarding_pid" onboarding) - onboarding_before))
+load_after=$(cut -d' ' -f1 /proc/loadavg)
 bare_pss=$(pss_kib "$bare_pid")
 app_pss=$(pss_kib "$app_pid")
+onboarding_pss=$(pss_kib "$onboarding_pid")
 
 line() { # label ticks pss
   awk -v l="$1" -v t="$2" -v hz="$hz" -v s="$seconds" -v pss="$3" \
-    'BEGIN { printf "%-28s %8.2f %% of one core %10.1f MiB PSS\n", l, t * 100 / hz / s, pss / 1024 }'
+    'BEGIN { printf "  %-34s %7.2f %% of one core %9.1f MiB PSS\n", l, t * 100 / hz / s, pss / 1024 }'
 }
-echo "idle cost over ${seconds} s, side by side (Xvfb, load $(cut -d' ' -f1 /proc/loadavg))"
+echo "idle cost at rest over ${seconds} s, side by side (Xvfb, load ${load_before} -> ${load_after}, $(nproc) cores)"
 line "bare page, static image" "$bare_ticks" "$bare_pss"
-line "bare page + 70 ms poll" "$poll_ticks" "$(pss_kib "$poll_pid")"
-line "idle companion" "$app_ticks" "$app_pss"
-awk -v a="$app_pss" -v b="$bare_pss" -v t="$app_ticks" -v p="$poll_ticks" -v hz="$hz" -v s="$seconds" \
-  'BEGIN { printf "companion: %.2f %% of one core (target <= 2 %%; the poll alone costs %.2f %% here), memory %.2fx the bare page (target <= 1.2x)\n",
-           t * 100 / hz / s, p * 100 / hz / s, (b > 0 ? a / b : 0) }'
+line "companion at rest (compact)" "$app_ticks" "$app_pss"
+line "onboarding screen at rest" "$onboarding_ticks" "$onboarding_pss"
+awk -v a="$app_ticks" -v o="$onboarding_ticks" -v b="$bare_ticks" -v ap="$app_pss" -v bp="$bare_pss" -v hz="$hz" -v s="$seconds" '
+  function pct(t) { return t * 100 / hz / s }
+  function verdict(ok) { return ok ? "ok" : "OVER" }
+  BEGIN {
+    ratio = b > 0 ? a / b : 0
+    printf "companion: %.2f %% of one core (target <= 1 %%: %s), %.1fx the bare page (target <= 4x: %s), memory %.2fx (target <= 1.2x: %s)\n",
+      pct(a), verdict(pct(a) <= 1), ratio, verdict(b > 0 && ratio <= 4), (bp > 0 ? ap / bp : 0), verdict(bp > 0 && ap <= 1.2 * bp)
+    printf "onboarding screen: %.2f %% of one core (target <= 2 %%: %s)\n", pct(o), verdict(pct(o) <= 2)
+  }'

@@ -154,14 +154,13 @@ async function measureApp(display) {
 }
 
 // What the page's timer table allows an idle companion per minute (compact,
-// online, no activity, nobody at the pointer): the click-through poll reads
-// three window values at most every 70 ms and changes the pass-through only
-// when it flips; the window state is saved every 8 s; the proactive poll asks
-// every 45 s. Nothing else runs on its own in a minute of idling.
+// online, no activity, nobody at the pointer): the window state is saved
+// every 8 s and the proactive poll asks every 45 s; the input region changes
+// only when a bubble comes or goes. Nothing reads the cursor or the window in
+// a loop.
 const pollOps = ["cursor_position", "outer_position", "scale_factor"].map((op) => `plugin:window|${op}`);
 function allowedPerMinute(cmd) {
-  if (pollOps.includes(cmd)) return Math.ceil(60_000 / 70);
-  if (cmd === "plugin:window|set_ignore_cursor_events") return 2;
+  if (cmd === "plugin:window|set_input_region") return 4;
   if (cmd === "capture_window_state") return Math.ceil(60_000 / 8_000);
   if (cmd === "generate_proactive_event") return Math.ceil(60_000 / 45_000);
   return 0;

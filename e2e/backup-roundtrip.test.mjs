@@ -3,6 +3,8 @@
 // account, and the onboarding screen's picker loads that file, which brings
 // the store back; the settings view's picker loads it too.
 
+import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 
@@ -95,3 +97,130 @@ appTest("a backup saved through the save dialog, a reset, and the file loaded at
     equal(loaded, "Backup loaded successfully. Progress and memory have been restored.", "the load notice");
     equal(kept(await stored(session)), before, "the store after loading it again");
   }));
+
+// The store's tables that a backup carries, each as its rows in order.
+const kTables = { settings: "id", voxa_profile: "id", messages: "id", memories: "id" };
+function tables(store) {
+  const out = {};
+  for (const [table, key] of Object.entries(kTables)) {
+    const text = execFileSync("sqlite3", ["-json", store, `SELECT * FROM ${table} ORDER BY ${key}`], {
+      encoding: "utf8",
+      maxBuffer: 1 << 30,
+    });
+    out[table] = text.trim() === "" ? [] : JSON.parse(text);
+  }
+  return out;
+}
+
+function fillHistory(store, count) {
+  execFileSync("sqlite3", [
+    store,
+    `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})
+     INSERT INTO messages (role, content, emotion, created_at)
+     SELECT CASE i % 2 WHEN 0 THEN 'user' ELSE 'assistant' END, 'pesan ' || i || ' — “kutip” 🙂', 'happy',
+            strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-' || (${count} - i) || ' seconds') FROM n;
+     INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at)
+     VALUES ('fact', 'suka kopi', 0.7, '2026-01-02T03:04:05Z', '2026-01-02T03:04:05Z');`,
+  ]);
+}
+
+const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
+
+// The payloads that crossed by the scheme so far, as the app notes them
+// (TAVIZO_BRIDGE_TRACE): answer parts fetched and argument posts by command.
+const transfers = (session) => {
+  const lines = session.driver.output.split("\n").filter((l) => l.startsWith("bridge: "));
+  return {
+    answerParts: lines.filter((l) => l.startsWith("bridge: answer part")).length,
+    posted: lines.filter((l) => l.startsWith("bridge: arguments of")).map((l) => l.split(" ")[3]),
+  };
+};
+
+// What a table must hold again after the restore: all of it, but the time the
+// settings row was last written, which the restore sets anew, and the
+// companion's clocks that every read of the profile moves on to now.
+// Memories come back under new row ids (the ids go on counting after the reset).
+const kMoving = {
+  settings: ["updated_at"],
+  voxa_profile: ["last_seen_at", "last_hunger_at", "last_energy_at", "last_level_decay_at"],
+  memories: ["id"],
+};
+const comparable = (table, rows) =>
+  rows.map((row) => Object.fromEntries(Object.entries(row).filter(([column]) => !(kMoving[table] ?? []).includes(column))));
+
+for (const { count, large } of [
+  { count: 50, large: false },
+  { count: 100_000, large: true },
+]) {
+  appTest(
+    `${count} messages: export, save through the dialog, reset and import of the saved file give the same store, ` +
+      `${large ? "over the scheme" : "inside scripts"}`,
+    async () => {
+      const user = { ...newUser(`backup-${count}`), env: { TAVIZO_BRIDGE_TRACE: "1" } };
+      const store = path.join(user.data, "com.tavizo.desktop", "kesto.sqlite3");
+      await withSession(user, async (session) => {
+        check((await session.invoke("complete_onboarding", onboarding)).ok, "onboarding");
+        check((await session.invoke("perform_pet_action", { action: "feed", languageOverride: null })).ok, "feeding");
+      });
+      fillHistory(store, count);
+
+      await withSession(user, async (session) => {
+        // The booted page has placed and sized its window (which it stores) before the export.
+        await waitFor("the booted page", () =>
+          session.script(`const e = document.querySelector('[data-testid="quick-chat"]'); return !!e && e.placeholder === "Quick chat to Pixel...";`),
+        );
+        await sleep(3000);
+        const before = tables(store);
+        // The text as the page got it, its digest and size in UTF-8.
+        const exported = await session.run(`
+          window.__exported = await window.__TAVIZO_SHELL__.invoke("export_local_backup", {});
+          const bytes = new TextEncoder().encode(window.__exported);
+          const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+          return { size: bytes.length, sha: Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("") };`);
+        check(before.messages.length >= count, `messages in the store: ${before.messages.length}`);
+
+        // Written through the save dialog and the file system, as "Save Backup File" does.
+        const target = path.join(scratch, `backup-${count}.tavizo`);
+        const chosen = session.invoke("plugin:dialog|save", {
+          title: "Save Tavizo Backup",
+          defaultPath: "tavizo-backup.tavizo",
+          filters: [{ name: "Tavizo Backup", extensions: ["tavizo"] }],
+        });
+        await answerSaveDialog("Save Tavizo Backup", target);
+        equal(await chosen, { ok: true, value: target }, "the chosen path");
+        const written = await session.run(
+          `await window.__TAVIZO_SHELL__.invoke("plugin:fs|write_text_file", { path: arguments[0], contents: window.__exported });
+           window.__exported = null;
+           return true;`,
+          [target],
+        );
+        check(written, "the file is written");
+        const file = readFileSync(target);
+        equal({ size: file.length, sha: sha256(file) }, exported, "the file holds exactly the exported text");
+        check(file.length <= 25_165_824, `the backup fits the import's limit (${file.length} bytes)`);
+        const parts = transfers(session).answerParts;
+        check(large ? parts === Math.ceil((exported.size + 2) / 524288) : parts === 0, `answer parts over the scheme: ${parts}`);
+        equal(transfers(session).posted, large ? ["plugin:fs|write_text_file"] : [], "arguments posted over the scheme");
+
+        equal((await session.invoke("reset_local_account")).ok, true, "the reset");
+        equal(tables(store).messages.length, 0, "messages after the reset");
+        await session.script("location.reload()");
+        await waitFor("the onboarding screen", () => present(session, '[data-testid="onboarding"]'), 20000);
+
+        // The onboarding screen's picker loads the file, as a user does.
+        const picker = await session.find('[data-testid="onboarding"] input[type="file"]');
+        await session.command("POST", `/element/${picker}/value`, { text: target });
+        await waitFor("onboarding closed by the import", async () => !(await present(session, '[data-testid="onboarding"]')), 60000);
+        const after = tables(store);
+        for (const table of Object.keys(kTables)) {
+          equal(after[table].length, before[table].length, `rows of ${table}`);
+          const a = comparable(table, after[table]), b = comparable(table, before[table]);
+          const differ = a.findIndex((row, i) => JSON.stringify(row) !== JSON.stringify(b[i]));
+          check(differ < 0, `${table} row ${differ}: ${JSON.stringify(b[differ])} became ${JSON.stringify(a[differ])}`);
+        }
+        equal(transfers(session).posted, large ? ["plugin:fs|write_text_file", "import_local_backup"] : [], "arguments posted over the scheme");
+      });
+    },
+    { timeout: 300_000 },
+  );
+}

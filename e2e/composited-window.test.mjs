@@ -93,6 +93,67 @@ appTest("a bubble that hid, a window that moved and the space around the page sh
       const now = notDesktopShare(captureScreen(onScreen(moved, figure)));
       check(now > 0.3, `the figure is drawn at its new place: ${percent(now)} of its box`);
       check(geometry(appWindow()).x === moved.x, "the window stays where the drag left it");
+      // A second after the release the stored place is where the window stands.
+      await sleep(1000);
+      const stored = (await session.invoke("bootstrap_voxa")).value.settings;
+      const there = geometry(appWindow());
+      check(stored.position_x === there.x && stored.position_y === there.y, `stored (${stored.position_x}, ${stored.position_y}), the window stands at (${there.x}, ${there.y})`);
+    },
+    { dbus: true },
+  );
+});
+
+// The panel's play button while the companion eats, and the hour's third
+// play: the back end refuses both, and the page shows its line, no dance.
+appTest("a refused play shows the back end's line and starts no dance", async () => {
+  await composited();
+  await withSession(
+    newUser("refused-play"),
+    async (session) => {
+      await pastOnboarding(session, { language: "id" });
+      await openPanel(session);
+      const lastLine = async () => {
+        const payload = await session.invoke("bootstrap_voxa");
+        return payload.value.recent_messages.filter((m) => m.role === "assistant").at(-1);
+      };
+      const motion = () => session.script(`return document.querySelector('[data-testid="character"]').className`);
+      const dancing = (cls) => /kesto-(dance|sing|spin|show)/.test(cls);
+      const play = async () => {
+        await waitFor("the play button", () => session.script(`const b = document.querySelector('[data-testid="pet-play"]'); return !!b && !b.disabled;`));
+        await session.click("pet-play");
+        await waitFor("the play's answer", () => session.script(`const b = document.querySelector('[data-testid="pet-play"]'); return !!b && !b.disabled;`));
+      };
+
+      await session.click("pet-feed");
+      await waitFor("the feeding", async () => (await session.invoke("bootstrap_voxa")).value.profile.activity_state === "feeding");
+      await play();
+      const busy = await lastLine();
+      check(/sisa|tunggu|jeda|coba lagi/i.test(busy.content), `a refusal while feeding: ${busy.content}`);
+      check((await session.text("bubble")) === busy.content, `the bubble shows the back end's line: ${await session.text("bubble")}`);
+      await sleep(1500);
+      check(!dancing(await motion()), `no dance while feeding: ${await motion()}`);
+    },
+    { dbus: true },
+  );
+  await withSession(
+    newUser("third-play"),
+    async (session) => {
+      await pastOnboarding(session, { language: "en" });
+      for (let i = 0; i < 2; i++) {
+        const done = await session.invoke("perform_pet_action", { action: "play", languageOverride: "en" });
+        check(done.ok && done.value.refused === false, `play ${i + 1} is accepted: ${JSON.stringify(done)}`);
+      }
+      await openPanel(session);
+      await waitFor("the play button", () => session.script(`const b = document.querySelector('[data-testid="pet-play"]'); return !!b && !b.disabled;`));
+      await session.click("pet-play");
+      const refusal = await waitFor("the refusal in the bubble", async () => {
+        const payload = await session.invoke("bootstrap_voxa");
+        const line = payload.value.recent_messages.filter((m) => m.role === "assistant").at(-1)?.content;
+        return line && /this hour|per hour|cooldown|2 rounds/i.test(line) && (await session.text("bubble")) === line ? line : null;
+      });
+      await sleep(1500);
+      const cls = await session.script(`return document.querySelector('[data-testid="character"]').className`);
+      check(!/kesto-(dance|sing|spin|show)/.test(cls), `no dance for the third play (${refusal}): ${cls}`);
     },
     { dbus: true },
   );

@@ -1,7 +1,8 @@
 // Alt+Space in the real app: the key going down starts a voice capture of the
 // page and the key coming up stops it. The machine has no microphone, so the
 // page's microphone request is answered by a tone from an audio graph (a fake
-// microphone inside the page); the recording then reaches the real
+// microphone inside the page); the recording (PCM through Web Audio, as
+// WebKitGTK's own recorder offers no WebM) then reaches the real
 // transcription command, which fails without an OpenAI key and says so.
 
 import { appTest, check, equal, newUser, sleep, waitFor, withSession, xdotool } from "./lib/harness.mjs";
@@ -35,6 +36,10 @@ appTest("Alt+Space down starts a capture and Alt+Space up stops it", () =>
         MediaRecorder.prototype.start = function (...a) { window.__recorder.push("start:" + this.mimeType); return start.apply(this, a); };
         MediaRecorder.prototype.stop = function (...a) { window.__recorder.push("stop"); return stop.apply(this, a); };
       }
+      // The PCM recording: it starts when the microphone's source joins a context and stops when that context closes.
+      const { createMediaStreamSource, close } = AudioContext.prototype;
+      AudioContext.prototype.createMediaStreamSource = function (...a) { window.__recorder.push("start:pcm"); this.__capture = true; return createMediaStreamSource.apply(this, a); };
+      AudioContext.prototype.close = function (...a) { if (this.__capture) window.__recorder.push("stop"); return close.apply(this, a); };
       // A fake microphone: a tone through a media-stream destination.
       const media = navigator.mediaDevices;
       const real = media && media.getUserMedia ? media.getUserMedia.bind(media) : null;
@@ -73,11 +78,10 @@ appTest("Alt+Space down starts a capture and Alt+Space up stops it", () =>
     await waitFor("the recorder to start", async () => (await log()).some((e) => e.startsWith("start:")), 8000);
     await sleep(1200);
     const during = await bubbles();
-    // This machine's GStreamer may lack the encoders the webview records with;
-    // then the start fails at once and the bubble says the microphone cannot be used.
+    // A webview whose audio device cannot start fails at once, with the recording's own line.
     const recorded = during.length === 1;
     if (recorded) check(!(await log()).includes("stop"), `still recording while the keys are held: ${await log()}`);
-    else equal(during[1], "Mic tidak bisa diakses. Periksa izin microphone dan coba lagi.", "a recorder that cannot start is told");
+    else equal(during[1], "Rekaman suara gagal.", "a recorder that cannot start is told");
     xdotool("keyup", "space");
     xdotool("keyup", "alt");
     if (recorded) {

@@ -45,7 +45,8 @@ appTest("synthesize_speech answers the speech service's audio as Base64 MP3", as
     const body = JSON.parse(request.body.toString("utf8"));
     equal(body.input, "Halo teman", "the sanitised text is spoken");
     equal(body.voice, "shimmer", "the profile's voice");
-    equal(body.format, "mp3", "MP3 asked for");
+    equal(body.response_format, "mp3", "MP3 asked for under the interface's own field");
+    equal("format" in body, false, "no other format key");
   } finally {
     await openai.close();
   }

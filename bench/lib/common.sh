@@ -37,11 +37,14 @@ bench_stop() {
   bench_pids=("${kept[@]+"${kept[@]}"}")
 }
 
+# Starts one more X server (a script may run several) and sets $display to it.
 bench_start_display() {
-  Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp -noreset 7>"$scratch/display" 2>/dev/null &
+  local file
+  file="$(mktemp "$scratch/display.XXXXXX")"
+  Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp -noreset 7>"$file" 2>/dev/null &
   bench_track $!
-  for _ in $(seq 100); do [[ -s "$scratch/display" ]] && break; sleep 0.05; done
-  display=":$(head -n1 "$scratch/display")"
+  for _ in $(seq 100); do [[ -s "$file" ]] && break; sleep 0.05; done
+  display=":$(head -n1 "$file")"
 }
 
 # A fresh user: data, configuration, cache and home of its own on $display.

@@ -1,6 +1,6 @@
 // The page as the desktop shell runs it, with a recording fake host in place
-// of the shell: the window calls of each mode change, the click-through under
-// scripted cursor positions, a quick open-and-close of the panel, and the
+// of the shell: the window calls of each mode change, the input region it
+// sends for its drawn hit areas, a quick open-and-close of the panel, and the
 // onboarding screen in both languages.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -14,7 +14,6 @@ const server = usePageServer();
 function windowAnswers(host) {
   const { delay } = host.options;
   const win = { x: 100, y: 100, width: 240, height: 240 };
-  window.__cursor = { x: 0, y: 0 };
   window.__win = win;
   const later = (value) => new Promise((resolve) => setTimeout(() => resolve(value), delay));
   return {
@@ -30,7 +29,6 @@ function windowAnswers(host) {
     "plugin:window|outer_size": () => later({ width: win.width, height: win.height }),
     "plugin:window|scale_factor": () => later(1),
     "plugin:window|current_monitor": () => later({ workArea: { position: { x: 0, y: 0 }, size: { width: 1920, height: 1040 } } }),
-    "plugin:window|cursor_position": () => ({ ...window.__cursor }),
     "plugin:window|set_min_size": () => later(null),
     "plugin:window|set_size": async (a) => {
       win.width = a.width;
@@ -43,7 +41,7 @@ function windowAnswers(host) {
       win.y = a.y;
       return later(null);
     },
-    "plugin:window|set_ignore_cursor_events": () => null,
+    "plugin:window|set_input_region": () => null,
     "plugin:window|start_dragging": () => null,
   };
 }
@@ -123,26 +121,51 @@ describe("window modes with a recording host", () => {
     }
   });
 
-  test("click-through follows the scripted cursor", async () => {
+  test("the input region follows the drawn hit areas: character, field, bubble, and the whole window for the panel", async () => {
     const browser = await shellPage({ onboarding: false, delay: 0 });
     const { page } = browser;
     try {
       await page.waitForSelector('[data-testid="quick-chat"]');
       await settle(page);
-      const box = await page.locator('[data-testid="character"]').boundingBox();
-      const ignores = () => page.evaluate(() => window.__calls.filter((c) => c.cmd.endsWith("set_ignore_cursor_events")).map((c) => c.args.ignore));
-      const cursorAt = (x, y) => page.evaluate(([cx, cy]) => (window.__cursor = { x: window.__win.x + cx, y: window.__win.y + cy }), [x, y]);
-      await clearCalls(page);
-      await cursorAt(box.x + box.width / 2, box.y + box.height / 2);
+      const regions = () => page.evaluate(() => window.__calls.filter((c) => c.cmd === "plugin:window|set_input_region").map((c) => c.args));
+      // The whole pixels of a box widened by m on every side, bounds included.
+      const area = (r, m) => {
+        const x = Math.ceil(r.left - m);
+        const y = Math.ceil(r.top - m);
+        return { x, y, width: Math.floor(r.left + r.width + m) - x + 1, height: Math.floor(r.top + r.height + m) - y + 1 };
+      };
+      const laidOut = (testId) =>
+        page.evaluate((id) => {
+          const e = document.querySelector(`[data-testid="${id}"]`);
+          if (!e) return null;
+          if (id === "character") {
+            const o = e.offsetParent.getBoundingClientRect();
+            return { left: o.left + e.offsetLeft, top: o.top + e.offsetTop, width: e.offsetWidth, height: e.offsetHeight };
+          }
+          const r = e.getBoundingClientRect();
+          return { left: r.left, top: r.top, width: r.width, height: r.height };
+        }, testId);
+      const character = await laidOut("character");
+      const field = await laidOut("quick-chat");
+      assert.deepEqual((await regions()).at(-1), { rects: [area(character, 8), area(field, 4)] });
+      const sent = (await regions()).length;
+      await settle(page, 1500);
+      assert.equal((await regions()).length, sent, "nothing is sent while nothing moves");
+
+      // A click line shows the bubble: it joins the region where it is drawn.
+      await page.click('[data-testid="character"]');
+      await page.waitForFunction(() => {
+        const b = document.querySelector('[data-testid="bubble"]');
+        return b && b.style.opacity !== "0";
+      });
       await settle(page, 300);
-      await cursorAt(box.x + box.width + 30, box.y + box.height + 150);
-      await settle(page, 300);
-      await cursorAt(box.x - 8, box.y + 20);
-      await settle(page, 300);
-      await cursorAt(box.x - 9 - 1, box.y + 20);
-      await settle(page, 300);
-      // Boot left the cursor at (0, 0), outside: pass-through already on.
-      assert.deepEqual(await ignores(), [false, true, false, true]);
+      const bubble = await laidOut("bubble");
+      assert.deepEqual((await regions()).at(-1), { rects: [area(character, 8), area(bubble, 4), area(field, 4)] });
+
+      await page.dblclick('[data-testid="character"]');
+      await page.waitForSelector('[data-testid="panel"]');
+      await settle(page);
+      assert.deepEqual((await regions()).at(-1), { whole: true });
     } finally {
       await browser.close();
     }

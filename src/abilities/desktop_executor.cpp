@@ -167,7 +167,16 @@ class Executor {
 
   base::Result<DesktopReply> act(const CalendarHelp&) { return reply(kHelpReply, "thinking"); }
 
+  // A NUL would cut the path short at the system's edge, so that another file
+  // than the one named is opened or written: refused like an unsafe target.
+  static base::Status refuse_nul(std::string_view typed) {
+    if (typed.find('\0') != std::string_view::npos)
+      return base::fail(base::ErrorKind::invalid, std::string(kUnsafeTarget));
+    return {};
+  }
+
   base::Result<DesktopReply> act(const OpenPath& a) {
+    TRY(refuse_nul(a.path));
     const fs::path home_dir = TRY(home());
     const fs::path path = expand(a.path, home_dir);
     std::error_code ec;
@@ -189,6 +198,7 @@ class Executor {
   }
 
   base::Result<DesktopReply> act(const ReplaceFile& a) {
+    TRY(refuse_nul(a.path));
     const fs::path home_dir = TRY(home());
     const fs::path path = expand(a.path, home_dir);
     if (!is_allowed_user_path(path, home_dir)) return refuse(kEditOutsideHome);
@@ -198,6 +208,7 @@ class Executor {
   }
 
   base::Result<DesktopReply> act(const AppendFile& a) {
+    TRY(refuse_nul(a.path));
     const fs::path home_dir = TRY(home());
     const fs::path path = expand(a.path, home_dir);
     if (!is_allowed_user_path(path, home_dir)) return refuse(kEditOutsideHome);

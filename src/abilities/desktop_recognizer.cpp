@@ -89,10 +89,13 @@ std::optional<ComputerControlAction> spotify_follow_up(std::string_view t, std::
                                                        std::span<const models::ChatMessage> history) {
   if (history.empty()) return std::nullopt;
   if (!contains_any(lower, kFollowUpHints) && desktop_text::split_white(lower).size() > 4) return std::nullopt;
+  // Only the user's own turns tell that the talk is about music: the
+  // companion's lines mention Spotify in other senses (its failure reply
+  // offers "control Spotify").
   const std::size_t examined = std::min<std::size_t>(8, history.size());
   for (std::size_t i = 0; i < examined; ++i) {
     const models::ChatMessage& m = history[history.size() - 1 - i];
-    if (!contains_any(text::to_lower(m.content), kMusicContext)) continue;
+    if (m.role != "user" || !contains_any(text::to_lower(m.content), kMusicContext)) continue;
     std::string query = normalize_spotify_query(t);
     if (query.empty()) return std::nullopt;
     return SpotifySearch{std::move(query)};
@@ -202,9 +205,11 @@ std::optional<ComputerControlAction> detect_computer_control_action(std::string_
   const std::string lower = text::to_lower(t);
 
   if (auto action = spotify_gate(t, lower)) return action;
+  // The explicit form is what the user typed as a command: no follow-up reads
+  // it as a song (the question filter never holds for it either).
+  if (auto action = explicit_form(t, lower, clock)) return action;
   if (auto action = spotify_follow_up(t, lower, history)) return action;
   if (is_unclaimed_question(lower)) return std::nullopt;
-  if (auto action = explicit_form(t, lower, clock)) return action;
   if (auto action = detect_calendar_action(t, lower, clock)) return action;
   if (auto action = open_verbs(t, lower)) return action;
   return extractors(t);

@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "net/http_client.hpp"
+
 namespace abilities {
 
 std::string lookup_user_agent(std::string_view home_page) {
-  return fmt::format("Tavizo/1.0 (+{})", home_page);
+  return net::user_agent(home_page);
 }
 
 base::Error decode_error(std::string_view reason) {

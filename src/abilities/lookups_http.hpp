@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "net/http_client.hpp"
 
 namespace abilities {
 
 // The maker's home page named in the lookups' User-Agent (a setting of the
 // lookup services; this is its value when nobody sets one).
-inline constexpr std::string_view kDefaultHomePage = "https://tavizo.app";
+inline constexpr std::string_view kDefaultHomePage = net::kDefaultHomePage;
 
 // The lookups' User-Agent: "Tavizo/1.0 (+{home page})".
 std::string lookup_user_agent(std::string_view home_page);

@@ -1,6 +1,9 @@
 #include "abilities/speech.hpp"
 
 #include <fmt/format.h>
+
+#include <cctype>
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "abilities/speech_sanitizer.hpp"
@@ -19,10 +22,45 @@ models::SpeechAudioPayload audio(std::string base64) {
 
 std::string openai_speech_body(std::string_view model, std::string_view voice, std::string_view text,
                                const std::optional<std::string>& instructions) {
-  nlohmann::json body = {
-      {"format", "mp3"}, {"input", std::string(text)}, {"model", std::string(model)}, {"voice", std::string(voice)}};
+  nlohmann::json body = {{"input", std::string(text)},
+                         {"model", std::string(model)},
+                         {"response_format", "mp3"},
+                         {"voice", std::string(voice)}};
   if (instructions) body["instructions"] = *instructions;
   return net::dump_sorted(body);
+}
+
+net::Request speech_request(const SpeechServices& services, std::string url, std::string body,
+                            net::Header key, std::chrono::steady_clock::time_point deadline) {
+  net::Request request =
+      net::post_json(std::move(url), std::move(body), {std::move(key), net::Header{"User-Agent", services.user_agent}});
+  request.deadline = deadline;
+  request.max_body_bytes = net::kMaxAudioBodyBytes;
+  return request;
+}
+
+std::string lowered_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A 2xx answer of the speech interface is taken as audio unless it says or
+// shows otherwise: a declared type other than audio or plain bytes, or (with
+// no type) a body that is a JSON document. An empty body stays empty audio.
+base::Result<models::SpeechAudioPayload> audio_of(const net::Response& response, const net::Request& request) {
+  std::string what;
+  if (const auto declared = response.header("Content-Type"); declared && !text::is_blank(*declared)) {
+    std::string type = lowered_ascii(text::trim(std::string_view(*declared).substr(0, declared->find(';'))));
+    if (!type.starts_with("audio/") && type != "application/octet-stream") what = std::move(type);
+  } else if (const std::string_view body = text::trim(response.body);
+             (body.starts_with('{') || body.starts_with('[')) && nlohmann::json::accept(body)) {
+    what = "JSON";
+  }
+  if (what.empty()) return audio(text::base64_encode(response.raw_body));
+  return base::fail(base::ErrorKind::decode,
+                    net::redact_secrets(fmt::format("{} ({}): {}", kNotAudio, what, text::take_chars(response.body, 300)),
+                                        request));
 }
 
 }  // namespace
@@ -43,9 +81,13 @@ base::Result<models::SpeechAudioPayload> synthesize_speech_google_base64(
     const SpeechServices& services, std::string_view api_key, const std::optional<std::string>& voice_override,
     std::string_view text, std::string_view language, std::string_view voice_profile) {
   const GoogleVoiceSelection voice = map_google_voice_profile(language, voice_profile, voice_override);
-  const net::Request request =
+  net::Request request =
       net::post_json(services.google_base_url + "/v1/text:synthesize", google_tts_body(voice, text),
-                     {net::Header{"X-Goog-Api-Key", std::string(api_key), true}});
+                     {net::Header{"X-Goog-Api-Key", std::string(api_key), true},
+                      net::Header{"User-Agent", services.user_agent}});
+  request.deadline = net::deadline_in(net::kServiceDeadline);
+  // Base64 of up to 16 MiB of audio, inside its JSON.
+  request.max_body_bytes = net::kMaxAudioBodyBytes / 3 * 4 + (1u << 20);
   const net::Response response = TRY(services.http.send(request));
   if (!response.ok()) {
     return base::fail(
@@ -70,11 +112,13 @@ base::Result<models::SpeechAudioPayload> synthesize_speech_openai_base64(
     std::string_view language, std::string_view voice_profile) {
   const std::string voice = map_openai_voice_profile(voice_profile, config.tts_voice);
   const std::string url = services.openai_base_url + "/v1/audio/speech";
-  const net::Request first = net::post_json(
-      url, openai_speech_body(config.tts_model, voice, text, tts_style_instructions(language, voice_profile)),
-      {net::bearer(api_key)});
+  // The retry has what is left of the call's deadline.
+  const auto deadline = net::deadline_in(net::kServiceDeadline);
+  const net::Request first = speech_request(
+      services, url, openai_speech_body(config.tts_model, voice, text, tts_style_instructions(language, voice_profile)),
+      net::bearer(api_key), deadline);
   const net::Response response = TRY(services.http.send(first));
-  if (response.ok()) return audio(text::base64_encode(response.raw_body));
+  if (response.ok()) return audio_of(response, first);
   if (response.status != 400) {
     return base::fail(
         base::ErrorKind::status,
@@ -82,10 +126,10 @@ base::Result<models::SpeechAudioPayload> synthesize_speech_openai_base64(
   }
   // A bad request: once more without the style instructions, in the plainest
   // voice.
-  const net::Request retry =
-      net::post_json(url, openai_speech_body(config.tts_model, "alloy", text, std::nullopt), {net::bearer(api_key)});
+  const net::Request retry = speech_request(services, url, openai_speech_body(config.tts_model, "alloy", text, std::nullopt),
+                                            net::bearer(api_key), deadline);
   const net::Response second = TRY(services.http.send(retry));
-  if (second.ok()) return audio(text::base64_encode(second.raw_body));
+  if (second.ok()) return audio_of(second, retry);
   return base::fail(base::ErrorKind::status,
                     net::redact_secrets(fmt::format("status={} body={}; retry_status={} retry_body={}",
                                                     net::status_text(response.status), response.body,

@@ -20,9 +20,12 @@ struct SpeechServices {
   net::HttpClient& http;
   std::string openai_base_url;  // scheme, host and optional port
   std::string google_base_url;
+  std::string user_agent = net::user_agent();
 };
 
 inline constexpr std::string_view kSpeechMimeType = "audio/mpeg";
+// "the speech service answered without audio ({what it sent}): {body}"
+inline constexpr std::string_view kNotAudio = "the speech service answered without audio";
 
 // The command: "text cannot be empty" for a blank text; the provider's error
 // text unchanged; "cloud tts unavailable" when no provider can be asked.
@@ -45,7 +48,8 @@ base::Result<models::SpeechAudioPayload> synthesize_speech_google_base64(
     std::string_view text, std::string_view language, std::string_view voice_profile);
 
 // One OpenAI request, and one plainer retry when the first is refused as a bad
-// request.
+// request; both within one deadline. A success whose body is not audio (a
+// JSON error, a web page) is refused with kNotAudio's text.
 base::Result<models::SpeechAudioPayload> synthesize_speech_openai_base64(
     const SpeechServices& services, const ai::AiConfig& config, std::string_view api_key, std::string_view text,
     std::string_view language, std::string_view voice_profile);

@@ -85,6 +85,8 @@ std::string transcription_file_name(std::string_view mime_type) {
   if (mime_type.find("wav") != std::string_view::npos) return "voice.wav";
   if (mime_type.find("ogg") != std::string_view::npos) return "voice.ogg";
   if (mime_type.find("mp3") != std::string_view::npos) return "voice.mp3";
+  // WebKitGTK's recorder writes MP4; a name that says WebM would mislead the service.
+  if (mime_type.find("mp4") != std::string_view::npos) return "voice.mp4";
   return "voice.webm";
 }
 
@@ -112,6 +114,8 @@ base::Result<std::optional<std::string>> transcribe_audio_base64(const Transcrip
   request.method = "POST";
   request.url = services.openai_base_url + "/v1/audio/transcriptions";
   request.headers.push_back(net::bearer(*config.openai_api_key));
+  request.headers.push_back(net::Header{"User-Agent", services.user_agent});
+  request.deadline = net::deadline_in(net::kServiceDeadline);
   request.body = std::move(form);
   const net::Response response = TRY(services.http.send(request));
   if (!response.ok()) {

@@ -17,6 +17,7 @@ namespace abilities {
 struct TranscriptionServices {
   net::HttpClient& http;
   std::string openai_base_url;  // scheme, host and optional port
+  std::string user_agent = net::user_agent();
 };
 
 // The command: "cloud stt unavailable" without an OpenAI key (before anything
@@ -32,8 +33,8 @@ base::Result<std::optional<std::string>> transcribe_audio_base64(const Transcrip
                                                                  std::string_view audio_base64,
                                                                  std::string_view mime_type, std::string_view language);
 
-// "voice.wav", "voice.ogg", "voice.mp3" by case-sensitive substring, else
-// "voice.webm".
+// "voice.wav", "voice.ogg", "voice.mp3", "voice.mp4" by case-sensitive
+// substring, else "voice.webm".
 std::string transcription_file_name(std::string_view mime_type);
 
 // A MIME type fit to become a multipart header: type "/" subtype tokens with

@@ -24,17 +24,20 @@ base::Result<AiOutput> call_openai(const ModelTurn& turn, const OpenAiSettings& 
   const auto parts = build_user_parts(turn.message, turn.attachments, turn.config.language);
 
   std::shared_ptr<net::HttpClient> client = settings.http ? settings.http : std::make_shared<net::CurlHttpClient>();
+  const RequestTerms terms{net::deadline_in(settings.deadline), settings.user_agent};
   const std::string reply_text = TRY(request_model_reply(*client, settings.base_url, settings.key, settings.model,
-                                                         prompt, turn.recent_messages, parts));
+                                                         prompt, turn.recent_messages, parts, terms));
   return model_reply_output(reply_text, turn.profile, turn.message, signal, intent);
 }
 
 std::function<base::Result<AiOutput>(const ModelTurn&)> openai_model_step(const AiConfig& config,
                                                                           const net::ServiceHosts& hosts,
                                                                           const models::Clock& clock,
-                                                                          std::shared_ptr<net::HttpClient> http) {
+                                                                          std::shared_ptr<net::HttpClient> http,
+                                                                          std::string user_agent) {
   if (!config.openai_api_key) return {};
-  OpenAiSettings settings{*config.openai_api_key, config.llm_model, hosts.openai, &clock, std::move(http)};
+  OpenAiSettings settings{*config.openai_api_key, config.llm_model, hosts.openai, &clock, std::move(http),
+                          std::move(user_agent)};
   return [settings](const ModelTurn& turn) { return call_openai(turn, settings); };
 }
 

@@ -3,6 +3,7 @@
 // The model step of the chat: detectors, system prompt, the two requests and
 // the reply contract. Any error sends the chat to the local reply engine.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@ struct OpenAiSettings {
   const models::Clock* clock = &models::system_clock();
   // Serves both requests of a call; null: a new libcurl client for each call.
   std::shared_ptr<net::HttpClient> http;
+  std::string user_agent = net::user_agent();
+  // The whole call, both requests together, ends within this.
+  std::chrono::steady_clock::duration deadline = net::kModelDeadline;
 };
 
 base::Result<AiOutput> call_openai(const ModelTurn& turn, const OpenAiSettings& settings);
@@ -32,6 +36,7 @@ base::Result<AiOutput> call_openai(const ModelTurn& turn, const OpenAiSettings& 
 std::function<base::Result<AiOutput>(const ModelTurn&)> openai_model_step(const AiConfig& config,
                                                                           const net::ServiceHosts& hosts,
                                                                           const models::Clock& clock,
-                                                                          std::shared_ptr<net::HttpClient> http = {});
+                                                                          std::shared_ptr<net::HttpClient> http = {},
+                                                                          std::string user_agent = net::user_agent());
 
 }  // namespace ai

@@ -20,6 +20,13 @@ std::string join_url(std::string_view base_url, std::string_view path) {
   return url + std::string(path);
 }
 
+net::Request keyed_post(std::string url, std::string body, std::string_view key, const RequestTerms& terms) {
+  net::Request request = net::post_json(std::move(url), std::move(body),
+                                        {net::bearer(key), net::Header{"User-Agent", terms.user_agent}});
+  request.deadline = terms.deadline;
+  return request;
+}
+
 // Sends one request and reads its JSON; "status={} body={}" for an error status.
 base::Result<nlohmann::json> send_json(net::HttpClient& client, const net::Request& request) {
   auto response = client.send(request);
@@ -201,10 +208,10 @@ base::Result<std::string> call_openai_responses_with_web_search(net::HttpClient&
                                                                 std::string_view key, std::string_view model,
                                                                 std::string_view system_prompt,
                                                                 const std::vector<models::ChatMessage>& history,
-                                                                const std::vector<UserPart>& parts) {
-  const net::Request request =
-      net::post_json(join_url(base_url, "/v1/responses"), responses_request_body(model, system_prompt, history, parts),
-                     {net::bearer(key)});
+                                                                const std::vector<UserPart>& parts,
+                                                                const RequestTerms& terms) {
+  const net::Request request = keyed_post(join_url(base_url, "/v1/responses"),
+                                          responses_request_body(model, system_prompt, history, parts), key, terms);
   const auto json = TRY(send_json(client, request));
   auto reply = extract_response_output_text(json);
   if (!reply) return base::fail(base::ErrorKind::decode, "missing content from responses API");
@@ -213,9 +220,9 @@ base::Result<std::string> call_openai_responses_with_web_search(net::HttpClient&
 
 base::Result<std::string> call_openai_chat_completions(net::HttpClient& client, std::string_view base_url,
                                                        std::string_view key, std::string_view model,
-                                                       const nlohmann::json& messages) {
-  const net::Request request = net::post_json(join_url(base_url, "/v1/chat/completions"),
-                                              chat_completions_request_body(model, messages), {net::bearer(key)});
+                                                       const nlohmann::json& messages, const RequestTerms& terms) {
+  const net::Request request = keyed_post(join_url(base_url, "/v1/chat/completions"),
+                                          chat_completions_request_body(model, messages), key, terms);
   const auto json = TRY(send_json(client, request));
   auto reply = extract_message_content(json);
   if (!reply) return base::fail(base::ErrorKind::decode, "missing content from completion response");
@@ -225,13 +232,15 @@ base::Result<std::string> call_openai_chat_completions(net::HttpClient& client, 
 base::Result<std::string> request_model_reply(net::HttpClient& client, std::string_view base_url, std::string_view key,
                                               std::string_view model, std::string_view system_prompt,
                                               const std::vector<models::ChatMessage>& history,
-                                              const std::vector<UserPart>& parts) {
+                                              const std::vector<UserPart>& parts, const RequestTerms& terms) {
   // Built before the first request, so the fallback reuses them.
   const nlohmann::json messages = chat_messages(system_prompt, history, parts);
-  auto first = call_openai_responses_with_web_search(client, base_url, key, model, system_prompt, history, parts);
+  auto first =
+      call_openai_responses_with_web_search(client, base_url, key, model, system_prompt, history, parts, terms);
   if (first) return first;
   base::warn("responses API failed, retrying via chat.completions. reason={}", first.error().text);
-  return call_openai_chat_completions(client, base_url, key, model, messages);
+  // The fallback has what is left of the call's deadline, not a new one.
+  return call_openai_chat_completions(client, base_url, key, model, messages, terms);
 }
 
 }  // namespace ai

@@ -4,6 +4,7 @@
 // then, when that fails in any way, one Chat Completions request; the reply
 // text of whichever answered goes to the reply contract.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,15 +58,23 @@ std::string chat_completions_request_body(std::string_view model, const nlohmann
 std::optional<std::string> extract_response_output_text(const nlohmann::json& reply);
 std::optional<std::string> extract_message_content(const nlohmann::json& reply);
 
+// What the requests of one model call share besides host and key: one
+// deadline for both (none: the client's own limit) and our User-Agent.
+struct RequestTerms {
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  std::string user_agent = net::user_agent();
+};
+
 // `base_url` is the OpenAI host (scheme://host[:port]); the paths are fixed.
 base::Result<std::string> call_openai_responses_with_web_search(net::HttpClient& client, std::string_view base_url,
                                                                 std::string_view key, std::string_view model,
                                                                 std::string_view system_prompt,
                                                                 const std::vector<models::ChatMessage>& history,
-                                                                const std::vector<UserPart>& parts);
+                                                                const std::vector<UserPart>& parts,
+                                                                const RequestTerms& terms = {});
 base::Result<std::string> call_openai_chat_completions(net::HttpClient& client, std::string_view base_url,
                                                        std::string_view key, std::string_view model,
-                                                       const nlohmann::json& messages);
+                                                       const nlohmann::json& messages, const RequestTerms& terms = {});
 
 // Responses first, Chat Completions once when it failed (the first failure
 // only goes to a warning); the reply text, or the second request's error.
@@ -73,6 +82,6 @@ base::Result<std::string> request_model_reply(net::HttpClient& client, std::stri
                                               std::string_view key, std::string_view model,
                                               std::string_view system_prompt,
                                               const std::vector<models::ChatMessage>& history,
-                                              const std::vector<UserPart>& parts);
+                                              const std::vector<UserPart>& parts, const RequestTerms& terms = {});
 
 }  // namespace ai

@@ -145,12 +145,12 @@ base::Result<AiOutput> model_reply_output(std::string_view reply_text, const mod
                                           const std::optional<std::string>& mood_support_intent) {
   AiOutput out;
   if (auto record = parse_model_json(reply_text)) {
-    out.reply = std::string(text::trim(record->reply));
+    out.reply = text::trim_and_cut(record->reply, kMaxReplyChars);
     out.emotion = record->emotion.value_or("idle");
     out.remember = record->remember.value_or(false);
     if (record->memory) {
-      const std::string_view memory = text::trim(*record->memory);
-      if (!memory.empty()) out.memory = std::string(memory);
+      std::string memory = text::trim_and_cut(*record->memory, kMaxReplyChars);
+      if (!memory.empty()) out.memory = std::move(memory);
     }
   } else {
     std::string plain = sanitize_plain_reply(reply_text);

@@ -23,6 +23,11 @@ struct ModelJsonReply {
 
 inline constexpr std::string_view kInvalidModelJson = "invalid JSON from model";
 
+// Characters kept of a model's reply text and of the fact it asks to
+// remember: whatever a peer sends, one reply can never make the store, the
+// start-up payload or a backup unusable.
+inline constexpr std::size_t kMaxReplyChars = 4000;
+
 // The record in the text: up to three candidates (as sent, without its fence,
 // with typographic quotes straightened), each read whole, as a JSON string
 // holding the record, or as any top-level object inside it.
@@ -35,7 +40,8 @@ std::string sanitize_plain_reply(std::string_view text);
 
 // The reply step of a model call: the record, or the cleaned plain text with the
 // emotion of the stats; then the user's disclosed emotion and mood-support
-// intent (unless the message asks for a dance or a song). Fails with
+// intent (unless the message asks for a dance or a song). The reply and the
+// memory are cut to kMaxReplyChars on a character boundary. Fails with
 // "invalid JSON from model" when nothing readable is left.
 base::Result<AiOutput> model_reply_output(std::string_view reply_text, const models::VoxaProfile& profile,
                                           std::string_view user_message,

@@ -6,6 +6,7 @@
 #include "ai/detectors.hpp"
 #include "ai/local_engine.hpp"
 #include "ai/post_process.hpp"
+#include "ai/reply_contract.hpp"
 #include "base/log.hpp"
 #include "chat/attachments.hpp"
 #include "companion/adjustments.hpp"
@@ -161,6 +162,9 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
   std::optional<std::string> language;
   if (request.language_override) language = models::normalize_language(*request.language_override);
   if (message.empty() && attachments.empty()) return base::fail(base::ErrorKind::invalid, "message cannot be empty");
+  // Refused before anything is stored.
+  if (text::char_count(message) > kMaxMessageChars)
+    return base::fail(base::ErrorKind::invalid, std::string(kMessageTooLong));
 
   // First store step: the user's turn, its habits, and the request context.
   auto context = TRY(store_step<Context>(s.store, [&](db::Connection& conn) -> base::Result<Context> {
@@ -246,7 +250,10 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
   auto stored = TRY(store_step<Stored>(s.store, [&](db::Connection& conn) -> base::Result<Stored> {
     Stored out;
     TRY(keeping_what_was_written(conn, [&]() -> base::Status {
-      out.message = TRY(db::append_message(conn, s.clock, "assistant", cleaned.reply, cleaned.emotion));
+      // The model's text was cut already; the cleaning must not make it long again.
+      out.message = TRY(db::append_message(conn, s.clock, "assistant",
+                                           std::string(text::take_chars(cleaned.reply, ai::kMaxReplyChars)),
+                                           cleaned.emotion));
       if (remembered) {
         TRY(db::insert_memory(conn, s.clock, kRememberedType, *cleaned.memory, kRememberedImportance));
       }

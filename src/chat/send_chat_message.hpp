@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <optional>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ai/ai_output.hpp"
@@ -65,6 +67,11 @@ struct ChatRequest {
   std::optional<std::vector<models::ChatAttachmentInput>> attachments;  // absent: none
   std::optional<std::string> language_override;
 };
+
+// The longest message taken, in characters after trimming: one pasted text
+// would otherwise ride in every start-up payload and backup for good.
+inline constexpr std::size_t kMaxMessageChars = 20000;
+inline constexpr std::string_view kMessageTooLong = "message is too long: at most 20000 characters";
 
 base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& services, ChatRequest request);
 

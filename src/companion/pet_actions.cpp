@@ -72,12 +72,13 @@ base::Result<PetActionOutcome> play(db::Connection& conn, models::VoxaProfile p,
   Window window = std::move(read);
 
   // A start that does not parse, or an hour or more old, opens a new window. A start
-  // far in the future (a clock that jumped back) is pulled to at most an hour ahead.
+  // in the future (a clock that jumped back, a crafted backup) is taken as now, so
+  // the plays counted in it block play for at most one window, never longer.
   models::Instant start = now;
   uint32_t count = 0;
   if (auto parsed = companion::parse_instant(text::trim(window.started_at));
       parsed && companion::whole_seconds_between(*parsed, now) <= companion::kPlayWindowSeconds - 1) {
-    start = std::min(*parsed, plus_seconds(now, companion::kPlayWindowSeconds));
+    start = std::min(*parsed, now);
     count = window.count;
   }
   // The window is written once, as this play leaves it.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "desktop/assets.hpp"
 #include "desktop/core.hpp"
 #include "desktop/startup_checks.hpp"
 #include "desktop/webview.hpp"
@@ -43,6 +44,30 @@ gboolean return_free_memory(gpointer) {
 
 void drop_script_job(gpointer data) {
   delete static_cast<ScriptJob*>(data);
+}
+
+struct MainJob {
+  std::weak_ptr<AppCore> core;
+  std::function<void(AppCore&)> job;
+};
+
+gboolean run_main_job(gpointer data) {
+  auto* job = static_cast<MainJob*>(data);
+  if (auto core = job->core.lock()) job->job(*core);
+  return G_SOURCE_REMOVE;
+}
+
+void drop_main_job(gpointer data) {
+  delete static_cast<MainJob*>(data);
+}
+
+gboolean sweep_tickets(gpointer data) {
+  auto* job = static_cast<ScriptJob*>(data);
+  if (auto core = job->core.lock()) {
+    core->sweep_planned = false;
+    if (core->tickets.sweep(TicketStore::Clock::now())) core->plan_ticket_sweep();
+  }
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -116,6 +141,40 @@ void AppCore::flush_scripts() {
     joined += '\n';
   }
   run_script(joined);
+}
+
+std::string AppCore::stash_answer(std::string body) {
+  // In parts the page fetches one after the other: the web process takes a
+  // body in WebKit's 8 KiB pieces, each one message on its main loop, and
+  // whatever else comes for the page (the answer to a window call) waits
+  // behind the pieces already sent. One part at a time keeps that queue short.
+  const auto now = TicketStore::Clock::now();
+  std::string list;
+  for (std::size_t at = 0; at < body.size(); at += kAnswerPart) {
+    if (!list.empty()) list += ',';
+    list += tickets.issue_answer(std::string(kAppOrigin), body.substr(at, kAnswerPart), now);
+  }
+  std::string().swap(body);
+  plan_ticket_sweep();
+  return list;
+}
+
+std::string AppCore::issue_upload(TicketStore::Call call) {
+  std::string ticket = tickets.issue_upload(std::string(kAppOrigin), std::move(call), TicketStore::Clock::now());
+  plan_ticket_sweep();
+  return ticket;
+}
+
+void AppCore::plan_ticket_sweep() {
+  // One timer at a time; each sweep plans the next while passes are left.
+  if (sweep_planned.exchange(true)) return;
+  const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(kTicketLifetime).count() + 1000;
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay), sweep_tickets, new ScriptJob{weak_from_this()},
+                     drop_script_job);
+}
+
+void AppCore::post_to_main(std::function<void(AppCore&)> job) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_main_job, new MainJob{weak_from_this(), std::move(job)}, drop_main_job);
 }
 
 DesktopApp::DesktopApp(const AppContext& context, RunOptions options)

@@ -1,5 +1,6 @@
 #include "desktop/bridge.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "desktop/assets.hpp"
 #include "text/text.hpp"
 
 namespace desktop {
@@ -180,6 +182,70 @@ std::optional<std::pair<std::string, std::string>> unreadable_argument(std::stri
   return std::nullopt;
 }
 
+// True when the bytes may stand inside a JSON string literal as they are:
+// no control characters, and well-formed UTF-8.
+bool plain_string_bytes(std::string_view s) {
+  unsigned char lowest = 0xFF, highest = 0;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    lowest = std::min(lowest, b);
+    highest = std::max(highest, b);
+  }
+  if (lowest < 0x20) return false;
+  return highest < 0x80 || text::is_valid_utf8(s);
+}
+
+// Arguments as the page writes them: one object whose large values are
+// strings without escapes (a backup, a file's text). Such a string is taken
+// as it stands; the JSON reader, which goes a character at a time, reads
+// everything else. Nothing when the text is not of that shape; what it
+// returns is what the JSON reader makes of the same text.
+std::optional<json> read_plain_object(std::string_view text) {
+  std::size_t i = skip_blanks(text, 0);
+  if (i >= text.size() || text[i] != '{') return std::nullopt;
+  json out = json::object();
+  i = skip_blanks(text, i + 1);
+  if (i < text.size() && text[i] == '}') return skip_blanks(text, i + 1) == text.size() ? std::optional(out) : std::nullopt;
+  while (i < text.size() && text[i] == '"') {
+    const std::size_t key_end = string_end(text, i);
+    if (key_end == std::string_view::npos) return std::nullopt;
+    auto key = parse_json(text.substr(i, key_end - i));
+    if (!key || !key->is_string()) return std::nullopt;
+    i = skip_blanks(text, key_end);
+    if (i >= text.size() || text[i] != ':') return std::nullopt;
+    i = skip_blanks(text, i + 1);
+    if (i >= text.size()) return std::nullopt;
+    std::optional<json> value;
+    if (text[i] == '"') {
+      const std::size_t close = text.find('"', i + 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      const std::string_view inside = text.substr(i + 1, close - i - 1);
+      if (inside.find('\\') == std::string_view::npos) {
+        if (!plain_string_bytes(inside)) return std::nullopt;
+        value = json(std::string(inside));
+        i = close + 1;
+      }
+    }
+    if (!value) {
+      const std::size_t end = value_end(text, i);
+      if (end == std::string_view::npos) return std::nullopt;
+      auto parsed = parse_json(text.substr(i, end - i));
+      if (!parsed) return std::nullopt;
+      value = std::move(*parsed);
+      i = end;
+    }
+    (*out.get_ptr<json::object_t*>())[key->get<std::string>()] = std::move(*value);
+    i = skip_blanks(text, i);
+    if (i < text.size() && text[i] == ',') {
+      i = skip_blanks(text, i + 1);
+      continue;
+    }
+    if (i < text.size() && text[i] == '}') return skip_blanks(text, i + 1) == text.size() ? std::optional(out) : std::nullopt;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string well_formed_message_text(std::string_view text) {
@@ -243,8 +309,27 @@ base::Result<BridgeRequest> parse_bridge_request(std::string_view text) {
     if (it == message->end() || !it->is_string()) return std::unexpected(std::string("bridge message has no ") + key);
     *field = it->get<std::string>();
   }
-  if (const auto args = message->find("args"); args != message->end()) request.args = std::move(*args);
+  if (const auto upload = message->find("upload"); upload != message->end() && *upload == true)
+    request.upload = true;
+  else if (const auto args = message->find("args"); args != message->end())
+    request.args = std::move(*args);
   return request;
+}
+
+base::Result<json> read_bridge_args(std::string_view cmd, std::string_view text) {
+  if (text.size() > kLargePayload)
+    if (auto plain = read_plain_object(text)) return std::move(*plain);
+  auto args = parse_json(text);
+  if (args) return args;
+  // Only a text the strict reader refused is copied and repaired.
+  const std::string repaired = well_formed_message_text(text);
+  if (repaired != text) {
+    args = parse_json(repaired);
+    if (args) return args;
+  }
+  if (auto bad = unreadable_argument(repaired))
+    return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", bad->first, cmd, bad->second));
+  return std::unexpected(fmt::format("the arguments of command `{}` are not valid JSON", cmd));
 }
 
 std::vector<std::string_view> split_bridge_batch(std::string_view text) {
@@ -287,12 +372,8 @@ BridgeIntake read_bridge_message(std::string_view text, std::string_view token) 
   intake.error = std::move(parsed.error().text);
   if (auto cmd = string_member(members, "cmd")) {
     intake.request.cmd = std::move(*cmd);
-    if (const RawMember* args = member(members, "args"); args && !parse_json(args->value)) {
-      if (auto bad = unreadable_argument(args->value))
-        intake.error = fmt::format("invalid args `{}` for command `{}`: {}", bad->first, intake.request.cmd, bad->second);
-      else
-        intake.error = fmt::format("the arguments of command `{}` are not valid JSON", intake.request.cmd);
-    }
+    if (const RawMember* args = member(members, "args"))
+      if (auto read = read_bridge_args(intake.request.cmd, args->value); !read) intake.error = std::move(read.error().text);
   }
   return intake;
 }
@@ -310,8 +391,19 @@ std::string bridge_user_script(std::string_view token) {
   script += R"JS(;
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
+  // Taken before the page's own scripts run, like the handler.
+  const fetchOwn = typeof window.fetch === "function" ? window.fetch.bind(window) : null;
   const token = )JS";
   script += json_string(token);
+  script += R"JS(;
+  const large = )JS";
+  script += std::to_string(kLargePayload);
+  script += R"JS(;
+  const answerAt = )JS";
+  script += json_string(std::string(kAppOrigin) + std::string(kAnswerPath));
+  script += R"JS(;
+  const uploadAt = )JS";
+  script += json_string(std::string(kAppOrigin) + std::string(kUploadPath));
   script += R"JS(;
   const bytes = new Uint8Array(12);
   crypto.getRandomValues(bytes);
@@ -329,6 +421,13 @@ std::string bridge_user_script(std::string_view token) {
     }
   };
 
+  const fail = (id, text) => {
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    call.reject(text);
+  };
+
   // Calls made in one turn of the page travel as one message, one call a
   // line (JSON text never holds a raw line break).
   let outbox = [];
@@ -338,22 +437,28 @@ std::string bridge_user_script(std::string_view token) {
     try {
       post(batch.map((entry) => entry.message).join("\n"));
     } catch (error) {
-      for (const entry of batch) {
-        const call = pending.get(entry.id);
-        pending.delete(entry.id);
-        if (call) call.reject(reason(error));
-      }
+      for (const entry of batch) fail(entry.id, reason(error));
     }
   };
 
   // Every call settles: with the native side's answer, or when it cannot be
-  // sent. A rejection is always a string.
+  // sent. A rejection is always a string. Arguments too large for a message
+  // wait here until the native side hands out a pass to post them.
   const invoke = (cmd, args) =>
     new Promise((resolve, reject) => {
       const id = nextCall++;
       try {
-        const message = JSON.stringify({ id, page, token, cmd: String(cmd), args: args === undefined || args === null ? {} : args });
-        pending.set(id, { resolve, reject });
+        const head = JSON.stringify({ id, page, token, cmd: String(cmd) });
+        const body = JSON.stringify(args === undefined || args === null ? {} : args);
+        const call = { resolve, reject };
+        let message = head;
+        if (typeof body === "string" && body.length > large) {
+          call.body = body;
+          message = head.slice(0, -1) + ',"upload":true}';
+        } else if (typeof body === "string") {
+          message = head.slice(0, -1) + ',"args":' + body + "}";
+        }
+        pending.set(id, call);
         if (outbox.push({ id, message }) === 1) Promise.resolve().then(flush);
       } catch (error) {
         pending.delete(id);
@@ -373,8 +478,7 @@ std::string bridge_user_script(std::string_view token) {
     });
   };
 
-  const settle = (forPage, id, ok, text) => {
-    if (forPage !== page) return;
+  const finish = (id, ok, text) => {
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
@@ -387,6 +491,43 @@ std::string bridge_user_script(std::string_view token) {
     } catch (error) {
       call.reject("malformed reply: " + reason(error));
     }
+  };
+
+  // A body of our scheme, or a rejection with the text the native side gave.
+  const bodyOf = (response) =>
+    response.text().then((text) => {
+      if (!response.ok) throw text || "status " + response.status;
+      return text;
+    });
+
+  // The answer, or with `ticket` the pass to fetch it by.
+  const settle = (forPage, id, ok, text, ticket) => {
+    if (forPage !== page || !pending.has(id)) return;
+    if (typeof ticket !== "string") return finish(id, ok, text);
+    if (!fetchOwn) return fail(id, "the answer could not be fetched: no fetch");
+    // The parts one after the other (see kAnswerPart).
+    const parts = [];
+    ticket
+      .split(",")
+      .reduce((previous, pass) => previous.then(() => fetchOwn(answerAt + pass, { cache: "no-store" }).then(bodyOf)).then((part) => parts.push(part)), Promise.resolve())
+      .then(() => parts.join(""))
+      .then(
+        (body) => finish(id, ok, body),
+        (error) => fail(id, "the answer could not be fetched: " + reason(error)),
+      );
+  };
+
+  // The pass to post the arguments of a waiting call.
+  const upload = (forPage, id, ticket) => {
+    if (forPage !== page) return;
+    const call = pending.get(id);
+    if (!call || typeof call.body !== "string") return;
+    const body = call.body;
+    call.body = undefined;
+    if (!fetchOwn) return fail(id, "the arguments could not be sent: no fetch");
+    fetchOwn(uploadAt + ticket, { method: "POST", body, cache: "no-store" })
+      .then(bodyOf)
+      .catch((error) => fail(id, "the arguments could not be sent: " + reason(error)));
   };
 
   const emit = (event, text) => {
@@ -407,7 +548,7 @@ std::string bridge_user_script(std::string_view token) {
 
   const hidden = (value) => ({ value: Object.freeze(value), writable: false, configurable: false, enumerable: false });
   Object.defineProperty(window, "__TAVIZO_SHELL__", hidden({ invoke, listen }));
-  Object.defineProperty(window, "__TAVIZO_SHELL_IPC__", hidden({ settle, emit }));
+  Object.defineProperty(window, "__TAVIZO_SHELL_IPC__", hidden({ settle, upload, emit }));
 })();
 )JS";
   return script;
@@ -421,6 +562,16 @@ std::string resolve_script(std::string_view page, std::int64_t id, std::string_v
 std::string reject_script(std::string_view page, std::int64_t id, std::string_view message) {
   return "window.__TAVIZO_SHELL_IPC__&&window.__TAVIZO_SHELL_IPC__.settle(" + json_string(page) + "," +
          std::to_string(id) + ",false," + json_string(message) + ");";
+}
+
+std::string fetch_answer_script(std::string_view page, std::int64_t id, bool ok, std::string_view ticket) {
+  return "window.__TAVIZO_SHELL_IPC__&&window.__TAVIZO_SHELL_IPC__.settle(" + json_string(page) + "," +
+         std::to_string(id) + (ok ? ",true" : ",false") + ",null," + json_string(ticket) + ");";
+}
+
+std::string upload_script(std::string_view page, std::int64_t id, std::string_view ticket) {
+  return "window.__TAVIZO_SHELL_IPC__&&window.__TAVIZO_SHELL_IPC__.upload(" + json_string(page) + "," +
+         std::to_string(id) + "," + json_string(ticket) + ");";
 }
 
 std::string emit_script(std::string_view event, const json& payload) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,14 +15,38 @@ namespace desktop {
 // Name of the WebKit script-message handler the injected script posts to.
 inline constexpr const char* kMessageHandler = "tavizo";
 
-// One request of the page: {id, page, token, cmd, args}.
+// Answers and arguments longer than this cross by our own scheme instead of
+// inside a script: WebKit hands a script or a script message over whole on
+// the main loops of both processes (about 50 ms a MiB each way on a busy
+// machine), while a fetched or posted body moves in small pieces between
+// other work. Below it a script is cheaper than the extra round trip.
+inline constexpr std::size_t kLargePayload = 256 * 1024;
+
+// A large answer crosses in parts of this size, fetched one after the other,
+// each behind a pass of its own; the script names the passes in order,
+// separated by commas.
+inline constexpr std::size_t kAnswerPart = 512 * 1024;
+
+// Paths of our scheme where those payloads cross, each followed by a pass of
+// the ticket store: GET an answer, POST a call's arguments.
+inline constexpr std::string_view kAnswerPath = "/.bridge/answer/";
+inline constexpr std::string_view kUploadPath = "/.bridge/call/";
+
+// One request of the page: {id, page, token, cmd, args}, or, for a call
+// whose arguments are too large for a message, {id, page, token, cmd,
+// upload: true}: the arguments follow by upload.
 struct BridgeRequest {
   std::int64_t id = 0;
   std::string page;   // random id of the document that asked; answers name it
   std::string token;  // the secret the injected script carries
   std::string cmd;
   nlohmann::json args = nlohmann::json::object();
+  bool upload = false;
 };
+
+// The arguments of a call as posted by upload, read as a message's `args`
+// would be (lone surrogates repaired), or the same error text.
+base::Result<nlohmann::json> read_bridge_args(std::string_view cmd, std::string_view text);
 
 // Reads the message strictly after making its text well-formed (below).
 base::Result<BridgeRequest> parse_bridge_request(std::string_view text);
@@ -65,6 +90,11 @@ std::string bridge_user_script(std::string_view token);
 // a rejection's message is sent as a JSON string.
 std::string resolve_script(std::string_view page, std::int64_t id, std::string_view json_result);
 std::string reject_script(std::string_view page, std::int64_t id, std::string_view message);
+// The same when the answer (JSON text, or a rejection's message) waits behind
+// a pass at kAnswerPath: the page fetches it.
+std::string fetch_answer_script(std::string_view page, std::int64_t id, bool ok, std::string_view ticket);
+// Script that hands the page the pass to post a call's arguments to kUploadPath.
+std::string upload_script(std::string_view page, std::int64_t id, std::string_view ticket);
 
 // Script that hands one event to the page's listeners.
 std::string emit_script(std::string_view event, const nlohmann::json& payload);

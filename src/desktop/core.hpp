@@ -4,7 +4,10 @@
 // router and each plugin reach the app through this one record. Internal to
 // src/desktop; lives on the main thread unless a member says otherwise.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +22,7 @@
 #include "desktop/permissions.hpp"
 #include "desktop/plugins/autostart.hpp"
 #include "desktop/shortcut.hpp"
+#include "desktop/tickets.hpp"
 #include "desktop/window.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/worker_pool.hpp"
@@ -28,6 +32,10 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace desktop {
+
+// How long a pass to a large answer or argument stays good: the page uses it
+// at once, but a loaded machine may delay that by seconds.
+inline constexpr std::chrono::seconds kTicketLifetime{30};
 
 struct AppCore : std::enable_shared_from_this<AppCore> {
   AppCore(const AppContext& ctx, RunOptions opts);
@@ -44,8 +52,10 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   Autostart autostart;
   // File reads and writes can be large: they run here, off the main thread.
   std::unique_ptr<shell::WorkerPool> file_pool;
-  // The self-updater; its calls block on the network, so they run on the pool.
+  // The self-updater; its calls block on the network (a download for many
+  // minutes), so they run on a thread of their own, never holding file work.
   std::shared_ptr<update::Service> updater;
+  std::unique_ptr<shell::WorkerPool> update_thread = std::make_unique<shell::WorkerPool>(1);
 
   std::unique_ptr<HostWindow> window;
   // Other threads' calls into the main loop; the window `main` as the command
@@ -54,6 +64,8 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   MainThreadWindow command_window{main_calls, [this] { return live_window(); }};
   // The thread of the synchronous commands: one, so they run in arrival order.
   std::unique_ptr<shell::WorkerPool> command_thread = std::make_unique<shell::WorkerPool>(1);
+  // Passes to the large answers and arguments that cross by our scheme.
+  TicketStore tickets{kTicketLifetime};
   WebKitWebView* webview = nullptr;
   WebKitWebContext* web_context = nullptr;
   std::shared_ptr<shell::Dispatcher> dispatcher;
@@ -78,8 +90,17 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   // Runs what post_script queued (main thread).
   void flush_scripts();
 
+  // Keeps `body` behind a pass for our page and returns the pass; the
+  // expired passes are swept later. Any thread.
+  std::string stash_answer(std::string body);
+  std::string issue_upload(TicketStore::Call call);
+  // Runs `job` on the main loop's next turn, while the core lives. Any thread.
+  void post_to_main(std::function<void(AppCore&)> job);
+
   std::mutex queued_mutex;
   std::vector<std::string> queued_scripts;
+  std::atomic<bool> sweep_planned{false};
+  void plan_ticket_sweep();
   void emit_now(std::string_view event, const nlohmann::json& payload) { run_script(emit_script(event, payload)); }
 };
 

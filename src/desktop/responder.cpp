@@ -8,8 +8,12 @@ namespace desktop {
 
 using json = nlohmann::json;
 
-PageResponder::PageResponder(Deliver deliver, std::string page, std::int64_t id, std::string command)
-    : deliver_(std::move(deliver)), page_(std::move(page)), id_(id), command_(std::move(command)) {}
+PageResponder::PageResponder(Deliver deliver, std::string page, std::int64_t id, std::string command, Stash stash)
+    : deliver_(std::move(deliver)),
+      stash_(std::move(stash)),
+      page_(std::move(page)),
+      id_(id),
+      command_(std::move(command)) {}
 
 PageResponder::~PageResponder() {
   if (done_.exchange(true) || !deliver_) return;
@@ -22,12 +26,19 @@ PageResponder::~PageResponder() {
 
 void PageResponder::resolve(std::string json_text) {
   if (done_.exchange(true)) return;
-  if (deliver_) deliver_(resolve_script(page_, id_, json_text));
+  answer(true, std::move(json_text));
 }
 
 void PageResponder::reject(std::string message) {
   if (done_.exchange(true)) return;
-  if (deliver_) deliver_(reject_script(page_, id_, message));
+  answer(false, std::move(message));
+}
+
+void PageResponder::answer(bool ok, std::string text) {
+  if (!deliver_) return;
+  if (text.size() > kLargePayload && stash_)
+    if (auto ticket = stash_(text)) return deliver_(fetch_answer_script(page_, id_, ok, *ticket));
+  deliver_(ok ? resolve_script(page_, id_, text) : reject_script(page_, id_, text));
 }
 
 std::string unanswered_text(std::string_view command) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -15,13 +16,17 @@
 namespace desktop {
 
 // Answers one call of the page, exactly once, from whichever thread finishes
-// it. `deliver` hands the settling script to the main thread. A responder
-// dropped without an answer (a task discarded at shutdown, a handler that
-// forgot) rejects the call, so the page's promise never waits forever.
+// it. `deliver` hands the settling script to the main thread. An answer
+// longer than kLargePayload goes to `stash` instead, which keeps it behind a
+// pass and returns the pass (taking the text) or nothing (leaving it); the
+// script then only names the pass. A responder dropped without an answer (a
+// task discarded at shutdown, a handler that forgot) rejects the call, so the
+// page's promise never waits forever.
 class PageResponder final : public shell::Responder {
  public:
   using Deliver = std::function<void(std::string script)>;
-  PageResponder(Deliver deliver, std::string page, std::int64_t id, std::string command);
+  using Stash = std::function<std::optional<std::string>(std::string& body)>;
+  PageResponder(Deliver deliver, std::string page, std::int64_t id, std::string command, Stash stash = nullptr);
   ~PageResponder() override;
   PageResponder(const PageResponder&) = delete;
   PageResponder& operator=(const PageResponder&) = delete;
@@ -30,7 +35,10 @@ class PageResponder final : public shell::Responder {
   void reject(std::string message) override;
 
  private:
+  void answer(bool ok, std::string text);
+
   Deliver deliver_;
+  Stash stash_;
   std::string page_;
   std::int64_t id_;
   std::string command_;

@@ -1,6 +1,7 @@
 #include "desktop/router.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "desktop/core.hpp"
 #include "desktop/permissions.hpp"
@@ -12,7 +13,8 @@ namespace desktop {
 
 namespace {
 
-void route_plugin(AppCore& core, const PluginCommand& command, const BridgeRequest& request,
+// The request's arguments move on into the call (a file's whole text, say).
+void route_plugin(AppCore& core, const PluginCommand& command, BridgeRequest& request,
                   const std::shared_ptr<shell::Responder>& responder) {
   const bool optional =
       std::find(std::begin(kPluginOrder), std::end(kPluginOrder), command.module) != std::end(kPluginOrder);
@@ -20,7 +22,7 @@ void route_plugin(AppCore& core, const PluginCommand& command, const BridgeReque
     return responder->reject(request.cmd + " is not available: plugin not registered");
   const PluginEntry* plugin = find_plugin(command.module);
   if (!plugin) return responder->reject(request.cmd + " is not supported by this shell");
-  plugin->handle(core, PluginCall{request.cmd, command.module, command.operation, request.args, responder});
+  plugin->handle(core, PluginCall{request.cmd, command.module, command.operation, std::move(request.args), responder});
 }
 
 void run_app_command(shell::Dispatcher& dispatcher, const BridgeRequest& request,
@@ -38,11 +40,16 @@ void run_app_command(shell::Dispatcher& dispatcher, const BridgeRequest& request
 }  // namespace
 
 void handle_request(AppCore& core, BridgeRequest request) {
+  const std::weak_ptr<AppCore> weak = core.weak_from_this();
   std::shared_ptr<shell::Responder> responder = std::make_shared<PageResponder>(
-      [weak = core.weak_from_this()](std::string script) {
+      [weak](std::string script) {
         if (auto alive = weak.lock()) alive->post_script(std::move(script));
       },
-      request.page, request.id, request.cmd);
+      request.page, request.id, request.cmd,
+      [weak](std::string& body) -> std::optional<std::string> {
+        if (auto alive = weak.lock()) return alive->stash_answer(std::move(body));
+        return std::nullopt;
+      });
   if (core.options.trace_startup && request.cmd == "bootstrap_voxa") {
     core.options.trace_startup = false;
     responder = std::make_shared<StartupTrace>(std::move(responder), core.options.started);

@@ -13,7 +13,9 @@
 #include "desktop/assets.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/core.hpp"
+#include "desktop/input_region.hpp"
 #include "desktop/router.hpp"
+#include "desktop/transfer.hpp"
 #include "shell/data_dir.hpp"
 #include "shell/env.hpp"
 
@@ -38,7 +40,9 @@ std::string raw_path_of(std::string_view uri) {
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* core = static_cast<AppCore*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  AssetResponse answer = serve_asset(*core->context.assets, raw_path_of(uri ? uri : ""));
+  const std::string path = raw_path_of(uri ? uri : "");
+  if (is_transfer_path(path)) return serve_transfer(*core, request, path);
+  AssetResponse answer = serve_asset(*core->context.assets, path);
 
   auto* body = new std::string(std::move(answer.body));
   GBytes* bytes = g_bytes_new_with_free_func(
@@ -77,6 +81,8 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     // A message of ours is answered even when it cannot be read.
     if (intake.kind == BridgeIntake::Kind::rejected)
       core->post_script(reject_script(intake.request.page, intake.request.id, intake.error));
+    else if (intake.kind == BridgeIntake::Kind::request && intake.request.upload)
+      begin_upload(*core, std::move(intake.request));
     else if (intake.kind == BridgeIntake::Kind::request)
       handle_request(*core, std::move(intake.request));
   }
@@ -187,6 +193,15 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   auto* core = static_cast<AppCore*>(data);
   g_warning("the page's web process ended (%d)", static_cast<int>(reason));
   if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && core->page_restarts++ < 3) webkit_web_view_reload(view);
+}
+
+// Every page that starts (the first load, a reload, after a crash) finds the
+// whole window taking the pointer, as at start-up; the page narrows the
+// input region once it has drawn its hit areas.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED && core->window && core->window->gtk())
+    apply_input_region(GTK_WIDGET(core->window->gtk()), InputRegion{.whole = true, .rects = {}});
 }
 
 void on_window_destroy(GtkWidget*, gpointer data) {
@@ -344,6 +359,7 @@ void create_main_window(AppCore& core) {
   g_signal_connect(core.webview, "create", G_CALLBACK(on_create), &core);
   g_signal_connect(core.webview, "close", G_CALLBACK(on_webview_close), &core);
   g_signal_connect(core.webview, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &core);
+  g_signal_connect(core.webview, "load-changed", G_CALLBACK(on_load_changed), &core);
   g_signal_connect(core.webview, "button-press-event", G_CALLBACK(on_button_press), &core);
   if (config.drag_drop_enabled)
     g_signal_connect(core.webview, "drag-data-received", G_CALLBACK(on_drag_data_received), &core);

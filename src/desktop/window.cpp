@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "desktop/input_region.hpp"
 #include "desktop/plugins/args.hpp"
 
 namespace desktop {
@@ -359,6 +360,11 @@ const HostWindow::OperationEntry HostWindow::kOperations[] = {
        } else {
          gtk_widget_input_shape_combine_region(c.widget, nullptr);
        }
+       return nullptr;
+     }},
+    {"set_input_region",
+     [](HostWindow&, const Call& c) -> base::Result<json> {
+       apply_input_region(c.widget, TRY(read_input_region(c.command, c.args)));
        return nullptr;
      }},
     {"start_dragging",

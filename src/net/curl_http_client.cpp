@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,12 +35,27 @@ struct MimeDeleter {
 struct Transfer {
   std::string raw;
   std::vector<Header> headers;
+  std::uint64_t limit = kMaxBodyBytes;
+  bool too_large = false;
 };
 
+// Counts what arrives (after any content decoding, so a small compressed body
+// cannot unpack past the bound); one byte over ends the transfer.
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  transfer->raw.append(data, size * count);
-  return size * count;
+  const size_t n = size * count;
+  if (transfer->raw.size() + n > transfer->limit) {
+    transfer->too_large = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  transfer->raw.append(data, n);
+  return n;
+}
+
+std::string size_text(std::uint64_t bytes) {
+  if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 bool has_header(const Request& request, std::string_view name) {
@@ -87,6 +104,17 @@ base::Result<Response> CurlHttpClient::send(const Request& request) {
 
   char error_buffer[CURL_ERROR_SIZE] = {};
   Transfer transfer;
+  transfer.limit = request.max_body_bytes != 0 ? request.max_body_bytes : limits_.max_body_bytes;
+
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  const auto deadline = request.deadline.value_or(std::chrono::steady_clock::now() + limits_.total);
+  const auto left = duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) {
+    return base::fail(base::ErrorKind::transport,
+                      "error sending request for url (" + text::to_valid_utf8(request.url) +
+                          "): operation timed out: the call's time was up before this request");
+  }
 
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
@@ -107,6 +135,9 @@ base::Result<Response> CurlHttpClient::send(const Request& request) {
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect.count()));
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.low_speed_time.count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+  // A declared length over the bound ends the transfer before its body.
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.limit));
 
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
@@ -175,6 +206,8 @@ base::Result<Response> CurlHttpClient::send(const Request& request) {
   const CURLcode code = curl_easy_perform(h);
   if (code != CURLE_OK) {
     std::string text = error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+    if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED)
+      text = "the response body is larger than " + size_text(transfer.limit);
     text = "error sending request for url (" + request.url + "): " + text;
     return base::fail(base::ErrorKind::transport, redact_secrets(text::to_valid_utf8(text), request));
   }

@@ -100,6 +100,14 @@ std::optional<std::string> Response::header(std::string_view name) const {
   return std::nullopt;
 }
 
+std::string user_agent(std::string_view home_page) {
+  return "Tavizo/1.0 (+" + std::string(home_page) + ")";
+}
+
+Header user_agent_header(std::string_view home_page) {
+  return Header{"User-Agent", user_agent(home_page)};
+}
+
 Header bearer(std::string_view key) {
   return Header{"Authorization", "Bearer " + std::string(key), true};
 }

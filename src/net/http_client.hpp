@@ -56,6 +56,11 @@ struct Request {
   // Only honoured when no header is sensitive: keyed requests never follow a
   // redirect, so a key cannot be carried to another host.
   bool follow_redirects = false;
+  // When the whole exchange must be over; several requests of one call share
+  // one. None: the client's own total limit from now.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  // The largest answer body taken; 0: the client's own bound.
+  std::uint64_t max_body_bytes = 0;
 };
 
 struct Response {
@@ -69,12 +74,29 @@ struct Response {
   std::optional<std::string> header(std::string_view name) const;
 };
 
+// What a peer may send: a longer body ends the request as a transport error,
+// so no answer can fill the memory, the store or a backup.
+inline constexpr std::uint64_t kMaxBodyBytes = 8ull << 20;
+inline constexpr std::uint64_t kMaxAudioBodyBytes = 16ull << 20;  // speech audio
+// Total deadlines: a model call (both of its requests), and every other call
+// (speech with its retry, a transcription, a lookup).
+inline constexpr std::chrono::seconds kModelDeadline{30};
+inline constexpr std::chrono::seconds kServiceDeadline{60};
+
+// A deadline this long from now.
+inline std::chrono::steady_clock::time_point deadline_in(std::chrono::steady_clock::duration d) {
+  return std::chrono::steady_clock::now() + d;
+}
+
 // The time limits of every request: a connection must be made within `connect`,
-// and a transfer that moves less than 1 byte per second for `low_speed_time`
-// is aborted. Either ends as an ordinary transport error.
+// a transfer that moves less than 1 byte per second for `low_speed_time` is
+// aborted, and a request without a deadline of its own ends after `total`.
+// Each ends as an ordinary transport error.
 struct Limits {
   std::chrono::milliseconds connect{15'000};
   std::chrono::seconds low_speed_time{60};
+  std::chrono::milliseconds total{kServiceDeadline};
+  std::uint64_t max_body_bytes = kMaxBodyBytes;
 };
 
 class HttpClient {
@@ -84,6 +106,12 @@ class HttpClient {
   // transport's text when no response arrived.
   virtual base::Result<Response> send(const Request& request) = 0;
 };
+
+// The product's User-Agent, as every request of ours names it:
+// "Tavizo/1.0 (+{home page})".
+inline constexpr std::string_view kDefaultHomePage = "https://tavizo.app";
+std::string user_agent(std::string_view home_page = kDefaultHomePage);
+Header user_agent_header(std::string_view home_page = kDefaultHomePage);
 
 // "Bearer {key}" as a sensitive Authorization header.
 Header bearer(std::string_view key);

@@ -20,7 +20,8 @@ chat::Abilities chat_abilities(const AppState& state) {
 
 chat::ModelCall chat_model(const AppState& state) {
   const OutsideServices services = outside_services();
-  return ai::openai_model_step(state.ai, services.hosts, *state.clock, services.http);
+  return ai::openai_model_step(state.ai, services.hosts, *state.clock, services.http,
+                               net::user_agent(services.home_page));
 }
 
 base::Result<models::ChatReplyPayload> send_chat_message(

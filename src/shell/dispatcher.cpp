@@ -36,10 +36,15 @@ Dispatcher::Dispatcher(App& app, std::shared_ptr<AppState> state, std::size_t wo
 
 Dispatcher::Dispatcher(App& app, std::shared_ptr<AppState> state, std::span<const CommandSpec> table,
                        std::size_t workers)
-    : app_(app), state_(std::move(state)), table_(table), pool_(std::make_unique<WorkerPool>(workers)) {}
+    : app_(app), state_(std::move(state)), table_(table) {
+  pools_.resize(table_.size());
+  for (std::size_t i = 0; i < table_.size(); ++i) {
+    if (table_[i].mode == CommandMode::task) pools_[i] = std::make_unique<WorkerPool>(1, workers);
+  }
+}
 
 Dispatcher::~Dispatcher() {
-  pool_.reset();
+  pools_.clear();
 }
 
 bool Dispatcher::runs_inline(std::string_view command) const {
@@ -52,11 +57,13 @@ bool Dispatcher::runs_inline(std::string_view command) const {
 bool Dispatcher::dispatch(const std::string& command, const nlohmann::json& args,
                           std::shared_ptr<Responder> responder) {
   const CommandSpec* spec = nullptr;
+  std::size_t row_index = 0;
   for (const auto& row : table_) {
     if (row.name == command) {
       spec = &row;
       break;
     }
+    ++row_index;
   }
   if (!spec) return false;
   if (!responder) return true;  // nobody to answer: nothing to run
@@ -65,7 +72,7 @@ bool Dispatcher::dispatch(const std::string& command, const nlohmann::json& args
     return true;
   }
   // The task owns the whole request, unread; it decodes on its worker thread.
-  pool_->post([spec, this, state = state_, args, responder = std::move(responder)] {
+  pools_[row_index]->post([spec, this, state = state_, args, responder = std::move(responder)] {
     run_command(*spec, CommandContext{app_, *state}, args, *responder);
   });
   return true;

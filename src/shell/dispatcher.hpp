@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,10 +25,16 @@ class Responder {
 class WorkerPool;
 
 // Matches a command name, decodes its arguments and runs its handler: inline
-// commands on the calling thread, task commands on a small worker pool.
+// commands on the calling thread, task commands on worker pools.
+//
+// Each task command (chat, speech, transcription) has a pool of its own, so
+// calls of one kind that wait on a slow peer never hold the threads another
+// kind needs. A pool grows by a thread whenever a call arrives while all of
+// its threads are busy, up to `workers`; with every request bounded by its
+// deadline, a thread waiting on the network is free again within that time.
 class Dispatcher {
  public:
-  static constexpr std::size_t kDefaultWorkers = 4;
+  static constexpr std::size_t kDefaultWorkers = 8;
 
   Dispatcher(App& app, std::shared_ptr<AppState> state, std::size_t workers = kDefaultWorkers);
   // With a table of one's own (tests); the table must outlive the dispatcher.
@@ -48,7 +55,8 @@ class Dispatcher {
   App& app_;
   std::shared_ptr<AppState> state_;
   std::span<const CommandSpec> table_;
-  std::unique_ptr<WorkerPool> pool_;
+  // One per task row of the table, in the table's order.
+  std::vector<std::unique_ptr<WorkerPool>> pools_;
 };
 
 }  // namespace shell

@@ -10,7 +10,8 @@ base::Result<models::SpeechAudioPayload> synthesize_speech(const AppState& state
                                                                          const std::string& language,
                                                                          const std::string& voice_profile) {
   const OutsideServices outside = outside_services();
-  const abilities::SpeechServices services{*outside.http, outside.hosts.openai, outside.hosts.google_tts};
+  const abilities::SpeechServices services{*outside.http, outside.hosts.openai, outside.hosts.google_tts,
+                                           net::user_agent(outside.home_page)};
   auto audio = abilities::synthesize_speech(services, state.ai, text, language, voice_profile);
   if (!audio) return std::unexpected(std::move(audio.error().text));
   return std::move(*audio);
@@ -21,7 +22,8 @@ base::Result<models::TranscriptionPayload> transcribe_audio(const AppState& stat
                                                                           const std::string& mime_type,
                                                                           const std::string& language) {
   const OutsideServices outside = outside_services();
-  const abilities::TranscriptionServices services{*outside.http, outside.hosts.openai};
+  const abilities::TranscriptionServices services{*outside.http, outside.hosts.openai,
+                                                  net::user_agent(outside.home_page)};
   auto text = abilities::transcribe_audio(services, state.ai, audio_base64, mime_type, language);
   if (!text) return std::unexpected(std::move(text.error().text));
   return std::move(*text);

@@ -1,6 +1,8 @@
 #include "shell/worker_pool.hpp"
 
+#include <algorithm>
 #include <exception>
+#include <system_error>
 
 #include <spdlog/spdlog.h>
 
@@ -8,10 +10,12 @@
 
 namespace shell {
 
-WorkerPool::WorkerPool(std::size_t threads) {
-  if (threads == 0) threads = 1;
+WorkerPool::WorkerPool(std::size_t threads, std::size_t max_threads)
+    : max_threads_(std::max<std::size_t>({threads, max_threads, 1})) {
+  threads = std::max<std::size_t>(threads, 1);
+  std::lock_guard guard(mutex_);
   threads_.reserve(threads);
-  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  for (std::size_t i = 0; i < threads; ++i) start_thread();
 }
 
 WorkerPool::~WorkerPool() {
@@ -23,12 +27,29 @@ WorkerPool::~WorkerPool() {
   for (auto& thread : threads_) thread.join();
 }
 
+void WorkerPool::start_thread() {
+  try {
+    threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error& e) {
+    // No more threads to be had: the ones there are take the job in turn.
+    if (threads_.empty()) throw;
+    logger().warn("could not start another worker thread: {}", e.what());
+  }
+}
+
 void WorkerPool::post(std::function<void()> job) {
   {
     std::lock_guard guard(mutex_);
     jobs_.push_back(std::move(job));
+    // More jobs waiting than threads free to take them: one more thread.
+    if (jobs_.size() > idle_ && threads_.size() < max_threads_) start_thread();
   }
   wake_.notify_one();
+}
+
+std::size_t WorkerPool::threads() const {
+  std::lock_guard guard(mutex_);
+  return threads_.size();
 }
 
 void WorkerPool::work() {
@@ -36,7 +57,9 @@ void WorkerPool::work() {
     std::function<void()> job;
     {
       std::unique_lock lock(mutex_);
+      ++idle_;
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
       if (jobs_.empty()) return;  // stopping and drained
       job = std::move(jobs_.front());
       jobs_.pop_front();

@@ -52,7 +52,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-base::Result<long> perform(const std::string& url, Sink& sink, const FetchOptions& options) {
+base::Result<long> perform(const std::string& url, Sink& sink, const FetchOptions& options,
+                           std::chrono::seconds total) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -74,6 +75,7 @@ base::Result<long> perform(const std::string& url, Sink& sink, const FetchOption
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect.count()));
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time.count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(total.count()));
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.limit));
   curl_easy_setopt(h, CURLOPT_USERAGENT, "Tavizo-Updater");
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
@@ -101,7 +103,7 @@ base::Result<Fetched> fetch_text(const std::string& url, const FetchOptions& opt
   Sink sink;
   sink.memory = &out.body;
   sink.limit = options.max_manifest_bytes;
-  out.status = TRY(perform(url, sink, options));
+  out.status = TRY(perform(url, sink, options, options.manifest_total));
   return out;
 }
 
@@ -109,7 +111,7 @@ base::Status download_to(const std::string& url, int fd, const FetchOptions& opt
   Sink sink;
   sink.fd = fd;
   sink.limit = options.max_package_bytes;
-  const long status = TRY(perform(url, sink, options));
+  const long status = TRY(perform(url, sink, options, options.package_total));
   if (status < 200 || status > 299)
     return base::fail(ErrorKind::status, "the update download answered with status " + std::to_string(status));
   return {};

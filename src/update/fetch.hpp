@@ -19,6 +19,10 @@ struct FetchOptions {
   std::chrono::seconds low_speed_time{60};
   std::uint64_t max_manifest_bytes = 1u << 20;
   std::uint64_t max_package_bytes = 512ull << 20;
+  // Total deadlines: the manifest as any other lookup; the package has long
+  // enough for a slow line, but a peer that drips cannot hold it for ever.
+  std::chrono::seconds manifest_total{60};
+  std::chrono::seconds package_total{30 * 60};
 #ifdef TAVIZO_UPDATE_TEST_TRUST
   // Test builds only: one more certificate authority to trust (the loopback
   // fake's). Release builds have no such setting.

@@ -109,12 +109,36 @@ base::Result<Signature> parse_signature(std::string_view value) {
   return out;
 }
 
-base::Status verify(const PublicKey& key, const Signature& signature, std::string_view data) {
+namespace {
+
+base::Status check_key_id(const PublicKey& key, const Signature& signature) {
   if (!sodium_ready()) return base::fail(ErrorKind::internal, "the signature library could not be started");
   if (key.key_id != signature.key_id)
     return base::fail(ErrorKind::invalid, "the update was signed with another key (key id " +
                                               key_id_hex(signature.key_id) + ", expected " +
                                               key_id_hex(key.key_id) + ")");
+  return {};
+}
+
+base::Status check_global(const PublicKey& key, const Signature& signature) {
+  std::string global(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
+  global += signature.trusted_comment;
+  if (crypto_sign_verify_detached(signature.global_signature.data(),
+                                  reinterpret_cast<const unsigned char*>(global.data()), global.size(),
+                                  key.key.data()) != 0)
+    return base::fail(ErrorKind::invalid, "the update's trusted comment does not match its signature");
+  return {};
+}
+
+}  // namespace
+
+base::Status verify_trusted_comment(const PublicKey& key, const Signature& signature) {
+  TRY(check_key_id(key, signature));
+  return check_global(key, signature);
+}
+
+base::Status verify(const PublicKey& key, const Signature& signature, std::string_view data) {
+  TRY(check_key_id(key, signature));
   int verdict = -1;
   if (signature.prehashed) {
     unsigned char digest[crypto_generichash_BYTES_MAX];
@@ -127,14 +151,7 @@ base::Status verify(const PublicKey& key, const Signature& signature, std::strin
                                           key.key.data());
   }
   if (verdict != 0) return base::fail(ErrorKind::invalid, "the update's signature does not match its file");
-
-  std::string global(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
-  global += signature.trusted_comment;
-  if (crypto_sign_verify_detached(signature.global_signature.data(),
-                                  reinterpret_cast<const unsigned char*>(global.data()), global.size(),
-                                  key.key.data()) != 0)
-    return base::fail(ErrorKind::invalid, "the update's trusted comment does not match its signature");
-  return {};
+  return check_global(key, signature);
 }
 
 }  // namespace update

@@ -44,6 +44,11 @@ base::Result<Signature> parse_signature(std::string_view text);
 // comment. Any failure is an error of kind `invalid`.
 base::Status verify(const PublicKey& key, const Signature& signature, std::string_view data);
 
+// The first and last of those checks: the key id and the global signature,
+// which vouches for the trusted comment without the data. Passing it, the
+// comment is the signer's own words.
+base::Status verify_trusted_comment(const PublicKey& key, const Signature& signature);
+
 // The key id as minisign prints it: 16 upper-case hexadecimal digits.
 std::string key_id_hex(const std::array<std::uint8_t, 8>& id);
 

@@ -6,7 +6,11 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "update/manifest.hpp"
 #include "update/minisign.hpp"
@@ -155,7 +159,66 @@ std::string host_of(std::string_view url) {
   return host;
 }
 
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t start = text.find_first_not_of(" \t", at);
+    if (start == std::string_view::npos) break;
+    const size_t end = std::min(text.find_first_of(" \t", start), text.size());
+    words.push_back(text.substr(start, end - start));
+    at = end;
+  }
+  return words;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `name` holds `version` with nothing that could change it around
+// it: not after a digit or a dot, and followed by the end, "_", or a "."
+// that starts an extension (so 1.2.3 is not read in 11.2.3, 1.2.30, 1.2.3.1
+// or 1.2.3-rc.1).
+bool names_version(std::string_view name, std::string_view version) {
+  if (version.empty()) return false;
+  for (size_t at = name.find(version); at != std::string_view::npos; at = name.find(version, at + 1)) {
+    if (at > 0 && (is_digit(name[at - 1]) || name[at - 1] == '.')) continue;
+    const size_t end = at + version.size();
+    if (end == name.size() || name[end] == '_') return true;
+    if (name[end] == '.' && end + 1 < name.size() && !is_digit(name[end + 1])) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+base::Status check_signed_version(std::string_view trusted_comment, std::string_view offered,
+                                  std::string_view current) {
+  const auto offered_version = parse_version(offered);
+  if (!offered_version) return base::fail(ErrorKind::invalid, "the offered version `" + std::string(offered) + "` is not a semantic version");
+  std::optional<std::string_view> version_field, file_field;
+  for (const std::string_view word : words_of(trusted_comment)) {
+    if (word.starts_with("version:") && !version_field) version_field = word.substr(8);
+    if (word.starts_with("file:") && !file_field) file_field = word.substr(5);
+  }
+  const std::string plain(offered.starts_with('v') ? offered.substr(1) : offered);
+  if (version_field) {
+    const auto signed_version = parse_version(*version_field);
+    if (!signed_version || compare(*signed_version, *offered_version) != 0)
+      return base::fail(ErrorKind::invalid, "the update is signed as version " + std::string(*version_field) +
+                                                ", not as the offered " + std::string(offered));
+  } else if (file_field) {
+    if (!names_version(*file_field, plain))
+      return base::fail(ErrorKind::invalid, "the update is signed as " + std::string(*file_field) +
+                                                ", not as the offered version " + std::string(offered));
+  } else {
+    return base::fail(ErrorKind::invalid, "the update's signature does not name its version");
+  }
+  const auto running = parse_version(current);
+  if (!running || compare(*offered_version, *running) <= 0)
+    return base::fail(ErrorKind::invalid, "the signed release " + std::string(offered) +
+                                              " is not newer than the running version " + std::string(current));
+  return {};
+}
 
 base::Result<std::string> executable_from_package(std::string_view package, const std::string& name) {
   if (is_elf(package)) return std::string(package);
@@ -238,6 +301,10 @@ base::Result<fs::path> download_and_install(const Settings& settings, const Upda
   const fs::path target = settings.executable;
   if (target.empty() || !target.is_absolute())
     return base::fail(ErrorKind::internal, "failed to install update: the program's own path is unknown");
+
+  // What the signature says it is, before a byte is fetched or written.
+  TRY(verify_trusted_comment(key, signature));
+  TRY(check_signed_version(signature.trusted_comment, update.version, settings.current_version));
 
   TempFile download = TRY(TempFile::create(target, "download"));
   TRY(download_to(update.url, download.fd(), settings.fetch));

@@ -321,6 +321,23 @@ TEST_F(Executor, EditsOutsideHomeAreRefusedAndLeaveTheFileUntouched) {
   EXPECT_EQ(files_in(other.path()), std::vector<fs::path>{"victim.txt"});
 }
 
+// A NUL in a path would cut it short at the system's edge (~/a.txt\0x is
+// ~/a.txt there): opening and editing refuse it alike, touching nothing.
+TEST_F(Executor, PathsWithANulAreRefusedEverywhere) {
+  write_file(home / "a.txt", "keep me");
+  const std::string nul_path("~/a.txt\0.bak", 12);
+  ASSERT_EQ(nul_path.size(), 12u);
+  for (const ComputerControlAction& a : {ComputerControlAction(ReplaceFile{nul_path, "owned"}),
+                                         ComputerControlAction(AppendFile{nul_path, "owned"}),
+                                         ComputerControlAction(OpenPath{nul_path})}) {
+    EXPECT_EQ(error_of(a, "en"), kUnsafeTarget) << action_name(a);
+    EXPECT_EQ(error_of(a, "id"), kUnsafeTarget) << action_name(a);
+  }
+  EXPECT_EQ(read_file(home / "a.txt"), "keep me");
+  EXPECT_EQ(files_in(home), std::vector<fs::path>{"a.txt"});
+  EXPECT_TRUE(launcher.opened.empty());
+}
+
 TEST_F(Executor, AFailedReplaceLeavesTheOldFileWhole) {
   write_file(home / "big.txt", "the old content");
   // Root ignores permissions, so the write is made to fail by a file-size limit.

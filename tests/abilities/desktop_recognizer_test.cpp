@@ -108,12 +108,16 @@ TEST_F(Recogniser, ExplicitForm) {
 
 TEST_F(Recogniser, SpotifyFollowUpNeedsRecentMusicTalk) {
   const std::vector<models::ChatMessage> music = {
-      message("putar lagu Hello"),
+      message("putar lagu Hello di spotify"),
       message("Siap. Aku sudah buka pencarian Spotify untuk \"Hello\".", "assistant"),
       message("catat beli susu"),
   };
   EXPECT_EQ(detect("catat beli susu", music), (Result(SpotifySearch{"catat beli susu"})));
-  EXPECT_EQ(detect("/control open_calendar", music), (Result(SpotifySearch{"/control open_calendar"})));
+  // The explicit form is read before any follow-up.
+  EXPECT_EQ(detect("/control open_calendar", music), (Result(OpenCalendarApp{})));
+  EXPECT_EQ(detect("/control open_url https://example.com/", music), (Result(OpenUrl{"https://example.com/"})));
+  // An explicit form without a sub-command still goes on to the follow-up.
+  EXPECT_EQ(detect("/control OPEN_URL x", music), (Result(SpotifySearch{"/control OPEN_URL x"})));
   EXPECT_EQ(detect("lagu itu yang kemarin kita dengar bareng", music),
             (Result(SpotifySearch{"itu yang kemarin kita dengar bareng"})));
   // Five words and no hint: the follow-up does not apply.
@@ -127,6 +131,21 @@ TEST_F(Recogniser, SpotifyFollowUpNeedsRecentMusicTalk) {
   EXPECT_EQ(detect("catat beli susu", old_music), (Result(WriteNote{"beli susu"})));
   old_music.erase(old_music.begin() + 1);
   EXPECT_EQ(detect("catat beli susu", old_music), (Result(SpotifySearch{"catat beli susu"})));
+
+  // Only the user's own turns count: the companion's lines that mention
+  // Spotify (its failure reply offers to "control Spotify") do not.
+  const std::vector<models::ChatMessage> failed = {
+      message("/control open_path ~/nope.txt"),
+      message("I could not run that computer command yet. Reason: Path not found: /home/u/nope.txt. Try: open "
+              "website/app, write note, create calendar event with clear date-time, or control Spotify "
+              "(play/pause/next).",
+              "assistant"),
+      message("catat beli susu"),
+  };
+  EXPECT_EQ(detect("catat beli susu", failed), (Result(WriteNote{"beli susu"})));
+  const std::vector<models::ChatMessage> said_by_companion = {message("Spotify play/pause next track", "assistant"),
+                                                               message("halo")};
+  EXPECT_EQ(detect("lagu itu", said_by_companion), Result());
 }
 
 TEST(RecogniserParts, ExtractAfterKeywordCutsTheTypedText) {

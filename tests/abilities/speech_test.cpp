@@ -174,12 +174,58 @@ TEST(OpenAiSpeech, FirstRequest) {
   EXPECT_EQ(header(request, "Authorization", &sensitive), "Bearer sk-openai-123456");
   EXPECT_TRUE(sensitive);
   const auto body = nlohmann::json::parse(http.json_body(0));
-  EXPECT_EQ(body, (nlohmann::json{{"format", "mp3"},
-                                  {"input", "Hello there"},
+  // The output format goes under the interface's own field name.
+  EXPECT_EQ(body, (nlohmann::json{{"input", "Hello there"},
                                   {"instructions", abilities::tts_style_instructions("en", "robot_f1")},
                                   {"model", "gpt-4o-mini-tts"},
+                                  {"response_format", "mp3"},
                                   {"voice", "shimmer"}}));
-  EXPECT_TRUE(http.json_body(0).starts_with(R"({"format":"mp3","input":"Hello there","instructions":")"));
+  EXPECT_TRUE(http.json_body(0).starts_with(R"({"input":"Hello there","instructions":")"));
+  EXPECT_TRUE(http.json_body(0).ends_with(R"(","model":"gpt-4o-mini-tts","response_format":"mp3","voice":"shimmer"})"));
+  EXPECT_EQ(header(request, "User-Agent"), "Tavizo/1.0 (+https://tavizo.app)");
+  // Audio may be up to 16 MiB, within the call's deadline.
+  EXPECT_EQ(request.max_body_bytes, net::kMaxAudioBodyBytes);
+  EXPECT_TRUE(request.deadline.has_value());
+}
+
+// A success that is not audio (a JSON error, a web page) is refused with a
+// clear error, on the first request and on the retry; audio, raw bytes and
+// an empty body pass.
+TEST(OpenAiSpeech, ABodyThatIsNotAudioIsRefused) {
+  using H = std::vector<net::Header>;
+  struct Case {
+    const char* name;
+    std::function<void(net::FakeHttpClient&)> script;
+    std::string error;  // empty: audio
+  } cases[] = {
+      {"a JSON error with its type",
+       [](net::FakeHttpClient& h) { h.then(200, R"({"error":{"message":"quota"}})", H{{"Content-Type", "application/json; charset=utf-8"}}); },
+       R"(the speech service answered without audio (application/json): {"error":{"message":"quota"}})"},
+      {"a JSON error without a type", [](net::FakeHttpClient& h) { h.then(200, R"( {"error":"sk-openai-123456 bad"})"); },
+       R"(the speech service answered without audio (JSON):  {"error":"[redacted] bad"})"},
+      {"a web page", [](net::FakeHttpClient& h) { h.then(200, "<html>hi</html>", H{{"content-type", "TEXT/HTML"}}); },
+       "the speech service answered without audio (text/html): <html>hi</html>"},
+      {"the retry's JSON",
+       [](net::FakeHttpClient& h) { h.then(400, "no").then(200, "[1]", H{{"Content-Type", "application/json"}}); },
+       "the speech service answered without audio (application/json): [1]"},
+      {"audio with its type", [](net::FakeHttpClient& h) { h.then(200, "OK", H{{"Content-Type", "audio/mpeg"}}); }, ""},
+      {"raw bytes", [](net::FakeHttpClient& h) { h.then(200, "OK", H{{"Content-Type", "application/octet-stream"}}); }, ""},
+      {"no type, not JSON", [](net::FakeHttpClient& h) { h.then(200, "OK"); }, ""},
+  };
+  for (const auto& c : cases) {
+    net::FakeHttpClient http;
+    c.script(http);
+    const auto audio = abilities::synthesize_speech({http, kOpenAi, kGoogle},
+                                                    config_with("openai", std::nullopt, "sk-openai-123456"), "Halo",
+                                                    "id", "robot_f1");
+    if (c.error.empty()) {
+      ASSERT_TRUE(audio) << c.name << ": " << audio.error();
+      EXPECT_EQ(audio->audio_base64, "T0s=") << c.name;
+    } else {
+      ASSERT_FALSE(audio) << c.name;
+      EXPECT_EQ(audio.error().text, c.error) << c.name;
+    }
+  }
 }
 
 TEST(OpenAiSpeech, EmptyAudioIsNotAnError) {
@@ -225,7 +271,8 @@ TEST(OpenAiSpeech, OneRetryAfterABadRequest) {
     ASSERT_EQ(http.request_count(), c.requests);
     EXPECT_EQ(nlohmann::json::parse(http.json_body(0))["voice"], "nova");
     if (c.requests == 2) {
-      EXPECT_EQ(http.json_body(1), R"({"format":"mp3","input":"Halo","model":"gpt-4o-mini-tts","voice":"alloy"})");
+      EXPECT_EQ(http.json_body(1), R"({"input":"Halo","model":"gpt-4o-mini-tts","response_format":"mp3","voice":"alloy"})");
+      EXPECT_EQ(http.requests()[1].deadline, http.requests()[0].deadline);  // one deadline for both
       EXPECT_EQ(http.requests()[1].url, http.requests()[0].url);
       EXPECT_EQ(header(http.requests()[1], "Authorization"), "Bearer sk-openai-123456");
     }

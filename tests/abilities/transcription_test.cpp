@@ -45,6 +45,8 @@ TEST(Transcription, FormAndFileNames) {
       {"audio/MP3", "", "voice.webm", false},
       {"audio/mp3", "fr", "voice.mp3", false},
       {"audio/ogg; codecs=\"opus\"", "id", "voice.ogg", true},
+      {"audio/wav", "en", "voice.wav", true},
+      {"audio/mp4; codecs=mp4a", "id", "voice.mp4", true},
   };
   for (const auto& c : cases) {
     net::FakeHttpClient http;
@@ -58,10 +60,14 @@ TEST(Transcription, FormAndFileNames) {
     const auto request = http.requests()[0];
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.url, "http://127.0.0.1:7/v1/audio/transcriptions");
-    ASSERT_EQ(request.headers.size(), 1u);
+    ASSERT_EQ(request.headers.size(), 2u);
     EXPECT_EQ(request.headers[0].name, "Authorization");
     EXPECT_EQ(request.headers[0].value, "Bearer sk-openai-123456");
     EXPECT_TRUE(request.headers[0].sensitive);
+    // Named like every request of ours, and bounded by the call's deadline.
+    EXPECT_EQ(request.headers[1].name, "User-Agent");
+    EXPECT_EQ(request.headers[1].value, "Tavizo/1.0 (+https://tavizo.app)");
+    EXPECT_TRUE(request.deadline.has_value());
     const auto& parts = form_of(request).parts;
     ASSERT_EQ(parts.size(), c.language_part ? 3u : 2u) << c.mime;
     EXPECT_EQ(parts[0].name, "model");
@@ -150,6 +156,8 @@ TEST(Transcription, FileNameTable) {
   EXPECT_EQ(abilities::transcription_file_name("audio/wav;ogg"), "voice.wav");
   EXPECT_EQ(abilities::transcription_file_name("audio/ogg"), "voice.ogg");
   EXPECT_EQ(abilities::transcription_file_name("audio/WAV"), "voice.webm");
+  EXPECT_EQ(abilities::transcription_file_name("audio/mp4"), "voice.mp4");
+  EXPECT_EQ(abilities::transcription_file_name("audio/MP4"), "voice.webm");
 }
 
 }  // namespace

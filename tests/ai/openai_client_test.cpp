@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
@@ -43,10 +46,12 @@ TEST(OpenAiRequests, ResponsesBodyWithNoHistory) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].url, "https://api.test/v1/responses");
-  ASSERT_EQ(requests[0].headers.size(), 1u);
+  ASSERT_EQ(requests[0].headers.size(), 2u);
   EXPECT_EQ(requests[0].headers[0].name, "Authorization");
   EXPECT_EQ(requests[0].headers[0].value, std::string("Bearer ") + kKey);
   EXPECT_TRUE(requests[0].headers[0].sensitive);
+  EXPECT_EQ(requests[0].headers[1].name, "User-Agent");
+  EXPECT_FALSE(requests[0].headers[1].sensitive);
   EXPECT_FALSE(requests[0].follow_redirects);
   EXPECT_EQ(fake.json_body(0),
             "{\"input\":\"Conversation history:\\n(no prior chat)\\n\\nLatest user input:\\nhello there\","
@@ -161,6 +166,30 @@ struct FallbackFixture : ::testing::Test {
 
   base::Result<std::string> run() { return ai::request_model_reply(fake, kBase, kKey, "m", "SYS", history, parts); }
 };
+
+// Both requests of one call name us and carry the call's one deadline, so
+// the fallback only has what is left of it.
+TEST_F(FallbackFixture, BothRequestsShareTheCallsDeadlineAndNameUs) {
+  fake.then(500, "{}").then(200, chat_ok("C"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto reply = ai::request_model_reply(fake, kBase, kKey, "m", "SYS", history, parts,
+                                       ai::RequestTerms{deadline, "Tavizo/1.0 (+https://home.test)"});
+  ASSERT_TRUE(reply) << reply.error();
+  const auto requests = fake.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& r : requests) {
+    EXPECT_EQ(r.deadline, deadline);
+    EXPECT_EQ(r.max_body_bytes, 0u);  // the client's bound
+    std::optional<std::string> agent;
+    for (const auto& h : r.headers)
+      if (h.name == "User-Agent") agent = h.value;
+    EXPECT_EQ(agent, "Tavizo/1.0 (+https://home.test)");
+  }
+  // Without terms of its own a call still names us.
+  fake.then(200, responses_ok("R"));
+  ASSERT_TRUE(run());
+  EXPECT_EQ(fake.requests().back().headers.back().value, "Tavizo/1.0 (+https://tavizo.app)");
+}
 
 TEST_F(FallbackFixture, ResponsesSuccessSendsOneRequest) {
   fake.then(200, responses_ok("R"));

@@ -1,6 +1,7 @@
 #include "ai/reply_contract.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "ai/emotions.hpp"
 
@@ -62,6 +63,25 @@ TEST(Emotions, NormalizeAndStats) {
                         {20, 90, "worried"}, {21, 90, "sad"},    {25, 10, "sad"},   {26, 30, "calm"},
                         {90, 20, "calm"},   {90, 31, "curious"}, {100, 100, "curious"}};
   for (const auto& c : cases) EXPECT_EQ(ai::emotion_from_stats(c.hunger, c.energy), c.want) << c.hunger << "/" << c.energy;
+}
+
+// However long the model's reply and fact, what leaves the reply step is
+// their first 4000 characters, never a split character.
+TEST(ModelReplyOutput, ReplyAndMemoryAreCutOnCharacterBoundaries) {
+  std::string long_text;
+  for (int i = 0; i < 5000; ++i) long_text += "\u00e9";
+  const std::string record = nlohmann::json{{"reply", "  " + long_text}, {"remember", true}, {"memory", long_text}}.dump();
+  auto out = ai::model_reply_output(record, models::VoxaProfile{}, "hey", std::nullopt, std::nullopt);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->reply, long_text.substr(0, 2 * ai::kMaxReplyChars));
+  ASSERT_TRUE(out->memory);
+  EXPECT_EQ(*out->memory, long_text.substr(0, 2 * ai::kMaxReplyChars));
+  // At the bound nothing is cut.
+  const std::string at_bound = long_text.substr(0, 2 * ai::kMaxReplyChars);
+  out = ai::model_reply_output(nlohmann::json{{"reply", at_bound}}.dump(), models::VoxaProfile{}, "hey", std::nullopt,
+                               std::nullopt);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->reply, at_bound);
 }
 
 TEST(ModelReplyOutput, EmotionRulesAndFallbacks) {

@@ -7,8 +7,17 @@
 #include "companion/busy_lines.hpp"
 #include "db/settings.hpp"
 #include "models/records_json.hpp"
+#include "ai/reply_contract.hpp"
+#include "text/text.hpp"
 
 namespace {
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
 
 using chat_testing::attachment;
 using chat_testing::ChatFixture;
@@ -72,6 +81,9 @@ TEST_F(Chat, RefusedMessagesStoreNothingAndChangeNoProfileValue) {
       {"   ", {image, image, image, image, image}, "too many attachments, maximum is 4"},
       {"hello", {attachment("audio", "a.mp3", 0)}, "invalid attachment kind"},
       {"hello", {image, attachment("image", " x.png ", 8'388'609)}, "attachment ' x.png ' exceeds size limit for image"},
+      {std::string(25'000, 'z'), {}, "message is too long: at most 20000 characters"},
+      // Characters, not bytes, are counted.
+      {repeated("\u00e9", 20'001), {image}, "message is too long: at most 20000 characters"},
   };
   const auto before = profile();
   for (const auto& c : cases) {
@@ -84,6 +96,25 @@ TEST_F(Chat, RefusedMessagesStoreNothingAndChangeNoProfileValue) {
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(count("SELECT COUNT(*) FROM memories"), 0);
   EXPECT_EQ(profile(), before);
+}
+
+TEST_F(Chat, AMessageOfTheMostCharactersIsTakenAndAModelReplyIsCut) {
+  set_language("en");
+  std::size_t seen_chars = 0;
+  services.model = [&](const ai::ModelTurn& turn) -> base::Result<ai::AiOutput> {
+    seen_chars = text::char_count(turn.message);
+    // A model that answers far past the bound.
+    return ai::AiOutput{"Sure thing! " + repeated("\u00e9", 9'000), "happy", false, std::nullopt};
+  };
+  // 20000 characters (40000 bytes), with blanks around them that are trimmed.
+  auto r = send("  " + repeated("\u00e9", 20'000) + "\n");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(seen_chars, 20'000u);
+  EXPECT_LE(text::char_count(r->reply.content), ai::kMaxReplyChars);
+  const auto stored = messages();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(text::char_count(stored[0].content), 20'000u);
+  EXPECT_EQ(stored[1].content, r->reply.content);
 }
 
 TEST_F(Chat, SpacesWithOneAttachmentAreStoredAsTheAttachmentLineAlone) {

@@ -204,19 +204,27 @@ TEST_F(PetActions, PlayWindowStartThatDoesNotParseOpensANewWindow) {
   EXPECT_EQ(act("play").code, "reject_play_limit");
 }
 
-TEST_F(PetActions, FutureWindowStartIsKeptButBounded) {
-  set_all_clocks(0);
-  set_play_window(at(600), 2);
-  auto out = act("play");
-  EXPECT_EQ(out.code, "reject_play_limit");
-  EXPECT_EQ(out.seconds, 4200u);
-  EXPECT_EQ(window_start(), at(600));
-
-  set_play_window(at(30 * 86400), 2);  // a clock that jumped back a month
-  out = act("play");
-  EXPECT_EQ(out.code, "reject_play_limit");
-  EXPECT_EQ(out.seconds, 7200u);
-  EXPECT_EQ(window_start(), at(3600));
+// A window start in the future is taken as now: its plays still count, but
+// they block play for at most the one hour of a window, never two.
+TEST_F(PetActions, FutureWindowStartIsTakenAsNow) {
+  struct Case {
+    int64_t start;
+    const char* name;
+  };
+  for (const Case& c : {Case{1, "a second ahead"}, Case{600, "ten minutes ahead"},
+                        Case{3600, "an hour ahead"}, Case{30 * 86400, "a clock that jumped back a month"}}) {
+    set_all_clocks(0);
+    set_play_window(at(c.start), 2);
+    const auto out = act("play");
+    EXPECT_EQ(out.code, "reject_play_limit") << c.name;
+    EXPECT_EQ(out.seconds, 3600u) << c.name;
+    EXPECT_EQ(window_start(), at(0)) << c.name;
+  }
+  // With one play left in it, the window from now takes that play.
+  set_play_window(at(600), 1);
+  EXPECT_EQ(act("play").code, "play_ok");
+  EXPECT_EQ(window_start(), at(0));
+  EXPECT_EQ(window_count(), 2);
 }
 
 TEST_F(PetActions, RefusedPlayStillRewritesTheWindow) {

@@ -163,6 +163,14 @@ class InjectedScript : public ::testing::Test {
       var crypto = { getRandomValues(a) { for (let i = 0; i < a.length; i++) a[i] = i + 1; return a; } };
       window.webkit = { messageHandlers: { tavizo: { postMessage(m) { batches.push(m); posted.push(...m.split("\n")); } } } };
       var console = { error() {} };
+      // Our scheme as the page's fetch reaches it: `served` by URL, else 404.
+      var fetched = [];
+      var served = {};
+      window.fetch = (url, init) => {
+        fetched.push([url, (init && init.method) || "GET", init && init.body]);
+        const r = served[url] || { status: 404, body: "not served" };
+        return Promise.resolve({ ok: r.status >= 200 && r.status < 300, status: r.status, text: () => Promise.resolve(r.body) });
+      };
     )JS");
     run(desktop::bridge_user_script("secret-token"));
   }
@@ -329,6 +337,110 @@ TEST_F(InjectedScript, CallsOfOneTurnTravelAsOneMessageAndAreAnsweredEachOnItsOw
   answers += native_answer(desktop::read_bridge_message(run("batches[1]"), "secret-token"));
   run(answers);
   EXPECT_EQ(run("JSON.stringify(got)"), R"(["cursor_position","outer_position","scale_factor","later"])");
+}
+
+TEST_F(InjectedScript, LargeArgumentsArePostedAndLargeAnswersFetchedByPass) {
+  const std::size_t limit = desktop::kLargePayload;
+  const std::string call_at = "tavizo://localhost/.bridge/call/";
+  const std::string answer_at = "tavizo://localhost/.bridge/answer/";
+  run(R"JS(var outcome = {};
+    var keep = (name, p) => p.then((v) => (outcome[name] = ["ok", v]), (e) => (outcome[name] = ["err", e]));)JS");
+  // {"t":"..."}: arguments of exactly the limit stay in the message, one character more are posted.
+  run("keep('inline', __TAVIZO_SHELL__.invoke('echo', {t: 'x'.repeat(" + std::to_string(limit - 8) + ")}));");
+  run("keep('posted', __TAVIZO_SHELL__.invoke('import_local_backup', {t: 'y'.repeat(" + std::to_string(limit - 7) +
+      ")}));");
+  const auto inline_call = posted(0);
+  const auto posted_call = posted(1);
+  EXPECT_FALSE(inline_call.upload);
+  EXPECT_EQ(inline_call.args["t"].get<std::string>().size(), limit - 8);
+  EXPECT_TRUE(posted_call.upload);
+  EXPECT_EQ(run("posted[1].length < 200"), "true") << "the message itself stays small";
+
+  run(native_answer(desktop::read_bridge_message(run("posted[0]"), "secret-token")));
+  EXPECT_EQ(run("outcome.inline[1].t.length"), std::to_string(limit - 8));
+
+  // The pass for another page is ignored; ours posts the arguments once.
+  run(desktop::upload_script("another-page", posted_call.id, "pass-1"));
+  EXPECT_EQ(run("fetched.length"), "0");
+  run("served['" + call_at + "pass-1'] = { status: 204, body: '' };");
+  run(desktop::upload_script(posted_call.page, posted_call.id, "pass-1"));
+  run(desktop::upload_script(posted_call.page, posted_call.id, "pass-1"));
+  EXPECT_EQ(run("fetched.length"), "1");
+  EXPECT_EQ(run("fetched[0][0] + ' ' + fetched[0][1]"), call_at + "pass-1 POST");
+  const auto args = desktop::read_bridge_args(posted_call.cmd, run("fetched[0][2]"));
+  ASSERT_TRUE(args.has_value());
+  EXPECT_EQ(args->at("t"), std::string(limit - 7, 'y'));
+  EXPECT_EQ(run("outcome.posted"), "undefined") << "the post alone settles nothing";
+
+  // Its answer waits behind passes too, one a part, fetched in order and joined.
+  run("var whole = JSON.stringify('z'.repeat(" + std::to_string(limit) + "));");
+  run("served['" + answer_at + "pass-2'] = { status: 200, body: whole.slice(0, 1000) };");
+  run("served['" + answer_at + "pass-3'] = { status: 200, body: whole.slice(1000) };");
+  run(desktop::fetch_answer_script(posted_call.page, posted_call.id, true, "pass-2,pass-3"));
+  EXPECT_EQ(run("outcome.posted[0] + ' ' + outcome.posted[1].length"), "ok " + std::to_string(limit));
+  EXPECT_EQ(run("fetched.slice(1).map((f) => f[0] + ' ' + f[1]).join()"),
+            answer_at + "pass-2 GET," + answer_at + "pass-3 GET");
+
+  // A rejection by pass, and passes our scheme refuses.
+  run(R"JS(keep("refused", __TAVIZO_SHELL__.invoke("echo"));
+    keep("lost answer", __TAVIZO_SHELL__.invoke("echo"));
+    keep("lost upload", __TAVIZO_SHELL__.invoke("echo", { t: "w".repeat()JS" +
+      std::to_string(2 * limit) + ") }));");
+  const auto refused = posted(2), lost_answer = posted(3), lost_upload = posted(4);
+  run("served['" + answer_at + "pass-9'] = { status: 200, body: 'a long refusal' };");
+  run(desktop::fetch_answer_script(refused.page, refused.id, false, "pass-9"));
+  run(desktop::fetch_answer_script(lost_answer.page, lost_answer.id, true, "pass-4"));
+  run(desktop::upload_script(lost_upload.page, lost_upload.id, "pass-5"));
+  EXPECT_EQ(run("JSON.stringify([outcome.refused, outcome['lost answer'], outcome['lost upload']])"),
+            R"([["err","a long refusal"],["err","the answer could not be fetched: not served"],)"
+            R"(["err","the arguments could not be sent: not served"]])");
+}
+
+TEST(BridgeArgs, PostedArgumentsReadLikeThoseOfAMessage) {
+  struct Case {
+    const char* text;
+    std::string out;  // the compact arguments, or the error
+  };
+  const Case cases[] = {
+      {R"({"rawBackup":"abc"})", R"({"rawBackup":"abc"})"},
+      {R"({"t":"x\udc00y"})", "{\"t\":\"x\xEF\xBF\xBDy\"}"},
+      {R"({"action":tru})",
+       "invalid args `action` for command `x`: the value is not valid JSON: parse error at line 1, column 4: syntax "
+       "error while parsing value - invalid literal; last read: 'tru'"},
+      {R"({"a":1)", "the arguments of command `x` are not valid JSON"},
+      {"", "the arguments of command `x` are not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    const auto read = desktop::read_bridge_args("x", c.text);
+    EXPECT_EQ(read ? read->dump() : read.error().text, c.out) << c.text;
+  }
+}
+
+TEST(BridgeArgs, LargePostedArgumentsReadAsTheJsonReaderReadsThem) {
+  const std::string big(desktop::kLargePayload, 'Q');
+  const std::string valid[] = {
+      R"({"rawBackup":")" + big + R"("})",
+      R"({"path":"/tmp/x.tavizo","contents":")" + big + R"("})",
+      R"({"a":1,"a":")" + big + R"("})",
+      R"({"t":")" + big + R"(\n\"\u00e9"})",
+      "{\"t\":\"" + big + "\xC3\xA9\xF0\x9F\x99\x82\"}",
+      R"({"o":{"x":[1,2,{"y":"z\"}"}]},"t":")" + big + R"(","n":null})",
+      " {\n \"t\" : \"" + big + "\" , \"n\" : -1.5e3, \"b\":[true,false] }\t",
+      R"({})",
+      R"([")" + big + R"("])",
+  };
+  for (const auto& text : valid) {
+    const auto read = desktop::read_bridge_args("x", text);
+    ASSERT_TRUE(read.has_value()) << read.error().text;
+    EXPECT_EQ(*read, json::parse(text)) << text.substr(0, 40);
+  }
+  // Not of the plain shape: as before, repaired or refused with the same texts.
+  const auto repaired = desktop::read_bridge_args("x", "{\"t\":\"" + big + "\xFF\"}");
+  ASSERT_TRUE(repaired.has_value());
+  EXPECT_EQ(repaired->at("t"), big + "\xEF\xBF\xBD");
+  for (const std::string& bad : {"{\"t\":\"" + big + "\x01\"}", R"({"t":")" + big, R"({"t":")" + big + R"("} x)",
+                                  R"({"t":")" + big + R"(",})"})
+    EXPECT_FALSE(desktop::read_bridge_args("x", bad).has_value()) << bad.substr(0, 40);
 }
 
 TEST(BridgeBatch, SplitsOneCallALineAndDropsEmptyLines) {

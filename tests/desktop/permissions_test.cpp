@@ -32,6 +32,7 @@ TEST(PermissionGate, GrantsExactlyTheOperationsOfTheWindowCapability) {
       {"plugin:window|set_min_size", true},
       {"plugin:window|set_position", true},
       {"plugin:window|set_ignore_cursor_events", true},
+      {"plugin:window|set_input_region", true},
       {"plugin:window|outer_position", true},
       {"plugin:window|outer_size", true},
       {"plugin:window|scale_factor", true},
@@ -55,7 +56,7 @@ TEST(PermissionGate, GrantsExactlyTheOperationsOfTheWindowCapability) {
       {"plugin:process|restart", true},
       {"plugin:menu|popup", true},
       {"plugin:tray|new", true},
-      // Changes to the window beyond the five granted ones.
+      // Changes to the window beyond the granted ones.
       {"plugin:window|set_resizable", false},
       {"plugin:window|set_always_on_top", false},
       {"plugin:window|set_focus", false},
@@ -79,8 +80,8 @@ TEST(PermissionGate, GrantsExactlyTheOperationsOfTheWindowCapability) {
     EXPECT_EQ(decision.verdict, c.allowed ? GateVerdict::allowed : GateVerdict::denied) << c.command;
     if (!c.allowed) EXPECT_EQ(decision.message, std::string("Command ") + c.command + " not allowed by ACL");
   }
-  // Every operation of the grants, and nothing else.
-  EXPECT_EQ(set.allowed.size(), 113u);
+  // Every operation of the grants (the written set and the input region), and nothing else.
+  EXPECT_EQ(set.allowed.size(), 114u);
   EXPECT_FALSE(set.check_app_commands);
 }
 

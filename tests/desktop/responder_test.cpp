@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,36 @@ TEST(PageResponder, SettleSendsTheValueOrTheErrorText) {
   ASSERT_EQ(sink.scripts.size(), 2u);
   EXPECT_EQ(sink.scripts[0], desktop::resolve_script("p", 1, "{\"a\":1}"));
   EXPECT_EQ(sink.scripts[1], desktop::reject_script("p", 2, "disk full"));
+}
+
+TEST(PageResponder, AnswersOverTheLimitWaitBehindAPass) {
+  Sink sink;
+  std::vector<std::string> stashed;
+  bool stash_works = true;
+  auto stash = [&](std::string& body) -> std::optional<std::string> {
+    if (!stash_works) return std::nullopt;
+    stashed.push_back(std::move(body));
+    return "pass-" + std::to_string(stashed.size());
+  };
+  const std::string at_limit(desktop::kLargePayload, 'a');
+  const std::string over(desktop::kLargePayload + 1, 'b');
+  {
+    desktop::PageResponder small(sink.deliver(), "p", 1, "x", stash);
+    small.resolve(at_limit);
+    desktop::PageResponder large(sink.deliver(), "p", 2, "x", stash);
+    large.resolve(over);
+    desktop::PageResponder refusal(sink.deliver(), "p", 3, "x", stash);
+    refusal.reject(over);
+    stash_works = false;  // the app is going: the text goes the usual way
+    desktop::PageResponder late(sink.deliver(), "p", 4, "x", stash);
+    late.resolve(over);
+  }
+  ASSERT_EQ(sink.scripts.size(), 4u);
+  EXPECT_EQ(sink.scripts[0], desktop::resolve_script("p", 1, at_limit));
+  EXPECT_EQ(sink.scripts[1], desktop::fetch_answer_script("p", 2, true, "pass-1"));
+  EXPECT_EQ(sink.scripts[2], desktop::fetch_answer_script("p", 3, false, "pass-2"));
+  EXPECT_EQ(sink.scripts[3], desktop::resolve_script("p", 4, over));
+  EXPECT_EQ(stashed, (std::vector<std::string>{over, over}));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "desktop/core.hpp"
 #include "desktop/plugins/plugin.hpp"
 #include "desktop/router.hpp"
+#include "desktop/transfer.hpp"
+#include "desktop/assets.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -121,6 +123,38 @@ TEST(Router, FileOperationsRunOffTheCallingThread) {
   for (auto& r : many) EXPECT_EQ(r->wait(), Answer("resolve", "true"));
   core.reset();  // joins the pool
   for (auto& r : many) EXPECT_EQ(r->answers(), 1);
+}
+
+TEST(Router, ACallThatWillPostItsArgumentsGetsAPassOnlyPastTheGate) {
+  auto core = make_core({"fs"});
+  auto denied = request("plugin:log|log", {});
+  denied.upload = true;
+  desktop::begin_upload(*core, denied);
+  auto allowed = request("import_local_backup", {});
+  allowed.id = 2;
+  allowed.upload = true;
+  desktop::begin_upload(*core, allowed);
+
+  std::vector<std::string> scripts;
+  {
+    std::lock_guard lock(core->queued_mutex);
+    scripts = core->queued_scripts;
+  }
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_EQ(scripts[0], desktop::reject_script("page", 1, "Command plugin:log|log not allowed by ACL"));
+  // The pass is the last string of the script; the store knows it once, for our origin only.
+  const auto end = scripts[1].rfind('"');
+  const auto begin = scripts[1].rfind('"', end - 1) + 1;
+  const std::string pass = scripts[1].substr(begin, end - begin);
+  EXPECT_EQ(scripts[1], desktop::upload_script("page", 2, pass));
+  const auto now = desktop::TicketStore::Clock::now();
+  EXPECT_FALSE(core->tickets.redeem_upload(pass, "https://example.com", now));
+  const auto call = core->tickets.redeem_upload(pass, desktop::kAppOrigin, now);
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->page, "page");
+  EXPECT_EQ(call->id, 2);
+  EXPECT_EQ(call->cmd, "import_local_backup");
+  EXPECT_FALSE(core->tickets.redeem_upload(pass, desktop::kAppOrigin, now));
 }
 
 }  // namespace

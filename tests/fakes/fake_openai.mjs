@@ -1,9 +1,11 @@
 // A loopback stand-in for the OpenAI interfaces the companion calls
-// (/v1/responses, /v1/chat/completions). It keeps every request it saw and
-// answers by mode:
+// (/v1/responses, /v1/chat/completions, /v1/audio/transcriptions). It keeps
+// every request it saw (the body as text, and its bytes in `raw`) and answers
+// by mode:
 //   "ok"        Responses answers with `reply` as its output text
 //   "fallback"  Responses answers 429, Chat Completions answers with `reply`
-//   "fail"      both answer 500
+//   "fail"      all answer 500
+// A transcription is answered with `transcript` as its text.
 // Usage: const fake = await startFakeOpenAi(); fake.mode = "ok"; fake.reply = "..."; ... await fake.close();
 
 import { createServer } from "node:http";
@@ -12,16 +14,18 @@ export async function startFakeOpenAi() {
   const fake = {
     mode: "ok",
     reply: JSON.stringify({ reply: "Hello from the fake model!", emotion: "happy", remember: false, memory: "" }),
+    transcript: "",
     requests: [],
     url: "",
     close: () => new Promise((resolve) => server.close(() => resolve())),
   };
   const server = createServer((req, res) => {
-    let body = "";
-    req.setEncoding("utf8");
-    req.on("data", (chunk) => (body += chunk));
+    const parts = [];
+    req.on("data", (chunk) => parts.push(chunk));
     req.on("end", () => {
-      fake.requests.push({ method: req.method, path: req.url, headers: req.headers, body });
+      const raw = Buffer.concat(parts);
+      const body = raw.toString("utf8");
+      fake.requests.push({ method: req.method, path: req.url, headers: req.headers, body, raw });
       const send = (status, value) => {
         const text = typeof value === "string" ? value : JSON.stringify(value);
         res.writeHead(status, { "content-type": "application/json", "content-length": Buffer.byteLength(text) });
@@ -33,6 +37,7 @@ export async function startFakeOpenAi() {
         if (fake.mode === "fallback") return send(429, { error: { message: "slow down" } });
         return send(200, { output_text: fake.reply });
       }
+      if (req.url === "/v1/audio/transcriptions") return send(200, { text: fake.transcript });
       if (req.url === "/v1/chat/completions") {
         return send(200, { choices: [{ message: { role: "assistant", content: fake.reply } }] });
       }

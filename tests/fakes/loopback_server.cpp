@@ -1,5 +1,8 @@
 #include "fakes/loopback_server.hpp"
 
+#include <algorithm>
+#include <memory>
+
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -68,7 +71,19 @@ LoopbackServer::LoopbackServer(Handler handler) : impl_(std::make_unique<Impl>()
     const Reply reply = handler(seen);
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-    res.set_content(reply.body, reply.content_type);
+    if (!reply.chunked && reply.drip_ms <= 0) return res.set_content(reply.body, reply.content_type);
+    auto body = std::make_shared<std::string>(reply.body);
+    const int drip_ms = reply.drip_ms;
+    res.set_chunked_content_provider(reply.content_type, [body, drip_ms](size_t offset, httplib::DataSink& sink) {
+      if (offset >= body->size()) {
+        sink.done();
+        return true;
+      }
+      if (drip_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(drip_ms));
+      const size_t n = drip_ms > 0 ? 1 : std::min<size_t>(64 * 1024, body->size() - offset);
+      // A client that went away ends the provider.
+      return sink.is_writable() && sink.write(body->data() + offset, n);
+    });
   };
   const std::string any = R"(.*)";
   impl_->server.Get(any, serve);

@@ -36,6 +36,11 @@ struct Reply {
   std::string body;
   std::string content_type = "application/json";
   std::multimap<std::string, std::string> headers;
+  // Sent with chunked transfer coding (no length is declared up front).
+  bool chunked = false;
+  // Above 0: chunked, one byte of the body every this many milliseconds, as
+  // a peer that drips just above any low-speed floor.
+  int drip_ms = 0;
 };
 
 // An HTTP server (cpp-httplib) answering every method and path through one

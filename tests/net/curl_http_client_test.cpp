@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "fakes/loopback_server.hpp"
@@ -132,6 +134,95 @@ TEST(CurlHttpClient, StalledServerEndsAsTransportErrorWithinTheLimit) {
   EXPECT_EQ(response.error().kind, base::ErrorKind::transport);
   EXPECT_FALSE(response.error().text.empty());
   EXPECT_EQ(response.error().text.find("sk-stall"), std::string::npos);
+}
+
+// What a peer sends is bounded: a body over the bound ends the request as a
+// transport error, whether its length was declared or it simply kept coming
+// (chunked, or compressed to look small); at the bound it is taken whole.
+TEST(CurlHttpClient, BodiesOverTheBoundAreTransportErrors) {
+  constexpr std::uint64_t kBound = 64 * 1024;
+  const std::string at_bound(kBound, 'y');
+  const std::string over(kBound + 1, 'y');
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::uint64_t request_bound;  // 0: the client's
+    bool taken;
+  };
+  const Case cases[] = {
+      {"declared length, at the bound", Reply{200, at_bound}, 0, true},
+      {"declared length, one over", Reply{200, over}, 0, false},
+      {"chunked, one over", Reply{200, over, "application/json", {}, true}, 0, false},
+      {"chunked, at the bound", Reply{200, at_bound, "application/json", {}, true}, 0, true},
+      {"the request's own larger bound", Reply{200, over}, 2 * kBound, true},
+      {"an error status is bounded too", Reply{500, over}, 0, false},
+  };
+  for (const auto& c : cases) {
+    fakes::LoopbackServer server([&](const SeenRequest&) { return c.reply; });
+    net::Limits limits;
+    limits.max_body_bytes = kBound;
+    net::CurlHttpClient client(limits);
+    net::Request request = net::post_json(server.base_url() + "/v1/responses", "{}", {net::bearer("sk-big")});
+    request.max_body_bytes = c.request_bound;
+    auto response = client.send(request);
+    if (c.taken) {
+      ASSERT_TRUE(response) << c.name << ": " << response.error();
+      EXPECT_EQ(response->body.size(), c.reply.body.size()) << c.name;
+    } else {
+      ASSERT_FALSE(response) << c.name;
+      EXPECT_EQ(response.error().kind, base::ErrorKind::transport) << c.name;
+      EXPECT_NE(response.error().text.find("the response body is larger than 64 KiB"), std::string::npos)
+          << c.name << ": " << response.error();
+    }
+  }
+  // The default bound is 8 MiB, audio's 16 MiB.
+  EXPECT_EQ(net::Limits{}.max_body_bytes, 8u << 20);
+  EXPECT_EQ(net::kMaxAudioBodyBytes, 16u << 20);
+}
+
+// A peer that drips one byte at a time (well above the low-speed floor) is cut
+// off at the deadline: the request's own, or the client's total limit; a
+// deadline already past sends nothing.
+TEST(CurlHttpClient, DripsEndAtTheDeadline) {
+  fakes::LoopbackServer server([](const SeenRequest&) {
+    Reply reply{200, std::string(100000, 'y')};
+    reply.drip_ms = 20;
+    return reply;
+  });
+  using clock = std::chrono::steady_clock;
+  net::Limits limits;
+  limits.total = std::chrono::milliseconds(700);
+  net::CurlHttpClient client(limits);
+
+  struct Case {
+    const char* name;
+    std::optional<clock::duration> deadline;
+    clock::duration expected;
+  };
+  const Case cases[] = {
+      {"the client's total limit", std::nullopt, std::chrono::milliseconds(700)},
+      {"the request's deadline", std::chrono::milliseconds(300), std::chrono::milliseconds(300)},
+  };
+  for (const auto& c : cases) {
+    net::Request request{"GET", server.base_url() + "/drip"};
+    if (c.deadline) request.deadline = clock::now() + *c.deadline;
+    const auto started = clock::now();
+    auto response = client.send(request);
+    const auto took = clock::now() - started;
+    ASSERT_FALSE(response) << c.name;
+    EXPECT_EQ(response.error().kind, base::ErrorKind::transport) << c.name;
+    EXPECT_GE(took, c.expected - std::chrono::milliseconds(50)) << c.name;
+    EXPECT_LT(took, c.expected + std::chrono::milliseconds(1500)) << c.name;
+  }
+
+  const std::size_t seen = server.requests().size();
+  net::Request late{"GET", server.base_url() + "/drip"};
+  late.deadline = clock::now() - std::chrono::milliseconds(1);
+  auto response = client.send(late);
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().kind, base::ErrorKind::transport);
+  EXPECT_NE(response.error().text.find("timed out"), std::string::npos) << response.error();
+  EXPECT_EQ(server.requests().size(), seen);
 }
 
 TEST(CurlHttpClient, RefusedConnectionAndOtherSchemesAreTransportErrors) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
+#include <chrono>
 
 #include "db/schema.hpp"
 #include "fakes.hpp"
@@ -75,6 +77,36 @@ TEST_F(DesktopChat, AFailedActionAnswersWithItsReason) {
             "I could not run that computer command yet. Reason: No such file or directory. Try: open website/app, "
             "write note, create calendar event with clear date-time, or control Spotify (play/pause/next).");
   EXPECT_EQ(reply["reply"]["emotion"], "confused");
+}
+
+// The failure reply offers to "control Spotify"; the next explicit command is
+// still the command it says, not a song search. What the desktop is asked to
+// open is recorded by an xdg-open of our own on the search path.
+TEST_F(DesktopChat, AFailureReplyNeverTurnsTheNextCommandIntoASongSearch) {
+  const fs::path record = bin / "opened.txt";
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record.string() << "'\n";
+  }
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+
+  const json failed = chat("/control open_path ~/nope.txt", "en");
+  EXPECT_EQ(failed["reply"]["emotion"], "confused");
+  EXPECT_NE(failed["reply"]["content"].get<std::string>().find("control Spotify (play/pause/next)"), std::string::npos);
+
+  const json opened = chat("/control open_url https://example.com/", "en");
+  EXPECT_EQ(opened["reply"]["content"], "Done, I opened https://example.com/ in your browser.");
+  EXPECT_EQ(opened["reply"]["emotion"], "excited");
+  // The launcher starts xdg-open detached: wait for its line.
+  std::string launched;
+  for (int i = 0; i < 100 && launched.empty(); ++i) {
+    std::ifstream in(record);
+    std::stringstream s;
+    s << in.rdbuf();
+    launched = s.str();
+    if (launched.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(launched, "https://example.com/\n");
 }
 
 }  // namespace

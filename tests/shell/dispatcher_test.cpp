@@ -236,6 +236,51 @@ TEST(DispatchTasks, AThrowingReplyChannelDoesNotStopThePool) {
   EXPECT_EQ(ok->resolved, "\"b\"");
 }
 
+// Calls that wait on a slow peer hold only threads of their own kind: while
+// every thread a kind may have is held, another call of that kind waits, and
+// a call of another kind is answered at once; a kind's pool grows while its
+// calls keep arriving, up to the bound.
+TEST(DispatchTasks, SlowCallsOfOneKindNeverHoldAnotherKind) {
+  testing_support::FakeClock clock;
+  FakeApp app;
+  auto state = testing_support::make_command_state(clock);
+  ASSERT_TRUE(state);
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  auto handler = [gate](shell::CommandContext&, bool hold) -> base::Result<std::string> {
+    if (hold) gate.wait();
+    return std::string("done");
+  };
+  const std::vector<shell::CommandSpec> table = {
+      shell::command("chat_like", shell::CommandMode::task, handler, shell::arg::boolean("hold")),
+      shell::command("speech_like", shell::CommandMode::task, handler, shell::arg::boolean("hold")),
+  };
+  constexpr std::size_t kWorkers = 3;
+  shell::Dispatcher dispatcher(app, state, table, kWorkers);
+  auto send = [&](const char* name, bool hold) {
+    auto responder = std::make_shared<RecordingResponder>();
+    EXPECT_TRUE(dispatcher.dispatch(name, json{{"hold", hold}}, responder));
+    return responder;
+  };
+  constexpr auto kSoon = std::chrono::milliseconds(2000);
+  constexpr auto kBrief = std::chrono::milliseconds(200);
+
+  std::vector<std::shared_ptr<RecordingResponder>> held;
+  for (std::size_t i = 0; i + 1 < kWorkers; ++i) held.push_back(send("chat_like", true));
+  // Below the bound the kind's pool grows: a quick call of the same kind gets through.
+  EXPECT_TRUE(send("chat_like", false)->wait_for(kSoon));
+  held.push_back(send("chat_like", true));
+  // Now every thread of the kind is held: its next call waits ...
+  auto queued = send("chat_like", false);
+  EXPECT_FALSE(queued->wait_for(kBrief));
+  // ... while another kind answers at once.
+  EXPECT_TRUE(send("speech_like", false)->wait_for(kSoon));
+  release.set_value();
+  EXPECT_TRUE(queued->wait_for(kSoon));
+  for (auto& r : held) EXPECT_TRUE(r->wait_for(kSoon));
+  EXPECT_EQ(queued->resolved, "\"done\"");
+}
+
 TEST_F(Dispatch, CompanionLifeCommands) {
   // A feed on a fresh companion: the line is stored and comes back with the profile.
   const json fed = json::parse(resolution("perform_pet_action", {{"action", "feed"}, {"languageOverride", "en"}}));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -108,6 +109,11 @@ class RecordingResponder final : public shell::Responder {
   void wait() {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return calls > 0; });
+  }
+  // The same, giving up after `limit`; whether it was answered.
+  bool wait_for(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return done_.wait_for(lock, limit, [this] { return calls > 0; });
   }
 
   int calls = 0;

@@ -129,7 +129,7 @@ TEST_F(UpdaterTest, NewerVersionIsInstalledAndRestarted) {
 }
 
 TEST_F(UpdaterTest, BareProgramUnderThePlainPlatformKey) {
-  const std::string sig = text::base64_encode(key.sign(bare, "timestamp:1 file:tavizo"));
+  const std::string sig = text::base64_encode(key.sign(bare, "timestamp:1\tfile:tavizo\tversion:0.2.0"));
   publish({{"version", "0.2.0"},
            {"platforms", {{"linux-x86_64", {{"url", server.url("/pkg/tavizo")}, {"signature", sig}}}}}});
   auto found = update::check(settings());
@@ -176,6 +176,56 @@ TEST_F(UpdaterTest, PackagesThatDoNotVerifyAreNotInstalled) {
     auto installed = update::download_and_install(settings(), **found);
     ASSERT_FALSE(installed.has_value()) << c.name;
     EXPECT_TRUE(installed.error().text.starts_with(c.error_start)) << c.name << ": " << installed.error();
+    expect_untouched();
+  }
+}
+
+// The signature vouches for the version: its trusted comment must name the
+// offered one, and that must be newer than ours. A genuinely signed older
+// release offered under a higher number is refused before anything is
+// fetched or written.
+TEST_F(UpdaterTest, TheSignedVersionMustBeTheOfferedOneAndNewer) {
+  struct Case {
+    const char* name;
+    std::string offered;
+    std::string comment;
+    std::string error;  // empty: installed
+  };
+  const std::vector<Case> cases = {
+      {"file name of an older release under a higher number", "9.9.9", "timestamp:1 file:tavizo_0.1.5.tar.gz",
+       "the update is signed as tavizo_0.1.5.tar.gz, not as the offered version 9.9.9"},
+      {"version field of an older release", "9.9.9", "timestamp:1\tfile:tavizo.tar.gz\tversion:0.1.5",
+       "the update is signed as version 0.1.5, not as the offered 9.9.9"},
+      {"a pre-release of the offered number", "0.2.0", "timestamp:1 file:tavizo_0.2.0-rc.1_x86_64.tar.gz",
+       "the update is signed as tavizo_0.2.0-rc.1_x86_64.tar.gz, not as the offered version 0.2.0"},
+      {"a longer number holding the offered one", "0.2.0", "timestamp:1 file:tavizo_10.2.0.tar.gz",
+       "the update is signed as tavizo_10.2.0.tar.gz, not as the offered version 0.2.0"},
+      {"no version at all", "0.2.0", "timestamp:1", "the update's signature does not name its version"},
+      {"a file name without a version", "0.2.0", "timestamp:1 file:tavizo.tar.gz",
+       "the update is signed as tavizo.tar.gz, not as the offered version 0.2.0"},
+      {"the running version, signed as such", "0.1.10", "timestamp:1 version:0.1.10",
+       "the signed release 0.1.10 is not newer than the running version 0.1.10"},
+      {"the version field", "0.2.0", "timestamp:1\tfile:tavizo.tar.gz\tversion:0.2.0", ""},
+      {"the file name", "0.2.0", "timestamp:1\tfile:tavizo_0.2.0_x86_64.tar.gz", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(program);
+    fs::copy_file("/bin/true", program);
+    const std::size_t fetched_before = server.seen().size();
+    update::Update offered;
+    offered.version = c.offered;
+    offered.url = server.url("/pkg/tavizo.tar.gz");
+    offered.signature = text::base64_encode(key.sign(tarball, c.comment));
+    auto installed = update::download_and_install(settings(), offered);
+    if (c.error.empty()) {
+      ASSERT_TRUE(installed.has_value()) << installed.error();
+      EXPECT_EQ(run({program.string()}), 1);  // the new program is in
+      continue;
+    }
+    ASSERT_FALSE(installed.has_value());
+    EXPECT_EQ(installed.error().text, c.error);
+    EXPECT_EQ(server.seen().size(), fetched_before);  // nothing was fetched
     expect_untouched();
   }
 }

@@ -169,10 +169,19 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
     };
   }, []);
 
-  const variants = useMemo(() => variantList(emotion, tier), [emotion, tier]);
+  // A blink out of another face keeps that face's drawing and only closes its
+  // eyes (one class): a blink comes every few seconds and must not redraw the
+  // whole figure or pick it a new motion twice. A figure that starts on the
+  // blink face draws that face in full.
+  const drawnFace = useRef<AvatarEmotion | null>(null);
+  const blinking = emotion === "blink" && drawnFace.current !== null && drawnFace.current !== "blink";
+  if (!blinking) drawnFace.current = emotion;
+  const face: AvatarEmotion = blinking ? drawnFace.current! : emotion;
+
+  const variants = useMemo(() => variantList(face, tier), [face, tier]);
   const index = useRef(0);
   const chosenFor = useRef<string | null>(null);
-  const key = `${emotion}|${feeding}|${sleeping}`;
+  const key = `${face}|${feeding}|${sleeping}`;
   if (chosenFor.current !== key) {
     index.current = chooseVariantIndex(variants.length, index.current, random);
     chosenFor.current = key;
@@ -180,10 +189,10 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
   if (index.current >= variants.length) index.current = 0;
   const variant = variants[index.current];
 
-  const p = useMemo(() => faceParams(emotion, sleeping, variant, evolution), [emotion, sleeping, variant, evolution]);
+  const p = useMemo(() => faceParams(face, sleeping, variant, evolution), [face, sleeping, variant, evolution]);
   const geo = useMemo(() => bodyGeometry(evolution ? evolution.variantKey : null, tier), [evolution, tier]);
   const tracked = useEyeTracking(trackCursor, host);
-  const look = sleeping || emotion === "blink" ? { x: 0, y: 0 } : tracked;
+  const look = sleeping || face === "blink" ? { x: 0, y: 0 } : tracked;
 
   const colours = {
     shell: evolution
@@ -206,6 +215,7 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
   const classes = ["kesto-figure", "kesto-glow", `kesto-glow-${p.lamp.mode}`, "tavizo-no-select"];
   if (motion) classes.push(motion);
   if (tier >= 1) classes.push(`kesto-tier-aura-${(geo.shapeIndex % 3) + 1}`);
+  if (blinking) classes.push("kesto-blinking");
   const style = {
     width: `${size}px`,
     height: `${size}px`,
@@ -426,7 +436,7 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
             {closedEye(rightEyeX)}
           </g>
         ) : (
-          <g>
+          <g class="kesto-eyes" style={{ transformOrigin: `130px ${eyeY}px` }}>
             <Eye
               x={leftEyeX}
               y={eyeY}

@@ -1,117 +1,145 @@
-// Keeps the resting companion cheap. Its stylesheet animations never stop,
-// and without a GPU every frame of them is a software repaint of the window:
-// at the display's rate that costs a large share of a core for a character
-// that is only breathing. While nobody interacts with it and no show runs,
-// the governor pauses the page's animations and advances them itself a few
-// times a second (same keyframes, same timing, fewer frames). Any pointer or
-// key input, or a performance or idle motion on the character, hands the
-// animations back to the engine at full rate. Nothing advances while the page
-// is hidden.
+// Keeps the companion's motion cheap. Without a GPU every frame of the page is
+// a software repaint of the window, and a frame costs about the same whatever
+// it changes, so frames are what the page spends:
+// - at rest (no pointer, key or wheel input for 15 s and no show or idle
+//   motion running) the companion's continuous motion holds still: the root
+//   element gets `tavizo-at-rest`, the stylesheet pauses every `kesto-`
+//   animation, and nothing ticks until the next input;
+// - otherwise the companion's animations advance at most 24 times a second:
+//   they are paused and stepped forward together (same keyframes, same
+//   timing, fewer frames).
+// Nothing advances while the page is hidden.
+
+export const REST_AFTER_MS = 15_000;
+export const STEP_MS = 1000 / 24;
+export const REST_CLASS = "tavizo-at-rest";
+/** A step never jumps further than this (a late timer after a busy moment). */
+const MAX_STEP_MS = 250;
 
 export interface GovernorOptions {
-  /** Frames per second while resting. */
-  restingFps?: number;
-  /** How long input keeps the full rate, in ms. */
-  wakeMs?: number;
   now?: () => number;
 }
 
-/** Body motions of a show or an idle motion (set on the character, not on the figure). */
-const LIVELY =
-  ":is(.kesto-dance-lg, .kesto-sing-lg, .kesto-spin, .kesto-show, .kesto-idle-zigzag, .kesto-idle-diagonal," +
-  " .kesto-idle-bounce, .kesto-idle-tilt, .kesto-idle-orbit):not(.kesto-figure)";
+interface Governor {
+  setLively(on: boolean): void;
+  stop(): void;
+}
 
-let running: (() => void) | null = null;
+let running: Governor | null = null;
 let users = 0;
+let lively = false;
 
-function start(options: GovernorOptions): () => void {
-  const restingFps = options.restingFps ?? 2;
-  const wakeMs = options.wakeMs ?? 15000;
+/** The companion's own animations (the stylesheet's `kesto-` families). */
+function companionAnimations(): Animation[] {
+  if (typeof document.getAnimations !== "function") return [];
+  return document.getAnimations().filter((a) => {
+    const name = (a as Animation & { animationName?: string }).animationName;
+    return typeof name === "string" && name.startsWith("kesto-");
+  });
+}
+
+function start(options: GovernorOptions): Governor {
   const now = options.now ?? (() => performance.now());
-  let lastInput = -Infinity;
-  let lastTick = now();
-  let governing = false;
-  let timer: ReturnType<typeof setTimeout> | null = null;
+  const root = document.documentElement;
+  let lastInput = now();
+  let lastStep = now();
+  let atRest = false;
+  let restTimer: ReturnType<typeof setTimeout> | null = null;
+  let stepTimer: ReturnType<typeof setTimeout> | null = null;
+  const hidden = () => document.visibilityState === "hidden";
 
-  const animations = (): Animation[] => (typeof document.getAnimations === "function" ? document.getAnimations() : []);
-
-  // While governing, an animation that starts (a new face picks a new motion
-  // variant every blink) is paused before its first frame instead of running
-  // at full rate until the next tick.
-  let watcher: MutationObserver | null = null;
-  const pauseNewcomers = () => {
-    if (!governing) return;
-    for (const a of animations()) if (a.playState === "running") a.pause();
-  };
-  const watch = (on: boolean) => {
-    if (typeof MutationObserver === "undefined") return;
-    if (on && !watcher) {
-      watcher = new MutationObserver(pauseNewcomers);
-      watcher.observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ["class", "style"] });
-    } else if (!on && watcher) {
-      watcher.disconnect();
-      watcher = null;
-    }
-  };
-
-  const release = () => {
-    if (!governing) return;
-    governing = false;
-    watch(false);
-    for (const a of animations()) if (a.playState === "paused") a.play();
-  };
-
-  const tick = () => {
-    timer = null;
+  const step = () => {
+    stepTimer = null;
     const t = now();
-    const elapsed = t - lastTick;
-    lastTick = t;
-    if (document.visibilityState === "hidden") {
-      schedule();
-      return;
+    const elapsed = Math.min(MAX_STEP_MS, Math.max(0, t - lastStep));
+    lastStep = t;
+    for (const a of companionAnimations()) {
+      // A newcomer (a new face picks a new motion) is held where it starts.
+      if (a.playState === "running") a.pause();
+      else if (a.playState === "paused") a.currentTime = Number(a.currentTime ?? 0) + elapsed;
     }
-    const lively = t - lastInput < wakeMs || document.querySelector(LIVELY) !== null;
-    if (lively) {
-      release();
-    } else {
-      const wasGoverning = governing;
-      governing = true;
-      watch(true);
-      for (const a of animations()) {
-        if (a.playState !== "paused") a.pause();
-        else if (wasGoverning) {
-          const current = Number(a.currentTime ?? 0);
-          a.currentTime = current + elapsed;
-        }
-      }
-    }
-    schedule();
+    scheduleStep();
+  };
+  const scheduleStep = () => {
+    if (stepTimer === null && !atRest && !hidden()) stepTimer = setTimeout(step, STEP_MS);
+  };
+  const stopStepping = () => {
+    if (stepTimer !== null) clearTimeout(stepTimer);
+    stepTimer = null;
   };
 
-  const schedule = () => {
-    if (timer === null) timer = setTimeout(tick, 1000 / restingFps);
+  const rest = () => {
+    atRest = true;
+    stopStepping();
+    root.classList.add(REST_CLASS);
+  };
+  const wake = () => {
+    if (atRest) {
+      atRest = false;
+      root.classList.remove(REST_CLASS);
+      lastStep = now();
+    }
+    scheduleStep();
+    armRest();
+  };
+  // One timer for the next possible rest, checked when it fires: input in
+  // between only moves the time it looks at.
+  const armRest = () => {
+    if (restTimer !== null || lively || atRest) return;
+    restTimer = setTimeout(
+      () => {
+        restTimer = null;
+        if (lively || atRest) return;
+        if (now() - lastInput >= REST_AFTER_MS) rest();
+        else armRest();
+      },
+      Math.max(0, lastInput + REST_AFTER_MS - now()),
+    );
   };
 
   const onInput = () => {
     lastInput = now();
-    release();
+    if (atRest) wake();
+    else armRest();
+  };
+  const onVisibility = () => {
+    if (hidden()) stopStepping();
+    else {
+      lastStep = now();
+      scheduleStep();
+    }
   };
   const opts: AddEventListenerOptions = { passive: true, capture: true };
-  window.addEventListener("pointermove", onInput, opts);
-  window.addEventListener("pointerdown", onInput, opts);
-  window.addEventListener("keydown", onInput, opts);
-  window.addEventListener("wheel", onInput, opts);
-  schedule();
+  const inputs = ["pointermove", "pointerdown", "keydown", "wheel"] as const;
+  for (const name of inputs) window.addEventListener(name, onInput, opts);
+  document.addEventListener("visibilitychange", onVisibility);
+  wake();
 
-  return () => {
-    if (timer !== null) clearTimeout(timer);
-    timer = null;
-    window.removeEventListener("pointermove", onInput, opts);
-    window.removeEventListener("pointerdown", onInput, opts);
-    window.removeEventListener("keydown", onInput, opts);
-    window.removeEventListener("wheel", onInput, opts);
-    release();
+  return {
+    setLively(on) {
+      if (on) wake();
+      else armRest();
+    },
+    stop() {
+      if (restTimer !== null) clearTimeout(restTimer);
+      restTimer = null;
+      stopStepping();
+      for (const name of inputs) window.removeEventListener(name, onInput, opts);
+      document.removeEventListener("visibilitychange", onVisibility);
+      root.classList.remove(REST_CLASS);
+      for (const a of companionAnimations()) if (a.playState === "paused") a.play();
+    },
   };
+}
+
+/**
+ * A show or an idle motion runs (or ended): while one runs the companion
+ * never rests, and its motion still advances at most 24 times a second.
+ */
+export function setMotionLively(on: boolean): void {
+  if (lively === on) return;
+  lively = on;
+  running?.setLively(on);
 }
 
 /** Starts governing (counted per caller); the returned function stops it. */
@@ -125,7 +153,7 @@ export function governMotion(options: GovernorOptions = {}): () => void {
     done = true;
     users -= 1;
     if (users === 0) {
-      running?.();
+      running?.stop();
       running = null;
     }
   };

@@ -56,6 +56,39 @@ describe("submitChatMessage", () => {
     expect(calls.events).toEqual(["chat_send", "chat_reply_error"]);
   });
 
+  test("a message over 20000 characters stays in the composer with the reason and is not sent", async () => {
+    const { shell, host } = setup({ send_chat_message: reply("never") });
+    const long = "a".repeat(20_001);
+    shell.store.set({ composerText: long });
+    await shell.actions.submitChatMessage(long);
+    expect(host.calls.some((c) => c.cmd === "send_chat_message")).toBe(false);
+    const s = shell.store.get();
+    expect([s.composerText, s.composerNotice, s.messages.length, s.emotion]).toEqual([
+      long,
+      "The message is too long: at most 20000 characters.",
+      0,
+      "confused",
+    ]);
+    // Editing the text clears the reason; 20000 characters (counted as characters, not UTF-16 units) are sent.
+    shell.actions.setComposerText("x");
+    expect(shell.store.get().composerNotice).toBeNull();
+    const emoji = "\u{1F600}".repeat(20_000);
+    await shell.actions.submitChatMessage(emoji);
+    expect(host.calls.filter((c) => c.cmd === "send_chat_message").length).toBe(1);
+  });
+
+  test("the back end's too-long refusal puts the text back into the composer and lists nothing", async () => {
+    const { shell } = setup({ send_chat_message: () => Promise.reject("message is too long: at most 20000 characters") });
+    await shell.actions.submitChatMessage("  counted differently  ");
+    const s = shell.store.get();
+    expect([s.composerText, s.composerNotice, s.messages.length, s.chatPending]).toEqual([
+      "counted differently",
+      "The message is too long: at most 20000 characters.",
+      0,
+      false,
+    ]);
+  });
+
   test("a send that takes 25 s times out with the connection line", async () => {
     vi.useFakeTimers();
     const { shell } = setup({ send_chat_message: () => new Promise(() => {}) });

@@ -17,6 +17,8 @@ import {
   BUSY_CHAT_LINES,
   BUSY_FALLBACK,
   CONNECTION_FAILURE,
+  MAX_MESSAGE_CHARS,
+  MESSAGE_TOO_LONG,
   OFFLINE_CHAT_LINE,
   PERMISSION_FAILURE,
   type BusyActivity,
@@ -178,6 +180,15 @@ export function createChat(deps: ChatDeps) {
     deps.playSound("error");
   }
 
+  // The composer keeps a text the back end would refuse and says why.
+  function keepTooLong(text: string, showReplyBubble: boolean) {
+    const notice = pair(MESSAGE_TOO_LONG);
+    store.set({ composerText: text, composerNotice: notice });
+    if (showReplyBubble) bubble.show(notice, 5200);
+    faces.set("confused");
+    deps.playSound("error");
+  }
+
   async function send(trimmed: string, attachments: ChatAttachmentInput[], user: ListedMessage, showReplyBubble: boolean) {
     const hooks = deps.hooks();
     deps.markInteraction();
@@ -185,7 +196,7 @@ export function createChat(deps: ChatDeps) {
     const before = store.get();
     const previous = [...before.messages].reverse().find((m) => m.role === "assistant")?.content ?? null;
     const language = before.config.language;
-    store.set((s) => ({ messages: appendMessages(s.messages, [user], false), composerText: "", chatPending: true }));
+    store.set((s) => ({ messages: appendMessages(s.messages, [user], false), composerText: "", composerNotice: null, chatPending: true }));
     faces.set("thinking");
     deps.playSound("send");
     hooks.trackEvent("chat_send", { has_attachments: attachments.length > 0, attachment_count: attachments.length, language });
@@ -219,6 +230,12 @@ export function createChat(deps: ChatDeps) {
       const failure = errorText(error);
       log.error("Failed to send chat message", error);
       const cls = classifyChatFailure(failure);
+      if (cls === "too_long") {
+        // Nothing was stored: the message leaves the list and goes back to the composer.
+        store.set((s) => ({ messages: s.messages.filter((m) => !(m.id === user.id && m.role === "user")) }));
+        keepTooLong(trimmed, showReplyBubble);
+        return;
+      }
       const lang = store.get().config.language;
       const line =
         cls === "attachment" ? attachmentErrorText(failure, lang) : cls === "permission" ? pair(PERMISSION_FAILURE) : pair(CONNECTION_FAILURE);
@@ -237,6 +254,7 @@ export function createChat(deps: ChatDeps) {
     const s = store.get();
     if ((trimmed === "" && attachments.length === 0) || s.chatPending || s.onboarding) return;
     const showReplyBubble = options.showReplyBubble === true;
+    if (Array.from(trimmed).length > MAX_MESSAGE_CHARS) return keepTooLong(raw, showReplyBubble);
     const summary = attachmentSummaryLine(attachments, s.config.language);
     const content = summary === "" ? trimmed : trimmed === "" ? summary : `${trimmed}\n${summary}`;
     const user = localMessage("user", content, "idle", clock.now());

@@ -125,6 +125,14 @@ export const PERMISSION_FAILURE: TextPair = [
   "This action needs system permission and it is not granted yet. Open System Settings > Privacy & Security, then allow Tavizo for Microphone / Speech Recognition / Automation.",
 ];
 
+/** The back end takes at most this many characters of a message. */
+export const MAX_MESSAGE_CHARS = 20000;
+
+export const MESSAGE_TOO_LONG: TextPair = [
+  "Pesannya terlalu panjang: paling banyak 20000 karakter.",
+  "The message is too long: at most 20000 characters.",
+];
+
 export const CONNECTION_FAILURE: TextPair = [
   "Maaf, koneksiku lagi gangguan. Coba kirim lagi sebentar ya.",
   "Sorry, my connection is unstable right now. Please retry in a moment.",

@@ -210,10 +210,11 @@ export function chatIntent(text: string, previousLine: string | null): { kind: P
   return { kind: null, own: false };
 }
 
-export type FailureClass = "attachment" | "permission" | "connection";
+export type FailureClass = "too_long" | "attachment" | "permission" | "connection";
 
 export function classifyChatFailure(failure: string): FailureClass {
   const lower = failure.toLowerCase();
+  if (lower.startsWith("message is too long")) return "too_long";
   if (["attachment", "lampiran", "size limit", "too many"].some((w) => lower.includes(w))) return "attachment";
   if (["permission", "not authorized", "automation", "-1743", "microphone"].some((w) => lower.includes(w))) return "permission";
   return "connection";

@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { FakeAnswer } from "../host/fakeHost";
-import { insideHitArea } from "./pointer";
+import { hitRegion, insideHitArea } from "./pointer";
 import { bootstrapPayload, desktopShell, memoryStorage } from "./testkit";
 import { boxOf, type PageMeasure } from "./windowDom";
+import type { InputRegion } from "./windowHost";
 import { simulatedWindow } from "./windowTestkit";
+import type { Box, Point } from "./windowGeometry";
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -12,6 +13,10 @@ beforeEach(() => {
 afterEach(() => vi.useRealTimers());
 
 const character = boxOf({ left: 12, top: 2, width: 188, height: 188 });
+
+/** Whether the window's input region takes a pointer at this whole pixel. */
+const takes = (region: InputRegion, p: Point) =>
+  region.whole || region.rects.some((r) => p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height);
 
 describe("hit areas", () => {
   it.each([
@@ -28,74 +33,209 @@ describe("hit areas", () => {
     const bubble = boxOf({ left: 50, top: 250, width: 100, height: 50 });
     const quickChat = { box: boxOf({ left: 35, top: 320, width: 142, height: 20 }), focused: false, hasText: false };
     expect(insideHitArea(p, { character, bubble, quickChat }, scale)).toBe(inside);
+    // The window's input region says the same for the pointer on that pixel.
+    expect(takes(hitRegion({ character, bubble, quickChat }, scale), p)).toBe(inside);
   });
 
   it("the quick-chat field counts everywhere while it has focus or holds text", () => {
     const box = boxOf({ left: 35, top: 320, width: 142, height: 20 });
-    expect(insideHitArea({ x: 500, y: 500 }, { character, bubble: null, quickChat: { box, focused: true, hasText: false } }, 1)).toBe(true);
-    expect(insideHitArea({ x: 500, y: 500 }, { character, bubble: null, quickChat: { box, focused: false, hasText: true } }, 1)).toBe(true);
+    for (const field of [
+      { box, focused: true, hasText: false },
+      { box, focused: false, hasText: true },
+    ]) {
+      expect(insideHitArea({ x: 500, y: 500 }, { character, bubble: null, quickChat: field }, 1)).toBe(true);
+      expect(hitRegion({ character, bubble: null, quickChat: field }, 1)).toEqual({ whole: true });
+    }
+  });
+
+  it("a box between pixels takes every whole pixel its widened bounds hold, and no other", () => {
+    const region = hitRegion({ character: boxOf({ left: 10.5, top: 20.25, width: 100, height: 50.5 }), bubble: null, quickChat: null }, 1);
+    // [2.5, 118.5] x [12.25, 78.75]: pixels 3..118 and 13..78.
+    expect(region).toEqual({ whole: false, rects: [{ x: 3, y: 13, width: 116, height: 66 }] });
   });
 });
 
-function pointerShell(opts: { onboarding?: boolean } = {}) {
-  const sim = simulatedWindow({ x: 100, y: 100, width: 212, height: 360 });
-  const cursor = { x: 0, y: 0 };
-  const extra: Record<string, FakeAnswer> = { "plugin:window|cursor_position": () => ({ ...cursor }) };
-  const payload = bootstrapPayload({ onboarding_needed: opts.onboarding ?? false, settings: { ...bootstrapPayload().settings, position_x: 100, position_y: 100, width: 212, height: 360 } });
-  const measure: PageMeasure = { character: () => character, bubble: () => null, quickChat: () => null, panel: () => null, viewport: () => ({ width: 212, height: 360 }) };
-  const played: string[] = [];
-  const { shell, host, errors } = desktopShell(
-    { bootstrap_voxa: payload, ...sim.answers, ...extra },
-    { deps: { measure: () => measure, storage: memoryStorage(), sounds: { play: (n) => void played.push(n), playEmotion: () => {} } } },
-  );
-  const ignores = () => host.calls.filter((c) => c.cmd.endsWith("set_ignore_cursor_events")).map((c) => c.args.ignore);
-  return { shell, host, sim, cursor, errors, ignores, played };
+/** A page whose drawn boxes the test changes. */
+function drawnPage() {
+  const page: { character: Box | null; bubble: Box | null; quickChat: ReturnType<PageMeasure["quickChat"]> } = {
+    character,
+    bubble: null,
+    quickChat: { box: boxOf({ left: 35, top: 320, width: 142, height: 20 }), focused: false, hasText: false },
+  };
+  const measure: PageMeasure = {
+    character: () => page.character,
+    bubble: () => page.bubble,
+    quickChat: () => page.quickChat,
+    panel: () => null,
+    viewport: () => ({ width: 212, height: 360 }),
+  };
+  return { page, measure };
 }
 
-describe("click-through poll", () => {
-  it("follows scripted cursor positions, sending the flag only when it changes", async () => {
-    const { shell, cursor, ignores, sim } = pointerShell();
+function pointerShell(opts: { onboarding?: boolean; random?: number[] } = {}) {
+  const sim = simulatedWindow({ x: 100, y: 100, width: 212, height: 360 });
+  const payload = bootstrapPayload({ onboarding_needed: opts.onboarding ?? false, settings: { ...bootstrapPayload().settings, position_x: 100, position_y: 100, width: 212, height: 360 } });
+  const { page, measure } = drawnPage();
+  const played: string[] = [];
+  const { shell, host, errors } = desktopShell(
+    { bootstrap_voxa: payload, ...sim.answers },
+    { random: opts.random, deps: { measure: () => measure, storage: memoryStorage(), sounds: { play: (n) => void played.push(n), playEmotion: () => {} } } },
+  );
+  const regions = () => host.calls.filter((c) => c.cmd === "plugin:window|set_input_region").map((c) => c.args);
+  return { shell, host, sim, page, errors, regions, played };
+}
+
+// The character at (12, 2) 188 x 188 widened by 8; the quick-chat field at (35, 320) 142 x 20 widened by 4.
+const CHARACTER_AREA = { x: 4, y: -6, width: 205, height: 205 };
+const FIELD_AREA = { x: 31, y: 316, width: 151, height: 29 };
+
+describe("input region", () => {
+  it("after boot the window takes only the hit areas, sent once; nothing polls the cursor", async () => {
+    const { shell, host, regions } = pointerShell();
     await shell.start();
     await shell.window.settled();
-    const inWindow = (x: number, y: number) => Object.assign(cursor, { x: sim.win.x + x, y: sim.win.y + y });
-    inWindow(300, 300);
-    await vi.advanceTimersByTimeAsync(200);
-    expect(ignores()).toEqual([true]);
-    inWindow(100, 100);
-    await vi.advanceTimersByTimeAsync(200);
-    inWindow(4, 50);
-    await vi.advanceTimersByTimeAsync(200);
-    inWindow(3, 50);
-    await vi.advanceTimersByTimeAsync(200);
-    expect(ignores()).toEqual([true, false, true]);
+    await vi.advanceTimersByTimeAsync(50);
+    expect(regions().at(-1)).toEqual({ rects: [CHARACTER_AREA, FIELD_AREA] });
+    const sent = regions().length;
+    await vi.advanceTimersByTimeAsync(10_000);
+    shell.pointer.layoutChanged();
+    await vi.advanceTimersByTimeAsync(50);
+    expect(regions().length).toBe(sent);
+    expect(host.calls.filter((c) => /cursor_position|set_ignore_cursor_events/.test(c.cmd))).toEqual([]);
+    expect(shell.pointer.inputRegion()).toEqual({ whole: false, rects: [CHARACTER_AREA, FIELD_AREA] });
     shell.stop();
   });
 
-  it("the open panel takes the mouse without reading the cursor", async () => {
-    const { shell, host, cursor, ignores } = pointerShell();
+  it("follows the drawn bubble, the field and the character's scale, and sends only changes", async () => {
+    const { shell, page, regions } = pointerShell();
     await shell.start();
     await shell.window.settled();
-    Object.assign(cursor, { x: 5000, y: 5000 });
-    await vi.advanceTimersByTimeAsync(200);
-    expect(ignores()).toEqual([true]);
+    await vi.advanceTimersByTimeAsync(50);
+    const before = regions().length;
+
+    // A bubble is drawn: the store's text change measures again.
+    page.bubble = boxOf({ left: 40, top: 200, width: 132, height: 60 });
+    shell.actions.showBubble("Hello there");
+    await vi.advanceTimersByTimeAsync(10);
+    expect(regions().at(-1)).toEqual({ rects: [CHARACTER_AREA, { x: 36, y: 196, width: 141, height: 69 }, FIELD_AREA] });
+
+    // The bubble grows in place (a layout event of the page).
+    page.bubble = boxOf({ left: 40, top: 180, width: 132, height: 80 });
+    shell.pointer.layoutChanged();
+    await vi.advanceTimersByTimeAsync(10);
+    expect(regions().at(-1)).toEqual({ rects: [CHARACTER_AREA, { x: 36, y: 176, width: 141, height: 89 }, FIELD_AREA] });
+
+    // At scale 1.8 the character's margin is 14.4 px.
+    page.bubble = null;
+    page.character = boxOf({ left: 0, top: 2, width: 338, height: 338 });
+    shell.store.set((s) => ({ bubbleText: null, settings: s.settings ? { ...s.settings, scale: 1.8 } : null }));
+    await vi.advanceTimersByTimeAsync(10);
+    expect(regions().at(-1)).toEqual({ rects: [{ x: -14, y: -12, width: 367, height: 367 }, FIELD_AREA] });
+
+    // Typing into the field (its text is in the store) takes the whole window.
+    page.quickChat = { ...page.quickChat!, hasText: true };
+    shell.actions.setComposerText("hi");
+    await vi.advanceTimersByTimeAsync(10);
+    expect(regions().at(-1)).toEqual({ whole: true });
+    expect(regions().length).toBe(before + 4);
+    shell.stop();
+  });
+
+  type Taker = (t: ReturnType<typeof pointerShell>) => void;
+  it.each<[string, Taker]>([
+    ["the open panel", ({ shell }) => shell.actions.setPanelOpen(true)],
+    ["a held press", ({ shell }) => shell.pointer.press({ id: 1, x: 50, y: 50 })],
+    [
+      "focus in the quick-chat field",
+      ({ shell, page }) => {
+        page.quickChat = { ...page.quickChat!, focused: true };
+        shell.pointer.quickChatFocused();
+      },
+    ],
+  ])("%s takes the whole window, and the hit areas come back after it", async (_, take) => {
+    const t = pointerShell();
+    const { shell, page, regions } = t;
+    await shell.start();
+    await shell.window.settled();
+    await vi.advanceTimersByTimeAsync(50);
+    take(t);
+    await vi.advanceTimersByTimeAsync(10);
+    expect(regions().at(-1)).toEqual({ whole: true });
+    shell.actions.setPanelOpen(false);
+    shell.pointer.release({ id: 1, x: 50, y: 50 }, true);
+    page.quickChat = { ...page.quickChat!, focused: false };
+    shell.pointer.layoutChanged();
+    await shell.window.settled();
+    await vi.advanceTimersByTimeAsync(10);
+    expect(regions().at(-1)).toEqual({ rects: [CHARACTER_AREA, FIELD_AREA] });
+    shell.stop();
+  });
+
+  it("booting, onboarding and a page without its character keep the whole window the page starts with", async () => {
+    const onboarding = pointerShell({ onboarding: true });
+    await vi.advanceTimersByTimeAsync(10);
+    expect(onboarding.shell.pointer.inputRegion()).toEqual({ whole: true });
+    await onboarding.shell.start();
+    await onboarding.shell.window.settled();
+    await vi.advanceTimersByTimeAsync(50);
+    expect(onboarding.regions()).toEqual([]);
+    expect(onboarding.shell.pointer.inputRegion()).toEqual({ whole: true });
+    onboarding.shell.stop();
+
+    const bare = pointerShell();
+    bare.page.character = null;
+    await bare.shell.start();
+    await bare.shell.window.settled();
+    await vi.advanceTimersByTimeAsync(50);
+    expect(bare.regions()).toEqual([]);
+    // Once the character is drawn, its hit areas.
+    bare.page.character = character;
+    bare.shell.pointer.layoutChanged();
+    await vi.advanceTimersByTimeAsync(10);
+    expect(bare.regions()).toEqual([{ rects: [CHARACTER_AREA, FIELD_AREA] }]);
+    bare.shell.stop();
+  });
+
+  it("a failed update logs, and the next change sends the region again", async () => {
+    const { shell, host, errors, regions } = pointerShell();
+    host.answers["plugin:window|set_input_region"] = () => Promise.reject("no window");
+    await shell.start();
+    await shell.window.settled();
+    await vi.advanceTimersByTimeAsync(50);
+    expect(errors.some((e) => e[0] === "Failed to update the window's input region")).toBe(true);
+    expect(shell.pointer.inputRegion()).toBeNull();
+    host.answers["plugin:window|set_input_region"] = null;
+    const failed = regions().length;
+    shell.pointer.layoutChanged();
+    await vi.advanceTimersByTimeAsync(10);
+    expect(regions().length).toBe(failed + 1);
+    expect(shell.pointer.inputRegion()).toEqual({ whole: false, rects: [CHARACTER_AREA, FIELD_AREA] });
+    shell.stop();
+  });
+
+  it("real pointer moves over the hit areas spark at most every 320 ms, elsewhere never", async () => {
+    const { shell } = pointerShell({ random: [0.2] });
+    await shell.start();
+    await shell.window.settled();
+    await vi.advanceTimersByTimeAsync(50);
+    const sparks = () => shell.store.get().sparks.map((k) => [k.x, k.y]);
+    shell.pointer.hover({ x: 100, y: 100 });
+    await vi.advanceTimersByTimeAsync(100);
+    shell.pointer.hover({ x: 110, y: 100 });
+    shell.pointer.hover({ x: 300, y: 100 });
+    await vi.advanceTimersByTimeAsync(230);
+    shell.pointer.hover({ x: 300, y: 100 });
+    shell.pointer.hover({ x: 4, y: 50 });
+    expect(sparks()).toEqual([
+      [100, 100],
+      [4, 50],
+    ]);
+    // Not while the panel holds the window.
     shell.actions.setPanelOpen(true);
-    await shell.window.settled();
-    host.calls.length = 0;
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(ignores()).toEqual([]);
-    expect(host.calls.filter((c) => c.cmd.endsWith("cursor_position"))).toEqual([]);
-    expect(shell.pointer.clickThrough()).toBe(false);
-    shell.stop();
-  });
-
-  it("a failed poll logs and the next one still comes", async () => {
-    const { shell, host, errors } = pointerShell();
-    await shell.start();
-    host.answers["plugin:window|cursor_position"] = () => Promise.reject("no pointer");
-    await vi.advanceTimersByTimeAsync(150);
-    const failures = errors.filter((e) => e[0] === "Failed to poll cursor pass-through").length;
-    await vi.advanceTimersByTimeAsync(140);
-    expect(errors.filter((e) => e[0] === "Failed to poll cursor pass-through").length).toBeGreaterThan(failures);
+    await vi.advanceTimersByTimeAsync(400);
+    const shown = sparks().length;
+    shell.pointer.hover({ x: 100, y: 100 });
+    expect(sparks().length).toBe(shown);
     shell.stop();
   });
 });
@@ -190,7 +330,7 @@ describe("press, click and double click", () => {
   });
 
   it("during onboarding clicks and double clicks do nothing and the window takes the mouse", async () => {
-    const { shell, ignores } = pointerShell({ onboarding: true });
+    const { shell, regions } = pointerShell({ onboarding: true });
     await shell.start();
     let clicks = 0;
     shell.pointer.setLines({ click: () => void (clicks += 1) });
@@ -199,7 +339,8 @@ describe("press, click and double click", () => {
     await vi.advanceTimersByTimeAsync(1000);
     expect(clicks).toBe(0);
     expect(shell.store.get().panelOpen).toBe(false);
-    expect(ignores()).toEqual([]);
+    expect(regions()).toEqual([]);
+    expect(shell.pointer.inputRegion()).toEqual({ whole: true });
     shell.stop();
   });
 

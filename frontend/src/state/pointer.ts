@@ -1,8 +1,9 @@
 // The pointer on the character and the window's click-through. The window is
-// larger than the character and transparent, so a poll asks many times a
-// second whether the cursor is over something of ours; elsewhere the window
-// lets the mouse through to the desktop. Presses drag the window, a click
-// makes a click line, a double click opens the panel.
+// larger than the character and transparent, so only the hit areas take the
+// mouse: the page tells the host their rectangles whenever they change, and
+// the host makes them the window's input region; elsewhere clicks go through
+// to the desktop. Presses drag the window, a click makes a click line, a
+// double click opens the panel.
 import type { Clock, TimerId } from "../core/clock";
 import { nearest } from "../core/num";
 import { randInt, type Random } from "../core/random";
@@ -11,9 +12,8 @@ import type { ShellState } from "./shellState";
 import type { Store } from "./store";
 import type { PageMeasure } from "./windowDom";
 import { clampScale, type Box, type Point } from "./windowGeometry";
-import type { WindowOps } from "./windowHost";
+import type { InputRegion, RegionRect, WindowOps } from "./windowHost";
 
-export const POLL_MS = 70;
 export const CLICK_DELAY_MS = 230;
 export const DRAG_THRESHOLD_PX = 6;
 const HOVER_SPARK_GAP_MS = 320;
@@ -37,20 +37,69 @@ export interface Spark {
 }
 const SPARK_KINDS: readonly SparkKind[] = ["ring", "star", "ring", "star", "pulse", "comet", "pulse"];
 
+/** What the hit areas are made of, as drawn. */
+export interface HitMeasure {
+  character: Box;
+  bubble: Box | null;
+  quickChat: { box: Box; focused: boolean; hasText: boolean } | null;
+}
+
 const within = (p: Point, box: Box, margin: number) =>
   p.x >= box.left - margin && p.x <= box.right + margin && p.y >= box.top - margin && p.y <= box.bottom + margin;
+
+const characterMargin = (scale: number) => Math.max(4, 8 * clampScale(scale));
+const EDGE_MARGIN = 4;
 
 /**
  * Whether a point in the window takes the mouse: the character's box widened
  * by max(4, 8 x scale), the bubble's by 4, and the quick-chat field's by 4 (or
  * always while it has focus or holds text, so it can be reached and left).
  */
-export function insideHitArea(p: Point, m: { character: Box; bubble: Box | null; quickChat: { box: Box; focused: boolean; hasText: boolean } | null }, scale: number): boolean {
-  if (within(p, m.character, Math.max(4, 8 * clampScale(scale)))) return true;
-  if (m.bubble && within(p, m.bubble, 4)) return true;
-  if (m.quickChat && (m.quickChat.focused || m.quickChat.hasText || within(p, m.quickChat.box, 4))) return true;
+export function insideHitArea(p: Point, m: HitMeasure, scale: number): boolean {
+  if (within(p, m.character, characterMargin(scale))) return true;
+  if (m.bubble && within(p, m.bubble, EDGE_MARGIN)) return true;
+  if (m.quickChat && (m.quickChat.focused || m.quickChat.hasText || within(p, m.quickChat.box, EDGE_MARGIN))) return true;
   return false;
 }
+
+/** The whole pixels of the closed interval [lo, hi], as a start and a count. */
+function pixels(lo: number, hi: number): [number, number] {
+  const first = Math.ceil(lo);
+  return [first, Math.max(0, Math.floor(hi) - first + 1)];
+}
+
+function widened(box: Box, margin: number): RegionRect | null {
+  const [x, width] = pixels(box.left - margin, box.right + margin);
+  const [y, height] = pixels(box.top - margin, box.bottom + margin);
+  return width > 0 && height > 0 ? { x, y, width, height } : null;
+}
+
+/**
+ * The hit areas as the window's input region: a pointer on a whole pixel lies
+ * in one of the rectangles exactly when `insideHitArea` counts it inside (the
+ * bounds included, as the pointer rules have it).
+ */
+export function hitRegion(m: HitMeasure, scale: number): InputRegion {
+  if (m.quickChat && (m.quickChat.focused || m.quickChat.hasText)) return { whole: true };
+  const rects = [
+    widened(m.character, characterMargin(scale)),
+    m.bubble ? widened(m.bubble, EDGE_MARGIN) : null,
+    m.quickChat ? widened(m.quickChat.box, EDGE_MARGIN) : null,
+  ];
+  return { whole: false, rects: rects.filter((r): r is RegionRect => r !== null) };
+}
+
+/** The region the window should have: all of it while the panel, onboarding, booting or a press hold the pointer. */
+export function wantedRegion(s: ShellState, measure: PageMeasure, pressed: boolean): { region: InputRegion; hits: HitMeasure | null } {
+  if (s.panelOpen || s.onboarding || s.booting || pressed) return { region: { whole: true }, hits: null };
+  const character = measure.character();
+  // Nothing drawn to measure: the window takes the mouse rather than losing it.
+  if (!character) return { region: { whole: true }, hits: null };
+  const hits: HitMeasure = { character, bubble: measure.bubble(), quickChat: measure.quickChat() };
+  return { region: hitRegion(hits, s.settings?.scale ?? 1), hits };
+}
+
+const regionKey = (r: InputRegion) => (r.whole ? "whole" : r.rects.map((k) => `${k.x},${k.y},${k.width},${k.height}`).join(";"));
 
 export interface PointerLines {
   /** The click line, 230 ms after a single click. */
@@ -80,14 +129,18 @@ export interface PointerPress {
 }
 
 export interface Pointer {
-  setClickThrough(flag: boolean): Promise<void>;
-  clickThrough(): boolean;
+  /** The region the window has (all of it at start; null after a failed update). */
+  inputRegion(): InputRegion | null;
+  /** The page's layout moved or resized something the hit areas are made of. */
+  layoutChanged(): void;
+  /** A real pointer move inside the window (page coordinates): hover sparks. */
+  hover(p: Point): void;
   press(p: PointerPress): void;
   move(p: PointerPress): void;
   release(p: PointerPress, cancelled: boolean): void;
   click(): void;
   doubleClick(): Promise<void>;
-  /** Focusing the quick-chat field takes the mouse back. */
+  /** Focusing the quick-chat field: an interaction, and the field keeps the mouse. */
   quickChatFocused(): void;
   spawnSpark(x: number, y: number): void;
   burst(kind: "soft" | "lively"): void;
@@ -95,14 +148,29 @@ export interface Pointer {
   stop(): void;
 }
 
+/** The state the hit areas depend on; a change of any of them measures again. */
+const regionInputs = (s: ShellState) =>
+  [
+    s.panelOpen,
+    s.onboarding,
+    s.booting,
+    s.pointerPressed,
+    clampScale(s.settings?.scale),
+    s.bubbleText,
+    s.bubblePlacement,
+    s.bubbleSqueezed,
+    s.bubblePosition,
+    s.composerText === "",
+    s.chatPending,
+    s.online,
+    s.profile?.activity_state ?? null,
+  ] as const;
+
 export function createPointer(deps: PointerDeps): Pointer {
   const { store, clock, random, ops, log } = deps;
-  let last = false;
   let pressed: { id: number; x: number; y: number; moved: boolean; dragStarted: boolean } | null = null;
   let suppressNextClick = false;
   let clickTimer: TimerId | null = null;
-  let pollTimer: TimerId | null = null;
-  let generation = 0;
   let stopped = false;
   let sparkCounter = 0;
   let lastHoverSpark = Number.NEGATIVE_INFINITY;
@@ -144,14 +212,58 @@ export function createPointer(deps: PointerDeps): Pointer {
   };
   let lines: PointerLines = { click() {}, moved() {} };
 
-  const setClickThrough = async (flag: boolean) => {
-    if (!deps.desktop || flag === last) return;
-    try {
-      await ops.setIgnoreCursorEvents(flag);
-      last = flag;
-    } catch (error) {
-      log.error("Failed to update cursor ignore mode", error);
+  // The input region: measured after the page has drawn a change (one timer
+  // turn later), sent only when it differs from what the window has, one
+  // update at a time and always the newest.
+  // The host gives every page that starts a window that takes the whole pointer.
+  let taken: InputRegion | null = { whole: true };
+  let takenKey: string | null = regionKey({ whole: true });
+  let hits: HitMeasure | null = null;
+  let measureTimer: TimerId | null = null;
+  let sending = false;
+  let resend = false;
+
+  const send = async () => {
+    if (sending) {
+      resend = true;
+      return;
     }
+    sending = true;
+    try {
+      do {
+        resend = false;
+        const wanted = wantedRegion(store.get(), deps.measure(), pressed !== null);
+        hits = wanted.hits;
+        const key = regionKey(wanted.region);
+        if (key === takenKey || stopped) continue;
+        try {
+          await ops.setInputRegion(wanted.region);
+          taken = wanted.region;
+          takenKey = key;
+        } catch (error) {
+          taken = null;
+          takenKey = null;
+          log.error("Failed to update the window's input region", error);
+        }
+      } while (resend && !stopped);
+    } finally {
+      sending = false;
+    }
+  };
+
+  const refresh = (now = false) => {
+    if (!deps.desktop || stopped) return;
+    if (now) {
+      clock.clearTimeout(measureTimer);
+      measureTimer = null;
+      void send();
+      return;
+    }
+    if (measureTimer !== null) return;
+    measureTimer = clock.setTimeout(() => {
+      measureTimer = null;
+      void send();
+    }, 0);
   };
 
   const spawnSpark = (x: number, y: number) => {
@@ -168,69 +280,35 @@ export function createPointer(deps: PointerDeps): Pointer {
     sparkTimers.add(timer);
   };
 
-  const poll = async (gen: number) => {
-    try {
-      const s = store.get();
-      if (s.panelOpen || s.onboarding || s.booting || pressed) {
-        await setClickThrough(false);
-        return;
-      }
-      const m = deps.measure();
-      const character = m.character();
-      if (!character) {
-        await setClickThrough(false);
-        return;
-      }
-      const [cursor, position, scale] = await Promise.all([ops.cursorPosition(), ops.outerPosition(), ops.scaleFactor()]);
-      if (gen !== generation) return;
-      const p = { x: (cursor.x - position.x) / scale, y: (cursor.y - position.y) / scale };
-      const now = store.get();
-      const inside = insideHitArea(p, { character, bubble: m.bubble(), quickChat: m.quickChat() }, now.settings?.scale ?? 1);
-      if (inside && !now.booting && !now.onboarding && clock.now() - lastHoverSpark >= HOVER_SPARK_GAP_MS && random.next() <= 0.36) {
-        lastHoverSpark = clock.now();
-        spawnSpark(p.x, p.y);
-      }
-      await setClickThrough(!inside);
-    } catch (error) {
-      log.error("Failed to poll cursor pass-through", error);
-    } finally {
-      if (!stopped && gen === generation) pollTimer = clock.setTimeout(() => void poll(gen), POLL_MS);
-    }
-  };
-
-  const pollInputs = (s: ShellState) => `${clampScale(s.settings?.scale)}|${s.booting}|${s.onboarding}|${s.panelOpen}`;
-  let inputs = "";
-  const restartPoll = () => {
-    generation += 1;
-    clock.clearTimeout(pollTimer);
-    pollTimer = null;
-    void setClickThrough(false);
-    last = false;
-    if (!stopped) void poll(generation);
-  };
+  let inputs: readonly unknown[] = regionInputs(store.get());
   const unsubscribe = deps.desktop
     ? store.subscribe((s) => {
-        const next = pollInputs(s);
-        if (next !== inputs) {
+        const next = regionInputs(s);
+        if (next.some((v, i) => !Object.is(v, inputs[i]))) {
           inputs = next;
-          restartPoll();
+          refresh();
         }
       })
     : () => {};
-  if (deps.desktop) {
-    inputs = pollInputs(store.get());
-    void poll(generation);
-  }
+  refresh();
 
   const onboarding = () => store.get().onboarding;
 
   return {
-    setClickThrough,
-    clickThrough: () => last,
+    inputRegion: () => taken,
+    layoutChanged: () => refresh(),
+    hover(p) {
+      const s = store.get();
+      if (!deps.desktop || !hits || pressed || s.booting || s.onboarding || s.panelOpen) return;
+      if (!insideHitArea(p, hits, s.settings?.scale ?? 1)) return;
+      if (clock.now() - lastHoverSpark < HOVER_SPARK_GAP_MS || random.next() > 0.36) return;
+      lastHoverSpark = clock.now();
+      spawnSpark(p.x, p.y);
+    },
     press(p) {
       pressed = { ...p, moved: false, dragStarted: false };
       store.set({ pointerPressed: true });
-      void setClickThrough(false);
+      refresh(true);
     },
     move(p) {
       if (!pressed || p.id !== pressed.id) return;
@@ -259,7 +337,7 @@ export function createPointer(deps: PointerDeps): Pointer {
         // have come before the window stopped).
         if (!watching && store.get().settings) void deps.saveWindowState();
       }
-      void setClickThrough(false);
+      refresh();
     },
     click() {
       if (suppressNextClick) {
@@ -285,7 +363,7 @@ export function createPointer(deps: PointerDeps): Pointer {
     },
     quickChatFocused() {
       deps.markInteraction();
-      void setClickThrough(false);
+      refresh();
     },
     spawnSpark,
     burst(kind) {
@@ -301,9 +379,9 @@ export function createPointer(deps: PointerDeps): Pointer {
     },
     stop() {
       stopped = true;
-      generation += 1;
       unsubscribe();
-      clock.clearTimeout(pollTimer);
+      clock.clearTimeout(measureTimer);
+      measureTimer = null;
       clock.clearTimeout(clickTimer);
       clickTimer = null;
       clock.clearTimeout(dragWatch);

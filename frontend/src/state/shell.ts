@@ -186,7 +186,7 @@ export function createShell(deps: ShellDeps): Shell {
     measure,
     storage,
     log,
-    takeCursor: () => void pointer?.setClickThrough(false),
+    takeCursor: () => pointer?.layoutChanged(),
   });
   let mounted = true;
   let scheduler: LoopScheduler<ShellState> | null = null;
@@ -325,7 +325,7 @@ export function createShell(deps: ShellDeps): Shell {
     },
     savePreferences,
     setOnline,
-    setComposerText: (composerText) => store.set({ composerText }),
+    setComposerText: (composerText) => store.set({ composerText, composerNotice: null }),
     submitChatMessage: (t, attachments = [], options = {}) => chat.submitChatMessage(t, attachments, options),
     sendChat: (message, options = {}) => chat.submitChatMessage(message, [], { showReplyBubble: options.bubble === true }),
     addAttachments: (files) => staging.addAttachments(files),

@@ -46,6 +46,8 @@ export interface ShellState {
   clock: number;
   feedingBadgeStep: number;
   composerText: string;
+  /** Why the composer kept its text instead of sending it (a message too long), until the text changes. */
+  composerNotice: string | null;
   /** Staged chat attachments (at most four) and whether a batch is being read. */
   attachments: ChatAttachmentInput[];
   attachmentsBusy: boolean;
@@ -112,6 +114,7 @@ export function initialShellState(now: number, online: boolean, panelSize = { wi
     clock: now,
     feedingBadgeStep: 0,
     composerText: "",
+    composerNotice: null,
     attachments: [],
     attachmentsBusy: false,
     appVersion: "unknown",

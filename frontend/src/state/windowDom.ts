@@ -3,7 +3,7 @@
 import type { Box, Size } from "./windowGeometry";
 
 export interface PageMeasure {
-  /** The character button's box, or null when it is not drawn. */
+  /** The character button's laid-out box (without its motion), or null when it is not drawn. */
   character(): Box | null;
   /** The speech bubble's box, or null when none is drawn. */
   bubble(): Box | null;
@@ -32,10 +32,28 @@ function drawn(el: Element | null): Box | null {
   return boxOf(r);
 }
 
+/**
+ * Where an element is laid out, leaving out its own animated transform: the
+ * character floats and sways within its margin, and its hit area and the
+ * bubble hold still instead of following every frame.
+ */
+function laidOut(el: HTMLElement | null): Box | null {
+  if (!el) return null;
+  const parent = el.offsetParent;
+  if (!parent) return drawn(el);
+  const origin = parent.getBoundingClientRect();
+  return boxOf({
+    left: origin.left + parent.clientLeft + el.offsetLeft,
+    top: origin.top + parent.clientTop + el.offsetTop,
+    width: el.offsetWidth,
+    height: el.offsetHeight,
+  });
+}
+
 /** Measures the page by its test ids and the panel's marker attribute. */
 export function domMeasure(doc: Document): PageMeasure {
   return {
-    character: () => drawn(doc.querySelector('[data-testid="character"]')),
+    character: () => laidOut(doc.querySelector<HTMLElement>('[data-testid="character"]')),
     bubble: () => drawn(doc.querySelector('[data-testid="bubble"]')),
     quickChat() {
       const input = doc.querySelector<HTMLInputElement>('[data-testid="quick-chat"]');

@@ -1,8 +1,20 @@
-// The desktop shell's window operations as typed calls. Every value crossing
-// here is physical pixels; a reply of the wrong shape is an error, so a broken
-// read never turns into a window placed at 0,0.
+// The desktop shell's window operations as typed calls. Sizes and places
+// crossing here are physical pixels (the input region alone is in the page's
+// logical pixels); a reply of the wrong shape is an error, so a broken read
+// never turns into a window placed at 0,0.
 import type { Bridge } from "../host/bridge";
 import type { Area, Point, Size } from "./windowGeometry";
+
+/** A rectangle of the window in the page's logical pixels. */
+export interface RegionRect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** The part of the window that takes the pointer: all of it, or these rectangles (none: everything passes through). */
+export type InputRegion = { whole: true } | { whole: false; rects: RegionRect[] };
 
 export interface WindowOps {
   outerPosition(): Promise<Point>;
@@ -10,11 +22,10 @@ export interface WindowOps {
   scaleFactor(): Promise<number>;
   /** The current monitor's work area, or null when no monitor is known. */
   workArea(): Promise<Area | null>;
-  cursorPosition(): Promise<Point>;
   setMinSize(size: Size): Promise<void>;
   setSize(size: Size): Promise<void>;
   setPosition(point: Point): Promise<void>;
-  setIgnoreCursorEvents(ignore: boolean): Promise<void>;
+  setInputRegion(region: InputRegion): Promise<void>;
   startDragging(): Promise<void>;
 }
 
@@ -50,7 +61,6 @@ export function windowOps(bridge: Pick<Bridge, "window">): WindowOps {
       return s > 0 ? s : 1;
     },
     workArea: async () => readWorkArea(await op("current_monitor")),
-    cursorPosition: async () => readPoint(await op("cursor_position")),
     async setMinSize(size) {
       await op("set_min_size", { width: size.width, height: size.height });
     },
@@ -60,8 +70,8 @@ export function windowOps(bridge: Pick<Bridge, "window">): WindowOps {
     async setPosition(point) {
       await op("set_position", { x: point.x, y: point.y });
     },
-    async setIgnoreCursorEvents(ignore) {
-      await op("set_ignore_cursor_events", { ignore });
+    async setInputRegion(region) {
+      await op("set_input_region", region.whole ? { whole: true } : { rects: region.rects });
     },
     async startDragging() {
       await op("start_dragging");

@@ -57,7 +57,8 @@ describe("window modes", () => {
     expect(sets()).toEqual(["set_min_size 640,560", "set_size 694,560", "set_position 92,80"]);
     expect(shell.window.modeKey()).toBe("expanded-right-460x520");
     // The open panel takes the mouse.
-    expect(shell.pointer.clickThrough()).toBe(false);
+    await vi.advanceTimersByTimeAsync(10);
+    expect(shell.pointer.inputRegion()).toEqual({ whole: true });
     host.calls.length = 0;
 
     shell.actions.setPanelOpen(false);

@@ -21,7 +21,7 @@ export function simulatedWindow(start = { x: 80, y: 80, width: 240, height: 240 
       win.y = a.y as number;
       return null;
     },
-    "plugin:window|set_ignore_cursor_events": null,
+    "plugin:window|set_input_region": null,
     "plugin:window|start_dragging": null,
     capture_window_state: null,
     update_always_on_top: null,

@@ -125,7 +125,8 @@ export interface AudioDevices {
   chooseSpeaker(id: string | null): Promise<void>;
   requestMicrophonePermission(showSuccess: boolean): Promise<boolean>;
   /** Opens a microphone (the given one exactly, then any); the caller owns the stream. */
-  openMic(deviceId: string | null): Promise<MediaStreamLike>;
+  /** Opens the microphone (a chosen device, falling back to any); `sampleRate` is the rate a recording needs. */
+  openMic(deviceId: string | null, sampleRate?: number | null): Promise<MediaStreamLike>;
   /** The always-on switch; `canListen` is whether voice input exists at all. */
   setAlwaysOnMic(on: boolean, canListen: boolean): Promise<void>;
   micAccess: boolean;
@@ -168,15 +169,40 @@ export function createAudioDevices(deps: AudioDevicesDeps): AudioDevices {
     }
   };
 
-  const open = (deviceId: string | null) =>
-    media!.getUserMedia!({ audio: deviceId ? { deviceId: { exact: deviceId } } : true });
-
-  const openMic = async (deviceId: string | null): Promise<MediaStreamLike> => {
-    if (!deviceId) return open(null);
+  const plainOpen = async (deviceId: string | null, sampleRate: number | null) => {
+    if (!deviceId && !sampleRate) {
+      try {
+        return await media!.getUserMedia!({ audio: true });
+      } catch (error) {
+        // An open that asks for nothing cannot be overconstrained: WebKitGTK
+        // reports a machine without any microphone so.
+        if (/^(Overconstrained|ConstraintNotSatisfied)Error$/.test(errorName(error))) {
+          throw Object.assign(new Error("no microphone was found"), { name: "NotFoundError" });
+        }
+        throw error;
+      }
+    }
+    return media!.getUserMedia!({
+      audio: { ...(deviceId ? { deviceId: { exact: deviceId } } : {}), ...(sampleRate ? { sampleRate } : {}) },
+    });
+  };
+  // A sample-rate wish that no device meets (WebKit reports an absent
+  // microphone so) is dropped once, so the failure told is the real one.
+  const open = async (deviceId: string | null, sampleRate: number | null) => {
     try {
-      return await open(deviceId);
+      return await plainOpen(deviceId, sampleRate);
+    } catch (error) {
+      if (!sampleRate || !/^(Overconstrained|ConstraintNotSatisfied)Error$/.test(errorName(error))) throw error;
+      return plainOpen(deviceId, null);
+    }
+  };
+
+  const openMic = async (deviceId: string | null, sampleRate: number | null = null): Promise<MediaStreamLike> => {
+    if (!deviceId) return open(null, sampleRate);
+    try {
+      return await open(deviceId, sampleRate);
     } catch {
-      return open(null);
+      return open(null, sampleRate);
     }
   };
 
@@ -224,7 +250,7 @@ export function createAudioDevices(deps: AudioDevicesDeps): AudioDevices {
         return;
       }
       try {
-        stopStream(await open(choice));
+        stopStream(await open(choice, null));
       } catch (error) {
         bubble.show(micErrorText(error, true, language()), 3600);
         deps.sound("error");

@@ -4,6 +4,8 @@
 // audio context that remember every node, value and connection.
 import type {
   AudioContextLike,
+  CaptureContextLike,
+  CaptureNodeLike,
   AudioElementLike,
   AudioNodeLike,
   DeviceInfoLike,
@@ -45,6 +47,19 @@ export interface FakeRecognition extends RecognitionLike {
   aborted: boolean;
 }
 
+/** A capture context of the PCM path: the test feeds it samples as a microphone would. */
+export interface FakeCapture {
+  state: string;
+  closed: boolean;
+  /** Samples through the capture graph (the worklet's port or the script processor), one quantum a call. */
+  feed(...channels: number[][]): void;
+  /** What resume() does: resolve, reject with an error of this name, or never settle. */
+  resume: "ok" | "hang" | string;
+  /** The worklet module fails to load (the context then uses its script processor). */
+  workletFails: boolean;
+  usedWorklet: boolean;
+}
+
 export interface FakePlatformControls {
   platform: VoicePlatform;
   devices: DeviceInfoLike[];
@@ -56,6 +71,13 @@ export interface FakePlatformControls {
   recognitions: FakeRecognition[];
   audios: FakeAudio[];
   contexts: Array<{ nodes: FakeNode[]; closed: boolean; destination: FakeNode }>;
+  captures: FakeCapture[];
+  /** How the next capture context behaves. */
+  nextCapture: Partial<Pick<FakeCapture, "resume" | "workletFails">>;
+  /** Error name an open asking for a sample rate fails with (as WebKit does without any device). */
+  failRate: string | null;
+  /** Constraints of every microphone open. */
+  constraints: unknown[];
   fireDeviceChange(): void;
 }
 
@@ -157,7 +179,69 @@ function fakeContext(record: FakePlatformControls["contexts"]): AudioContextLike
   };
 }
 
-export function fakeVoicePlatform(options: { recorder?: boolean; recognition?: boolean; audioContext?: boolean; sink?: boolean } = {}): FakePlatformControls {
+function fakeCapture(c: FakePlatformControls, worklet: boolean): CaptureContextLike {
+  const cap: FakeCapture = {
+    state: "suspended",
+    closed: false,
+    resume: c.nextCapture.resume ?? "ok",
+    workletFails: c.nextCapture.workletFails ?? false,
+    usedWorklet: false,
+    feed: () => undefined,
+  };
+  c.captures.push(cap);
+  let sink: CaptureNodeLike | null = null;
+  let sourceConnected = false;
+  const node = (): CaptureNodeLike => ({ connect: () => undefined, disconnect: () => undefined });
+  cap.feed = (...channels) => {
+    if (!sink || !sourceConnected || cap.state !== "running") return;
+    const data = channels.map((ch) => Float32Array.from(ch));
+    if (sink.port) sink.port.onmessage?.({ data: data[0]!.map((_, i) => data.reduce((a, ch) => a + ch[i]!, 0) / data.length) });
+    else sink.onaudioprocess?.({ inputBuffer: { numberOfChannels: data.length, getChannelData: (i) => data[i]! } });
+  };
+  return {
+    sampleRate: 44100,
+    get state() {
+      return cap.state;
+    },
+    destination: node(),
+    audioWorklet: worklet
+      ? {
+          addModule: async () => {
+            if (cap.workletFails) throw new Error("module refused");
+          },
+        }
+      : undefined,
+    createWorkletNode: worklet
+      ? () => {
+          cap.usedWorklet = true;
+          sink = { ...node(), port: { onmessage: null } };
+          return sink;
+        }
+      : undefined,
+    createScriptProcessor: () => {
+      sink = { ...node(), onaudioprocess: null };
+      return sink;
+    },
+    createMediaStreamSource: () => ({
+      connect: () => void (sourceConnected = true),
+      disconnect: () => void (sourceConnected = false),
+    }),
+    resume: () => {
+      if (cap.resume === "hang") return new Promise<void>(() => undefined);
+      if (cap.resume !== "ok") return Promise.reject(Object.assign(new Error("Failed to start the audio device"), { name: cap.resume }));
+      cap.state = "running";
+      return Promise.resolve();
+    },
+    close: async () => {
+      cap.closed = true;
+      cap.state = "closed";
+    },
+  };
+}
+
+export function fakeVoicePlatform(
+  options: { recorder?: boolean; recognition?: boolean; audioContext?: boolean; sink?: boolean; recorderTypes?: string[]; capture?: boolean; worklet?: boolean } = {},
+): FakePlatformControls {
   const listeners = new Set<() => void>();
   const c: FakePlatformControls = {
     platform: null as unknown as VoicePlatform,
@@ -169,12 +253,16 @@ export function fakeVoicePlatform(options: { recorder?: boolean; recognition?: b
     recognitions: [],
     audios: [],
     contexts: [],
+    captures: [],
+    nextCapture: {},
+    constraints: [],
+    failRate: null,
     fireDeviceChange: () => listeners.forEach((l) => l()),
   };
   const stream = (): MediaStreamLike => ({ getTracks: () => [{ stop: () => void (c.tracksStopped += 1) }] });
 
   class Recorder implements FakeRecorder {
-    static isTypeSupported = (type: string) => type === "audio/webm;codecs=opus";
+    static isTypeSupported = (type: string) => (options.recorderTypes ?? ["audio/webm;codecs=opus"]).includes(type);
     state = "inactive";
     mimeType: string;
     ondataavailable: ((event: { data: Blob }) => void) | null = null;
@@ -266,9 +354,11 @@ export function fakeVoicePlatform(options: { recorder?: boolean; recognition?: b
     mediaDevices: {
       enumerateDevices: async () => c.devices.map((d) => ({ ...d })),
       async getUserMedia(constraints) {
-        const id = typeof constraints.audio === "object" ? constraints.audio.deviceId.exact : null;
+        c.constraints.push(constraints.audio);
+        const id = typeof constraints.audio === "object" ? (constraints.audio.deviceId?.exact ?? null) : null;
         c.opens.push(id);
-        const failure = c.failOpen[id ?? "*"];
+        const rated = typeof constraints.audio === "object" && constraints.audio.sampleRate !== undefined;
+        const failure = (rated && c.failRate) || c.failOpen[id ?? "*"];
         if (failure) throw Object.assign(new Error(failure), { name: failure });
         return stream();
       },
@@ -278,6 +368,8 @@ export function fakeVoicePlatform(options: { recorder?: boolean; recognition?: b
     Recorder: options.recorder === false ? null : Recorder,
     Recognition: options.recognition ? Recognition : null,
     createAudioContext: options.audioContext === false ? null : () => fakeContext(c.contexts),
+    createCaptureContext: options.capture ? () => fakeCapture(c, options.worklet ?? false) : null,
+    captureWorkletUrl: options.capture && options.worklet ? "/capture-worklet.js" : null,
     createAudio,
     sinkSupported: Boolean(options.sink),
     speechSynthesis: null,

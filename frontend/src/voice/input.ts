@@ -1,7 +1,9 @@
 // Voice input: hold to talk, the Alt+Space events of the desktop host and the
-// hands-free loop. Inside the desktop host a capture is a WebM/Opus recording
-// that the back end transcribes; elsewhere, and as a fallback, the platform's
-// speech recognition listens. One capture at a time; every outcome has its
+// hands-free loop. Inside the desktop host a capture is a recording that the
+// back end transcribes: WebM/Opus where the webview's recorder offers it, else
+// PCM through Web Audio as WAV (WebKitGTK's recorder writes MP4 that decodes
+// only in part); elsewhere, and as a fallback, the platform's speech
+// recognition listens. One capture at a time; every outcome has its
 // bubble, sound and re-arm delay.
 import type { Clock, TimerId } from "../core/clock";
 import type { Bridge } from "../host/bridge";
@@ -18,12 +20,14 @@ import { blobToBase64 } from "./base64";
 import { isDenial, micErrorText, normalizeDeviceChoice, type AudioDevices } from "./devices";
 import { limitedText, modelAllowed, stateFlags, type FlagSource } from "./flags";
 import { UNTIMED_BUBBLE_MS } from "./output";
+import { preparePcmCapture, WAV_MIME } from "./pcm";
 import type { MediaStreamLike, RecognitionLike, RecorderLike, VoicePlatform } from "./platform";
 import {
   CLOUD_RECORDING_UNAVAILABLE,
   LISTENING,
   LOCAL_FALLBACK_ACTIVE,
   MIC_GONE_SAVED,
+  NO_AUDIO,
   NOT_CAUGHT,
   RECOGNITION_DENIED,
   RECOGNITION_NO_DEVICE,
@@ -39,6 +43,8 @@ export type CaptureMode = "manual" | "auto";
 export const RECORDING_MIME = "audio/webm;codecs=opus";
 export const RECORDING_FALLBACK_MIME = "audio/webm";
 export const CHUNK_MS = 200;
+/** The rate asked of the microphone for a recording: WebKitGTK opens it at rate 0, giving no audio, without one. */
+export const RECORDING_SAMPLE_RATE = 48000;
 export const AUTO_RECORDING_MS = 5200;
 export const HANDS_FREE_ARM_MS = 320;
 export const SHORTCUT_PRESSED = "kesto://voice-shortcut-pressed";
@@ -56,7 +62,7 @@ export interface CaptureOutcome {
 export type CaptureResult = "no-chunks" | "empty-transcript" | "transcript" | "transcription-failed" | "recognition-empty" | "recognition-heard";
 
 export const CAPTURE_OUTCOMES: Record<CaptureResult, CaptureOutcome> = {
-  "no-chunks": { bubble: null, error: false, face: "idle", rearmMs: 650, sends: false },
+  "no-chunks": { bubble: { text: NO_AUDIO, ms: 2600 }, error: true, face: "idle", rearmMs: 650, sends: false },
   "empty-transcript": { bubble: { text: NOT_CAUGHT, ms: 2600 }, error: true, face: "idle", rearmMs: 650, sends: false },
   transcript: { bubble: null, error: false, face: "idle", rearmMs: 950, sends: true },
   "transcription-failed": { bubble: { text: TRANSCRIPTION_FAILED, ms: 3200 }, error: true, face: "confused", rearmMs: 900, sends: false },
@@ -69,6 +75,22 @@ export function recordingFormat(Recorder: Pick<NonNullable<VoicePlatform["Record
   if (typeof Recorder.isTypeSupported !== "function") return RECORDING_FALLBACK_MIME;
   if (Recorder.isTypeSupported(RECORDING_MIME)) return RECORDING_MIME;
   if (Recorder.isTypeSupported(RECORDING_FALLBACK_MIME)) return RECORDING_FALLBACK_MIME;
+  return null;
+}
+
+/**
+ * How the desktop host records: its recorder where it offers WebM, else PCM
+ * through Web Audio as WAV, else the recorder in its own type; null when it
+ * cannot record at all.
+ */
+export type RecordingPath = { kind: "recorder"; format: string | null } | { kind: "pcm" };
+
+export function recordingPath(platform: Pick<VoicePlatform, "Recorder" | "createCaptureContext">): RecordingPath | null {
+  const Recorder = platform.Recorder;
+  const webm = Recorder ? recordingFormat(Recorder) : null;
+  if (Recorder && webm) return { kind: "recorder", format: webm };
+  if (platform.createCaptureContext) return { kind: "pcm" };
+  if (Recorder) return { kind: "recorder", format: null };
   return null;
 }
 
@@ -122,7 +144,8 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
   const flags = deps.flags ?? stateFlags;
   const media = platform.mediaDevices;
   const micAccess = typeof media?.getUserMedia === "function";
-  const recorderAvailable = deps.desktop && platform.Recorder !== null && micAccess;
+  const path = recordingPath(platform);
+  const recorderAvailable = deps.desktop && path !== null && micAccess;
   const recognitionAvailable = platform.Recognition !== null;
   const available = recorderAvailable || recognitionAvailable;
 
@@ -293,6 +316,7 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
       applyOutcome("no-chunks");
       return;
     }
+    // The clip's true type: the recorder's, else the one asked for, else the chunks'.
     const type = r.mimeType || format || taken[0]?.type || RECORDING_FALLBACK_MIME;
     const blob = new Blob(taken, { type });
     let heard: string;
@@ -325,40 +349,16 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
       void deps.savePreferences({ mic_input_device_id: null }, "Failed to fallback mic input preference");
       say(MIC_GONE_SAVED, 3200);
     }
+    // The PCM path's audio context starts while the microphone opens, so the clip begins with the hold.
+    const capture =
+      path?.kind === "pcm" ? preparePcmCapture({ createContext: platform.createCaptureContext!, workletUrl: platform.captureWorkletUrl, clock }) : null;
     try {
-      stream = await devices.openMic(chosen);
+      // Only the recorder's own WebM path records right at the device's own rate.
+      const rate = path?.kind === "recorder" && path.format ? null : RECORDING_SAMPLE_RATE;
+      stream = await devices.openMic(chosen, rate);
       void devices.refresh();
-      if (!capturing) {
-        // Muted or unloaded while the microphone was opening.
-        stopTracks();
-        return;
-      }
-      const Recorder = platform.Recorder!;
-      const format = recordingFormat(Recorder);
-      // A webview that records neither WebM type (WebKitGTK) records in its own default type.
-      const r = format ? new Recorder(stream, { mimeType: format }) : new Recorder(stream, {});
-      recorder = r;
-      chunks = [];
-      recording = true;
-      r.ondataavailable = (event) => {
-        if (recorder === r && event.data && event.data.size > 0) chunks.push(event.data);
-      };
-      r.onerror = () => {
-        if (recorder !== r) return;
-        releaseRecorder();
-        capturing = false;
-        fail(text(RECORDING_FAILED, lang()), 2400);
-      };
-      r.onstop = () => void onRecorderStop(r, format);
-      r.start(CHUNK_MS);
-      if (captureMode === "auto") {
-        autoStop = clock.setTimeout(() => {
-          autoStop = null;
-          if (recorder === r && r.state !== "inactive") r.stop();
-        }, AUTO_RECORDING_MS);
-      }
-      if (stopRequested) r.stop();
     } catch (error) {
+      capture?.cancel();
       releaseRecorder();
       if (isDenial(error)) store.set({ alwaysOnMic: false });
       if (!capturing) return;
@@ -369,7 +369,64 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
       capturing = false;
       const configured = typeof s().config.mic_input_device_id === "string" && s().config.mic_input_device_id!.trim() !== "";
       fail(micErrorText(error, configured, lang()), 3600);
+      return;
     }
+    if (!capturing) {
+      // Muted or unloaded while the microphone was opening.
+      capture?.cancel();
+      stopTracks();
+      return;
+    }
+    // The microphone is open: from here a failure is the recorder's, not the microphone's.
+    let format: string | null = null;
+    try {
+      let r: RecorderLike;
+      if (capture) {
+        format = WAV_MIME;
+        r = capture.recorder(stream);
+      } else {
+        const Recorder = platform.Recorder!;
+        format = path?.kind === "recorder" ? path.format : null;
+        // A webview that records no WebM type records in its own default type.
+        r = format ? new Recorder(stream, { mimeType: format }) : new Recorder(stream, {});
+      }
+      recorder = r;
+      chunks = [];
+      recording = true;
+      r.ondataavailable = (event) => {
+        if (recorder === r && event.data && event.data.size > 0) chunks.push(event.data);
+      };
+      r.onerror = (event) => {
+        if (recorder !== r) return;
+        log.warn("Voice recording failed", errorText((event as { error?: unknown })?.error ?? event, "recorder error"));
+        recorderFailed();
+      };
+      const recordedFormat = format;
+      r.onstop = () => void onRecorderStop(r, recordedFormat);
+      r.start(CHUNK_MS);
+      if (captureMode === "auto") {
+        autoStop = clock.setTimeout(() => {
+          autoStop = null;
+          if (recorder === r && r.state !== "inactive") r.stop();
+        }, AUTO_RECORDING_MS);
+      }
+      if (stopRequested) r.stop();
+    } catch (error) {
+      log.warn("Voice recording could not start", errorText(error, "recorder error"));
+      if (startRecognition(true)) {
+        releaseRecorder();
+        say(CLOUD_RECORDING_UNAVAILABLE, 2800);
+        return;
+      }
+      recorderFailed();
+    }
+  };
+
+  // The recorder could not start or stop: its own line, never the microphone's.
+  const recorderFailed = () => {
+    releaseRecorder();
+    capturing = false;
+    fail(text(RECORDING_FAILED, lang()), 2400);
   };
 
   async function start(mode: CaptureMode = "manual"): Promise<void> {
@@ -433,8 +490,9 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
     if (recording && recorder) {
       try {
         recorder.stop();
-      } catch {
-        releaseRecorder();
+      } catch (error) {
+        log.warn("Voice recording could not stop", errorText(error, "recorder error"));
+        recorderFailed();
       }
     } else if (recognition) {
       recognition.stop();

@@ -11,6 +11,8 @@ export const NOT_CAUGHT: TextPair = [
   "Aku belum menangkap suaramu. Coba ulangi lebih dekat ke mic ya.",
   "I could not catch your voice. Please try again closer to the mic.",
 ];
+/** A recording that holds no audio: the microphone delivered nothing. */
+export const NO_AUDIO: TextPair = ["Aku belum dengar suara. Coba bicara lebih dekat ke mic.", "I did not hear your voice. Please speak closer to the mic."];
 export const TRANSCRIPTION_FAILED: TextPair = [
   "Transkripsi suara gagal. Cek OPENAI_API_KEY, koneksi internet, lalu coba lagi.",
   "Voice transcription failed. Check OPENAI_API_KEY, internet connection, then try again.",

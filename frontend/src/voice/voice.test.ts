@@ -130,7 +130,7 @@ describe("device lists", () => {
 describe("hold to talk through the recorder", () => {
   const failed = () => Promise.reject("OpenAI transcription failed: 401");
   it.each([
-    { name: "no chunks", chunks: [] as string[], answer: { text: "x" } as FakeAnswer, transcribed: 0, bubble: null, sent: null, face: "idle", error: false },
+    { name: "no chunks", chunks: [] as string[], answer: { text: "x" } as FakeAnswer, transcribed: 0, bubble: "I did not hear your voice. Please speak closer to the mic.", sent: null, face: "idle", error: true },
     { name: "empty transcript", chunks: ["a"], answer: { text: "  " }, transcribed: 1, bubble: "I could not catch your voice. Please try again closer to the mic.", sent: null, face: "idle", error: true },
     // The reply is spoken, so the face is the speaking one.
     { name: "a transcript", chunks: ["ab", "cd"], answer: { text: " halo robot " }, transcribed: 1, bubble: null, sent: "halo robot", face: "speaking", error: false },
@@ -302,6 +302,124 @@ describe("hands-free", () => {
     expect(t.s().listening).toBe(false);
     expect(t.calls("transcribe_audio")).toEqual([]);
     expect(t.calls("update_preferences").at(-1)!.muted).toBe(true);
+    t.shell.stop();
+  });
+});
+
+describe("recording as WAV where the recorder offers no WebM", () => {
+  const pcm = { recorderTypes: ["audio/mp4"], capture: true };
+  const wavOf = (b64: string) => {
+    const bytes = Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0));
+    const view = new DataView(bytes.buffer);
+    return { bytes, rate: view.getUint32(24, true), samples: view.getUint32(40, true) / 2, first: view.getInt16(44, true) };
+  };
+  const speech = [0.5, -0.25, 0.1, 0];
+
+  it.each([
+    { name: "the worklet", platform: { ...pcm, worklet: true }, worklet: true },
+    { name: "the script processor, when the worklet module fails", platform: { ...pcm, worklet: true }, workletFails: true, worklet: false },
+    { name: "the script processor of a context without worklets", platform: pcm, worklet: false },
+  ])("hold to talk sends one WAV clip, read through $name", async ({ platform, workletFails, worklet }) => {
+    const t = await voiceShell({ transcribe_audio: { text: "halo robot" } }, { platform, config: { language: "en" } });
+    t.fake.nextCapture = { workletFails: workletFails ?? false };
+    t.shell.actions.voicePressStart();
+    await vi.advanceTimersByTimeAsync(0);
+    // The microphone is asked for a sample rate: without one WebKitGTK opens it at rate 0.
+    expect(t.fake.constraints.at(-1)).toEqual({ sampleRate: 48000 });
+    expect(t.fake.recorders).toEqual([]);
+    const cap = t.fake.captures[0]!;
+    expect(cap.usedWorklet).toBe(worklet);
+    cap.feed(speech);
+    cap.feed(speech, [0, 0.25, 0.1, 0]); // a stereo quantum is mixed down
+    t.shell.actions.voicePressEnd();
+    await vi.advanceTimersByTimeAsync(0);
+    const [sent] = t.calls("transcribe_audio");
+    expect(sent!.mimeType).toBe("audio/wav");
+    const wav = wavOf(sent!.audioBase64 as string);
+    expect([wav.rate, wav.samples, wav.bytes.length, wav.first]).toEqual([44100, 8, 44 + 16, Math.round(0.5 * 0x7fff)]);
+    expect(cap.closed).toBe(true);
+    expect(t.calls("send_chat_message").map((a) => a.message)).toEqual(["halo robot"]);
+    t.shell.stop();
+  });
+
+  it.each([
+    { name: "a context that cannot start its audio device", resume: "InvalidStateError", wait: 0, line: "Voice recording failed." },
+    { name: "a context that never starts", resume: "hang", wait: 3000, line: "Voice recording failed." },
+    { name: "a microphone that delivers only zeros", resume: "ok", feed: [0, 0, 0], wait: 0, line: "I did not hear your voice. Please speak closer to the mic." },
+    { name: "a release before any sample arrived", resume: "ok", wait: 0, line: "I did not hear your voice. Please speak closer to the mic." },
+  ])("$name: says so and sends nothing", async ({ resume, feed, wait, line }) => {
+    const t = await voiceShell({ transcribe_audio: { text: "x" } }, { platform: pcm, config: { language: "en" } });
+    t.fake.nextCapture = { resume };
+    t.shell.actions.voicePressStart();
+    await vi.advanceTimersByTimeAsync(0);
+    if (feed) t.fake.captures[0]!.feed(feed);
+    t.shell.actions.voicePressEnd();
+    await vi.advanceTimersByTimeAsync(wait);
+    expect(t.s().bubbleText).toBe(line);
+    expect(t.s().listening).toBe(false);
+    expect(t.sounds).toContain("error");
+    expect(t.calls("transcribe_audio")).toEqual([]);
+    expect(t.fake.tracksStopped).toBeGreaterThanOrEqual(1);
+    // The next hold records again.
+    t.fake.nextCapture = {};
+    t.shell.actions.voicePressStart();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(t.s().listening).toBe(true);
+    t.shell.stop();
+  });
+
+  it.each([
+    // WebKit reports an absent microphone as an unmet sample rate; the open without it tells the truth.
+    { name: "no microphone", failRate: "OverconstrainedError", failOpen: "NotFoundError", line: "No microphone device was detected." },
+    // WebKitGTK without any microphone fails even an open that asks for nothing as overconstrained.
+    { name: "no microphone, told as unmet constraints", failRate: null, failOpen: "OverconstrainedError", line: "No microphone device was detected." },
+    { name: "a denied microphone", failRate: null, failOpen: "NotAllowedError", line: "Microphone permission is denied. Enable mic access for Tavizo in system/browser settings." },
+    { name: "a busy microphone", failRate: null, failOpen: "NotReadableError", line: "Microphone is busy or unavailable. Close other apps using the mic and try again." },
+  ])("$name: the microphone's own line", async ({ failRate, failOpen, line }) => {
+    const t = await voiceShell({}, { platform: pcm, config: { language: "en" } });
+    t.fake.failRate = failRate;
+    t.fake.failOpen["*"] = failOpen;
+    t.shell.actions.voicePressStart();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(t.s().bubbleText).toBe(line);
+    expect(t.s().emotion).toBe("confused");
+    // The context that started beside the opening microphone is closed again.
+    expect(t.fake.captures.map((c) => c.closed)).toEqual([true]);
+    t.shell.stop();
+  });
+
+  it("a recorder in its own type that refuses to start: the recording's line, not the microphone's", async () => {
+    const t = await voiceShell({}, { platform: { recorderTypes: [] }, config: { language: "en" } });
+    const Real = t.fake.platform.Recorder!;
+    t.fake.platform.Recorder = class extends (Real as unknown as new (...a: unknown[]) => { start(ms: number): void }) {
+      override start() {
+        throw Object.assign(new Error("The MediaRecorder is unsupported on this platform"), { name: "NotSupportedError" });
+      }
+    } as unknown as typeof Real;
+    t.shell.actions.voicePressStart();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(t.s().bubbleText).toBe("Voice recording failed.");
+    expect(t.s().emotion).toBe("confused");
+    expect(t.fake.tracksStopped).toBeGreaterThanOrEqual(1);
+    t.shell.stop();
+  });
+
+  it("Alt+Space and hands-free record the same way", async () => {
+    const t = await voiceShell({ transcribe_audio: { text: "" } }, { platform: pcm });
+    t.host.fire("kesto://voice-shortcut-pressed");
+    await vi.advanceTimersByTimeAsync(0);
+    t.fake.captures[0]!.feed(speech);
+    t.host.fire("kesto://voice-shortcut-released");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(t.calls("transcribe_audio").map((a) => a.mimeType)).toEqual(["audio/wav"]);
+    await t.shell.actions.setAlwaysOnMic(true);
+    await vi.advanceTimersByTimeAsync(3000);
+    const cap = t.fake.captures.at(-1)!;
+    expect(t.fake.captures.length).toBe(2);
+    cap.feed(speech);
+    await vi.advanceTimersByTimeAsync(5200);
+    expect(cap.closed).toBe(true);
+    expect(t.calls("transcribe_audio").map((a) => a.mimeType)).toEqual(["audio/wav", "audio/wav"]);
     t.shell.stop();
   });
 });

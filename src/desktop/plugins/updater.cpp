@@ -28,7 +28,7 @@ void updater_plugin(AppCore& core, const PluginCall& call) {
     return call.reject(endpoints.error().text);
   // The manifest and the package come over the network: never on the main
   // thread. The job holds the service, not the app.
-  core.file_pool->post([service = core.updater, call] {
+  core.update_thread->post([service = core.updater, call] {
     try {
       call.settle(updater_operation(*service, call.operation));
     } catch (const std::exception& error) {

@@ -3,7 +3,8 @@
 // and, in compact mode, the quick-chat field. Everything here only renders
 // state and forwards callbacks.
 import type { JSX } from "preact";
-import { useMemo } from "preact/hooks";
+import { useEffect, useMemo, useRef } from "preact/hooks";
+import { setMotionLively } from "../../presentation/motionGovernor";
 import { domMeasure, type PageMeasure } from "../../state/windowDom";
 import { chipLook } from "../../state/windowGeometry";
 import { SpeechBubble } from "./SpeechBubble";
@@ -40,6 +41,29 @@ export interface CompactViewProps {
 }
 
 const clearSelection = () => window.getSelection()?.removeAllRanges();
+
+/**
+ * Tells the pointer when what its hit areas are made of moves or resizes
+ * (no timer: the page's own layout events), and hands it the real pointer
+ * moves for the hover sparks.
+ */
+function useHitAreaEvents(shell: Shell, character: { current: Element | null }, quickChat: { current: Element | null }, compact: boolean) {
+  const pointer = shell.pointer;
+  useEffect(() => {
+    const changed = () => pointer.layoutChanged();
+    const hover = (e: PointerEvent) => pointer.hover({ x: e.clientX, y: e.clientY });
+    const observer = typeof ResizeObserver === "function" ? new ResizeObserver(changed) : null;
+    for (const el of [character.current, quickChat.current]) if (el) observer?.observe(el);
+    window.addEventListener("resize", changed);
+    window.addEventListener("pointermove", hover, { passive: true });
+    changed();
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener("resize", changed);
+      window.removeEventListener("pointermove", hover);
+    };
+  }, [pointer, character, quickChat, compact]);
+}
 const at = (e: PointerEvent) => ({ id: e.pointerId, x: e.clientX, y: e.clientY });
 
 export function CompactView({ shell, measure }: CompactViewProps) {
@@ -54,6 +78,12 @@ export function CompactView({ shell, measure }: CompactViewProps) {
   const chipCompact = progress !== null || chipText.length >= 12;
   const busyOrTyping = s.composerText !== "" || progress !== null || activityOf(s.profile) !== "idle";
   const badgeEven = s.feedingBadgeStep % 2 === 0;
+  const characterRef = useRef<HTMLButtonElement>(null);
+  const quickChatRef = useRef<HTMLInputElement>(null);
+  useHitAreaEvents(shell, characterRef, quickChatRef, compact);
+  const lively = s.performance !== null || s.idleMotion !== null;
+  useEffect(() => setMotionLively(lively), [lively]);
+  useEffect(() => () => setMotionLively(false), []);
 
   const below = (px: number): JSX.CSSProperties => ({ top: `${size + px}px` });
 
@@ -61,6 +91,7 @@ export function CompactView({ shell, measure }: CompactViewProps) {
     <>
       <div class="tavizo-character-group" style={{ width: `${size}px`, height: `${size}px` }}>
         <button
+          ref={characterRef}
           type="button"
           class={`tavizo-no-select tavizo-character-hitbox tavizo-character ${motionClass(s)}`}
           style={{ width: `${size}px`, height: `${size}px`, zIndex: s.panelOpen ? 20 : 40 }}
@@ -157,6 +188,7 @@ export function CompactView({ shell, measure }: CompactViewProps) {
             }}
           >
             <input
+              ref={quickChatRef}
               class="compact-quick-input"
               data-testid="quick-chat"
               value={s.composerText}
@@ -164,6 +196,7 @@ export function CompactView({ shell, measure }: CompactViewProps) {
               disabled={s.chatPending || s.onboarding}
               onInput={(e) => shell.actions.setComposerText((e.target as HTMLInputElement).value)}
               onFocus={() => pointer.quickChatFocused()}
+              onBlur={() => pointer.layoutChanged()}
               data-has-text={s.composerText !== "" ? "true" : "false"}
             />
           </form>

@@ -1,13 +1,13 @@
 // The speech bubble, fixed to the window around the character. Its place is
-// measured in the next frame after a text appears, then every 120 ms and on
-// every resize; a correction pass moves a bubble that came out of its bounds.
+// measured in the next frame after a text appears, then whenever the layout
+// moves it: the bubble, the character or the window resizes, the text or the
+// panel changes (no timer; the character's motion does not move it). A
+// correction pass moves a bubble that came out of its bounds.
 import { useEffect, useRef } from "preact/hooks";
 import { correctBubble, placeBubble, type BubbleLayoutInput } from "../../state/bubble";
 import type { Shell } from "../../state/shell";
 import { boxOf, type PageMeasure } from "../../state/windowDom";
 import { useSelect } from "../useStore";
-
-const PLACE_MS = 120;
 
 function layoutInput(measure: PageMeasure, panelOpen: boolean): Omit<BubbleLayoutInput, "bubble"> | null {
   const character = measure.character();
@@ -31,6 +31,7 @@ export function SpeechBubble({ shell, measure }: { shell: Shell; measure: () => 
   const squeezed = useSelect(shell.store, (s) => s.bubbleSqueezed);
   const position = useSelect(shell.store, (s) => s.bubblePosition);
   const panelOpen = useSelect(shell.store, (s) => s.panelOpen);
+  const onboarding = useSelect(shell.store, (s) => s.onboarding);
   const ref = useRef<HTMLDivElement>(null);
   const shown = text !== null && text !== "";
 
@@ -54,14 +55,22 @@ export function SpeechBubble({ shell, measure }: { shell: Shell; measure: () => 
       if (!same) shell.store.set({ bubblePlacement: next.placement, bubbleSqueezed: next.squeezed, bubblePosition: next.position });
     };
     const frame = requestAnimationFrame(place);
-    const timer = setInterval(place, PLACE_MS);
+    // A resize of the bubble also changes its hit area when its place stays.
+    const resized = () => {
+      place();
+      shell.pointer.layoutChanged();
+    };
+    const observer = typeof ResizeObserver === "function" ? new ResizeObserver(resized) : null;
+    if (ref.current) observer?.observe(ref.current);
+    const character = document.querySelector('[data-testid="character"]');
+    if (character) observer?.observe(character);
     window.addEventListener("resize", place);
     return () => {
       cancelAnimationFrame(frame);
-      clearInterval(timer);
+      observer?.disconnect();
       window.removeEventListener("resize", place);
     };
-  }, [shown, shell, measure]);
+  }, [shown, text, panelOpen, onboarding, shell, measure]);
 
   useEffect(() => {
     if (!shown || !position) return;

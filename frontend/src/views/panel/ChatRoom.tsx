@@ -24,6 +24,8 @@ export interface ChatRoomProps {
   config: AppConfig;
   messages: readonly ListedMessage[];
   input: string;
+  /** Why the composer kept its text (shown under it), or null. */
+  inputNotice?: string | null;
   attachments: readonly ChatAttachmentInput[];
   attachmentsBusy: boolean;
   thinking: boolean;
@@ -307,6 +309,11 @@ export function ChatRoom(props: ChatRoomProps) {
                 </div>
               );
             })}
+          </div>
+        )}
+        {props.inputNotice && (
+          <div class="tavizo-composer-notice" role="alert" data-testid="composer-notice">
+            {props.inputNotice}
           </div>
         )}
         <div class="tavizo-limits" data-testid="limits">

@@ -302,6 +302,7 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
         config={config}
         messages={s.messages}
         input={s.composerText}
+        inputNotice={s.composerNotice}
         attachments={s.attachments}
         attachmentsBusy={s.attachmentsBusy}
         thinking={s.chatPending}

@@ -1,0 +1,34 @@
+#pragma once
+
+// Large answers and arguments between the program and the page, over our own
+// scheme: the page fetches an answer from kAnswerPath and posts arguments to
+// kUploadPath, each by a pass of the ticket store. The main loop only hands
+// memory to WebKit's stream or takes WebKit's stream of the body; reading,
+// parsing and the command itself run on the command thread.
+
+#include <cstddef>
+#include <string_view>
+
+#include "desktop/bridge.hpp"
+
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+
+namespace desktop {
+
+struct AppCore;
+
+// The largest arguments a call may post.
+inline constexpr std::size_t kMaxUpload = 128u << 20;
+
+// True when `path` is one of the transfer paths (the request is then answered
+// here, whatever it holds).
+bool is_transfer_path(std::string_view path);
+
+// Answers a request for a transfer path. Main thread.
+void serve_transfer(AppCore& core, WebKitURISchemeRequest* request, std::string_view path);
+
+// The page announced a call whose arguments it will post: past the permission
+// gate it gets a pass to post them, else the gate's rejection. Main thread.
+void begin_upload(AppCore& core, BridgeRequest request);
+
+}  // namespace desktop
