@@ -64,7 +64,9 @@ appTest("the panel opened 100 px above the bottom of the work area lies inside i
       xdotool("windowmove", appWindow(), String(wanted.x - (centre.x - win.x)), String(wanted.y - (centre.y - win.y)));
       win = await steadyWindow((b) => b.width === 212);
       const placed = await characterCentre(session, win);
-      check(Math.abs(placed.y - wanted.y) <= 2, `the character stands 100 px above the work area's bottom (${placed.y} for ${wanted.y})`);
+      // The resting float moves the drawn figure by a few pixels, so both
+      // measurements of its centre can differ by that much.
+      check(Math.abs(placed.y - wanted.y) <= 6, `the character stands 100 px above the work area's bottom (${placed.y} for ${wanted.y})`);
 
       await openPanel(session);
       const box = await steadyWindow((b) => b.width >= 640, { holdMs: 1000 });
