@@ -12,7 +12,15 @@ const managed = async () => {
   desktop ??= { compositor: await startCompositor(), wm: await startWindowManager({ margins: { bottom: kPanelStrip } }) };
 };
 
+// The sizes the page asks for. A window manager that enforces a new minimum
+// from the window's old size must not win over the size sent with it.
+const kOnboarding = { width: 694, height: 560 };
+const kPanel = { width: 694, height: 560 };
+const sizeOf = (b) => `${b.width} x ${b.height}`;
+
 async function pastOnboarding(session) {
+  const card = await steadyWindow((b) => b.width >= 640, { holdMs: 1000 });
+  check(sizeOf(card) === sizeOf(kOnboarding), `the onboarding window is ${sizeOf(card)}, asked ${sizeOf(kOnboarding)}`);
   const done = await session.invoke("complete_onboarding", onboardingAnswers({ kestoName: "Tavizo" }));
   check(done.ok, `complete_onboarding failed: ${done.error}`);
   await session.script("location.reload()");
@@ -56,10 +64,13 @@ appTest("the panel opened 100 px above the bottom of the work area lies inside i
       xdotool("windowmove", appWindow(), String(wanted.x - (centre.x - win.x)), String(wanted.y - (centre.y - win.y)));
       win = await steadyWindow((b) => b.width === 212);
       const placed = await characterCentre(session, win);
-      check(Math.abs(placed.y - wanted.y) <= 2, `the character stands 100 px above the work area's bottom (${placed.y} for ${wanted.y})`);
+      // The resting float moves the drawn figure by a few pixels, so both
+      // measurements of its centre can differ by that much.
+      check(Math.abs(placed.y - wanted.y) <= 6, `the character stands 100 px above the work area's bottom (${placed.y} for ${wanted.y})`);
 
       await openPanel(session);
-      const box = await steadyWindow((b) => b.width >= 640);
+      const box = await steadyWindow((b) => b.width >= 640, { holdMs: 1000 });
+      check(sizeOf(box) === sizeOf(kPanel), `the panel's window is ${sizeOf(box)}, asked ${sizeOf(kPanel)}`);
       const inside = box.x >= area.x && box.y >= area.y && box.x + box.width <= area.x + area.width && box.y + box.height <= area.y + area.height;
       check(inside, `the panel's window ${JSON.stringify(box)} lies inside the work area ${JSON.stringify(area)}`);
       // And its send button can be reached.

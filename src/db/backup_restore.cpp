@@ -225,48 +225,42 @@ base::Status restore_rows(Connection& conn, const models::Clock& clock, const Ba
   const std::string now = models::now_iso(clock);
   const std::string created_at = or_if_blank(p.created_at, now);
   const std::string last_seen = or_if_blank(p.last_seen_at, now);
-  const std::string milestones = text_list_json(p.milestone_data);
   const std::string last_nudge = or_if_blank(p.last_nudge_at, last_seen);
   const std::string last_hunger = or_if_blank(p.last_hunger_at, last_seen);
   const std::string last_energy = or_if_blank(p.last_energy_at, last_seen);
   const std::string session_start = or_if_blank(p.active_session_started_at, last_seen);
   const std::string level_decay = or_if_blank(p.last_level_decay_at, last_seen);
 
-  if (auto s = conn.execute(
-          "INSERT OR IGNORE INTO voxa_profile (id, created_at, last_seen_at, last_hunger_at, last_energy_at, "
-          "milestone_data, last_nudge_at, active_session_started_at, last_level_decay_at, "
-          "last_wellness_nudge_at) VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-          created_at, last_seen, last_hunger, last_energy, milestones, last_nudge, session_start, level_decay,
-          p.last_wellness_nudge_at);
-      !s) {
-    return s;
-  }
-
-  const auto& w = blob.settings;
+  // The blob's placement and preferences through the restore's clamps and
+  // value sets, written over the settings row in the field lists' order.
+  models::WindowSettings window = blob.settings;
+  window.width = std::max(window.width, models::kMinWindowWidth);
+  window.height = std::max(window.height, models::kMinWindowHeight);
+  window.scale = models::kWindowScaleRange.clamp(window.scale);
+  window.opacity = models::kWindowOpacityRange.clamp(window.opacity);
+  window.updated_at = models::now_iso(clock);
   const auto& c = blob.config;
-  std::string kesto_name(text::take_chars(trim_text(c.kesto_name), models::kNameChars));
-  if (kesto_name.empty()) kesto_name = std::string(models::kDefaultKestoName);
-  if (auto s = conn.execute(
-          "UPDATE settings SET position_x = ?1, position_y = ?2, width = ?3, height = ?4, always_on_top = ?5, "
-          "scale = ?6, opacity = ?7, language = ?8, user_name = ?9, user_about = ?10, kesto_name = ?11, "
-          "muted = ?12, sound_effects_enabled = ?13, voice_profile = ?14, personality_style = ?15, "
-          "communication_style = ?16, mic_input_device_id = ?17, speaker_output_device_id = ?18, "
-          "output_volume = ?19, speech_rate = ?20, auto_start = ?21, onboarding_completed = ?22, "
-          "updated_at = ?23 WHERE id = 1",
-          w.position_x, w.position_y, std::max(w.width, models::kMinWindowWidth),
-          std::max(w.height, models::kMinWindowHeight), w.always_on_top, models::kWindowScaleRange.clamp(w.scale),
-          models::kWindowOpacityRange.clamp(w.opacity),
-          std::string(c.language == "en" ? "en" : "id"), optional_sanitized(c.user_name, sanitize_name),
-          optional_sanitized(c.user_about, sanitize_user_about), kesto_name, c.muted, c.sound_effects_enabled,
-          one_of(c.voice_profile, models::kVoiceProfiles), one_of(c.personality_style, models::kPersonalityStyles),
-          one_of(c.communication_style, models::kCommunicationStyles),
-          optional_sanitized(c.mic_input_device_id, sanitize_audio_device_id),
-          optional_sanitized(c.speaker_output_device_id, sanitize_audio_device_id),
-          models::kVolumeRange.clamp(c.output_volume), models::kSpeechRateRange.clamp(c.speech_rate), c.auto_start,
-          c.onboarding_completed, models::now_iso(clock));
-      !s) {
-    return s;
-  }
+  models::AppConfig config = c;
+  config.language = c.language == "en" ? "en" : "id";
+  config.user_name = optional_sanitized(c.user_name, sanitize_name);
+  config.user_about = optional_sanitized(c.user_about, sanitize_user_about);
+  config.kesto_name = std::string(text::take_chars(trim_text(c.kesto_name), models::kNameChars));
+  if (config.kesto_name.empty()) config.kesto_name = std::string(models::kDefaultKestoName);
+  config.voice_profile = one_of(c.voice_profile, models::kVoiceProfiles);
+  config.personality_style = one_of(c.personality_style, models::kPersonalityStyles);
+  config.communication_style = one_of(c.communication_style, models::kCommunicationStyles);
+  config.mic_input_device_id = optional_sanitized(c.mic_input_device_id, sanitize_audio_device_id);
+  config.speaker_output_device_id = optional_sanitized(c.speaker_output_device_id, sanitize_audio_device_id);
+  config.output_volume = models::kVolumeRange.clamp(c.output_volume);
+  config.speech_rate = models::kSpeechRateRange.clamp(c.speech_rate);
+  static const std::string kUpdateSettings = "UPDATE settings SET " + assignment_list<models::WindowSettings>() +
+                                             ", " +
+                                             assignment_list<models::AppConfig>({}, column_count<models::WindowSettings>() + 1) +
+                                             " WHERE id = 1";
+  auto settings = TRY(conn.prepare(kUpdateSettings));
+  const int window_bound = TRY(bind_fields(settings, window));
+  TRY(bind_fields(settings, config, {}, window_bound + 1));
+  TRY(settings.run());
 
   static constexpr std::array<std::string_view, 3> kBusyActivities = {"feeding", "resting", "forced_sleep"};
   const std::string activity = one_of_or(p.activity_state, kBusyActivities, "idle");
@@ -294,6 +288,15 @@ base::Status restore_rows(Connection& conn, const models::Clock& clock, const Ba
   restored.last_energy_at = last_energy;
   restored.active_session_started_at = session_start;
   restored.last_level_decay_at = level_decay;
+  // A missing profile row is inserted whole; an existing one is overwritten.
+  static const std::string kInsertProfile = [] {
+    std::string sql = "INSERT OR IGNORE INTO voxa_profile (id, " + column_list<models::VoxaProfile>() + ") VALUES (1";
+    for (int i = 1, n = column_count<models::VoxaProfile>(); i <= n; ++i) sql += ", ?" + std::to_string(i);
+    return sql + ")";
+  }();
+  auto insert = TRY(conn.prepare(kInsertProfile));
+  TRY(bind_fields(insert, restored));
+  TRY(insert.run());
   static const std::string kUpdateProfile =
       "UPDATE voxa_profile SET " + assignment_list<models::VoxaProfile>() + " WHERE id = 1";
   auto update = TRY(conn.prepare(kUpdateProfile));

@@ -77,11 +77,12 @@ std::string insert_statement(std::string_view table) {
 }
 
 // "a = ?1, b = ?2": the stored fields of a record but those in `except`, as the
-// assignments of an UPDATE, numbered from ?1 in field order.
+// assignments of an UPDATE, numbered from ?first (one record's list after
+// another's) in field order.
 template <class Record>
-std::string assignment_list(std::initializer_list<std::string_view> except = {}) {
+std::string assignment_list(std::initializer_list<std::string_view> except = {}, int first = 1) {
   std::string out;
-  int index = 0;
+  int index = first - 1;
   const Record record{};
   models::visit_fields(record, [&](std::string_view key, const auto&, models::FieldUse use) {
     if (use == models::FieldUse::derived || std::ranges::find(except, key) != except.end()) return;
@@ -91,13 +92,14 @@ std::string assignment_list(std::initializer_list<std::string_view> except = {})
   return out;
 }
 
-// Binds the fields `assignment_list` names, with the same `except`, to ?1.. in
-// the same order; a list of texts is bound as its JSON column. The number of
-// parameters bound, so a statement can bind more after them.
+// Binds the fields `assignment_list` names, with the same `except` and
+// `first`, to ?first.. in the same order; a list of texts is bound as its JSON
+// column. The last parameter number bound (from ?1: how many), so a statement
+// can bind more after them.
 template <class Record>
 base::Result<int> bind_fields(Statement& stmt, const Record& record,
-                              std::initializer_list<std::string_view> except = {}) {
-  int index = 0;
+                              std::initializer_list<std::string_view> except = {}, int first = 1) {
+  int index = first - 1;
   base::Status bound;
   models::visit_fields(record, [&](std::string_view key, const auto& member, models::FieldUse use) {
     if (!bound || use == models::FieldUse::derived || std::ranges::find(except, key) != except.end()) return;

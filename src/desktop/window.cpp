@@ -84,15 +84,44 @@ HostWindow::HostWindow(const WindowConfig& config, const std::string& icon_png, 
     gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
     g_signal_connect(window_, "draw", G_CALLBACK(clear_background), nullptr);
   }
+  configure_handler_ = g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
 }
 
 HostWindow::~HostWindow() {
-  if (window_) g_object_unref(window_);
+  forget();
 }
 
 void HostWindow::forget() {
-  if (window_) g_object_unref(window_);
+  if (window_) {
+    if (configure_handler_) g_signal_handler_disconnect(window_, configure_handler_);
+    g_object_unref(window_);
+  }
+  configure_handler_ = 0;
   window_ = nullptr;
+}
+
+gboolean HostWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  auto* self = static_cast<HostWindow*>(data);
+  // Answered: the size asked for, or another one the window manager chose.
+  // A configure at the old size (a move) leaves the request waiting.
+  const bool old = event->width == self->before_w_ && event->height == self->before_h_;
+  const bool asked = event->width == self->pending_w_ && event->height == self->pending_h_;
+  if (self->size_pending_ && (asked || !old)) {
+    self->size_pending_ = false;
+    if (self->min_deferred_) {
+      self->min_deferred_ = false;
+      gtk_window_set_geometry_hints(self->window_, nullptr, &self->deferred_min_, GDK_HINT_MIN_SIZE);
+    }
+  }
+  return FALSE;
+}
+
+void HostWindow::request_size(int width, int height) {
+  if (!size_pending_) gtk_window_get_size(window_, &before_w_, &before_h_);
+  pending_w_ = width;
+  pending_h_ = height;
+  size_pending_ = true;
+  gtk_window_resize(window_, width, height);
 }
 
 int HostWindow::scale() const {
@@ -108,11 +137,23 @@ base::Status HostWindow::apply_min_size(shell::PhysicalSize size, int s) {
   GdkGeometry geometry{};
   geometry.min_width = std::max(1, to_logical(size.width, s));
   geometry.min_height = std::max(1, to_logical(size.height, s));
-  gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  int w = 0, h = 0;
-  gtk_window_get_size(window_, &w, &h);
+  // Grow from the size last asked for while the window manager has not
+  // answered it yet: the configured size is still the old one then.
+  int w = pending_w_, h = pending_h_;
+  if (!size_pending_) gtk_window_get_size(window_, &w, &h);
   if (w < geometry.min_width || h < geometry.min_height)
-    gtk_window_resize(window_, std::max(w, geometry.min_width), std::max(h, geometry.min_height));
+    request_size(std::max(w, geometry.min_width), std::max(h, geometry.min_height));
+  // A window manager that sees a minimum above the size it last gave the
+  // window enforces it itself, from that old size, and can answer after our
+  // own resize (openbox does): the window ends at the minimum instead of the
+  // size asked for. So the minimum goes out once the resize is answered.
+  if (size_pending_) {
+    deferred_min_ = geometry;
+    min_deferred_ = true;
+    return {};
+  }
+  min_deferred_ = false;
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   return {};
 }
 
@@ -122,7 +163,7 @@ base::Status HostWindow::set_size(shell::PhysicalSize size) {
 
 base::Status HostWindow::apply_size(shell::PhysicalSize size, int s) {
   if (!window_) return std::unexpected(kGone);
-  gtk_window_resize(window_, std::max(1, to_logical(size.width, s)), std::max(1, to_logical(size.height, s)));
+  request_size(std::max(1, to_logical(size.width, s)), std::max(1, to_logical(size.height, s)));
   return {};
 }
 

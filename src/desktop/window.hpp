@@ -59,6 +59,9 @@ class HostWindow final : public shell::Window {
   static const OperationEntry kOperations[];
 
   nlohmann::json monitor_json(GdkMonitor* monitor) const;
+  void request_size(int width, int height);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+
 
   GtkWindow* window_ = nullptr;
   std::string label_;
@@ -67,6 +70,16 @@ class HostWindow final : public shell::Window {
   guint press_button_ = 0;
   gint press_x_ = 0, press_y_ = 0;
   guint32 press_time_ = 0;
+  // The last size asked of the window (logical pixels) until the window
+  // manager has answered it. Under a window manager the window keeps its old
+  // size for a while after a resize, and a minimum size set meanwhile must
+  // grow from the size asked for, not from the old one.
+  bool size_pending_ = false;
+  int pending_w_ = 0, pending_h_ = 0;
+  int before_w_ = 0, before_h_ = 0;  // the size when it was asked for
+  bool min_deferred_ = false;
+  GdkGeometry deferred_min_{};
+  gulong configure_handler_ = 0;
 };
 
 }  // namespace desktop

@@ -11,7 +11,7 @@ namespace {
 using models::ChatMessage;
 
 std::string golden(const std::string& name) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "golden" / name;
+  const auto path = std::filesystem::path(TAVIZO_GOLDEN_DIR) / name;
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();

@@ -10,7 +10,7 @@ import { DEFAULT_CONFIG, type BootstrapPayload, type EngineCommands } from "../r
 import { createShell } from "../state/shell";
 import { bootstrapPayload, chatMessage, memoryStorage } from "../state/testkit";
 import { fakeVoicePlatform } from "../voice/fakePlatform";
-import { completeOnboardingFlow, type OnboardingStatus } from "../views/onboarding/onboardingFlow";
+import { completeOnboardingFlow, type OnboardingStatus } from "../flows/onboarding";
 import type { OnboardingSubmission } from "../views/onboarding/onboardingForm";
 import { ACCOUNT_KEY, LAST_MESSAGE_KEY } from "./account";
 import { SESSION_KEY } from "./client";

@@ -2,8 +2,22 @@
 // check, register or login, the account state refresh, and the account pull
 // once the companion is born. The texts use the language chosen in the form.
 import type { AppConfig } from "../records";
-import type { OnboardingCloud } from "../views/onboarding/onboardingFlow";
+import type { OnboardingSubmission } from "../views/onboarding/onboardingForm";
 import { authErrorText, type CloudAccount, type CloudAccountStatus } from "./account";
+
+/** The cloud account steps, present when the build names a cloud service. */
+export interface OnboardingCloud {
+  /** True when the name is taken; null when the check could not answer. */
+  usernameTaken(username: string): Promise<boolean | null>;
+  /** Registers or signs in; the username as the cloud returns it, or the error text to show. */
+  account(form: OnboardingSubmission): Promise<{ ok: true; username: string | null } | { ok: false; error: string }>;
+  /** The account error text for a taken name, in a language. */
+  takenText(language: string): string;
+  /** Refreshes the account state shown in the settings, for the form's language and preferred name (blank: none). */
+  refreshAccount(language: string, displayName: string): Promise<void>;
+  /** Pulls the account's cloud state and merges it (after completion). */
+  pullAndMerge(): Promise<void>;
+}
 
 export interface OnboardingCloudDeps {
   account: Pick<CloudAccount, "checkUsernameAvailable" | "registerCloudAccount" | "loginCloudAccount">;

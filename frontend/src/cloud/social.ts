@@ -2,7 +2,9 @@
 // service is normalised here; peer content is only ever shown as text.
 import type { AppConfig } from "../records";
 import { safeRemove, type CloudAccount } from "./account";
+import { text, type TextPair } from "../lines/shellTexts";
 import { failureText, isRecord, parsePositiveId, SESSION_KEY, type CloudClient } from "./client";
+import * as T from "./socialTexts";
 
 export type RelationStatus = "pending" | "pending_in" | "pending_out" | "friends" | "rejected" | "blocked" | "none";
 
@@ -227,24 +229,12 @@ export function socialCode(error: unknown): string {
 }
 
 export function socialErrorText(language: string, code: string | null | undefined): string {
-  const en = language === "en";
-  switch (code && code.trim() !== "" ? code : "request_failed") {
-    case "auth_required":
-    case "auth_invalid":
-      return en ? "Cloud session expired. Please login again." : "Sesi akun cloud berakhir. Login lagi ya.";
-    case "conflict":
-      return en ? "Action conflicts with current friendship state." : "Aksi bentrok dengan status pertemanan saat ini.";
-    case "not_found":
-      return en ? "User or social data was not found." : "User atau data sosial tidak ditemukan.";
-    case "forbidden":
-      return en ? "This action is not allowed yet." : "Aksi ini belum diizinkan.";
-    case "bad_request":
-    case "invalid_request":
-      return en ? "Request is invalid." : "Permintaan tidak valid.";
-    default:
-      return en ? "Social action failed. Please try again." : "Aksi sosial gagal. Coba lagi.";
-  }
+  return text(ownRow(T.SOCIAL_ERRORS, code) ?? T.SOCIAL_FAILED, language);
 }
+
+/** A table's row for a key from outside, never one of Object's own members. */
+const ownRow = (table: Readonly<Record<string, TextPair>>, key: string | null | undefined): TextPair | undefined =>
+  typeof key === "string" && Object.hasOwn(table, key) ? table[key] : undefined;
 
 export type SocialResult<T = object> = ({ ok: true } & T) | { ok: false; code: string };
 
@@ -427,39 +417,26 @@ export type CloudSocial = ReturnType<typeof createSocial>;
 /** One line of the activity feed. */
 export function activityLine(a: SocialActivity, selfUserId: number | null, language: string): string {
   const en = language === "en";
-  const actor = selfUserId !== null && a.user_id === selfUserId ? (en ? "You" : "Kamu") : a.user_name;
+  const actor = selfUserId !== null && a.user_id === selfUserId ? text(T.YOU, language) : a.user_name;
   const companion = a.companion_name || "Tavizo";
   const parts: string[] = [];
   const level = numeric(a.metadata.level);
   const bond = numeric(a.metadata.bond_points);
   if (typeof a.metadata.level === "number" && level !== null) parts.push(`Lv ${Math.max(1, Math.round(level))}`);
-  if (typeof a.metadata.bond_points === "number" && bond !== null) parts.push(`${en ? "Bond" : "Ikatan"} ${Math.min(100, Math.max(0, Math.round(bond)))}/100`);
+  if (typeof a.metadata.bond_points === "number" && bond !== null) parts.push(text(T.BOND_OF_100, language, { bond: Math.min(100, Math.max(0, Math.round(bond))) }));
   const suffix = parts.length > 0 ? ` • ${parts.join(" • ")}` : "";
-  switch (a.activity_type) {
-    case "feed":
-      return en ? `${actor} fed ${companion}.${suffix}` : `${actor} ngasih makan ${companion}.${suffix}`;
-    case "rest":
-      return en ? `${actor} let ${companion} rest.${suffix}` : `${actor} ngasih ${companion} istirahat.${suffix}`;
-    case "play":
-      return en ? `${actor} played with ${companion}.${suffix}` : `${actor} ngajak ${companion} main.${suffix}`;
-    case "challenge_win":
-      return en ? `${actor} won a challenge with ${companion}.${suffix}` : `${actor} menang challenge bareng ${companion}.${suffix}`;
-    case "challenge_fail":
-      return en
-        ? `${actor} missed a challenge with ${companion}, but kept going.${suffix}`
-        : `${actor} gagal challenge bareng ${companion}, tapi tetap lanjut.${suffix}`;
-    default: {
-      const own = en ? a.metadata.text_en : a.metadata.text_id;
-      if (typeof own === "string" && own.trim() !== "") return own.trim();
-      return en ? `${actor} has a new ${companion} activity update.${suffix}` : `${actor} punya update aktivitas baru untuk ${companion}.${suffix}`;
-    }
-  }
+  const values = { actor, companion, suffix };
+  const line = ownRow(T.ACTIVITY_LINES, a.activity_type);
+  if (line) return text(line, language, values);
+  const own = en ? a.metadata.text_en : a.metadata.text_id;
+  if (typeof own === "string" && own.trim() !== "") return own.trim();
+  return text(T.ACTIVITY_OTHER, language, values);
 }
 
 /** A local date and time, or the unknown text. */
 export function localDateTime(value: string | null | undefined, language: string): string {
   const ms = typeof value === "string" && value.trim() !== "" ? Date.parse(value) : NaN;
-  if (!Number.isFinite(ms)) return language === "en" ? "Unknown" : "Tidak diketahui";
+  if (!Number.isFinite(ms)) return text(T.UNKNOWN_TIME, language);
   return new Date(ms).toLocaleString(language === "en" ? "en-US" : "id-ID", {
     year: "numeric",
     month: "short",

@@ -2,6 +2,8 @@
 // scrambler. Pure functions; the only randomness is the injected source.
 import type { Random } from "../core/random";
 import { randInt } from "../core/random";
+import { fill, lineLanguage } from "../lines/language";
+import type { TextPair } from "../lines/shellTexts";
 
 export type ChallengeKind = "math_flash" | "sequence_lock" | "reverse_word" | "odd_even" | "unscramble" | "echo_code";
 
@@ -46,6 +48,35 @@ const INTROS = {
   id: ["{companion} punya challenge kejutan buat kamu, {user}.", "Mini tantangan otak incoming, {user}.", "{companion} buka quest random sekarang.", "Mode challenge spontan ON, {user}."],
 } as const;
 
+/** Each generated kind's prompt (after the intro) and hint. */
+const PUZZLE_TEXTS: Record<ChallengeKind, { prompt: TextPair; hint: TextPair }> = {
+  math_flash: {
+    prompt: ["Hitung kilat: {a} {op} {c} = ?", "Math flash: {a} {op} {c} = ?"],
+    hint: ["Hint cepat: hitung pelan, lalu kirim angka jawabannya.", "Quick hint: do it step by step, then send only the number."],
+  },
+  sequence_lock: {
+    prompt: ["Kunci pola: {terms}, ... ?", "Sequence lock: {terms}, ... ?"],
+    hint: ["Hint: selisih antar angka selalu sama.", "Hint: the jump between numbers stays constant."],
+  },
+  reverse_word: {
+    prompt: ['Tantangan balik kata: tulis "{word}" dari belakang.', 'Reverse challenge: type "{word}" backward.'],
+    hint: ["Hint: baca hurufnya dari kanan ke kiri.", "Hint: read the letters from right to left."],
+  },
+  odd_even: {
+    prompt: ["Angka {n} itu ganjil atau genap?", "Is {n} odd or even?"],
+    hint: ["Hint: angka yang berakhir 0,2,4,6,8 itu genap.", "Hint: numbers ending with 0,2,4,6,8 are even."],
+  },
+  unscramble: {
+    prompt: ['Susun kata acak ini: "{puzzle}".', 'Unscramble this word: "{puzzle}".'],
+    hint: ["Hint: ini kata pendek yang berhubungan dengan vibe Tavizo.", "Hint: it is one short word related to Tavizo vibes."],
+  },
+  echo_code: {
+    prompt: ['Kode gema: ketik persis "beep bop {code}" dalam satu baris.', 'Echo code: type exactly "beep bop {code}" in one line.'],
+    hint: ["Hint: ejaan dan spasinya harus sama persis.", "Hint: keep spelling and spacing exactly the same."],
+  },
+};
+const FRIEND: TextPair = ["teman", "friend"];
+
 const KINDS: readonly ChallengeKind[] = ["math_flash", "sequence_lock", "reverse_word", "odd_even", "unscramble", "echo_code"];
 
 export interface ChallengeRequest {
@@ -72,10 +103,10 @@ export function scrambleWord(word: string, seed: number, random: Random): string
 }
 
 export function createRandomChallenge(req: ChallengeRequest, now: number, random: Random): RandomChallenge {
-  const en = req.language === "en";
-  const lang = en ? "en" : "id";
+  const lang = lineLanguage(req.language);
+  const say = (pair: TextPair, values: Record<string, string | number> = {}) => fill(lang === "en" ? pair[1] : pair[0], values);
   const companion = (req.companionName ?? "").trim() || "Tavizo";
-  const user = (req.userName ?? "").trim() || (en ? "friend" : "teman");
+  const user = (req.userName ?? "").trim() || say(FRIEND);
   const i = Math.abs(Math.trunc(req.seed));
   const u = 4 + (i % 4);
   const x = 7 + (i % 6);
@@ -84,6 +115,9 @@ export function createRandomChallenge(req: ChallengeRequest, now: number, random
   const kind = KINDS[i % 6]!;
   const base = { attempts_left: 2, created_at: now, expires_at: now + 120_000 + (i % 45_000) };
   const id = (prefix: string) => `${prefix}-${now}-${i}`;
+  const texts = PUZZLE_TEXTS[kind];
+  const prompt = (values: Record<string, string | number>) => `${intro} ${say(texts.prompt, values)}`;
+  const hint = say(texts.hint);
 
   switch (kind) {
     case "math_flash": {
@@ -97,8 +131,8 @@ export function createRandomChallenge(req: ChallengeRequest, now: number, random
         id: id("math"),
         kind,
         answer_type: "number",
-        prompt: en ? `${intro} Math flash: ${a} ${op} ${c} = ?` : `${intro} Hitung kilat: ${a} ${op} ${c} = ?`,
-        hint: en ? "Quick hint: do it step by step, then send only the number." : "Hint cepat: hitung pelan, lalu kirim angka jawabannya.",
+        prompt: prompt({ a, op, c }),
+        hint,
         expected_answers: [String(answer)],
         reward_energy: u,
         reward_xp: x,
@@ -114,8 +148,8 @@ export function createRandomChallenge(req: ChallengeRequest, now: number, random
         id: id("seq"),
         kind,
         answer_type: "number",
-        prompt: en ? `${intro} Sequence lock: ${terms}, ... ?` : `${intro} Kunci pola: ${terms}, ... ?`,
-        hint: en ? "Hint: the jump between numbers stays constant." : "Hint: selisih antar angka selalu sama.",
+        prompt: prompt({ terms }),
+        hint,
         expected_answers: [String(s + 4 * k)],
         reward_energy: u,
         reward_xp: x + 4,
@@ -129,8 +163,8 @@ export function createRandomChallenge(req: ChallengeRequest, now: number, random
         id: id("rev"),
         kind,
         answer_type: "text",
-        prompt: en ? `${intro} Reverse challenge: type "${w}" backward.` : `${intro} Tantangan balik kata: tulis "${w}" dari belakang.`,
-        hint: en ? "Hint: read the letters from right to left." : "Hint: baca hurufnya dari kanan ke kiri.",
+        prompt: prompt({ word: w }),
+        hint,
         expected_answers: [Array.from(w).reverse().join("").toLowerCase()],
         reward_energy: u,
         reward_xp: x,
@@ -145,8 +179,8 @@ export function createRandomChallenge(req: ChallengeRequest, now: number, random
         id: id("parity"),
         kind,
         answer_type: "text",
-        prompt: en ? `${intro} Is ${n} odd or even?` : `${intro} Angka ${n} itu ganjil atau genap?`,
-        hint: en ? "Hint: numbers ending with 0,2,4,6,8 are even." : "Hint: angka yang berakhir 0,2,4,6,8 itu genap.",
+        prompt: prompt({ n }),
+        hint,
         expected_answers: odd ? ["odd", "ganjil"] : ["even", "genap"],
         reward_energy: u,
         reward_xp: x - 2,
@@ -161,8 +195,8 @@ export function createRandomChallenge(req: ChallengeRequest, now: number, random
         id: id("unscramble"),
         kind,
         answer_type: "text",
-        prompt: en ? `${intro} Unscramble this word: "${puzzle}".` : `${intro} Susun kata acak ini: "${puzzle}".`,
-        hint: en ? "Hint: it is one short word related to Tavizo vibes." : "Hint: ini kata pendek yang berhubungan dengan vibe Tavizo.",
+        prompt: prompt({ puzzle }),
+        hint,
         expected_answers: [w.toLowerCase()],
         reward_energy: u + 1,
         reward_xp: x + 2,
@@ -191,8 +225,8 @@ export function createRandomChallenge(req: ChallengeRequest, now: number, random
         id: id("echo"),
         kind,
         answer_type: "text",
-        prompt: en ? `${intro} Echo code: type exactly "beep bop ${c}" in one line.` : `${intro} Kode gema: ketik persis "beep bop ${c}" dalam satu baris.`,
-        hint: en ? "Hint: keep spelling and spacing exactly the same." : "Hint: ejaan dan spasinya harus sama persis.",
+        prompt: prompt({ code: c }),
+        hint,
         expected_answers: [`beep bop ${c}`],
         reward_energy: u + 2,
         reward_xp: x + 2,

@@ -114,16 +114,20 @@ export const duplicateKey = (a: { name: string; size_bytes: number; kind: string
 /** "[attachments] image:a.png, file:b.pdf"; empty without attachments. */
 export function attachmentSummaryLine(attachments: readonly Pick<ChatAttachmentInput, "kind" | "name">[], language: string): string {
   if (attachments.length === 0) return "";
-  const en = language === "en";
   const items = attachments.map((a) => {
-    const label = a.kind === "image" ? (en ? "image" : "gambar") : a.kind === "video" ? "video" : "file";
+    const label = pick(a.kind === "image" ? IMAGE_LABEL : a.kind === "video" ? VIDEO_LABEL : FILE_LABEL, language);
     return `${label}:${a.name}`;
   });
-  return `${en ? "[attachments] " : "[lampiran] "}${items.join(", ")}`;
+  return `${pick(SUMMARY_HEAD, language)}${items.join(", ")}`;
 }
 
 const pick = (pair: TextPair, language: string, values: Record<string, string | number> = {}) =>
   fill(language === "en" ? pair[1] : pair[0], values);
+
+const IMAGE_LABEL: TextPair = ["gambar", "image"];
+const VIDEO_LABEL: TextPair = ["video", "video"];
+const FILE_LABEL: TextPair = ["file", "file"];
+const SUMMARY_HEAD: TextPair = ["[lampiran] ", "[attachments] "];
 
 export const TOO_MANY_NOW: TextPair = ["Maksimal {max} lampiran per pesan.", "Maximum {max} attachments per message."];
 export const SKIPPED_SOME: TextPair = [

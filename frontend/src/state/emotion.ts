@@ -160,6 +160,19 @@ const STATUS_TEXTS: Record<string, readonly [id: string, en: string]> = {
   showtime: ["Showtime", "Showtime"],
   performing: ["Performa", "Performing"],
 };
+/** Statuses that show their progress; any other status reads "Playing". */
+const PROGRESS_STATUS_TEXTS: Record<string, readonly [id: string, en: string]> = {
+  feeding: ["Makan", "Feeding"],
+  resting: ["Istirahat", "Resting"],
+};
+const PLAYING_TEXT = ["Main", "Playing"] as const;
+/** Activities named (with their progress) when no status shows. */
+const ACTIVITY_TEXTS: Record<string, readonly [id: string, en: string]> = {
+  resting: ["Istirahat", "Resting"],
+  feeding: ["Makan", "Eating"],
+  forced_sleep: ["Tidur", "Sleeping"],
+};
+const rowOf = (table: Record<string, readonly [id: string, en: string]>, key: string) => (Object.hasOwn(table, key) ? table[key] : undefined);
 
 export interface ChipInputs {
   status: string | null;
@@ -171,17 +184,14 @@ export interface ChipInputs {
 }
 
 export function statusChipText(i: ChipInputs): string {
-  const en = i.language === "en";
+  const pick = (row: readonly [id: string, en: string]) => (i.language === "en" ? row[1] : row[0]);
   const p = i.progressPercent === null ? "" : ` ${Math.round(i.progressPercent)}%`;
   if (i.status) {
-    const fixed = STATUS_TEXTS[i.status];
-    if (fixed) return en ? fixed[1] : fixed[0];
-    if (i.status === "feeding") return (en ? "Feeding" : "Makan") + p;
-    if (i.status === "resting") return (en ? "Resting" : "Istirahat") + p;
-    return en ? "Playing" : "Main";
+    const fixed = rowOf(STATUS_TEXTS, i.status);
+    if (fixed) return pick(fixed);
+    const progressing = rowOf(PROGRESS_STATUS_TEXTS, i.status);
+    return progressing ? pick(progressing) + p : pick(PLAYING_TEXT);
   }
-  if (i.activity === "resting") return (en ? "Resting" : "Istirahat") + p;
-  if (i.activity === "feeding") return (en ? "Eating" : "Makan") + p;
-  if (i.activity === "forced_sleep") return (en ? "Sleeping" : "Tidur") + p;
-  return emotionLabel(i.labelled, i.language);
+  const doing = rowOf(ACTIVITY_TEXTS, i.activity);
+  return doing ? pick(doing) + p : emotionLabel(i.labelled, i.language);
 }

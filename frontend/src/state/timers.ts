@@ -9,7 +9,6 @@ import type { Clock } from "../core/clock";
 import type { Faces } from "./faces";
 import type { LoopSpec } from "./loops";
 import { activityOf, type ShellState } from "./shellState";
-import type { ShellActions } from "./shell";
 import type { Store } from "./store";
 
 export const ACTIVITY_CLOCK_MS = 250;
@@ -18,17 +17,23 @@ export const WINDOW_SAVE_MS = 8_000;
 export const PROACTIVE_MS = 45_000;
 export const PROACTIVE_ACTIVITY_MS = 2_200;
 
+/** What the loops start; the shell's actions carry both. */
+export interface LoopActions {
+  pollProactive(): Promise<void>;
+  captureWindowState(): Promise<void>;
+}
+
 export interface LoopDeps {
   store: Store<ShellState>;
   clock: Clock;
-  actions: ShellActions;
+  actions: LoopActions;
   faces: Faces;
   desktop: boolean;
 }
 
 const feedingBadgeShown = (s: ShellState) => activityOf(s.profile) === "feeding" || s.statusChip === "feeding";
 
-export function proactiveLoop(actions: Pick<ShellActions, "pollProactive">): LoopSpec<ShellState> {
+export function proactiveLoop(actions: Pick<LoopActions, "pollProactive">): LoopSpec<ShellState> {
   return {
     name: "proactive",
     // Scalars only: a new profile object with the same activity must not restart the poll.
@@ -69,7 +74,7 @@ export function proactiveLoop(actions: Pick<ShellActions, "pollProactive">): Loo
   };
 }
 
-export function windowSaveLoop(actions: Pick<ShellActions, "captureWindowState">): LoopSpec<ShellState> {
+export function windowSaveLoop(actions: Pick<LoopActions, "captureWindowState">): LoopSpec<ShellState> {
   return {
     name: "window-save",
     inputs: (s) => [s.settings !== null, s.settings?.always_on_top, s.settings?.scale, s.settings?.opacity],

@@ -5,7 +5,8 @@ import type { Bridge } from "../../host/bridge";
 import type { ShellSounds } from "../../state/reactions";
 import type { Shell } from "../../state/shell";
 import { useSelect } from "../useStore";
-import { completeOnboardingFlow, type OnboardingCloud, type OnboardingStatus } from "./onboardingFlow";
+import type { OnboardingCloud } from "../../cloud/onboarding";
+import { completeOnboardingFlow, type OnboardingStatus } from "../../flows/onboarding";
 import { OnboardingScreen } from "./OnboardingScreen";
 
 export interface OnboardingProps {

@@ -4,7 +4,7 @@ import { DEFAULT_CONFIG, type EngineCommands } from "../../records";
 import { createBridge } from "../../host/bridge";
 import type { FakeHost } from "../../host/fakeHost";
 import { checkAccount, fitCard, onboardingTexts, submission, type OnboardingForm } from "./onboardingForm";
-import { completeOnboardingFlow, type OnboardingStatus } from "./onboardingFlow";
+import { completeOnboardingFlow, type OnboardingStatus } from "../../flows/onboarding";
 import { ONBOARDING_KEYS, ONBOARDING_TEXTS } from "./onboardingTexts";
 
 beforeEach(() => {

@@ -3,15 +3,17 @@
 import "../social/social.css";
 import { useEffect, useState } from "preact/hooks";
 import { normalizeUsername, USERNAME_RULE } from "../../cloud/account";
+import { text } from "../../lines/shellTexts";
 import type { SettingsSectionProps } from "../panel/modal";
 import { useSelect } from "../useStore";
+import * as T from "./settingsTexts";
 
 export function AccountSection({ shell, showNotice }: SettingsSectionProps) {
   const config = useSelect(shell.store, (s) => s.config);
   const auth = useSelect(shell.store, (s) => s.cloudAuth);
   const busy = useSelect(shell.store, (s) => s.authBusy);
   const configured = useSelect(shell.store, (s) => s.cloudConfigured);
-  const en = config.language === "en";
+  const t = (pair: T.TextPair, values?: Record<string, string | number>) => text(pair, config.language, values);
   const [mode, setMode] = useState<"login" | "register">("login");
   const [username, setUsername] = useState("");
   const [password, setPassword] = useState("");
@@ -28,26 +30,26 @@ export function AccountSection({ shell, showNotice }: SettingsSectionProps) {
     const user = normalizeUsername(username);
     if (mode === "register") {
       if (!USERNAME_RULE.test(user)) {
-        return showNotice(en ? "Username must be 3-24 chars (letters/numbers/dot/underscore)." : "Username harus 3-24 karakter (huruf/angka/titik/underscore).", 2800);
+        return showNotice(t(T.USERNAME_INVALID), 2800);
       }
-      if (password.length < 8) return showNotice(en ? "Password must be at least 8 characters." : "Password minimal 8 karakter.", 2600);
+      if (password.length < 8) return showNotice(t(T.PASSWORD_SHORT), 2600);
       const result = await shell.cloud.register({ username: user, password });
       if (!result.ok) return showNotice(result.message, 3800);
       const who = shell.store.get().cloudAuth.username ?? user;
-      const text = en ? `Account registration succeeded. You are now active as @${who}.` : `Pendaftaran akun berhasil. Sekarang aktif sebagai @${who}.`;
+      const done = t(T.REGISTERED, { who });
       setPassword("");
-      showNotice(text, 4200);
-      window.alert(text);
+      showNotice(done, 4200);
+      window.alert(done);
       return;
     }
-    if (user === "" || password === "") return showNotice(en ? "Please enter username and password first." : "Isi username dan password dulu.", 2600);
+    if (user === "" || password === "") return showNotice(t(T.CREDENTIALS_MISSING), 2600);
     const result = await shell.cloud.login({ username: user, password });
     if (!result.ok) return showNotice(result.message, 3800);
     const who = shell.store.get().cloudAuth.username ?? user;
-    const text = en ? `Login successful. Sync is now active for @${who}.` : `Login berhasil. Sinkronisasi aktif untuk @${who}.`;
+    const done = t(T.LOGGED_IN, { who });
     setPassword("");
-    showNotice(text, 4200);
-    window.alert(text);
+    showNotice(done, 4200);
+    window.alert(done);
   };
 
   const logout = async () => {
@@ -55,29 +57,19 @@ export function AccountSection({ shell, showNotice }: SettingsSectionProps) {
     showNotice(result.message, result.ok ? 2600 : 3800);
   };
 
-  const line = !configured
-    ? en
-      ? "Cloud is not enabled in this build. Set TAVIZO_CLOUD_API_BASE_URL and TAVIZO_CLOUD_API_KEY in the .env file, rebuild and restart the app."
-      : "Cloud belum aktif di build ini. Isi TAVIZO_CLOUD_API_BASE_URL dan TAVIZO_CLOUD_API_KEY di file .env, build ulang, lalu restart aplikasi."
-    : signedIn
-      ? en
-        ? `Logged in as @${name}. Cross-device progress is active.`
-        : `Login sebagai @${name}. Progress lintas device aktif.`
-      : en
-        ? "Login to continue progress automatically on another laptop without manual save/load."
-        : "Login agar progress bisa otomatis lanjut di laptop lain tanpa save/load manual.";
+  const line = t(!configured ? T.CLOUD_OFF_LINE : signedIn ? T.SIGNED_IN_LINE : T.SIGNED_OUT_LINE, { name });
   const fieldsOff = !configured || signedIn;
 
   return (
     <section class="tavizo-cloud-box tavizo-account" data-testid="account-section">
-      <h4>{en ? "Cloud Account (Username)" : "Akun Cloud (Username)"}</h4>
+      <h4>{t(T.ACCOUNT_HEADING)}</h4>
       <p data-testid="account-line">{line}</p>
       <p data-testid="account-status">
-        {signedIn ? (en ? `Status: Logged in (@${name})` : `Status: Login aktif (@${name})`) : en ? "Status: Not logged in" : "Status: Belum login"}
+        {signedIn ? t(T.STATUS_SIGNED_IN, { name }) : t(T.STATUS_SIGNED_OUT)}
       </p>
       {signedIn ? (
         <button type="button" data-testid="account-logout" disabled={busy || !configured} onClick={() => void logout()}>
-          {busy ? (en ? "Processing..." : "Memproses...") : "Logout"}
+          {busy ? t(T.PROCESSING) : "Logout"}
         </button>
       ) : (
         <div class={`tavizo-account-modes ${configured ? "" : "tavizo-faded"}`}>
@@ -85,7 +77,7 @@ export function AccountSection({ shell, showNotice }: SettingsSectionProps) {
             Login
           </button>
           <button type="button" data-testid="account-mode-register" disabled={!configured} class={mode === "register" ? "tavizo-tab-active" : ""} onClick={() => setMode("register")}>
-            {en ? "Register" : "Buat Akun"}
+            {t(T.REGISTER_MODE)}
           </button>
         </div>
       )}
@@ -99,7 +91,7 @@ export function AccountSection({ shell, showNotice }: SettingsSectionProps) {
             autoCapitalize="off"
             autoCorrect="off"
             spellcheck={false}
-            placeholder={en ? "example: ruvo_neon" : "contoh: ruvo_neon"}
+            placeholder={t(T.USERNAME_EXAMPLE)}
             disabled={fieldsOff}
             value={username}
             onInput={(e) => setUsername((e.currentTarget as HTMLInputElement).value)}
@@ -111,14 +103,14 @@ export function AccountSection({ shell, showNotice }: SettingsSectionProps) {
             type="password"
             data-testid="account-password"
             maxLength={72}
-            placeholder={en ? "at least 8 chars" : "minimal 8 karakter"}
+            placeholder={t(T.PASSWORD_HINT)}
             disabled={fieldsOff}
             value={password}
             onInput={(e) => setPassword((e.currentTarget as HTMLInputElement).value)}
           />
         </label>
         <button type="submit" data-testid="account-submit" disabled={busy || fieldsOff}>
-          {busy ? (en ? "Processing..." : "Memproses...") : mode === "register" ? (en ? "Register" : "Daftar") : "Login"}
+          {busy ? t(T.PROCESSING) : mode === "register" ? t(T.REGISTER_SUBMIT) : "Login"}
         </button>
       </form>
     </section>

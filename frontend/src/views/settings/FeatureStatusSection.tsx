@@ -2,8 +2,10 @@
 // it draws both; `part` draws one of them where the view places it.
 import "../social/social.css";
 import type { PatchNote } from "../../cloud/experience";
+import { text } from "../../lines/shellTexts";
 import type { SettingsSectionProps } from "../panel/modal";
 import { useSelect } from "../useStore";
+import * as T from "./settingsTexts";
 
 const texts = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : []);
 const str = (v: unknown) => (typeof v === "string" ? v : "");
@@ -18,18 +20,19 @@ export function FeatureStatusSection({ shell, part }: SettingsSectionProps & { p
   const notes = useSelect(shell.store, (s) => s.patchNotes);
   const language = useSelect(shell.store, (s) => s.config.language);
   const en = language === "en";
-  const onOff = (on: boolean) => (on ? (en ? "Active" : "Aktif") : en ? "Disabled" : "Nonaktif");
+  const t = (pair: T.TextPair) => text(pair, language);
+  const onOff = (on: boolean) => t(on ? T.FEATURE_ON : T.FEATURE_OFF);
   const anyMessage = str(flags?.status_message_id).trim() !== "" || str(flags?.status_message_en).trim() !== "";
   const ownMessage = str(en ? flags?.status_message_en : flags?.status_message_id).trim();
 
   const status = flags && (
     <section class="tavizo-cloud-box" data-testid="feature-status">
-      <h4>{en ? "Global Feature Status" : "Status Fitur Global"}</h4>
+      <h4>{t(T.FEATURE_HEADING)}</h4>
       <p data-testid="feature-openai">{`OpenAI: ${onOff(flags.openai_enabled !== false)}`}</p>
       <p data-testid="feature-tts">{`TTS: ${onOff(flags.tts_enabled !== false)}`}</p>
       {anyMessage && (
         <p class="tavizo-amber" data-testid="feature-message">
-          {ownMessage !== "" ? ownMessage : en ? "There is a temporary backend limitation." : "Ada pembatasan sementara dari backend."}
+          {ownMessage !== "" ? ownMessage : t(T.BACKEND_LIMITED)}
         </p>
       )}
     </section>
@@ -39,7 +42,7 @@ export function FeatureStatusSection({ shell, part }: SettingsSectionProps & { p
     <section class="tavizo-cloud-box" data-testid="patch-notes">
       <h4>Patch Notes</h4>
       {notes.length === 0 ? (
-        <p>{en ? "No patch notes yet." : "Belum ada patch note."}</p>
+        <p>{t(T.NO_PATCH_NOTES)}</p>
       ) : (
         <ul class="tavizo-patch-notes">
           {notes.slice(0, 6).map((n: PatchNote, i) => (

@@ -3,8 +3,10 @@
 // text; a preview is drawn only when it is a base64 raster image.
 import { useEffect, useRef, useState } from "preact/hooks";
 import { safePreview, socialErrorText, type FriendChatMessage, type SocialFriend } from "../../cloud/social";
+import { text } from "../../lines/shellTexts";
 import type { Shell } from "../../state/shell";
 import { useSelect } from "../useStore";
+import * as T from "./socialTexts";
 
 export const FRIEND_CHAT_REFRESH_MS = 8_000;
 const KEPT = 300;
@@ -60,8 +62,7 @@ export function useFriendChat(shell: Shell, friend: SocialFriend | null) {
 }
 
 export function FriendChatMessages(props: { messages: readonly FriendChatMessage[]; selfUserId: number | null; friendName: string; language: string }) {
-  const en = props.language === "en";
-  if (props.messages.length === 0) return <p class="tavizo-cloud-empty">{en ? "No messages yet." : "Belum ada pesan."}</p>;
+  if (props.messages.length === 0) return <p class="tavizo-cloud-empty">{text(T.NO_MESSAGES, props.language)}</p>;
   return (
     <ol class="tavizo-messages tavizo-friend-messages" data-testid="friend-messages">
       {props.messages.map((m) => {
@@ -93,7 +94,7 @@ export function FriendChatPane(props: { shell: Shell; friend: SocialFriend; onBa
   const language = useSelect(shell.store, (s) => s.config.language);
   const self = useSelect(shell.store, (s) => s.cloudAuth.user_id);
   const [draft, setDraft] = useState("");
-  const en = language === "en";
+  const t = (pair: T.TextPair, values?: Record<string, string | number>) => text(pair, language, values);
   const name = chat.friend?.user_name ?? props.friend.user_name;
   const submit = async (e: Event) => {
     e.preventDefault();
@@ -106,7 +107,7 @@ export function FriendChatPane(props: { shell: Shell; friend: SocialFriend; onBa
     <div class="tavizo-friend-chat" data-testid="friend-chat">
       <div class="tavizo-cloud-actions">
         <button type="button" data-testid="friend-chat-back" onClick={props.onBack}>
-          {en ? "Back" : "Kembali"}
+          {t(T.BACK)}
         </button>
         <strong>{name}</strong>
       </div>
@@ -119,11 +120,11 @@ export function FriendChatPane(props: { shell: Shell; friend: SocialFriend; onBa
           data-testid="friend-chat-input"
           value={draft}
           maxLength={1200}
-          placeholder={en ? `Message ${name}...` : `Pesan ke ${name}...`}
+          placeholder={t(T.MESSAGE_TO, { name })}
           onInput={(e) => setDraft((e.currentTarget as HTMLInputElement).value)}
         />
         <button type="submit" data-testid="friend-chat-send" disabled={chat.sending}>
-          {en ? "Send" : "Kirim"}
+          {t(T.SEND)}
         </button>
       </form>
     </div>

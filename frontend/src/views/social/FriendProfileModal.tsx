@@ -1,8 +1,10 @@
 // A friend's or ranked player's companion at a glance, over the social and
 // leaderboard views. Every value from the service is drawn as text.
 import { localDateTime } from "../../cloud/social";
+import { text } from "../../lines/shellTexts";
 import { computeEvolution } from "../../presentation/evolution";
 import { FriendAvatar, type AvatarEntry } from "./FriendAvatar";
+import * as T from "./socialTexts";
 
 export interface ProfileEntry extends AvatarEntry {
   username: string | null;
@@ -54,7 +56,7 @@ export function profileData(entry: ProfileEntry, seed: string | null, language: 
 
 export function FriendProfileModal(props: { data: ProfileData; language: string; isFriend: boolean; onOpenChat?: () => void; onClose(): void }) {
   const { data, language } = props;
-  const en = language === "en";
+  const t = (pair: T.TextPair, values?: Record<string, string | number>) => text(pair, language, values);
   const e = data.entry;
   const percent = Math.min(100, Math.round((data.levelXp / data.requirement) * 100));
   return (
@@ -62,17 +64,17 @@ export function FriendProfileModal(props: { data: ProfileData; language: string;
       <section class="tavizo-cloud-card tavizo-profile-card">
         <header class="tavizo-cloud-head">
           <div>
-            <h3>{en ? "Friend Profile" : "Profil Teman"}</h3>
+            <h3>{t(T.FRIEND_PROFILE)}</h3>
             <p>{`${e.user_name} • ${e.companion_name}`}</p>
           </div>
           <div class="tavizo-cloud-actions">
             {props.isFriend && props.onOpenChat && (
               <button type="button" onClick={props.onOpenChat}>
-                {en ? "Open Chat" : "Buka Chat"}
+                {t(T.OPEN_CHAT)}
               </button>
             )}
             <button type="button" onClick={props.onClose}>
-              {en ? "Close" : "Tutup"}
+              {t(T.CLOSE)}
             </button>
           </div>
         </header>
@@ -87,11 +89,11 @@ export function FriendProfileModal(props: { data: ProfileData; language: string;
         </div>
         <div class="tavizo-profile-boxes">
           <div>
-            <small>{en ? "Age" : "Umur"}</small>
-            <b>{en ? `${data.ageDays} days` : `${data.ageDays} hari`}</b>
+            <small>{t(T.AGE)}</small>
+            <b>{t(T.AGE_DAYS, { days: data.ageDays })}</b>
           </div>
           <div>
-            <small>{en ? "Bond" : "Ikatan"}</small>
+            <small>{t(T.BOND)}</small>
             <b>{`${data.bond}/100`}</b>
           </div>
           <div>
@@ -99,12 +101,12 @@ export function FriendProfileModal(props: { data: ProfileData; language: string;
             <b>{data.level}</b>
           </div>
           <div>
-            <small>{en ? "Active Days" : "Hari Aktif"}</small>
+            <small>{t(T.ACTIVE_DAYS)}</small>
             <b>{data.activeDays}</b>
           </div>
         </div>
         <div class="tavizo-profile-xp">
-          <span>{en ? "XP Progress" : "Progress XP"}</span>
+          <span>{t(T.XP_PROGRESS)}</span>
           <span>{`${data.levelXp}/${data.requirement}`}</span>
           <div class="tavizo-progress-track">
             <div class="tavizo-progress-fill" style={{ width: `${percent}%` }} />
@@ -115,9 +117,9 @@ export function FriendProfileModal(props: { data: ProfileData; language: string;
           <dd>{e.username ?? "-"}</dd>
           <dt>ID: </dt>
           <dd>{e.public_user_id ?? "-"}</dd>
-          <dt>{en ? "Last active" : "Terakhir aktif"}</dt>
+          <dt>{t(T.LAST_ACTIVE)}</dt>
           <dd>{localDateTime(e.last_seen_at, language)}</dd>
-          <dt>{en ? `${e.companion_name} born` : `${e.companion_name} lahir`}</dt>
+          <dt>{t(T.COMPANION_BORN, { companion: e.companion_name })}</dt>
           <dd>{localDateTime(e.companion_created_at, language)}</dd>
         </dl>
       </section>

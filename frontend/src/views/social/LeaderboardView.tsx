@@ -6,10 +6,12 @@ import { searchLeaderboard, type LeaderboardEntry } from "../../cloud/leaderboar
 import { pageOf } from "../../cloud/social";
 import { computeEvolution } from "../../presentation/evolution";
 import { companionName } from "../../lines/language";
+import { text } from "../../lines/shellTexts";
 import type { PanelModalProps } from "../panel/modal";
 import { useSelect } from "../useStore";
 import { FriendAvatar } from "./FriendAvatar";
 import { FriendProfileModal, profileData, type ProfileData } from "./FriendProfileModal";
+import * as T from "./socialTexts";
 import "./social.css";
 
 const PAGE_SIZE = 10;
@@ -19,6 +21,7 @@ export function LeaderboardView(props: PanelModalProps) {
   const list = useSelect(shell.store, (s) => s.leaderboard);
   const config = useSelect(shell.store, (s) => s.config);
   const en = config.language === "en";
+  const t = (pair: T.TextPair, values?: Record<string, string | number>) => text(pair, config.language, values);
   const [search, setSearch] = useState("");
   const [page, setPage] = useState(1);
   const [profile, setProfile] = useState<ProfileData | null>(null);
@@ -27,7 +30,7 @@ export function LeaderboardView(props: PanelModalProps) {
   const paged = pageOf(found, page, PAGE_SIZE);
   const seedOf = (e: LeaderboardEntry) => e.avatar_seed ?? e.companion_created_at;
   const open = (e: LeaderboardEntry) => setProfile(profileData({ ...e, is_online: false }, seedOf(e), config.language, Date.now()));
-  const title = en ? "View user progress details" : "Lihat detail progres user";
+  const title = t(T.VIEW_USER_PROGRESS);
 
   return (
     <div class="tavizo-cloud-view" data-testid="leaderboard-view">
@@ -35,14 +38,14 @@ export function LeaderboardView(props: PanelModalProps) {
         <header class="tavizo-cloud-head">
           <div>
             <h3>Leaderboard</h3>
-            <p>{en ? `Top ${companionName(config)}` : `${companionName(config)} Tertinggi`}</p>
+            <p>{t(T.TOP_COMPANION, { companion: companionName(config) })}</p>
           </div>
           <div class="tavizo-cloud-actions">
             <button type="button" data-testid="leaderboard-refresh" onClick={() => void shell.cloud.refreshLeaderboard()}>
               Refresh
             </button>
             <button type="button" data-testid="leaderboard-close" onClick={props.onClose}>
-              {en ? "Close" : "Tutup"}
+              {t(T.CLOSE)}
             </button>
           </div>
         </header>
@@ -51,13 +54,13 @@ export function LeaderboardView(props: PanelModalProps) {
             type="search"
             data-testid="leaderboard-search"
             value={search}
-            placeholder={en ? "Search user/tavizo/level/rank..." : "Cari nama user/tavizo/level/rank..."}
+            placeholder={t(T.SEARCH_LEADERBOARD)}
             onInput={(e) => {
               setSearch((e.currentTarget as HTMLInputElement).value);
               setPage(1);
             }}
           />
-          <span data-testid="leaderboard-count">{en ? `${found.length} items` : `${found.length} data`}</span>
+          <span data-testid="leaderboard-count">{t(T.ITEM_COUNT, { count: found.length })}</span>
         </div>
         <div class="tavizo-cloud-list tavizo-leaderboard-list">
           {paged.rows.length === 0 ? (
@@ -89,7 +92,7 @@ export function LeaderboardView(props: PanelModalProps) {
                     <div class="tavizo-social-who">
                       <small>{`Lv ${level}`}</small>
                       <small>{`Tier ${Math.max(0, Math.round(e.tier))}`}</small>
-                      <small>{`${en ? "Bond" : "Ikatan"} ${Math.min(100, Math.max(0, Math.round(e.bond_points)))}/100`}</small>
+                      <small>{t(T.BOND_OF_100, { bond: Math.min(100, Math.max(0, Math.round(e.bond_points))) })}</small>
                     </div>
                   </li>
                 );
@@ -99,7 +102,7 @@ export function LeaderboardView(props: PanelModalProps) {
         </div>
         {found.length > 0 && (
           <footer class="tavizo-cloud-foot">
-            <span data-testid="leaderboard-page">{en ? `Page ${paged.page}/${paged.pages}` : `Halaman ${paged.page}/${paged.pages}`}</span>
+            <span data-testid="leaderboard-page">{t(T.PAGE_OF, { page: paged.page, pages: paged.pages })}</span>
             <span class="tavizo-pager">
               <button type="button" disabled={paged.page <= 1} onClick={() => setPage(paged.page - 1)}>
                 Prev

@@ -13,11 +13,13 @@ import {
   type SocialRequest,
   type SocialUser,
 } from "../../cloud/social";
+import { text } from "../../lines/shellTexts";
 import type { PanelModalProps } from "../panel/modal";
 import { useSelect } from "../useStore";
 import { FriendAvatar } from "./FriendAvatar";
 import { FriendChatPane } from "./FriendChat";
 import { FriendProfileModal, profileData, type ProfileData, type ProfileEntry } from "./FriendProfileModal";
+import * as T from "./socialTexts";
 import "./social.css";
 
 export const SOCIAL_REFRESH_MS = 15_000;
@@ -36,6 +38,13 @@ export interface SocialViewProps extends PanelModalProps {
   onFriendRemoved?(friendUserId: number): void;
 }
 
+const EMPTY_TEXTS: Record<Tab, T.TextPair> = {
+  online: T.EMPTY_ONLINE,
+  requests: T.EMPTY_REQUESTS,
+  friends: T.EMPTY_FRIENDS,
+  activity: T.EMPTY_ACTIVITY,
+};
+
 const matches = (q: string, ...texts: Array<string | null | undefined>) => q === "" || texts.some((t) => (t ?? "").toLowerCase().includes(q));
 
 export function SocialView(props: SocialViewProps) {
@@ -45,7 +54,7 @@ export function SocialView(props: SocialViewProps) {
   const auth = useSelect(shell.store, (s) => s.cloudAuth);
   const online = useSelect(shell.store, (s) => s.online);
   const configured = useSelect(shell.store, (s) => s.cloudConfigured);
-  const en = config.language === "en";
+  const t = (pair: T.TextPair, values?: Record<string, string | number>) => text(pair, config.language, values);
   const access = configured && auth.authenticated && online;
 
   const [lists, setLists] = useState<SocialOverview>(EMPTY);
@@ -84,9 +93,9 @@ export function SocialView(props: SocialViewProps) {
   }, [access]);
 
   const refresh = async () => {
-    if (!access) return showNotice(en ? "Please login to cloud first for social features." : "Login cloud dulu untuk fitur sosial.", 2200);
+    if (!access) return showNotice(t(T.LOGIN_FIRST), 2200);
     const overview = await load();
-    if (!overview) showNotice(en ? "Failed to refresh social data." : "Gagal refresh data sosial.", 2200);
+    if (!overview) showNotice(t(T.REFRESH_FAILED), 2200);
   };
 
   const q = search.trim().toLowerCase();
@@ -108,28 +117,19 @@ export function SocialView(props: SocialViewProps) {
 
   const addFriend = async (userId: number) => {
     const r = await cloud.social.sendFriendRequest(cfg(), { user_id: userId });
-    const text = r.ok
-      ? r.auto_accepted
-        ? en
-          ? "Incoming request auto-accepted. You are now friends."
-          : "Permintaan masuk otomatis diterima. Kalian sekarang berteman."
-        : en
-          ? "Friend request sent."
-          : "Permintaan pertemanan terkirim."
-      : "";
-    await afterAction(r, text);
+    await afterAction(r, r.ok ? t(r.auto_accepted ? T.REQUEST_AUTO_ACCEPTED : T.REQUEST_SENT) : "");
   };
   const accept = async (requestId: number) =>
-    afterAction(await cloud.social.acceptFriendRequest(cfg(), requestId), en ? "Request accepted. You are now friends." : "Permintaan diterima. Kalian resmi berteman.");
-  const reject = async (requestId: number) => afterAction(await cloud.social.rejectFriendRequest(cfg(), requestId), en ? "Request rejected." : "Permintaan ditolak.");
+    afterAction(await cloud.social.acceptFriendRequest(cfg(), requestId), t(T.REQUEST_ACCEPTED));
+  const reject = async (requestId: number) => afterAction(await cloud.social.rejectFriendRequest(cfg(), requestId), t(T.REQUEST_REJECTED));
   const remove = async (userId: number) => {
-    if (!window.confirm(en ? "Remove this friend from your friend list?" : "Hapus teman ini dari friend list?")) return;
+    if (!window.confirm(t(T.REMOVE_CONFIRM))) return;
     const r = await cloud.social.removeFriend(cfg(), userId);
     if (r.ok) {
       props.onFriendRemoved?.(userId);
       if (chatFriend?.user_id === userId) setChatFriend(null);
     }
-    await afterAction(r, en ? "Friend removed." : "Teman berhasil dihapus.");
+    await afterAction(r, t(T.FRIEND_REMOVED));
   };
   const openChat = (friend: SocialFriend) => {
     if (!props.onOpenFriendChat) return setChatFriend(friend);
@@ -149,15 +149,15 @@ export function SocialView(props: SocialViewProps) {
   };
 
   const labels: Record<Tab, string> = {
-    online: "Online",
-    requests: en ? "Requests" : "Request",
-    friends: en ? "Friends" : "Friend",
-    activity: en ? "Activity" : "Aktivitas",
+    online: t(T.TAB_ONLINE),
+    requests: t(T.TAB_REQUESTS),
+    friends: t(T.TAB_FRIENDS),
+    activity: t(T.TAB_ACTIVITY),
   };
   const current = filtered[tab] as Array<SocialUser | SocialRequest | SocialFriend | SocialActivity>;
   const paged = pageOf(current, pages[tab], PAGE_SIZE);
   const avatarOf = (u: ProfileEntry, seed: string | null) => (
-    <FriendAvatar entry={u} seed={seed} title={en ? "View friend profile" : "Lihat profil teman"} onOpen={() => openProfile(u, seed)} />
+    <FriendAvatar entry={u} seed={seed} title={t(T.VIEW_FRIEND_PROFILE)} onOpen={() => openProfile(u, seed)} />
   );
   const who = (u: ProfileEntry) => (
     <div class="tavizo-social-who">
@@ -168,13 +168,7 @@ export function SocialView(props: SocialViewProps) {
 
   const rows = () => {
     if (paged.rows.length === 0) {
-      const empty: Record<Tab, string> = {
-        online: en ? "No matching online users yet." : "Belum ada user online yang cocok.",
-        requests: en ? "No incoming requests." : "Belum ada request masuk.",
-        friends: en ? "No friends yet. Add one from online users." : "Belum ada teman. Tambah dari daftar online.",
-        activity: en ? "No recent social activity yet." : "Belum ada aktivitas sosial terbaru.",
-      };
-      return <p class="tavizo-cloud-empty">{empty[tab]}</p>;
+      return <p class="tavizo-cloud-empty">{t(EMPTY_TEXTS[tab])}</p>;
     }
     return (
       <ul class="tavizo-social-list" data-testid={`social-${tab}`}>
@@ -186,9 +180,9 @@ export function SocialView(props: SocialViewProps) {
             if (u.relation_status === "friends") action = <button type="button" onClick={() => chatWithRow(u)}>Chat</button>;
             else if (u.relation_status === "pending_in") {
               const req = lists.incoming_requests.find((r) => r.user_id === u.user_id);
-              action = <button type="button" onClick={() => req && void accept(req.request_id)}>{en ? "Accept" : "Terima"}</button>;
-            } else if (u.relation_status === "pending_out") action = <span class="tavizo-badge">{en ? "Pending" : "Menunggu"}</span>;
-            else action = <button type="button" data-testid="social-add" onClick={() => void addFriend(u.user_id)}>{en ? "Add" : "Tambah"}</button>;
+              action = <button type="button" onClick={() => req && void accept(req.request_id)}>{t(T.ACCEPT)}</button>;
+            } else if (u.relation_status === "pending_out") action = <span class="tavizo-badge">{t(T.PENDING)}</span>;
+            else action = <button type="button" data-testid="social-add" onClick={() => void addFriend(u.user_id)}>{t(T.ADD)}</button>;
             return (
               <li key={`u${u.user_id}`}>
                 {avatarOf(u, seed)}
@@ -203,8 +197,8 @@ export function SocialView(props: SocialViewProps) {
               <li key={`r${r.request_id}`}>
                 {avatarOf(r, r.companion_created_at ?? r.last_seen_at)}
                 {who(r)}
-                <button type="button" data-testid="social-accept" onClick={() => void accept(r.request_id)}>{en ? "Accept" : "Terima"}</button>
-                <button type="button" onClick={() => void reject(r.request_id)}>{en ? "Reject" : "Tolak"}</button>
+                <button type="button" data-testid="social-accept" onClick={() => void accept(r.request_id)}>{t(T.ACCEPT)}</button>
+                <button type="button" onClick={() => void reject(r.request_id)}>{t(T.REJECT)}</button>
               </li>
             );
           }
@@ -214,8 +208,8 @@ export function SocialView(props: SocialViewProps) {
               <li key={`f${f.user_id}`} class={props.selectedFriendId === f.user_id ? "tavizo-social-selected" : ""}>
                 {avatarOf(f, f.companion_created_at ?? f.accepted_at ?? f.last_seen_at)}
                 {who(f)}
-                <button type="button" data-testid="social-open" onClick={() => openChat(f)}>{en ? "Open" : "Buka"}</button>
-                <button type="button" onClick={() => void remove(f.user_id)}>{en ? "Remove" : "Hapus"}</button>
+                <button type="button" data-testid="social-open" onClick={() => openChat(f)}>{t(T.OPEN)}</button>
+                <button type="button" onClick={() => void remove(f.user_id)}>{t(T.REMOVE)}</button>
               </li>
             );
           }
@@ -236,14 +230,8 @@ export function SocialView(props: SocialViewProps) {
 
   const footer =
     tab === "requests"
-      ? `${en ? "Outgoing requests active" : "Request keluar aktif"}: ${lists.outgoing_requests.length}`
-      : tab === "activity"
-        ? en
-          ? "User activity feed (without Tavizo conversations)."
-          : "Feed aktivitas user (tanpa chat Tavizo)."
-        : en
-          ? "Use tabs to open/close social lists."
-          : "Gunakan tab untuk buka/tutup daftar sosial.";
+      ? t(T.OUTGOING_ACTIVE, { count: lists.outgoing_requests.length })
+      : t(tab === "activity" ? T.FOOT_ACTIVITY : T.FOOT_TABS);
 
   return (
     <div class="tavizo-cloud-view" data-testid="social-view">
@@ -251,34 +239,34 @@ export function SocialView(props: SocialViewProps) {
         <header class="tavizo-cloud-head">
           <div>
             <h3>Tavizo Social</h3>
-            <p>{en ? "Online Users, Friend List, Activity, and Chat" : "Teman Online, Friend List, Activity, dan Chat"}</p>
+            <p>{t(T.SOCIAL_SUBTITLE)}</p>
           </div>
           <div class="tavizo-cloud-actions">
             <input
               type="search"
               data-testid="social-search"
               value={search}
-              placeholder={en ? "Search users/friends..." : "Cari user/teman..."}
+              placeholder={t(T.SEARCH_SOCIAL)}
               onInput={(e) => setSearchText((e.currentTarget as HTMLInputElement).value)}
             />
             <button type="button" disabled={loading} data-testid="social-refresh" onClick={() => void refresh()}>
-              {loading ? (en ? "Refreshing..." : "Refresh...") : "Refresh"}
+              {loading ? t(T.REFRESHING) : "Refresh"}
             </button>
             <button type="button" data-testid="social-close" onClick={props.onClose}>
-              {en ? "Close" : "Tutup"}
+              {t(T.CLOSE)}
             </button>
           </div>
         </header>
         {access && chatFriend ? (
           <FriendChatPane shell={shell} friend={chatFriend} onBack={() => setChatFriend(null)} showNotice={showNotice} />
         ) : !access ? (
-          <p class="tavizo-cloud-empty">{en ? "Social feature requires cloud login + active internet connection." : "Fitur sosial butuh login cloud + koneksi internet aktif."}</p>
+          <p class="tavizo-cloud-empty">{t(T.NEEDS_LOGIN)}</p>
         ) : (
           <>
             <nav class="tavizo-cloud-tabs">
-              {(Object.keys(labels) as Tab[]).map((t) => (
-                <button key={t} type="button" data-testid={`social-tab-${t}`} class={t === tab ? "tavizo-tab-active" : ""} onClick={() => setTab(t)}>
-                  {`${labels[t]} (${filtered[t].length})`}
+              {(Object.keys(labels) as Tab[]).map((key) => (
+                <button key={key} type="button" data-testid={`social-tab-${key}`} class={key === tab ? "tavizo-tab-active" : ""} onClick={() => setTab(key)}>
+                  {`${labels[key]} (${filtered[key].length})`}
                 </button>
               ))}
             </nav>
@@ -296,9 +284,7 @@ export function SocialView(props: SocialViewProps) {
               </span>
             </footer>
             <p class="tavizo-cloud-note">
-              {en
-                ? "Friend chat is now merged into the main chat room. Open a friend from the Friend tab and a chat tab will appear at the top of the main room (max 5 active friend tabs)."
-                : "Chat teman sekarang menyatu di room chat utama. Buka teman dari tab Friend lalu tab chat akan muncul di atas room utama (maks 5 tab teman aktif)."}
+              {t(T.CHAT_MERGED_NOTE)}
             </p>
           </>
         )}

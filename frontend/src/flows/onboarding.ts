@@ -2,30 +2,17 @@
 // account first, then complete_onboarding, and the companion's birth shown
 // with its first words. Nothing is applied locally until the back end has
 // stored the new configuration.
-import type { Bridge } from "../../host/bridge";
-import { companionName, fill } from "../../lines/language";
-import { listed } from "../../state/messages";
-import { normalizeAvatarEmotion } from "../../state/emotion";
-import { soundVolume, type ShellSounds } from "../../state/reactions";
-import type { Shell } from "../../state/shell";
-import type { OnboardingSubmission } from "./onboardingForm";
-import { CHECK_TEXTS, FLOW_TEXTS } from "./onboardingTexts";
+import type { OnboardingCloud } from "../cloud/onboarding";
+import type { Bridge } from "../host/bridge";
+import { companionName, fill } from "../lines/language";
+import { listed } from "../state/messages";
+import { normalizeAvatarEmotion } from "../state/emotion";
+import { soundVolume, type ShellSounds } from "../state/reactions";
+import type { Shell } from "../state/shell";
+import type { OnboardingSubmission } from "../views/onboarding/onboardingForm";
+import { CHECK_TEXTS, FLOW_TEXTS } from "../views/onboarding/onboardingTexts";
 
 export const BORN_BUBBLE_MS = 5500;
-
-/** The cloud account steps, present when the build names a cloud service. */
-export interface OnboardingCloud {
-  /** True when the name is taken; null when the check could not answer. */
-  usernameTaken(username: string): Promise<boolean | null>;
-  /** Registers or signs in; the username as the cloud returns it, or the error text to show. */
-  account(form: OnboardingSubmission): Promise<{ ok: true; username: string | null } | { ok: false; error: string }>;
-  /** The account error text for a taken name, in a language. */
-  takenText(language: string): string;
-  /** Refreshes the account state shown in the settings, for the form's language and preferred name (blank: none). */
-  refreshAccount(language: string, displayName: string): Promise<void>;
-  /** Pulls the account's cloud state and merges it (after completion). */
-  pullAndMerge(): Promise<void>;
-}
 
 export interface OnboardingFlowDeps {
   shell: Shell;
