@@ -4,12 +4,10 @@
 // while it has focus), the whole window while the panel is open, and the same
 // again after the character's size changed.
 
-import { spawn } from "node:child_process";
-
 import {
   appTest,
   check,
-  currentDisplay,
+  clickRecorder,
   equal,
   newUser,
   onboardingAnswers,
@@ -17,23 +15,10 @@ import {
   sleep,
   steadyWindow,
   stop,
-  track,
   waitFor,
   withSession,
   xdotool,
 } from "./lib/harness.mjs";
-
-// A plain X window under ours, over the whole screen, counting the presses that reach it.
-function windowBeneath() {
-  const child = spawn("stdbuf", ["-oL", "xev", "-geometry", "1280x1024+0+0", "-event", "button"], {
-    env: { ...process.env, DISPLAY: currentDisplay() },
-    stdio: ["ignore", "pipe", "ignore"],
-  });
-  track(child);
-  let text = "";
-  child.stdout.on("data", (d) => (text += d));
-  return { child, presses: () => (text.match(/ButtonPress event/g) ?? []).length };
-}
 
 // The page records the presses it receives, in its own coordinates.
 const recordPresses = (session) =>
@@ -125,7 +110,7 @@ const compactWindow = (width, height) => steadyWindow((b) => b.width === width &
 
 appTest("the window takes clicks on the character, the bubble and the field, and lets the rest through", async () => {
   const user = newUser("click-through");
-  const beneath = windowBeneath();
+  const beneath = clickRecorder();
   try {
     await waitFor("the window beneath", () => xdotool("search", "--onlyvisible", "--name", "^Event Tester$") !== "");
     await withSession(user, async (session) => {

@@ -5,7 +5,7 @@
 // WebKitGTK's own recorder offers no WebM) then reaches the real
 // transcription command, which fails without an OpenAI key and says so.
 
-import { appTest, check, equal, newUser, sleep, waitFor, withSession, xdotool } from "./lib/harness.mjs";
+import { appTest, check, equal, newUser, recordBubbles, sleep, waitFor, withSession, xdotool } from "./lib/harness.mjs";
 
 const prefs = {
   language: "id", userName: "Budi", userAbout: null, kestoName: "Tavizo", muted: false, soundEffectsEnabled: false,
@@ -64,13 +64,7 @@ appTest("Alt+Space down starts a capture and Alt+Space up stops it", () =>
     check(platform.hasMedia && platform.hasRecorder, `the webview records audio: ${JSON.stringify(platform)}`);
 
     // Every text the bubble shows, in order.
-    await session.script(`window.__bubbles = [];
-      new MutationObserver(() => {
-        const t = document.querySelector('[data-testid="bubble"]')?.textContent ?? null;
-        if (t && window.__bubbles.at(-1) !== t) window.__bubbles.push(t);
-      }).observe(document.body, { subtree: true, childList: true, characterData: true });
-      return true;`);
-    const bubbles = () => session.script("return window.__bubbles");
+    const bubbles = await recordBubbles(session);
     const log = () => session.script("return window.__recorder");
 
     xdotool("keydown", "alt+space");

@@ -11,7 +11,7 @@ import { mkdirSync, readdirSync, symlinkSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
 import { startFakeOpenAi } from "../tests/fakes/fake_openai.mjs";
-import { appTest, appWindow, check, equal, newUser, onboardingAnswers, openPanel, scratch, sleep, steadyWindow, waitFor, withSession, xdotool } from "./lib/harness.mjs";
+import { appTest, appWindow, check, equal, newUser, onboardingAnswers, openPanel, recordBubbles, scratch, sleep, steadyWindow, waitFor, withSession, xdotool } from "./lib/harness.mjs";
 import { inspectClip, multipartFile, speechWav, startPulse } from "./lib/pulse.mjs";
 
 const kKey = "sk-e2e-voice-key";
@@ -36,13 +36,7 @@ async function readyUser(session) {
       return false;
     }
   });
-  // Every text the bubble shows, in order.
-  await session.script(`window.__bubbles = [];
-    new MutationObserver(() => {
-      const t = document.querySelector('[data-testid="bubble"]')?.textContent ?? null;
-      if (t && window.__bubbles.at(-1) !== t) window.__bubbles.push(t);
-    }).observe(document.body, { subtree: true, childList: true, characterData: true });
-    return true;`);
+  await recordBubbles(session);
 }
 
 const bubbles = (session) => session.script("return window.__bubbles");

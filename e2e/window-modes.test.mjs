@@ -3,21 +3,7 @@
 // after a restart; in compact mode a click beside the character reaches the
 // window beneath, a click on the character does not.
 
-import { spawn } from "node:child_process";
-
-import { appTest, check, currentDisplay, equal, newUser, sleep, steadyWindow, stop, track, waitFor, withSession, xdotool } from "./lib/harness.mjs";
-
-// A window beneath ours that counts the button presses reaching it.
-function clickRecorder() {
-  const child = spawn("stdbuf", ["-oL", "xev", "-geometry", "1280x1024+0+0", "-event", "button"], {
-    env: { ...process.env, DISPLAY: currentDisplay() },
-    stdio: ["ignore", "pipe", "ignore"],
-  });
-  track(child);
-  let text = "";
-  child.stdout.on("data", (d) => (text += d));
-  return { child, presses: () => (text.match(/ButtonPress event/g) ?? []).length };
-}
+import { appTest, check, clickRecorder, equal, newUser, sleep, steadyWindow, stop, waitFor, withSession, xdotool } from "./lib/harness.mjs";
 
 // The window at this size, once it has stopped moving (the page sizes it first, then moves it).
 const sized = (width, height) => steadyWindow((box) => box.width === width && box.height === height);

@@ -68,3 +68,16 @@ export async function steadyWindow(accept = () => true, { holdMs = 500, ms = 200
   }
   throw new Error(`timed out waiting for a steady window${last ? `: last ${JSON.stringify(last)}` : ""}`);
 }
+
+// A plain X window over the whole screen, beneath ours, counting the button
+// presses that reach it (what falls through the app's window).
+export function clickRecorder() {
+  const child = spawn("stdbuf", ["-oL", "xev", "-geometry", "1280x1024+0+0", "-event", "button"], {
+    env: { ...process.env, DISPLAY: display },
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  track(child);
+  let text = "";
+  child.stdout.on("data", (d) => (text += d));
+  return { child, presses: () => (text.match(/ButtonPress event/g) ?? []).length };
+}

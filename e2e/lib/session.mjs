@@ -115,3 +115,15 @@ export async function withSession(user, body, options = {}) {
     await session.close();
   }
 }
+
+// Starts recording every text the page's bubble shows, in order; the returned
+// function reads them back.
+export async function recordBubbles(session) {
+  await session.script(`window.__bubbles = [];
+    new MutationObserver(() => {
+      const t = document.querySelector('[data-testid="bubble"]')?.textContent ?? null;
+      if (t && window.__bubbles.at(-1) !== t) window.__bubbles.push(t);
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    return true;`);
+  return () => session.script("return window.__bubbles");
+}
