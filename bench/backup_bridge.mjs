@@ -11,7 +11,7 @@
 // Targets: export at most 3 x the dump, import at most 4 x, and no probe
 // waiting more than 100 ms. Each figure is the median of the rounds (default
 // 3); the slowest probe is the slowest of all rounds.
-import { execFileSync, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { openSync, closeSync } from "node:fs";
 import { loadavg } from "node:os";
 import path from "node:path";
@@ -20,23 +20,13 @@ process.env.TAVIZO_BINARY = path.resolve(process.argv[2] ?? "build/tavizo");
 const rounds = Number(process.argv[3] ?? 3);
 const targets = { export: 3, import: 4, probeMs: 100 };
 
-const { newUser } = await import("../e2e/lib/app.mjs");
+const { fillMessages, newUser } = await import("../e2e/lib/app.mjs");
 const { startDisplay } = await import("../e2e/lib/display.mjs");
 const { stopAndWait } = await import("../e2e/lib/processes.mjs");
 const { Session, withSession } = await import("../e2e/lib/session.mjs");
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const verdict = (ok) => (ok ? "met" : "MISSED");
-
-function fill(store, count) {
-  execFileSync("sqlite3", [
-    store,
-    `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})
-     INSERT INTO messages (role, content, emotion, created_at)
-     SELECT CASE i % 2 WHEN 0 THEN 'user' ELSE 'assistant' END, 'pesan nomor ' || i || ' hari ini', 'happy',
-            strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-' || (${count} - i) || ' seconds') FROM n;`,
-  ]);
-}
 
 // sqlite3 .dump of the store into /dev/null, in milliseconds (process start included).
 function dumpMs(store) {
@@ -98,7 +88,7 @@ try {
     const user = newUser(`backup-bridge-${count}`);
     const store = path.join(user.data, "com.tavizo.desktop", "kesto.sqlite3");
     await withSession(user, async (session) => session.invoke("bootstrap_voxa"));
-    fill(store, count);
+    fillMessages(store, count);
 
     const session = await Session.open(user);
     const results = [];

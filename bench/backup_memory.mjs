@@ -13,7 +13,6 @@
 //
 // TAVIZO_MEMORY_DETAIL=1 also prints, per process, where the PSS grew: by
 // mapping (the heap, anonymous regions by size, files, stacks).
-import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 import path from "node:path";
 
@@ -22,7 +21,7 @@ const settleMs = Number(process.argv[3] ?? 40000);
 const target = 1.1;
 const kMessages = 100_000;
 
-const { newUser } = await import("../e2e/lib/app.mjs");
+const { fillMessages, newUser } = await import("../e2e/lib/app.mjs");
 const { startDisplay } = await import("../e2e/lib/display.mjs");
 const { sleep, stopAndWait } = await import("../e2e/lib/processes.mjs");
 const { Session, withSession } = await import("../e2e/lib/session.mjs");
@@ -123,13 +122,7 @@ try {
   const user = newUser("backup-memory");
   const store = path.join(user.data, "com.tavizo.desktop", "kesto.sqlite3");
   await withSession(user, async (session) => session.invoke("bootstrap_voxa"));
-  execFileSync("sqlite3", [
-    store,
-    `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${kMessages})
-     INSERT INTO messages (role, content, emotion, created_at)
-     SELECT CASE i % 2 WHEN 0 THEN 'user' ELSE 'assistant' END, 'pesan nomor ' || i || ' hari ini', 'happy',
-            strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-' || (${kMessages} - i) || ' seconds') FROM n;`,
-  ]);
+  fillMessages(store, kMessages);
 
   const session = await Session.open(user);
   try {

@@ -8,7 +8,7 @@ import { createHash } from "node:crypto";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 
-import { appTest, check, equal, newUser, onboardingAnswers, openPanel, scratch, sleep, waitFor, withSession, xdotool } from "./lib/harness.mjs";
+import { appTest, check, equal, fillMessages, newUser, onboardingAnswers, openPanel, scratch, sleep, waitFor, withSession, xdotool } from "./lib/harness.mjs";
 
 const onboarding = onboardingAnswers();
 
@@ -113,13 +113,10 @@ function tables(store) {
 }
 
 function fillHistory(store, count) {
+  fillMessages(store, count, "'pesan ' || i || ' — “kutip” 🙂'");
   execFileSync("sqlite3", [
     store,
-    `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})
-     INSERT INTO messages (role, content, emotion, created_at)
-     SELECT CASE i % 2 WHEN 0 THEN 'user' ELSE 'assistant' END, 'pesan ' || i || ' — “kutip” 🙂', 'happy',
-            strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-' || (${count} - i) || ' seconds') FROM n;
-     INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at)
+    `INSERT INTO memories (memory_type, content, importance_score, created_at, updated_at)
      VALUES ('fact', 'suka kopi', 0.7, '2026-01-02T03:04:05Z', '2026-01-02T03:04:05Z');`,
   ]);
 }

@@ -1,5 +1,6 @@
 // The binary under test, fresh users for it, and the environment it runs in.
 
+import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -62,4 +63,17 @@ export function onboardingAnswers(overrides = {}) {
     autoStart: false,
     ...overrides,
   };
+}
+
+// Fills a user's store with `count` chat messages, turns alternating and one
+// second apart up to now, straight through sqlite3 (the app need not run);
+// `text(i)` is an SQL expression of the row number i for each content.
+export function fillMessages(store, count, text = "'pesan nomor ' || i || ' hari ini'") {
+  execFileSync("sqlite3", [
+    store,
+    `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})
+     INSERT INTO messages (role, content, emotion, created_at)
+     SELECT CASE i % 2 WHEN 0 THEN 'user' ELSE 'assistant' END, ${text}, 'happy',
+            strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-' || (${count} - i) || ' seconds') FROM n;`,
+  ]);
 }
