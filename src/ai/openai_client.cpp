@@ -21,8 +21,8 @@ std::string join_url(std::string_view base_url, std::string_view path) {
 }
 
 net::Request keyed_post(std::string url, std::string body, std::string_view key, const RequestTerms& terms) {
-  net::Request request = net::post_json(std::move(url), std::move(body),
-                                        {net::bearer(key), net::Header{"User-Agent", terms.user_agent}});
+  net::Request request =
+      net::post_json(std::move(url), std::move(body), {net::bearer(key), net::Header{"User-Agent", terms.user_agent}});
   request.deadline = terms.deadline;
   return request;
 }
@@ -238,6 +238,10 @@ base::Result<std::string> request_model_reply(net::HttpClient& client, std::stri
   auto first =
       call_openai_responses_with_web_search(client, base_url, key, model, system_prompt, history, parts, terms);
   if (first) return first;
+  if (terms.deadline && *terms.deadline - terms.now() < kFallbackMinimum) {
+    base::warn("responses API failed, too late to retry via chat.completions. reason={}", first.error().text);
+    return first;
+  }
   base::warn("responses API failed, retrying via chat.completions. reason={}", first.error().text);
   // The fallback has what is left of the call's deadline, not a new one.
   return call_openai_chat_completions(client, base_url, key, model, messages, terms);

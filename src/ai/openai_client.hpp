@@ -5,6 +5,7 @@
 // text of whichever answered goes to the reply contract.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,11 +60,19 @@ std::optional<std::string> extract_response_output_text(const nlohmann::json& re
 std::optional<std::string> extract_message_content(const nlohmann::json& reply);
 
 // What the requests of one model call share besides host and key: one
-// deadline for both (none: the client's own limit) and our User-Agent.
+// deadline for both (none: the client's own limit), our User-Agent, and the
+// monotonic clock the deadline is read against (tests pass their own).
 struct RequestTerms {
   std::optional<std::chrono::steady_clock::time_point> deadline;
   std::string user_agent = net::user_agent();
+  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
 };
+
+// The least of the shared deadline a Chat Completions fallback is started
+// with. The page stops waiting 5 s before the deadline, and an answer takes a
+// few seconds more than that to come back: a fallback started later cannot
+// reach the user and only holds a worker, so the local engine answers at once.
+inline constexpr std::chrono::seconds kFallbackMinimum{10};
 
 // `base_url` is the OpenAI host (scheme://host[:port]); the paths are fixed.
 base::Result<std::string> call_openai_responses_with_web_search(net::HttpClient& client, std::string_view base_url,
@@ -78,9 +87,10 @@ base::Result<std::string> call_openai_chat_completions(net::HttpClient& client, 
 
 // Responses first, Chat Completions once when it failed (the first failure
 // only goes to a warning); the reply text, or the second request's error.
-base::Result<std::string> request_model_reply(net::HttpClient& client, std::string_view base_url,
-                                              std::string_view key, std::string_view model,
-                                              std::string_view system_prompt,
+// With less than kFallbackMinimum of the deadline left the fallback is not
+// started, and the first request's error is the answer.
+base::Result<std::string> request_model_reply(net::HttpClient& client, std::string_view base_url, std::string_view key,
+                                              std::string_view model, std::string_view system_prompt,
                                               const std::vector<models::ChatMessage>& history,
                                               const std::vector<UserPart>& parts, const RequestTerms& terms = {});
 

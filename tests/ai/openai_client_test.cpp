@@ -18,7 +18,9 @@ using nlohmann::json;
 constexpr const char* kBase = "https://api.test";
 constexpr const char* kKey = "sk-test-secret-key";
 
-ChatMessage msg(std::string role, std::string text) { return ChatMessage{1, std::move(role), std::move(text), "idle", ""}; }
+ChatMessage msg(std::string role, std::string text) {
+  return ChatMessage{1, std::move(role), std::move(text), "idle", ""};
+}
 
 models::ChatAttachmentInput image_attachment() {
   models::ChatAttachmentInput a;
@@ -31,8 +33,12 @@ models::ChatAttachmentInput image_attachment() {
   return a;
 }
 
-std::string responses_ok(std::string text) { return json{{"output_text", text}}.dump(); }
-std::string chat_ok(std::string text) { return json{{"choices", {{{"message", {{"content", text}}}}}}}.dump(); }
+std::string responses_ok(std::string text) {
+  return json{{"output_text", text}}.dump();
+}
+std::string chat_ok(std::string text) {
+  return json{{"choices", {{{"message", {{"content", text}}}}}}}.dump();
+}
 
 TEST(OpenAiRequests, ResponsesBodyWithNoHistory) {
   net::FakeHttpClient fake;
@@ -191,6 +197,59 @@ TEST_F(FallbackFixture, BothRequestsShareTheCallsDeadlineAndNameUs) {
   EXPECT_EQ(fake.requests().back().headers.back().value, "Tavizo/1.0 (+https://tavizo.app)");
 }
 
+// A first request that fails late leaves the fallback too little of the
+// shared deadline: it is not started, and the first error goes to the local
+// engine at once instead of holding a worker until the deadline.
+TEST_F(FallbackFixture, NoFallbackIsStartedWithTooLittleOfTheDeadlineLeft) {
+  using std::chrono::milliseconds;
+  using std::chrono::seconds;
+  struct Case {
+    milliseconds first_takes;  // how long the failing Responses request ran
+    bool falls_back;
+  };
+  const Case cases[] = {
+      {milliseconds(0), true},
+      {seconds(19), true},
+      {seconds(20), true},  // exactly the minimum left
+      {seconds(20) + milliseconds(1), false},
+      {seconds(29), false},
+      {seconds(30), false},  // the first request ran into the deadline itself
+      {seconds(45), false},
+  };
+  ASSERT_EQ(ai::kFallbackMinimum, seconds(10));
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    auto now = start;
+    net::FakeHttpClient client;
+    base::LogCapture capture;
+    client.set_handler([&](const net::Request& r) -> base::Result<net::Response> {
+      if (r.url.ends_with("/v1/responses")) {
+        now += c.first_takes;
+        return base::fail(base::ErrorKind::transport, "Operation timed out");
+      }
+      return net::FakeHttpClient::answer(200, chat_ok("C"));
+    });
+    const ai::RequestTerms terms{start + seconds(30), "Tavizo/1.0", [&] { return now; }};
+    auto reply = ai::request_model_reply(client, kBase, kKey, "m", "SYS", history, parts, terms);
+    const auto ms = c.first_takes.count();
+    ASSERT_EQ(capture.warnings().size(), 1u) << ms;
+    if (c.falls_back) {
+      ASSERT_TRUE(reply) << ms << ": " << reply.error();
+      EXPECT_EQ(*reply, "C");
+      EXPECT_EQ(client.request_count(), 2u) << ms;
+      EXPECT_TRUE(capture.warnings()[0].starts_with("responses API failed, retrying via chat.completions.")) << ms;
+    } else {
+      ASSERT_FALSE(reply) << ms;
+      EXPECT_EQ(reply.error().text, "Operation timed out");
+      EXPECT_EQ(reply.error().kind, base::ErrorKind::transport);
+      EXPECT_EQ(client.request_count(), 1u) << ms;
+      EXPECT_EQ(capture.warnings()[0],
+                "responses API failed, too late to retry via chat.completions. reason=Operation timed out")
+          << ms;
+    }
+  }
+}
+
 TEST_F(FallbackFixture, ResponsesSuccessSendsOneRequest) {
   fake.then(200, responses_ok("R"));
   auto reply = run();
@@ -260,8 +319,8 @@ TEST_F(FallbackFixture, BothFailingReturnsTheSecondError) {
 TEST_F(FallbackFixture, TheKeyNeverReachesALogRecordOrAnErrorText) {
   // A peer that quotes the Authorization header back in its error bodies.
   fake.set_handler([](const net::Request& r) {
-    return net::FakeHttpClient::answer(401, "Incorrect API key: " + r.headers[0].value + " / " +
-                                                r.headers[0].value.substr(7));
+    return net::FakeHttpClient::answer(
+        401, "Incorrect API key: " + r.headers[0].value + " / " + r.headers[0].value.substr(7));
   });
   auto reply = run();
   ASSERT_FALSE(reply);
