@@ -217,10 +217,10 @@ appTest(
           check(d.ms >= kModelDeadlineMs - 1000 && d.ms < kModelDeadlineMs + 3000, `a drip settled after ${Math.round(d.ms)} ms`);
         }
         console.log(`drips settled after ${drips.map((d) => Math.round(d.ms)).join(", ")} ms`);
-        // A fallback may still start in the last moment before the shared
-        // deadline; what must hold is that it ends with it (the settle bound above).
+        // A drip fails only as the shared deadline ends, which leaves its
+        // fallback no time: none is started, the local engine answers.
         const fallbacks = fake.requests.filter((r) => r.path === "/v1/chat/completions" && latestUserInput(r.path, r.body).includes("DRIP"));
-        check(fallbacks.length <= drips.length, `at most one fallback request a drip, got ${fallbacks.length}`);
+        equal(fallbacks.length, 0, "no fallback request with the deadline all but spent");
       });
     } finally {
       await fake.close();
