@@ -103,15 +103,15 @@ bool MainThreadWindow::live() {
   return calls_.run(job) && found;
 }
 
-base::Status MainThreadWindow::set_min_size(shell::PhysicalSize size) {
+base::Status MainThreadWindow::set_min_size(shell::LogicalSize size) {
   return call<base::Status>([&](HostWindow& w) { return w.set_min_size(size); });
 }
 
-base::Status MainThreadWindow::set_size(shell::PhysicalSize size) {
+base::Status MainThreadWindow::set_size(shell::LogicalSize size) {
   return call<base::Status>([&](HostWindow& w) { return w.set_size(size); });
 }
 
-base::Status MainThreadWindow::set_position(shell::PhysicalPosition position) {
+base::Status MainThreadWindow::set_position(shell::LogicalPosition position) {
   return call<base::Status>([&](HostWindow& w) { return w.set_position(position); });
 }
 
@@ -119,12 +119,12 @@ base::Status MainThreadWindow::set_always_on_top(bool on_top) {
   return call<base::Status>([&](HostWindow& w) { return w.set_always_on_top(on_top); });
 }
 
-base::Result<shell::PhysicalPosition> MainThreadWindow::outer_position() {
-  return call<base::Result<shell::PhysicalPosition>>([&](HostWindow& w) { return w.outer_position(); });
+base::Result<shell::LogicalPosition> MainThreadWindow::outer_position() {
+  return call<base::Result<shell::LogicalPosition>>([&](HostWindow& w) { return w.outer_position(); });
 }
 
-base::Result<shell::PhysicalSize> MainThreadWindow::outer_size() {
-  return call<base::Result<shell::PhysicalSize>>([&](HostWindow& w) { return w.outer_size(); });
+base::Result<shell::LogicalSize> MainThreadWindow::outer_size() {
+  return call<base::Result<shell::LogicalSize>>([&](HostWindow& w) { return w.outer_size(); });
 }
 
 }  // namespace desktop

@@ -59,12 +59,12 @@ class MainThreadWindow final : public shell::Window {
   // Whether there is a live window right now.
   bool live();
 
-  base::Status set_min_size(shell::PhysicalSize size) override;
-  base::Status set_size(shell::PhysicalSize size) override;
-  base::Status set_position(shell::PhysicalPosition position) override;
+  base::Status set_min_size(shell::LogicalSize size) override;
+  base::Status set_size(shell::LogicalSize size) override;
+  base::Status set_position(shell::LogicalPosition position) override;
   base::Status set_always_on_top(bool on_top) override;
-  base::Result<shell::PhysicalPosition> outer_position() override;
-  base::Result<shell::PhysicalSize> outer_size() override;
+  base::Result<shell::LogicalPosition> outer_position() override;
+  base::Result<shell::LogicalSize> outer_size() override;
 
  private:
   template <class R, class F>

@@ -43,9 +43,41 @@ GdkPixbuf* pixbuf_from_png(const std::string& png) {
   return pixbuf;
 }
 
-int to_logical(std::int64_t physical, int scale) {
+// Device pixels, as the page's window operations speak them: logical pixels
+// times the GDK scale factor.
+struct PhysicalSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+struct PhysicalPosition {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// A size rounds up, so the page gets at least what it asked for; a place
+// rounds down.
+int size_to_logical(std::int64_t physical, int scale) {
   const double value = std::ceil(static_cast<double>(physical) / std::max(scale, 1));
   return static_cast<int>(std::clamp(value, -1e9, 1e9));
+}
+
+shell::LogicalSize to_logical(PhysicalSize size, int scale) {
+  return {static_cast<uint32_t>(size_to_logical(size.width, scale)),
+          static_cast<uint32_t>(size_to_logical(size.height, scale))};
+}
+
+shell::LogicalPosition to_logical(PhysicalPosition position, int scale) {
+  return {static_cast<int32_t>(std::floor(static_cast<double>(position.x) / scale)),
+          static_cast<int32_t>(std::floor(static_cast<double>(position.y) / scale))};
+}
+
+PhysicalSize to_physical(shell::LogicalSize size, int scale) {
+  return {size.width * static_cast<uint32_t>(scale), size.height * static_cast<uint32_t>(scale)};
+}
+
+PhysicalPosition to_physical(shell::LogicalPosition position, int scale) {
+  return {position.x * scale, position.y * scale};
 }
 
 json point(std::int64_t x, std::int64_t y) {
@@ -128,15 +160,11 @@ int HostWindow::scale() const {
   return window_ ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_))) : 1;
 }
 
-base::Status HostWindow::set_min_size(shell::PhysicalSize size) {
-  return apply_min_size(size, 1);
-}
-
-base::Status HostWindow::apply_min_size(shell::PhysicalSize size, int s) {
+base::Status HostWindow::set_min_size(shell::LogicalSize size) {
   if (!window_) return std::unexpected(kGone);
   GdkGeometry geometry{};
-  geometry.min_width = std::max(1, to_logical(size.width, s));
-  geometry.min_height = std::max(1, to_logical(size.height, s));
+  geometry.min_width = std::max(1, size_to_logical(size.width, 1));
+  geometry.min_height = std::max(1, size_to_logical(size.height, 1));
   // Grow from the size last asked for while the window manager has not
   // answered it yet: the configured size is still the old one then.
   int w = pending_w_, h = pending_h_;
@@ -157,24 +185,15 @@ base::Status HostWindow::apply_min_size(shell::PhysicalSize size, int s) {
   return {};
 }
 
-base::Status HostWindow::set_size(shell::PhysicalSize size) {
-  return apply_size(size, 1);
-}
-
-base::Status HostWindow::apply_size(shell::PhysicalSize size, int s) {
+base::Status HostWindow::set_size(shell::LogicalSize size) {
   if (!window_) return std::unexpected(kGone);
-  request_size(std::max(1, to_logical(size.width, s)), std::max(1, to_logical(size.height, s)));
+  request_size(std::max(1, size_to_logical(size.width, 1)), std::max(1, size_to_logical(size.height, 1)));
   return {};
 }
 
-base::Status HostWindow::set_position(shell::PhysicalPosition position) {
-  return apply_position(position, 1);
-}
-
-base::Status HostWindow::apply_position(shell::PhysicalPosition position, int s) {
+base::Status HostWindow::set_position(shell::LogicalPosition position) {
   if (!window_) return std::unexpected(kGone);
-  gtk_window_move(window_, static_cast<int>(std::floor(static_cast<double>(position.x) / s)),
-                  static_cast<int>(std::floor(static_cast<double>(position.y) / s)));
+  gtk_window_move(window_, position.x, position.y);
   return {};
 }
 
@@ -185,11 +204,7 @@ base::Status HostWindow::set_always_on_top(bool on_top) {
   return {};
 }
 
-base::Result<shell::PhysicalPosition> HostWindow::outer_position() {
-  return read_position(1);
-}
-
-base::Result<shell::PhysicalPosition> HostWindow::read_position(int s) {
+base::Result<shell::LogicalPosition> HostWindow::outer_position() {
   if (!window_) return std::unexpected(kGone);
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   int x = 0, y = 0;
@@ -200,14 +215,10 @@ base::Result<shell::PhysicalPosition> HostWindow::read_position(int s) {
   } else {
     gtk_window_get_position(window_, &x, &y);
   }
-  return shell::PhysicalPosition{static_cast<int32_t>(x * s), static_cast<int32_t>(y * s)};
+  return shell::LogicalPosition{static_cast<int32_t>(x), static_cast<int32_t>(y)};
 }
 
-base::Result<shell::PhysicalSize> HostWindow::outer_size() {
-  return read_size(1);
-}
-
-base::Result<shell::PhysicalSize> HostWindow::read_size(int s) {
+base::Result<shell::LogicalSize> HostWindow::outer_size() {
   if (!window_) return std::unexpected(kGone);
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   int w = 0, h = 0;
@@ -218,7 +229,7 @@ base::Result<shell::PhysicalSize> HostWindow::read_size(int s) {
   } else {
     gtk_window_get_size(window_, &w, &h);
   }
-  return shell::PhysicalSize{static_cast<uint32_t>(std::max(0, w) * s), static_cast<uint32_t>(std::max(0, h) * s)};
+  return shell::LogicalSize{static_cast<uint32_t>(std::max(0, w)), static_cast<uint32_t>(std::max(0, h))};
 }
 
 void HostWindow::note_button_press(const GdkEventButton& event) {
@@ -270,9 +281,10 @@ base::Result<json> set_extent(HostWindow& self, const Call& c, bool minimum) {
   const auto w = TRY(number_arg(c.command, c.args, "width"));
   const auto h = TRY(number_arg(c.command, c.args, "height"));
   if (w < 0 || h < 0)
-    return base::fail(base::ErrorKind::invalid, invalid_args(c.command, w < 0 ? "width" : "height", "must not be negative"));
-  const shell::PhysicalSize size{static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
-  auto done = minimum ? self.apply_min_size(size, c.scale) : self.apply_size(size, c.scale);
+    return base::fail(base::ErrorKind::invalid,
+                      invalid_args(c.command, w < 0 ? "width" : "height", "must not be negative"));
+  const shell::LogicalSize size = to_logical(PhysicalSize{static_cast<uint32_t>(w), static_cast<uint32_t>(h)}, c.scale);
+  auto done = minimum ? self.set_min_size(size) : self.set_size(size);
   if (!done) return std::unexpected(done.error());
   return nullptr;
 }
@@ -280,21 +292,23 @@ base::Result<json> set_extent(HostWindow& self, const Call& c, bool minimum) {
 }  // namespace
 
 // The window operations by name. Each reads its own arguments; sizes and
-// positions cross in physical pixels.
+// positions cross in device pixels.
 const HostWindow::OperationEntry HostWindow::kOperations[] = {
     {"get_all_windows", [](HostWindow& self, const Call&) -> base::Result<json> { return json::array({self.label_}); }},
     {"scale_factor", [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<double>(c.scale); }},
     {"outer_position",
      [](HostWindow& self, const Call& c) -> base::Result<json> {
-       auto p = self.read_position(c.scale);
-       if (!p) return std::unexpected(p.error());
-       return point(p->x, p->y);
+       auto logical = self.outer_position();
+       if (!logical) return std::unexpected(logical.error());
+       const PhysicalPosition p = to_physical(*logical, c.scale);
+       return point(p.x, p.y);
      }},
     {"outer_size",
      [](HostWindow& self, const Call& c) -> base::Result<json> {
-       auto size = self.read_size(c.scale);
-       if (!size) return std::unexpected(size.error());
-       return extent(size->width, size->height);
+       auto logical = self.outer_size();
+       if (!logical) return std::unexpected(logical.error());
+       const PhysicalSize size = to_physical(*logical, c.scale);
+       return extent(size.width, size.height);
      }},
     {"inner_position",
      [](HostWindow&, const Call& c) -> base::Result<json> {
@@ -313,134 +327,167 @@ const HostWindow::OperationEntry HostWindow::kOperations[] = {
     {"is_minimized",
      [](HostWindow&, const Call& c) -> base::Result<json> { return (c.state & GDK_WINDOW_STATE_ICONIFIED) != 0; }},
     {"is_maximized",
-     [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<bool>(gtk_window_is_maximized(c.window)); }},
+     [](HostWindow&, const Call& c) -> base::Result<json> {
+       return static_cast<bool>(gtk_window_is_maximized(c.window));
+     }},
     {"is_focused",
-     [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<bool>(gtk_window_is_active(c.window)); }},
+     [](HostWindow&, const Call& c) -> base::Result<json> {
+       return static_cast<bool>(gtk_window_is_active(c.window));
+     }},
     {"is_decorated",
-     [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<bool>(gtk_window_get_decorated(c.window)); }},
+     [](HostWindow&, const Call& c) -> base::Result<json> {
+       return static_cast<bool>(gtk_window_get_decorated(c.window));
+     }},
     {"is_resizable",
-     [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<bool>(gtk_window_get_resizable(c.window)); }},
+     [](HostWindow&, const Call& c) -> base::Result<json> {
+       return static_cast<bool>(gtk_window_get_resizable(c.window));
+     }},
     {"is_maximizable", [](HostWindow&, const Call&) -> base::Result<json> { return true; }},
     {"is_minimizable", [](HostWindow&, const Call&) -> base::Result<json> { return true; }},
     {"is_closable",
-     [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<bool>(gtk_window_get_deletable(c.window)); }},
+     [](HostWindow&, const Call& c) -> base::Result<json> {
+       return static_cast<bool>(gtk_window_get_deletable(c.window));
+     }},
     {"is_visible",
-     [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<bool>(gtk_widget_get_visible(c.widget)); }},
+     [](HostWindow&, const Call& c) -> base::Result<json> {
+       return static_cast<bool>(gtk_widget_get_visible(c.widget));
+     }},
     {"is_enabled",
-     [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<bool>(gtk_widget_get_sensitive(c.widget)); }},
+     [](HostWindow&, const Call& c) -> base::Result<json> {
+       return static_cast<bool>(gtk_widget_get_sensitive(c.widget));
+     }},
     {"is_always_on_top", [](HostWindow& self, const Call&) -> base::Result<json> { return self.always_on_top_; }},
     {"title",
-     [](HostWindow&, const Call& c) -> base::Result<json> {
-       const char* title = gtk_window_get_title(c.window);
-       return std::string(title ? title : "");
-     }},
+     [](HostWindow&, const Call& c) -> base::
+                                        Result<json> {
+                                          const char* title = gtk_window_get_title(c.window);
+                                          return std::string(title ? title : "");
+                                        }},
     {"theme",
-     [](HostWindow&, const Call&) -> base::Result<json> {
-       gboolean dark = FALSE;
-       g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
-       return dark ? "dark" : "light";
-     }},
+     [](HostWindow&, const Call&) -> base::
+                                      Result<json> {
+                                        gboolean dark = FALSE;
+                                        g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                                                     &dark, nullptr);
+                                        return dark ? "dark" : "light";
+                                      }},
     {"current_monitor",
-     [](HostWindow& self, const Call& c) -> base::Result<json> {
-       return c.gdk ? self.monitor_json(gdk_display_get_monitor_at_window(c.display, c.gdk)) : json(nullptr);
-     }},
+     [](HostWindow& self, const Call& c) -> base::
+                                             Result<json> {
+                                               return c.gdk ? self.monitor_json(
+                                                                  gdk_display_get_monitor_at_window(c.display, c.gdk))
+                                                            : json(nullptr);
+                                             }},
     {"primary_monitor",
-     [](HostWindow& self, const Call& c) -> base::Result<json> {
-       GdkMonitor* primary = gdk_display_get_primary_monitor(c.display);
-       if (!primary && gdk_display_get_n_monitors(c.display) > 0) primary = gdk_display_get_monitor(c.display, 0);
-       return self.monitor_json(primary);
-     }},
+     [](HostWindow& self, const Call& c) -> base::
+                                             Result<json> {
+                                               GdkMonitor* primary = gdk_display_get_primary_monitor(c.display);
+                                               if (!primary && gdk_display_get_n_monitors(c.display) > 0)
+                                                 primary = gdk_display_get_monitor(c.display, 0);
+                                               return self.monitor_json(primary);
+                                             }},
     {"available_monitors",
-     [](HostWindow& self, const Call& c) -> base::Result<json> {
-       json list = json::array();
-       for (int i = 0; i < gdk_display_get_n_monitors(c.display); ++i)
-         list.push_back(self.monitor_json(gdk_display_get_monitor(c.display, i)));
-       return list;
-     }},
+     [](HostWindow& self, const Call& c) -> base::
+                                             Result<json> {
+                                               json list = json::array();
+                                               for (int i = 0; i < gdk_display_get_n_monitors(c.display); ++i)
+                                                 list.push_back(
+                                                     self.monitor_json(gdk_display_get_monitor(c.display, i)));
+                                               return list;
+                                             }},
     {"monitor_from_point",
-     [](HostWindow& self, const Call& c) -> base::Result<json> {
-       const auto x = TRY(number_arg(c.command, c.args, "x"));
-       const auto y = TRY(number_arg(c.command, c.args, "y"));
-       return self.monitor_json(
-           gdk_display_get_monitor_at_point(c.display, static_cast<int>(x / c.scale), static_cast<int>(y / c.scale)));
-     }},
+     [](HostWindow& self, const Call& c) -> base::
+                                             Result<json> {
+                                               const auto x = TRY(number_arg(c.command, c.args, "x"));
+                                               const auto y = TRY(number_arg(c.command, c.args, "y"));
+                                               return self.monitor_json(gdk_display_get_monitor_at_point(
+                                                   c.display, static_cast<int>(x / c.scale),
+                                                   static_cast<int>(y / c.scale)));
+                                             }},
     {"cursor_position",
-     [](HostWindow&, const Call& c) -> base::Result<json> {
-       GdkDevice* pointer = pointer_of(c.display);
-       if (!pointer) return base::fail(base::ErrorKind::not_found, "no pointer device");
-       int x = 0, y = 0;
-       gdk_device_get_position(pointer, nullptr, &x, &y);
-       return point(static_cast<std::int64_t>(x) * c.scale, static_cast<std::int64_t>(y) * c.scale);
-     }},
+     [](HostWindow&, const Call& c) -> base::
+                                        Result<json> {
+                                          GdkDevice* pointer = pointer_of(c.display);
+                                          if (!pointer)
+                                            return base::fail(base::ErrorKind::not_found, "no pointer device");
+                                          int x = 0, y = 0;
+                                          gdk_device_get_position(pointer, nullptr, &x, &y);
+                                          return point(static_cast<std::int64_t>(x) * c.scale,
+                                                       static_cast<std::int64_t>(y) * c.scale);
+                                        }},
     {"internal_toggle_maximize",
-     [](HostWindow&, const Call& c) -> base::Result<json> {
-       if (gtk_window_get_resizable(c.window)) {
-         if (gtk_window_is_maximized(c.window))
-           gtk_window_unmaximize(c.window);
-         else
-           gtk_window_maximize(c.window);
-       }
-       return nullptr;
-     }},
+     [](HostWindow&, const Call& c) -> base::
+                                        Result<json> {
+                                          if (gtk_window_get_resizable(c.window)) {
+                                            if (gtk_window_is_maximized(c.window))
+                                              gtk_window_unmaximize(c.window);
+                                            else
+                                              gtk_window_maximize(c.window);
+                                          }
+                                          return nullptr;
+                                        }},
     {"set_size", [](HostWindow& self, const Call& c) { return set_extent(self, c, false); }},
     {"set_min_size", [](HostWindow& self, const Call& c) { return set_extent(self, c, true); }},
     {"set_position",
-     [](HostWindow& self, const Call& c) -> base::Result<json> {
-       const auto x = TRY(number_arg(c.command, c.args, "x"));
-       const auto y = TRY(number_arg(c.command, c.args, "y"));
-       auto done = self.apply_position({static_cast<int32_t>(x), static_cast<int32_t>(y)}, c.scale);
-       if (!done) return std::unexpected(done.error());
-       return nullptr;
-     }},
+     [](HostWindow& self, const Call& c) -> base::
+                                             Result<json> {
+                                               const auto x = TRY(number_arg(c.command, c.args, "x"));
+                                               const auto y = TRY(number_arg(c.command, c.args, "y"));
+                                               auto done = self.set_position(to_logical(
+                                                   PhysicalPosition{static_cast<int32_t>(x), static_cast<int32_t>(y)},
+                                                   c.scale));
+                                               if (!done) return std::unexpected(done.error());
+                                               return nullptr;
+                                             }},
     {"set_ignore_cursor_events",
-     [](HostWindow&, const Call& c) -> base::Result<json> {
-       if (TRY(bool_arg(c.command, c.args, "ignore"))) {
-         cairo_region_t* empty = cairo_region_create();
-         gtk_widget_input_shape_combine_region(c.widget, empty);
-         cairo_region_destroy(empty);
-       } else {
-         gtk_widget_input_shape_combine_region(c.widget, nullptr);
-       }
-       return nullptr;
-     }},
+     [](HostWindow&, const Call& c) -> base::
+                                        Result<json> {
+                                          if (TRY(bool_arg(c.command, c.args, "ignore"))) {
+                                            cairo_region_t* empty = cairo_region_create();
+                                            gtk_widget_input_shape_combine_region(c.widget, empty);
+                                            cairo_region_destroy(empty);
+                                          } else {
+                                            gtk_widget_input_shape_combine_region(c.widget, nullptr);
+                                          }
+                                          return nullptr;
+                                        }},
     {"set_input_region",
-     [](HostWindow&, const Call& c) -> base::Result<json> {
-       apply_input_region(c.widget, TRY(read_input_region(c.command, c.args)));
-       return nullptr;
-     }},
+     [](HostWindow&, const Call& c) -> base::
+                                        Result<json> {
+                                          apply_input_region(c.widget, TRY(read_input_region(c.command, c.args)));
+                                          return nullptr;
+                                        }},
     {"start_dragging",
-     [](HostWindow& self, const Call& c) -> base::Result<json> {
-       if (self.have_press_) {
-         gtk_window_begin_move_drag(c.window, static_cast<gint>(self.press_button_), self.press_x_, self.press_y_,
-                                    self.press_time_);
-         return nullptr;
-       }
-       // No press seen yet (a touch, or a press the webview kept): drag from where the pointer is.
-       int x = 0, y = 0;
-       if (GdkDevice* pointer = pointer_of(c.display)) gdk_device_get_position(pointer, nullptr, &x, &y);
-       gtk_window_begin_move_drag(c.window, 1, x, y, GDK_CURRENT_TIME);
-       return nullptr;
-     }},
+     [](HostWindow& self, const Call& c) -> base::
+                                             Result<json> {
+                                               if (self.have_press_) {
+                                                 gtk_window_begin_move_drag(
+                                                     c.window, static_cast<gint>(self.press_button_), self.press_x_,
+                                                     self.press_y_, self.press_time_);
+                                                 return nullptr;
+                                               }
+                                               // No press seen yet (a touch, or a press the webview kept): drag from
+                                               // where the pointer is.
+                                               int x = 0, y = 0;
+                                               if (GdkDevice* pointer = pointer_of(c.display))
+                                                 gdk_device_get_position(pointer, nullptr, &x, &y);
+                                               gtk_window_begin_move_drag(c.window, 1, x, y, GDK_CURRENT_TIME);
+                                               return nullptr;
+                                             }},
 };
 
 base::Result<json> HostWindow::operation(std::string_view op, const json& args) {
   const std::string command = "plugin:window|" + std::string(op);
   if (!window_) return base::fail(base::ErrorKind::not_found, kGone);
-  for (const auto& entry : kOperations) {
-    if (entry.name != op) continue;
-    GtkWidget* widget = GTK_WIDGET(window_);
-    GdkWindow* gdk = gtk_widget_get_window(widget);
-    const OperationCall call{command,
-                             args,
-                             window_,
-                             widget,
-                             gdk,
-                             gtk_widget_get_display(widget),
-                             scale(),
-                             gdk ? gdk_window_get_state(gdk) : static_cast<GdkWindowState>(0)};
-    return entry.run(*this, call);
-  }
-  return base::fail(base::ErrorKind::invalid, command + " is not supported by this shell");
+  const Operation* run = find_operation<Operation>(kOperations, op);
+  if (!run) return base::fail(base::ErrorKind::invalid, command + " is not supported by this shell");
+  GtkWidget* widget = GTK_WIDGET(window_);
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  const OperationCall call{command, args,
+                           window_, widget,
+                           gdk,     gtk_widget_get_display(widget),
+                           scale(), gdk ? gdk_window_get_state(gdk) : static_cast<GdkWindowState>(0)};
+  return (*run)(*this, call);
 }
 
 }  // namespace desktop

@@ -26,19 +26,12 @@ class HostWindow final : public shell::Window {
   const std::string& label() const { return label_; }
   int scale() const;
 
-  base::Status set_min_size(shell::PhysicalSize size) override;
-  base::Status set_size(shell::PhysicalSize size) override;
-  base::Status set_position(shell::PhysicalPosition position) override;
+  base::Status set_min_size(shell::LogicalSize size) override;
+  base::Status set_size(shell::LogicalSize size) override;
+  base::Status set_position(shell::LogicalPosition position) override;
   base::Status set_always_on_top(bool on_top) override;
-  base::Result<shell::PhysicalPosition> outer_position() override;
-  base::Result<shell::PhysicalSize> outer_size() override;
-
-  // Device pixels at scale `s` (the page's operations); 1 for logical pixels.
-  base::Status apply_min_size(shell::PhysicalSize size, int s);
-  base::Status apply_size(shell::PhysicalSize size, int s);
-  base::Status apply_position(shell::PhysicalPosition position, int s);
-  base::Result<shell::PhysicalPosition> read_position(int s);
-  base::Result<shell::PhysicalSize> read_size(int s);
+  base::Result<shell::LogicalPosition> outer_position() override;
+  base::Result<shell::LogicalSize> outer_size() override;
 
   // Remembers the last pointer press inside the window: a native drag starts from it.
   void note_button_press(const GdkEventButton& event);
@@ -61,7 +54,6 @@ class HostWindow final : public shell::Window {
   nlohmann::json monitor_json(GdkMonitor* monitor) const;
   void request_size(int width, int height);
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
-
 
   GtkWindow* window_ = nullptr;
   std::string label_;

@@ -9,7 +9,7 @@
 
 namespace models {
 
-// The smallest window, physical pixels.
+// The smallest window, logical pixels.
 inline constexpr uint32_t kMinWindowWidth = 200;
 inline constexpr uint32_t kMinWindowHeight = 206;
 

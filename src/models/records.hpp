@@ -32,7 +32,8 @@ struct AppConfig {
   bool operator==(const AppConfig&) const = default;
 };
 
-// Window placement and look, from the settings row. Physical pixels.
+// Window placement and look, from the settings row. Logical pixels, so a
+// stored placement means the same at every display scale.
 struct WindowSettings {
   int32_t position_x = 80;
   int32_t position_y = 80;

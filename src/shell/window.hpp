@@ -11,30 +11,31 @@
 
 namespace shell {
 
-struct PhysicalPosition {
+// Logical pixels (GDK's application pixels): what the stored placement and
+// the configuration speak, so a placement means the same at every display
+// scale.
+struct LogicalPosition {
   int32_t x = 0;
   int32_t y = 0;
 };
 
-struct PhysicalSize {
+struct LogicalSize {
   uint32_t width = 0;
   uint32_t height = 0;
 };
 
-// What the shell asks of the window `main`. Sizes and positions are logical
-// pixels, so a stored placement means the same at every display scale (the
-// type names are older than that); the page's own window calls carry device
-// pixels and are converted in the desktop layer.
+// What the shell asks of the window `main`, in logical pixels; the page's own
+// window calls carry device pixels and are converted in the desktop layer.
 // Every call happens on the main thread.
 class Window {
  public:
   virtual ~Window() = default;
-  virtual base::Status set_min_size(PhysicalSize size) = 0;
-  virtual base::Status set_size(PhysicalSize size) = 0;
-  virtual base::Status set_position(PhysicalPosition position) = 0;
+  virtual base::Status set_min_size(LogicalSize size) = 0;
+  virtual base::Status set_size(LogicalSize size) = 0;
+  virtual base::Status set_position(LogicalPosition position) = 0;
   virtual base::Status set_always_on_top(bool on_top) = 0;
-  virtual base::Result<PhysicalPosition> outer_position() = 0;
-  virtual base::Result<PhysicalSize> outer_size() = 0;
+  virtual base::Result<LogicalPosition> outer_position() = 0;
+  virtual base::Result<LogicalSize> outer_size() = 0;
 };
 
 enum class ShortcutState { pressed, released };

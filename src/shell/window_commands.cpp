@@ -8,7 +8,7 @@ namespace shell {
 
 base::Status apply_window_settings(Window& window, const models::WindowSettings& settings) {
   if (auto done = window.set_min_size({kMinWindowWidth, kMinWindowHeight}); !done) return done;
-  const PhysicalSize size{std::max(settings.width, kMinWindowWidth), std::max(settings.height, kMinWindowHeight)};
+  const LogicalSize size{std::max(settings.width, kMinWindowWidth), std::max(settings.height, kMinWindowHeight)};
   if (auto done = window.set_size(size); !done) return done;
   if (auto done = window.set_position({settings.position_x, settings.position_y}); !done) return done;
   return window.set_always_on_top(settings.always_on_top);

@@ -104,7 +104,7 @@ TEST(MainThreadWindow, AGoneWindowOrAnEndedLoopIsTheMissingWindow) {
   desktop::MainThreadCalls calls;
   desktop::MainThreadWindow window(calls, [] { return nullptr; });
   std::atomic<bool> returned{false};
-  std::optional<base::Result<shell::PhysicalSize>> size;
+  std::optional<base::Result<shell::LogicalSize>> size;
   std::thread other([&] {
     size = window.outer_size();
     returned = true;

@@ -24,16 +24,16 @@ namespace shell_testing {
 // Records every call; a call named in `fail` answers that error instead.
 class FakeWindow final : public shell::Window {
  public:
-  base::Status set_min_size(shell::PhysicalSize size) override {
+  base::Status set_min_size(shell::LogicalSize size) override {
     return record("set_min_size " + std::to_string(size.width) + "x" + std::to_string(size.height), "set_min_size");
   }
-  base::Status set_size(shell::PhysicalSize size) override {
+  base::Status set_size(shell::LogicalSize size) override {
     if (auto s = record("set_size " + std::to_string(size.width) + "x" + std::to_string(size.height), "set_size"); !s)
       return s;
     this->size = size;
     return {};
   }
-  base::Status set_position(shell::PhysicalPosition p) override {
+  base::Status set_position(shell::LogicalPosition p) override {
     if (auto s = record("set_position " + std::to_string(p.x) + "," + std::to_string(p.y), "set_position"); !s)
       return s;
     position = p;
@@ -44,19 +44,19 @@ class FakeWindow final : public shell::Window {
     always_on_top = on;
     return {};
   }
-  base::Result<shell::PhysicalPosition> outer_position() override {
+  base::Result<shell::LogicalPosition> outer_position() override {
     if (auto s = record("outer_position", "outer_position"); !s) return std::unexpected(s.error());
     return position;
   }
-  base::Result<shell::PhysicalSize> outer_size() override {
+  base::Result<shell::LogicalSize> outer_size() override {
     if (auto s = record("outer_size", "outer_size"); !s) return std::unexpected(s.error());
     return size;
   }
 
   std::vector<std::string> calls;
   std::map<std::string, std::string> fail;  // operation name -> error text
-  shell::PhysicalPosition position{80, 80};
-  shell::PhysicalSize size{240, 240};
+  shell::LogicalPosition position{80, 80};
+  shell::LogicalSize size{240, 240};
   bool always_on_top = true;
 
  private:
