@@ -90,11 +90,6 @@ const includes = new Map(
 );
 
 const findings = [];
-const notes = [];
-// The desktop layer's core header gathers its parts, whose sources include it
-// back; that circle is to be untied when the desktop work now under way has
-// landed. Until then it is reported, not failed. Remove this to enforce it.
-const toUntie = (units) => units.every((u) => u.startsWith("desktop/"));
 const moduleOf = (file) => file.split("/")[0];
 
 // 1. layers
@@ -149,15 +144,11 @@ function strong(v) {
       onStack.delete(w);
       component.push(w);
     } while (w !== v);
-    if (component.length > 1) {
-      const line = `cycle: ${component.sort().join(" <-> ")}`;
-      (toUntie(component) ? notes : findings).push(line);
-    }
+    if (component.length > 1) findings.push(`cycle: ${component.sort().join(" <-> ")}`);
   }
 }
 for (const v of edges.keys()) if (!index.has(v)) strong(v);
 
-for (const n of notes) console.log(`${n} (known, to untie; not failed yet)`);
 for (const f of findings) console.log(f);
 if (findings.length) {
   console.log(`check-includes: ${findings.length} finding(s)`);

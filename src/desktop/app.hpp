@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <vector>
 #include <string>
@@ -9,22 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/context.hpp"
+#include "desktop/run_options.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/window.hpp"
 
 namespace desktop {
 
 struct AppCore;
-
-struct RunOptions {
-  bool automation = false;           // WebKitWebDriver drives the window's own webview
-  std::vector<std::string> argv;     // for a restart
-  std::vector<std::string> plugins;  // registered shell plugins, in registration order
-  // Benchmarks: report on standard error when the first bootstrap_voxa answer is sent.
-  bool trace_startup = false;
-  bool web_console = false;  // the page's console messages go to standard output
-  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-};
 
 // The application handle on GTK + WebKit: the window `main` with its webview,
 // the asset server, the bridge and its permission gate, events and shortcuts.

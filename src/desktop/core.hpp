@@ -16,11 +16,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "desktop/app.hpp"
+#include "desktop/autostart_entry.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/command_thread.hpp"
+#include "desktop/context.hpp"
 #include "desktop/permissions.hpp"
-#include "desktop/plugins/autostart.hpp"
+#include "desktop/run_options.hpp"
 #include "desktop/shortcut.hpp"
 #include "desktop/tickets.hpp"
 #include "desktop/window.hpp"

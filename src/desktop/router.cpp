@@ -20,9 +20,9 @@ void route_plugin(AppCore& core, const PluginCommand& command, BridgeRequest& re
       std::find(std::begin(kPluginOrder), std::end(kPluginOrder), command.module) != std::end(kPluginOrder);
   if (optional && !core.registered(command.module))
     return responder->reject(request.cmd + " is not available: plugin not registered");
-  const PluginEntry* plugin = find_plugin(command.module);
-  if (!plugin) return responder->reject(request.cmd + " is not supported by this shell");
-  plugin->handle(core, PluginCall{request.cmd, command.module, command.operation, std::move(request.args), responder});
+  const PluginHandler* handle = find_plugin(command.module);
+  if (!handle) return responder->reject(request.cmd + " is not supported by this shell");
+  (*handle)(core, PluginCall{request.cmd, command.module, command.operation, std::move(request.args), responder});
 }
 
 void run_app_command(shell::Dispatcher& dispatcher, const BridgeRequest& request,
@@ -67,8 +67,7 @@ void handle_request(AppCore& core, BridgeRequest request) {
 }
 
 void route_request(AppCore& core, BridgeRequest request, const std::shared_ptr<shell::Responder>& responder) {
-  const auto decision =
-      check_command(core.context.permissions, request.cmd, core.context.window.label, true);
+  const auto decision = check_command(core.context.permissions, request.cmd, core.context.window.label, true);
   switch (decision.verdict) {
     case GateVerdict::denied:
       responder->reject(decision.message);

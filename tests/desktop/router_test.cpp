@@ -77,8 +77,8 @@ std::pair<std::string, std::string> route(desktop::AppCore& core, std::string cm
 
 TEST(Router, EveryModuleOfTheTableHasAHandler) {
   for (const auto& entry : desktop::plugin_table()) {
-    EXPECT_NE(entry.handle, nullptr) << entry.module;
-    EXPECT_EQ(desktop::find_plugin(entry.module), &entry);
+    EXPECT_NE(entry.run, nullptr) << entry.name;
+    EXPECT_EQ(desktop::find_plugin(entry.name), &entry.run);
   }
   for (const char* module : desktop::kPluginOrder) EXPECT_NE(desktop::find_plugin(module), nullptr) << module;
   EXPECT_EQ(desktop::find_plugin("nope"), nullptr);
@@ -92,8 +92,9 @@ TEST(Router, AnswersPluginCallsByTheirTables) {
   EXPECT_EQ(route(*core, "plugin:path|basename", {{"path", "/a/b.txt"}}), Answer("resolve", "\"b.txt\""));
   // No window yet: window operations say so.
   EXPECT_EQ(route(*core, "plugin:window|outer_size", {}), Answer("reject", "main window not found"));
-  EXPECT_EQ(route(*core, "plugin:event|emit", {}).second.starts_with("invalid args `event` for command `plugin:event|emit`"),
-            true);
+  EXPECT_EQ(
+      route(*core, "plugin:event|emit", {}).second.starts_with("invalid args `event` for command `plugin:event|emit`"),
+      true);
 }
 
 TEST(Router, AModuleNotRegisteredAtStartIsUnavailable) {
@@ -109,8 +110,7 @@ TEST(Router, FileOperationsRunOffTheCallingThread) {
   auto core = make_core({std::begin(desktop::kPluginOrder), std::end(desktop::kPluginOrder)});
   core->fs_scope->allow(dir / "note.txt", false);
   auto recorder = std::make_shared<Recorder>();
-  desktop::route_request(*core, request("plugin:fs|read_text_file", {{"path", (dir / "note.txt").string()}}),
-                         recorder);
+  desktop::route_request(*core, request("plugin:fs|read_text_file", {{"path", (dir / "note.txt").string()}}), recorder);
   EXPECT_EQ(recorder->wait(), Answer("resolve", "\"hello\""));
   EXPECT_NE(recorder->thread(), std::this_thread::get_id());
 

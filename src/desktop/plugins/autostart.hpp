@@ -1,26 +1,16 @@
 #pragma once
 
-#include <filesystem>
+// "plugin:autostart|…": enable, disable and is_enabled of the XDG entry.
+
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
+#include "desktop/autostart_entry.hpp"
 
 namespace desktop {
 
-// Start at login as an XDG autostart entry in `config_dir`/autostart.
-struct Autostart {
-  std::filesystem::path config_dir;  // $XDG_CONFIG_HOME or ~/.config
-  std::filesystem::path executable;  // the program to start
-  std::filesystem::path entry() const;
-  base::Status enable() const;
-  base::Status disable() const;
-  // The entry exists and the user has not switched it off in the desktop's
-  // settings (Hidden=true or X-GNOME-Autostart-enabled=false, read as a key
-  // file, so spacing and comments count as the desktop reads them).
-  bool is_enabled() const;
-};
 base::Result<nlohmann::json> autostart_operation(const Autostart& autostart, std::string_view operation);
 
 }  // namespace desktop

@@ -39,15 +39,12 @@ struct PluginCall {
 };
 
 using PluginHandler = void (*)(AppCore& core, const PluginCall& call);
-
-struct PluginEntry {
-  std::string_view module;
-  PluginHandler handle;
-};
+// A module's name and its handler.
+using PluginEntry = OperationEntry<PluginHandler>;
 
 // The modules and their handlers; nullptr for a module nobody handles.
 std::span<const PluginEntry> plugin_table();
-const PluginEntry* find_plugin(std::string_view module);
+const PluginHandler* find_plugin(std::string_view module);
 
 // The handlers, one a file.
 void window_plugin(AppCore& core, const PluginCall& call);

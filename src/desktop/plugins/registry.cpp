@@ -7,10 +7,11 @@ namespace desktop {
 namespace {
 
 constexpr PluginEntry kPlugins[] = {
-    {"window", window_plugin},   {"webview", webview_plugin}, {"event", event_plugin},
-    {"app", app_plugin},         {"path", path_plugin},       {"fs", fs_plugin},
-    {"autostart", autostart_plugin}, {"dialog", dialog_plugin}, {"process", process_plugin},
-    {"updater", updater_plugin},
+    {"window", window_plugin},       {"webview", webview_plugin},
+    {"event", event_plugin},         {"app", app_plugin},
+    {"path", path_plugin},           {"fs", fs_plugin},
+    {"autostart", autostart_plugin}, {"dialog", dialog_plugin},
+    {"process", process_plugin},     {"updater", updater_plugin},
 };
 
 }  // namespace
@@ -19,10 +20,8 @@ std::span<const PluginEntry> plugin_table() {
   return kPlugins;
 }
 
-const PluginEntry* find_plugin(std::string_view module) {
-  for (const auto& entry : kPlugins)
-    if (entry.module == module) return &entry;
-  return nullptr;
+const PluginHandler* find_plugin(std::string_view module) {
+  return find_operation<PluginHandler>(kPlugins, module);
 }
 
 void PluginCall::settle(const base::Result<nlohmann::json>& result) const {
