@@ -68,9 +68,10 @@ test-includes:
 test-page-cycles: deps
 	-cd frontend && npm run --silent cycles
 
-# The house style (.clang-format) checked without changing a file.
-format-check:
-	git ls-files '*.cpp' '*.hpp' '*.c' '*.h' | xargs clang-format --dry-run -Werror
+# The house style (.clang-format) checked without changing a file, with the
+# one clang-format version the style is kept in. Seconds: `make test` runs it first.
+format-check: deps
+	@JOBS=$(JOBS) bash scripts/format-all.sh --check
 
 # The page's logic (Vitest).
 test-frontend: deps
@@ -96,7 +97,7 @@ test-e2e: build
 test-packaging: installable
 	bash tests/packaging/check.sh $(BUILD)
 
-test: test-includes test-page-cycles test-unit test-asan test-fuzz test-frontend test-browser test-e2e test-packaging
+test: format-check test-includes test-page-cycles test-unit test-asan test-fuzz test-frontend test-browser test-e2e test-packaging
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTAVIZO_BENCH=ON
@@ -141,8 +142,8 @@ icons: deps
 	bash scripts/make-icons
 
 # Applies the house style (.clang-format) to every C and C++ file git tracks.
-format:
-	git ls-files '*.cpp' '*.hpp' '*.c' '*.h' | xargs clang-format -i
+format: deps
+	@JOBS=$(JOBS) bash scripts/format-all.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench $(FUZZ_BUILD)
