@@ -17,9 +17,19 @@ base::Status check_updater_endpoints(const std::vector<std::string>& endpoints) 
   return {};
 }
 
+namespace {
+
+using Operation = base::Result<nlohmann::json> (*)(update::Service& service);
+
+constexpr OperationEntry<Operation> kOperations[] = {
+    {"check", [](update::Service& s) { return s.check(); }},
+    {"download_and_install", [](update::Service& s) { return s.download_and_install(); }},
+};
+
+}  // namespace
+
 base::Result<nlohmann::json> updater_operation(update::Service& service, std::string_view operation) {
-  if (operation == "check") return service.check();
-  if (operation == "download_and_install") return service.download_and_install();
+  if (const Operation* run = find_operation<Operation>(kOperations, operation)) return (*run)(service);
   return base::fail(base::ErrorKind::invalid, "updater." + std::string(operation) + " is not supported");
 }
 
