@@ -80,6 +80,11 @@ PhysicalPosition to_physical(shell::LogicalPosition position, int scale) {
   return {position.x * scale, position.y * scale};
 }
 
+// A width or height as GTK takes it: an int, at least 1.
+int gtk_extent(uint32_t logical) {
+  return static_cast<int>(std::clamp<std::int64_t>(logical, 1, 1'000'000'000));
+}
+
 json point(std::int64_t x, std::int64_t y) {
   return json{{"x", x}, {"y", y}};
 }
@@ -163,8 +168,8 @@ int HostWindow::scale() const {
 base::Status HostWindow::set_min_size(shell::LogicalSize size) {
   if (!window_) return std::unexpected(kGone);
   GdkGeometry geometry{};
-  geometry.min_width = std::max(1, size_to_logical(size.width, 1));
-  geometry.min_height = std::max(1, size_to_logical(size.height, 1));
+  geometry.min_width = gtk_extent(size.width);
+  geometry.min_height = gtk_extent(size.height);
   // Grow from the size last asked for while the window manager has not
   // answered it yet: the configured size is still the old one then.
   int w = pending_w_, h = pending_h_;
@@ -187,7 +192,7 @@ base::Status HostWindow::set_min_size(shell::LogicalSize size) {
 
 base::Status HostWindow::set_size(shell::LogicalSize size) {
   if (!window_) return std::unexpected(kGone);
-  request_size(std::max(1, size_to_logical(size.width, 1)), std::max(1, size_to_logical(size.height, 1)));
+  request_size(gtk_extent(size.width), gtk_extent(size.height));
   return {};
 }
 
