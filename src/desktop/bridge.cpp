@@ -309,10 +309,19 @@ base::Result<BridgeRequest> parse_bridge_request(std::string_view text) {
     if (it == message->end() || !it->is_string()) return std::unexpected(std::string("bridge message has no ") + key);
     *field = it->get<std::string>();
   }
+  if (const auto handoff = message->find("handoff"); handoff != message->end() && *handoff == true)
+    request.handoff = true;
+  if (const auto part = message->find("part"); part != message->end()) {
+    if (!part->is_string() || part->get_ref<const std::string&>().empty())
+      return std::unexpected("bridge message names no argument as its part");
+    request.part = part->get<std::string>();
+  }
   if (const auto upload = message->find("upload"); upload != message->end() && *upload == true)
     request.upload = true;
   else if (const auto args = message->find("args"); args != message->end())
     request.args = std::move(*args);
+  if (!request.part.empty() && (request.upload || !request.args.is_object()))
+    return std::unexpected("bridge message has a part but no other arguments");
   return request;
 }
 
@@ -391,6 +400,15 @@ std::string bridge_user_script(std::string_view token) {
   script += R"JS(;
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
+  // Our helper in the page's web process, when it runs: it hands a call's
+  // large string to the program in shared memory, and answers come back the
+  // same way. The page's own scripts never see it.
+  const native = typeof window.__TAVIZO_SHELL_NATIVE__ === "function" ? window.__TAVIZO_SHELL_NATIVE__ : null;
+  if (native) {
+    try {
+      delete window.__TAVIZO_SHELL_NATIVE__;
+    } catch (_) {}
+  }
   // Taken before the page's own scripts run, like the handler.
   const fetchOwn = typeof window.fetch === "function" ? window.fetch.bind(window) : null;
   const token = )JS";
@@ -441,22 +459,48 @@ std::string bridge_user_script(std::string_view token) {
     }
   };
 
+  // The calls already waiting go first, so calls keep their order.
+  const send = (message, text) => {
+    if (outbox.length > 0) flush();
+    return native(message, text) === true;
+  };
+
+  // The argument holding a large string, which can travel on its own
+  // (a backup, a file's text), or null.
+  const largePart = (args) => {
+    if (typeof args !== "object" || Array.isArray(args)) return null;
+    for (const key of Object.keys(args)) if (typeof args[key] === "string" && args[key].length > large) return key;
+    return null;
+  };
+
   // Every call settles: with the native side's answer, or when it cannot be
   // sent. A rejection is always a string. Arguments too large for a message
-  // wait here until the native side hands out a pass to post them.
+  // go in shared memory through our helper, or without it wait here until
+  // the native side hands out a pass to post them.
   const invoke = (cmd, args) =>
     new Promise((resolve, reject) => {
       const id = nextCall++;
       try {
-        const head = JSON.stringify({ id, page, token, cmd: String(cmd) });
-        const body = JSON.stringify(args === undefined || args === null ? {} : args);
+        const head = JSON.stringify({ id, page, token, cmd: String(cmd) }).slice(0, -1) + (native ? ',"handoff":true' : "");
+        const given = args === undefined || args === null ? {} : args;
         const call = { resolve, reject };
-        let message = head;
+        const part = native ? largePart(given) : null;
+        if (part !== null) {
+          const rest = Object.assign({}, given);
+          delete rest[part];
+          pending.set(id, call);
+          if (send(head + ',"part":' + JSON.stringify(part) + ',"args":' + JSON.stringify(rest) + "}", given[part])) return;
+          pending.delete(id);
+        }
+        const body = JSON.stringify(given);
+        let message = head + "}";
         if (typeof body === "string" && body.length > large) {
+          message = head + ',"upload":true}';
+          pending.set(id, call);
+          if (native && send(message, body)) return;
           call.body = body;
-          message = head.slice(0, -1) + ',"upload":true}';
         } else if (typeof body === "string") {
-          message = head.slice(0, -1) + ',"args":' + body + "}";
+          message = head + ',"args":' + body + "}";
         }
         pending.set(id, call);
         if (outbox.push({ id, message }) === 1) Promise.resolve().then(flush);
@@ -491,6 +535,16 @@ std::string bridge_user_script(std::string_view token) {
     } catch (error) {
       call.reject("malformed reply: " + reason(error));
     }
+  };
+
+  // An answer our helper took out of shared memory: with `plain` the
+  // answer's value itself (a string), else its JSON text; or a rejection.
+  const deliver = (forPage, id, ok, text, plain) => {
+    if (forPage !== page || !pending.has(id)) return;
+    if (!ok || !plain) return finish(id, ok, text);
+    const call = pending.get(id);
+    pending.delete(id);
+    call.resolve(text);
   };
 
   // A body of our scheme, or a rejection with the text the native side gave.
@@ -548,7 +602,7 @@ std::string bridge_user_script(std::string_view token) {
 
   const hidden = (value) => ({ value: Object.freeze(value), writable: false, configurable: false, enumerable: false });
   Object.defineProperty(window, "__TAVIZO_SHELL__", hidden({ invoke, listen }));
-  Object.defineProperty(window, "__TAVIZO_SHELL_IPC__", hidden({ settle, upload, emit }));
+  Object.defineProperty(window, "__TAVIZO_SHELL_IPC__", hidden({ settle, deliver, upload, emit }));
 })();
 )JS";
   return script;
