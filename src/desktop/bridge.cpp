@@ -403,7 +403,8 @@ std::string bridge_user_script(std::string_view token) {
   // Our helper in the page's web process, when it runs: it hands a call's
   // large string to the program in shared memory, and answers come back the
   // same way. The page's own scripts never see it.
-  const native = typeof window.__TAVIZO_SHELL_NATIVE__ === "function" ? window.__TAVIZO_SHELL_NATIVE__ : null;
+  const found = window.__TAVIZO_SHELL_NATIVE__;
+  const native = found && typeof found.begin === "function" ? found : null;
   if (native) {
     try {
       delete window.__TAVIZO_SHELL_NATIVE__;
@@ -459,10 +460,36 @@ std::string bridge_user_script(std::string_view token) {
     }
   };
 
-  // The calls already waiting go first, so calls keep their order.
-  const send = (message, text) => {
+  // Large texts move a piece per turn of the page, so that the page (and the
+  // window calls it makes) never waits long on one step.
+  const piece = 1 << 20;
+  const nextTurn = (step) => setTimeout(step, 0);
+
+  // Hands the call's large text to our helper a piece per turn, then the
+  // call itself. False when the helper cannot take it (the call then goes
+  // its other way). The calls already waiting go first.
+  const send = (id, message, text) => {
     if (outbox.length > 0) flush();
-    return native(message, text) === true;
+    const handle = native.begin();
+    if (!handle) return false;
+    let at = 0;
+    const step = () => {
+      try {
+        let end = Math.min(at + piece, text.length);
+        // A surrogate pair stays in one piece.
+        const last = text.charCodeAt(end - 1);
+        if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
+        if (!native.append(handle, text.slice(at, end))) throw "the helper refused a piece";
+        at = end;
+        if (at < text.length) return nextTurn(step);
+        if (!native.finish(handle, message)) throw "the helper refused the call";
+      } catch (error) {
+        native.drop(handle);
+        fail(id, "the arguments could not be sent: " + reason(error));
+      }
+    };
+    step();
+    return true;
   };
 
   // The argument holding a large string, which can travel on its own
@@ -489,7 +516,7 @@ std::string bridge_user_script(std::string_view token) {
           const rest = Object.assign({}, given);
           delete rest[part];
           pending.set(id, call);
-          if (send(head + ',"part":' + JSON.stringify(part) + ',"args":' + JSON.stringify(rest) + "}", given[part])) return;
+          if (send(id, head + ',"part":' + JSON.stringify(part) + ',"args":' + JSON.stringify(rest) + "}", given[part])) return;
           pending.delete(id);
         }
         const body = JSON.stringify(given);
@@ -497,7 +524,7 @@ std::string bridge_user_script(std::string_view token) {
         if (typeof body === "string" && body.length > large) {
           message = head + ',"upload":true}';
           pending.set(id, call);
-          if (native && send(message, body)) return;
+          if (native && send(id, message, body)) return;
           call.body = body;
         } else if (typeof body === "string") {
           message = head + ',"args":' + body + "}";
@@ -537,14 +564,33 @@ std::string bridge_user_script(std::string_view token) {
     }
   };
 
-  // An answer our helper took out of shared memory: with `plain` the
-  // answer's value itself (a string), else its JSON text; or a rejection.
-  const deliver = (forPage, id, ok, text, plain) => {
+  // An answer waiting in shared memory, read from our helper a piece per
+  // turn: with the form "ascii" or "utf-8" the answer's string itself, with
+  // "json" its JSON text (or a rejection's text). A string instead of a
+  // handle is the helper's own rejection.
+  const deliver = (forPage, id, ok, handle, form) => {
     if (forPage !== page || !pending.has(id)) return;
-    if (!ok || !plain) return finish(id, ok, text);
-    const call = pending.get(id);
-    pending.delete(id);
-    call.resolve(text);
+    if (typeof handle === "string") return fail(id, handle);
+    let text = "";
+    const step = () => {
+      try {
+        for (;;) {
+          const part = native.read(handle);
+          if (part === null) break;
+          text += part;
+          return nextTurn(step);
+        }
+      } catch (error) {
+        native.release(handle);
+        return fail(id, "the answer could not be read: " + reason(error));
+      }
+      if (!ok || form === "json") return finish(id, ok, text);
+      const call = pending.get(id);
+      if (!call) return;
+      pending.delete(id);
+      call.resolve(text);
+    };
+    step();
   };
 
   // A body of our scheme, or a rejection with the text the native side gave.

@@ -67,12 +67,18 @@ std::optional<std::filesystem::path> web_extension_dir(const std::filesystem::pa
 }
 
 HandoffBody handoff_body(bool ok, std::string_view text) {
-  if (!ok || text.size() < 2 || text.front() != '"' || text.back() != '"') return {false, text};
+  constexpr HandoffBody kWhole{"json", {}};
+  if (!ok || text.size() < 2 || text.front() != '"' || text.back() != '"') return {kWhole.form, text};
   const std::string_view inside = text.substr(1, text.size() - 2);
-  if (inside.find_first_of("\\\"") != std::string_view::npos) return {false, text};
-  const bool control = std::any_of(inside.begin(), inside.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-  if (control || !text::is_valid_utf8(inside)) return {false, text};
-  return {true, inside};
+  if (inside.find_first_of("\\\"") != std::string_view::npos) return {kWhole.form, text};
+  unsigned char lowest = 0xFF, highest = 0;
+  for (const char c : inside) {
+    lowest = std::min(lowest, static_cast<unsigned char>(c));
+    highest = std::max(highest, static_cast<unsigned char>(c));
+  }
+  if (!inside.empty() && lowest < 0x20) return {kWhole.form, text};
+  if (highest < 0x80) return {"ascii", inside};
+  return text::is_valid_utf8(inside) ? HandoffBody{"utf-8", inside} : HandoffBody{kWhole.form, text};
 }
 
 int sealed_memory(std::string_view bytes) {
@@ -118,7 +124,7 @@ bool hand_over_answer(AppCore& core, std::string page, std::int64_t id, bool ok,
   const std::size_t size = body.bytes.size();
   std::string().swap(text);
   auto memory = std::make_shared<Fd>(fd);
-  core.post_to_main([memory, page = std::move(page), id, ok, plain = body.plain, size](AppCore& main) {
+  core.post_to_main([memory, page = std::move(page), id, ok, form = std::string(body.form), size](AppCore& main) {
     if (!main.webview) return;
     // The list takes a descriptor of its own; ours closes with `memory`.
     GUnixFDList* fds = g_unix_fd_list_new();
@@ -127,7 +133,7 @@ bool hand_over_answer(AppCore& core, std::string page, std::int64_t id, bool ok,
       return main.post_script(reject_script(page, id, "the answer could not be handed over"));
     }
     WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
-        kAnswerMessage, g_variant_new("(sdbb)", page.c_str(), static_cast<double>(id), ok, plain), fds);
+        kAnswerMessage, g_variant_new("(sdbs)", page.c_str(), static_cast<double>(id), ok, form.c_str()), fds);
     g_object_unref(fds);
     webkit_web_view_send_message_to_page(main.webview, message, nullptr, nullptr, nullptr);
     trace(fmt::format("answer of {} bytes handed over in shared memory", size));

@@ -28,9 +28,10 @@ std::optional<std::filesystem::path> web_extension_dir(const std::filesystem::pa
 
 // How an answer lies in memory: the string itself when the answer is a JSON
 // string the page can take as it stands (no escapes, well-formed UTF-8 without
-// control characters), else its whole JSON text.
+// control characters), in the form "ascii" or "utf-8"; else ("json") its
+// whole JSON text, or a rejection's text.
 struct HandoffBody {
-  bool plain = false;
+  std::string_view form;
   std::string_view bytes;
 };
 HandoffBody handoff_body(bool ok, std::string_view text);
