@@ -463,6 +463,8 @@ std::string bridge_user_script(std::string_view token) {
   // Large texts move a piece per turn of the page, so that the page (and the
   // window calls it makes) never waits long on one step.
   const piece = 1 << 20;
+  // The last large string answer and its pieces (see send).
+  let received = null;
   const nextTurn = (step) => setTimeout(step, 0);
 
   // Hands the call's large text to our helper a piece per turn, then the
@@ -472,14 +474,25 @@ std::string bridge_user_script(std::string_view token) {
     if (outbox.length > 0) flush();
     const handle = native.begin();
     if (!handle) return false;
+    // The text of the last large answer goes back in the pieces it came in:
+    // reading a piece of the joined text would join it for real first, one
+    // long step (the answer of an export, written to a file or imported).
+    const known = received !== null && received.text === text ? received.pieces : null;
+    received = null;
     let at = 0;
+    let next = 0;
     const step = () => {
       try {
+        if (known !== null) {
+          if (!native.append(handle, known[next++])) throw "the helper refused a piece";
+          if (next < known.length) return nextTurn(step);
+          at = text.length;
+        }
         let end = Math.min(at + piece, text.length);
         // A surrogate pair stays in one piece.
-        const last = text.charCodeAt(end - 1);
+        const last = end > 0 ? text.charCodeAt(end - 1) : 0;
         if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
-        if (!native.append(handle, text.slice(at, end))) throw "the helper refused a piece";
+        if (at < end && !native.append(handle, text.slice(at, end))) throw "the helper refused a piece";
         at = end;
         if (at < text.length) return nextTurn(step);
         if (!native.finish(handle, message)) throw "the helper refused the call";
@@ -572,11 +585,12 @@ std::string bridge_user_script(std::string_view token) {
     if (forPage !== page || !pending.has(id)) return;
     if (typeof handle === "string") return fail(id, handle);
     let text = "";
+    const pieces = [];
     const step = () => {
       try {
-        for (;;) {
-          const part = native.read(handle);
-          if (part === null) break;
+        const part = native.read(handle);
+        if (part !== null) {
+          pieces.push(part);
           text += part;
           return nextTurn(step);
         }
@@ -588,6 +602,7 @@ std::string bridge_user_script(std::string_view token) {
       const call = pending.get(id);
       if (!call) return;
       pending.delete(id);
+      received = { text, pieces };
       call.resolve(text);
     };
     step();
