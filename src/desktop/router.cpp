@@ -1,5 +1,3 @@
-#include <chrono>
-#include <cstdio>
 #include "desktop/router.hpp"
 
 #include <algorithm>
@@ -87,9 +85,7 @@ void route_request(AppCore& core, BridgeRequest request, const std::shared_ptr<s
         // The request moves along whole: an import's text is not copied.
         core.command_thread->post([dispatcher = core.dispatcher, request = std::move(request), responder]() mutable {
           BridgeRequest taken = std::move(request);
-          auto t0 = std::chrono::steady_clock::now();
           run_app_command(*dispatcher, taken, responder);
-          fprintf(stderr, "bridge: DIAG %s took %.1f ms\n", taken.cmd.c_str(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
           // A command over the whole state built large buffers; with the
           // request (an import's text) they are free now: hand them back.
           const bool large = shell::builds_whole_state_copies(taken.cmd);
