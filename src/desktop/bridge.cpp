@@ -452,6 +452,7 @@ std::string bridge_user_script(std::string_view token) {
   let outbox = [];
   const flush = () => {
     const batch = outbox;
+    if (batch.length === 0) return;  // sent already, ahead of a large call
     outbox = [];
     try {
       post(batch.map((entry) => entry.message).join("\n"));
@@ -582,8 +583,13 @@ std::string bridge_user_script(std::string_view token) {
   // "json" its JSON text (or a rejection's text). A string instead of a
   // handle is the helper's own rejection.
   const deliver = (forPage, id, ok, handle, form) => {
-    if (forPage !== page || !pending.has(id)) return;
+    const waiting = forPage === page ? pending.get(id) : undefined;
+    if (!waiting || waiting.reading) {
+      if (typeof handle === "number") native.release(handle);
+      return;
+    }
     if (typeof handle === "string") return fail(id, handle);
+    waiting.reading = true;
     let text = "";
     const pieces = [];
     const step = () => {

@@ -31,7 +31,6 @@ namespace {
 
 constexpr const char* kAnswerMessage = "tavizo.answer";
 constexpr const char* kCallMessage = "tavizo.call";
-constexpr const char* kHelperFile = "libtavizo-bridge.so";
 
 // TAVIZO_BRIDGE_TRACE=1 notes each crossing on standard error.
 void trace(const std::string& what) {
@@ -57,9 +56,13 @@ struct Fd {
 
 }  // namespace
 
+std::string_view installed_helper_dir() {
+  return TAVIZO_WEBEXT_FROM_BIN;
+}
+
 std::optional<std::filesystem::path> web_extension_dir(const std::filesystem::path& program) {
   const auto folder = program.parent_path();
-  for (const auto& candidate : {folder / "webext", folder / TAVIZO_WEBEXT_FROM_BIN}) {
+  for (const auto& candidate : {folder / "webext", folder / installed_helper_dir()}) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(candidate / kHelperFile, ec)) return candidate.lexically_normal();
   }

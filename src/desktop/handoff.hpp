@@ -25,6 +25,10 @@ struct AppCore;
 // beside it in the build tree, else the installed library folder relative to
 // it. Nothing when neither holds the helper.
 std::optional<std::filesystem::path> web_extension_dir(const std::filesystem::path& program);
+// The installed library folder relative to the program's folder ("../lib/tavizo").
+std::string_view installed_helper_dir();
+// The helper's file name.
+inline constexpr std::string_view kHelperFile = "libtavizo-bridge.so";
 
 // How an answer lies in memory: the string itself when the answer is a JSON
 // string the page can take as it stands (no escapes, well-formed UTF-8 without
