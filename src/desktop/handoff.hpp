@@ -25,7 +25,7 @@ struct AppCore;
 // beside it in the build tree, else the installed library folder relative to
 // it. Nothing when neither holds the helper.
 std::optional<std::filesystem::path> web_extension_dir(const std::filesystem::path& program);
-// The installed library folder relative to the program's folder ("../lib/tavizo").
+// The installed helper folder relative to the program's folder ("../lib/tavizo/webext").
 std::string_view installed_helper_dir();
 // The helper's file name.
 inline constexpr std::string_view kHelperFile = "libtavizo-bridge.so";
