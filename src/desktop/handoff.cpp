@@ -17,6 +17,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/memory.hpp"
 #include "desktop/core.hpp"
 #include "desktop/permissions.hpp"
 #include "desktop/responder.hpp"
@@ -109,7 +110,9 @@ std::optional<std::string> read_memory(int fd, std::size_t limit) {
   if (fstat(fd, &info) != 0 || info.st_size < 0 || static_cast<std::size_t>(info.st_size) > limit) return std::nullopt;
   // Read, not mapped: a file the other side could still shrink ends the read
   // early instead of faulting.
-  std::string out(static_cast<std::size_t>(info.st_size), '\0');
+  std::string out;
+  base::reserve_large(out, static_cast<std::size_t>(info.st_size));
+  out.resize(static_cast<std::size_t>(info.st_size));
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t got = pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
