@@ -69,7 +69,9 @@ TEST(HandoffHelper, FoundBesideTheProgramInTheBuildTreeElseInTheInstalledLibrary
   EXPECT_EQ(desktop::web_extension_dir(build / "tavizo"), build / "webext");
 
   const fs::path installed = (prefix / "bin" / desktop::installed_helper_dir()).lexically_normal();
-  EXPECT_EQ(installed.parent_path().parent_path(), prefix);  // beside bin/, under the prefix
+  // A folder of its own in the prefix's library folder, beside bin/.
+  EXPECT_TRUE(installed.string().starts_with((prefix / "lib").string() + "/")) << installed;
+  EXPECT_EQ(installed.filename(), "webext");
   touch(prefix / "bin" / "tavizo");
   EXPECT_EQ(desktop::web_extension_dir(prefix / "bin" / "tavizo"), std::nullopt);
   touch(installed / desktop::kHelperFile);
