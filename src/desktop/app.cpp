@@ -10,6 +10,7 @@
 
 #include "desktop/assets.hpp"
 #include "desktop/core.hpp"
+#include "desktop/handoff.hpp"
 #include "desktop/startup_checks.hpp"
 #include "desktop/webview.hpp"
 #include "shell/memory.hpp"
@@ -119,8 +120,7 @@ void AppCore::post_script(std::string script) {
   }
   // One flush per burst, on the next turn of the main loop (also when queued
   // from the main thread itself, so answers given in one turn travel together).
-  if (first)
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_script_job, new ScriptJob{weak_from_this()}, drop_script_job);
+  if (first) g_idle_add_full(G_PRIORITY_DEFAULT, run_script_job, new ScriptJob{weak_from_this()}, drop_script_job);
 }
 
 void AppCore::flush_scripts() {
@@ -163,6 +163,10 @@ std::string AppCore::issue_upload(TicketStore::Call call) {
   std::string ticket = tickets.issue_upload(std::string(kAppOrigin), std::move(call), TicketStore::Clock::now());
   plan_ticket_sweep();
   return ticket;
+}
+
+bool AppCore::hand_over(const std::string& page, std::int64_t id, bool ok, std::string& body) {
+  return hand_over_answer(*this, page, id, ok, body);
 }
 
 void AppCore::plan_ticket_sweep() {

@@ -95,6 +95,10 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   // expired passes are swept later. Any thread.
   std::string stash_answer(std::string body);
   std::string issue_upload(TicketStore::Call call);
+  // Hands the answer of call `id` of `page` over in shared memory through the
+  // page's helper (handoff.hpp); false when it cannot, and `body` is then
+  // left for the other way. Any thread.
+  bool hand_over(const std::string& page, std::int64_t id, bool ok, std::string& body);
   // Runs `job` on the main loop's next turn, while the core lives. Any thread.
   void post_to_main(std::function<void(AppCore&)> job);
 
