@@ -66,7 +66,7 @@ test-includes:
 # Import circles in the page (madge). Reports only for now: turn it into a
 # failing check (drop the leading `-`) once the page's circles are untied.
 test-page-cycles: deps
-	-cd frontend && npm run --silent cycles
+	cd frontend && npm run --silent cycles
 
 # The house style (.clang-format) checked without changing a file.
 format-check:

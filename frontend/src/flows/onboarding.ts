@@ -7,7 +7,7 @@ import type { Bridge } from "../host/bridge";
 import { companionName, fill } from "../lines/language";
 import { listed } from "../state/messages";
 import { normalizeAvatarEmotion } from "../state/emotion";
-import { soundVolume, type ShellSounds } from "../state/reactions";
+import { playSound, type ShellSounds } from "../state/sounds";
 import type { Shell } from "../state/shell";
 import type { OnboardingSubmission } from "../views/onboarding/onboardingForm";
 import { CHECK_TEXTS, FLOW_TEXTS } from "../views/onboarding/onboardingTexts";
@@ -86,8 +86,7 @@ export async function completeOnboardingFlow(deps: OnboardingFlowDeps, form: Onb
     shell.bubble.show(notice ? `${notice} ${born}` : born, BORN_BUBBLE_MS);
     const newest = messages.at(-1);
     if (newest) {
-      const s = shell.store.get();
-      if (s.config.sound_effects_enabled) deps.sounds?.play("receive", soundVolume(s, 1));
+      playSound(deps.sounds, shell.store.get(), "receive");
       void shell.actions.speakLine(newest.content, normalizeAvatarEmotion(newest.emotion), payload.config);
     }
     deps.track?.("onboarding_completed", { language: form.language, voice_profile: form.voice_profile, personality_style: form.personality_style });

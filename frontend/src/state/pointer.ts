@@ -7,8 +7,8 @@
 import type { Clock, TimerId } from "../core/clock";
 import { nearest } from "../core/num";
 import { randInt, type Random } from "../core/random";
-import { soundVolume, type ShellSounds } from "./reactions";
-import type { ShellState } from "./shellState";
+import type { ShellState, Spark, SparkKind } from "./shellState";
+import { playSound, type ShellSounds } from "./sounds";
 import type { Store } from "./store";
 import type { PageMeasure } from "./windowDom";
 import { clampScale, type Box, type Point } from "./windowGeometry";
@@ -26,15 +26,7 @@ export const DRAG_REST_MS = 200;
 const DRAG_WATCH_END_MS = 4000;
 const SPARK_CAP = 12;
 
-export type SparkKind = "ring" | "star" | "pulse" | "comet";
-export interface Spark {
-  id: number;
-  x: number;
-  y: number;
-  size: number;
-  hue: number;
-  kind: SparkKind;
-}
+export type { Spark, SparkKind };
 const SPARK_KINDS: readonly SparkKind[] = ["ring", "star", "ring", "star", "pulse", "comet", "pulse"];
 
 /** What the hit areas are made of, as drawn. */
@@ -357,8 +349,7 @@ export function createPointer(deps: PointerDeps): Pointer {
       clickTimer = null;
       if (onboarding()) return;
       deps.markInteraction();
-      const s = store.get();
-      if (s.config.sound_effects_enabled) deps.sounds?.play("tap", soundVolume(s, 1));
+      playSound(deps.sounds, store.get(), "tap");
       await deps.openPanel();
     },
     quickChatFocused() {

@@ -18,7 +18,7 @@ import { initialShellState, type ShellState } from "./shellState";
 import { createStatusChip, type StatusChip } from "./statusChip";
 import { createStore, type Store } from "./store";
 import { shellLoops } from "./timers";
-import { startReactions, type ShellSounds } from "./reactions";
+import { startReactions } from "./reactions";
 import { tierForLevel } from "../presentation/evolution";
 import type { AvatarEmotion } from "./emotion";
 import { createVoice, type Notice, type SpeakOutcome, type Voice } from "../voice";
@@ -33,7 +33,7 @@ import { browserAttachmentReaders } from "./attachmentsRead";
 import { createAttachmentStaging } from "./attachmentsStaging";
 import { createChat, type ChatHooks, type SubmitOptions } from "./chat";
 import type { FriendChatPort } from "./chatFriends";
-import { soundVolume } from "./reactions";
+import { playSound as playEffect, type ShellSounds } from "./sounds";
 import { createPointer, type Pointer } from "./pointer";
 import { domMeasure, emptyMeasure, type PageMeasure } from "./windowDom";
 import { windowOps } from "./windowHost";
@@ -268,10 +268,7 @@ export function createShell(deps: ShellDeps): Shell {
     trackAiUsage: (usage) => cloud.trackAiUsage(usage),
   };
 
-  const playSound = (name: string) => {
-    const s = store.get();
-    if (s.config.sound_effects_enabled) deps.sounds?.play(name, soundVolume(s, 1));
-  };
+  const playSound = (name: string) => void playEffect(deps.sounds, store.get(), name);
 
   const chat = createChat({
     store,
@@ -370,7 +367,7 @@ export function createShell(deps: ShellDeps): Shell {
     bubble,
     savePreferences,
     log,
-    playSound: (name, volume) => deps.sounds?.play(name, volume),
+    sounds: deps.sounds ?? null,
     markInteraction: () => actions.markInteraction(),
     stopPerformance: (face) => actions.stopPerformance?.(face),
     submit: (message) => void actions.submitChatMessage(message),

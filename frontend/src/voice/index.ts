@@ -6,7 +6,7 @@ import type { Bubble } from "../state/bubble";
 import type { AvatarEmotion } from "../state/emotion";
 import type { Faces } from "../state/faces";
 import type { SavePreferences } from "../state/preferences";
-import { soundVolume } from "../state/reactions";
+import { playSound, soundVolume, type ShellSounds } from "../state/sounds";
 import type { ShellState } from "../state/shellState";
 import type { Store } from "../state/store";
 import type { AppConfig } from "../records";
@@ -30,7 +30,7 @@ export interface VoiceDeps {
   bubble: Bubble;
   savePreferences: SavePreferences;
   log: Pick<Console, "error" | "warn">;
-  playSound(name: string, volume: number): void;
+  sounds: ShellSounds | null;
   markInteraction(): void;
   stopPerformance(face?: AvatarEmotion): void;
   submit(text: string): void;
@@ -63,10 +63,7 @@ export interface Voice {
 export function createVoice(deps: VoiceDeps): Voice {
   const { store } = deps;
   const flags = deps.flags ?? stateFlags;
-  const sound = (name: string) => {
-    const s = store.get();
-    if (s.config.sound_effects_enabled) deps.playSound(name, soundVolume(s, 1));
-  };
+  const sound = (name: string) => void playSound(deps.sounds, store.get(), name);
   const output = createVoiceOutput({
     store,
     clock: deps.clock,
@@ -124,7 +121,7 @@ export function createVoice(deps: VoiceDeps): Voice {
     async toggleSoundEffects(enabled) {
       const saved = deps.savePreferences({ sound_effects_enabled: enabled }, "Failed to update sound effects preference");
       // The switch answers with its own click, also when the effects go off.
-      deps.playSound(enabled ? "toggle_on" : "toggle_off", soundVolume(store.get(), 1));
+      deps.sounds?.play(enabled ? "toggle_on" : "toggle_off", soundVolume(store.get()));
       return saved;
     },
     setAlwaysOnMic: (on) => devices.setAlwaysOnMic(on, input.available),

@@ -2,7 +2,7 @@
 // submission's status, and the handlers behind the screen's callbacks.
 import { useEffect, useRef, useState } from "preact/hooks";
 import type { Bridge } from "../../host/bridge";
-import type { ShellSounds } from "../../state/reactions";
+import type { ShellSounds } from "../../state/sounds";
 import type { Shell } from "../../state/shell";
 import { useSelect } from "../useStore";
 import type { OnboardingCloud } from "../../cloud/onboarding";
