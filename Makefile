@@ -63,8 +63,7 @@ fuzz: fuzz-build
 test-includes:
 	node scripts/check-includes.mjs
 
-# Import circles in the page (madge). Reports only for now: turn it into a
-# failing check (drop the leading `-`) once the page's circles are untied.
+# Import circles in the page (madge): any circle fails the check.
 test-page-cycles: deps
 	cd frontend && npm run --silent cycles
 
