@@ -15,8 +15,6 @@ export const BUBBLE_LIFE_MS = 6_800;
 export const BUBBLE_LIFE_WAITING_MS = 8_600;
 export const BUBBLE_SOUND_GAP_MS = 1_200;
 
-export type { BubblePosition };
-
 export interface Bubble {
   show(text: string, timeMs?: number): void;
   /** A write without a timer of its own (the maximum life still applies). */

@@ -1,5 +1,6 @@
-// Voice for the shell: output, input and the audio devices wired together,
-// with the operations the panel, the settings view and onboarding call.
+// Voice for the page: the output (built first, since play and chat speak
+// through it), then input and the audio devices on top of it, with the
+// operations the panel, the settings view and onboarding call.
 import type { Clock } from "../core/clock";
 import type { Bridge } from "../host/bridge";
 import type { Bubble } from "../state/bubble";
@@ -13,11 +14,12 @@ import type { AppConfig } from "../records";
 import { createAudioDevices, type AudioDevices } from "./devices";
 import { modelAllowed, stateFlags, type FlagSource } from "./flags";
 import { createVoiceInput, type VoiceInput } from "./input";
-import { createVoiceOutput, type Notice, type SpeakOutcome, type VoiceOutput } from "./output";
+import type { Notice, SpeakOutcome, VoiceOutput } from "./output";
 import { clampSpeechRate, clampVolume } from "./robotChain";
 import type { VoicePlatform } from "./platform";
 
-export type { SpeakOutcome, Notice } from "./output";
+export type { SpeakOutcome, Notice, VoiceOutput, VoiceOutputDeps } from "./output";
+export { createVoiceOutput } from "./output";
 export { micErrorText, normalizeDeviceChoice } from "./devices";
 
 export interface VoiceDeps {
@@ -34,8 +36,9 @@ export interface VoiceDeps {
   markInteraction(): void;
   stopPerformance(face?: AvatarEmotion): void;
   submit(text: string): void;
-  reportUsage?(ttsChars: number): void;
   flags?: FlagSource;
+  /** The voice output the rest of the page already speaks through. */
+  output: VoiceOutput;
 }
 
 export interface Voice {
@@ -64,19 +67,7 @@ export function createVoice(deps: VoiceDeps): Voice {
   const { store } = deps;
   const flags = deps.flags ?? stateFlags;
   const sound = (name: string) => void playSound(deps.sounds, store.get(), name);
-  const output = createVoiceOutput({
-    store,
-    clock: deps.clock,
-    bridge: deps.bridge,
-    platform: deps.platform,
-    faces: deps.faces,
-    bubble: deps.bubble,
-    desktop: deps.desktop,
-    log: deps.log,
-    stopPerformance: deps.stopPerformance,
-    reportUsage: deps.reportUsage,
-    flags,
-  });
+  const { output } = deps;
   const devices = createAudioDevices({
     store,
     platform: deps.platform,

@@ -1,10 +1,10 @@
 // What every view that covers the panel card gets from the panel.
 import type { Bridge } from "../../host/bridge";
 import type { FriendLike } from "../../state/chatFriends";
-import type { Shell } from "../../state/shell";
+import type { App } from "../../app/app";
 
 export interface PanelModalProps {
-  shell: Shell;
+  app: App;
   bridge: Bridge;
   onClose(): void;
   /** The panel notice; a duration of 0 keeps the text until the next notice. */
@@ -21,7 +21,7 @@ export interface PanelModalProps {
 
 /** A block inside the settings view that another feature owns. */
 export interface SettingsSectionProps {
-  shell: Shell;
+  app: App;
   bridge: Bridge;
   showNotice(text: string, durationMs?: number): void;
 }
