@@ -4,7 +4,7 @@
 // stored the new configuration.
 import type { OnboardingCloud } from "../cloud/onboarding";
 import type { Bridge } from "../host/bridge";
-import { companionName, fill } from "../lines/language";
+import { companionName, fill, lineLanguage } from "../lines/language";
 import { listed } from "../state/messages";
 import { normalizeAvatarEmotion } from "../state/emotion";
 import { playSound, type ShellSounds } from "../state/sounds";
@@ -94,7 +94,7 @@ export async function completeOnboardingFlow(deps: OnboardingFlowDeps, form: Onb
     const messages = (Array.isArray(payload.recent_messages) ? payload.recent_messages : []).map((m) => listed(m, true));
     page.store.set({ settings: payload.settings, config: payload.config, profile: payload.profile, messages, onboarding: false });
     page.faces.set("excited");
-    const born = fill(FLOW_TEXTS.born[payload.config.language === "en" ? "en" : "id"], { companion: companionName(payload.config) });
+    const born = fill(FLOW_TEXTS.born[lineLanguage(payload.config.language)], { companion: companionName(payload.config) });
     page.bubble.show(notice ? `${notice} ${born}` : born, BORN_BUBBLE_MS);
     const newest = messages.at(-1);
     if (newest) {

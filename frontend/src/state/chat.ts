@@ -18,6 +18,8 @@ import type { Bubble } from "./bubble";
 import {
   BUSY_CHAT_LINES,
   BUSY_FALLBACK,
+  BUSY_STATE,
+  GRUMPY_STATE,
   CONNECTION_FAILURE,
   MAX_MESSAGE_CHARS,
   MESSAGE_TOO_LONG,
@@ -130,9 +132,9 @@ export function createChat(deps: ChatDeps) {
       remember(key);
       return line;
     }
-    const state = tone === "grumpy" ? (language === "en" ? "grumpy" : "ngambek") : language === "en" ? "busy" : "sibuk";
+    const state = text(tone === "grumpy" ? GRUMPY_STATE : BUSY_STATE, language);
     remember(`${clock.now().toString(36)}:${Math.floor(random.next() * 99_999)}`);
-    return fill(language === "en" ? BUSY_FALLBACK[1] : BUSY_FALLBACK[0], { user: name, state, eta });
+    return text(BUSY_FALLBACK, language, { user: name, state, eta });
   };
 
   const appendLocal = (added: ListedMessage[], cut: boolean) =>

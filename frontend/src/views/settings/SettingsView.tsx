@@ -7,6 +7,7 @@ import type { JSX } from "preact";
 import { isoAt, systemClock } from "../../core/clock";
 import { clamp, isFiniteNumber } from "../../core/num";
 import { companionName } from "../../lines/language";
+import { text } from "../../lines/shellTexts";
 import { clampedScale } from "../../state/derived";
 import type { App } from "../../app/app";
 import { normalizeDeviceChoice } from "../../voice";
@@ -86,9 +87,6 @@ const STYLES: ReadonlyArray<readonly [string, Pair]> = [
   ["casual", ["Santai", "Casual"]],
   ["slang", ["Slang", "Slang"]],
 ];
-
-const pick = (pair: Pair, language: string, values: Record<string, string | number> = {}) =>
-  (language === "en" ? pair[1] : pair[0]).replace(/\{(\w+)\}/g, (whole, key: string) => (key in values ? String(values[key]) : whole));
 
 const blankToNull = (value: string): string | null => (value.trim() === "" ? null : value.trim());
 
@@ -234,7 +232,7 @@ export function SettingsView({ app, bridge, onClose, showNotice, notice }: Panel
   const routing = app.voice.audioOutputSupported;
   const { voice } = app;
   const lang = config.language;
-  const t = (pair: Pair, values: Record<string, string | number> = {}) => pick(pair, lang, values);
+  const t = (pair: Pair, values: Record<string, string | number> = {}) => text(pair, lang, values);
   const companion = companionName(config);
   const section = { app, bridge, showNotice };
 
