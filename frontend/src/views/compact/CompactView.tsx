@@ -35,7 +35,7 @@ import { CompanionFigureSlot } from "../companion/CompanionFigureSlot";
 import { useSelect } from "../useStore";
 
 export interface CompactViewProps {
-  app: App;
+  app: Pick<App, "store" | "chat" | "pointer">;
   /** Measures the drawn page; the DOM by default. */
   measure?: () => PageMeasure;
 }
@@ -47,7 +47,7 @@ const clearSelection = () => window.getSelection()?.removeAllRanges();
  * (no timer: the page's own layout events), and hands it the real pointer
  * moves for the hover sparks.
  */
-function useHitAreaEvents(app: App, character: { current: Element | null }, quickChat: { current: Element | null }, compact: boolean) {
+function useHitAreaEvents(app: Pick<App, "store" | "pointer">, character: { current: Element | null }, quickChat: { current: Element | null }, compact: boolean) {
   const pointer = app.pointer;
   useEffect(() => {
     const changed = () => pointer.layoutChanged();

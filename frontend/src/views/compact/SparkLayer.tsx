@@ -3,7 +3,7 @@
 import type { App } from "../../app/app";
 import { useSelect } from "../useStore";
 
-export function SparkLayer({ app }: { app: App }) {
+export function SparkLayer({ app }: { app: Pick<App, "store"> }) {
   const sparks = useSelect(app.store, (s) => s.sparks);
   if (sparks.length === 0) return null;
   return (

@@ -25,7 +25,7 @@ const fontFor = (squeezed: boolean, long: boolean) =>
       ? { fontSize: "clamp(11px, 1.35vw, 15px)", lineHeight: 1.14 }
       : { fontSize: "clamp(13px, 1.7vw, 18px)", lineHeight: 1.16 };
 
-export function SpeechBubble({ app, measure }: { app: App; measure: () => PageMeasure }) {
+export function SpeechBubble({ app, measure }: { app: Pick<App, "store" | "pointer">; measure: () => PageMeasure }) {
   const text = useSelect(app.store, (s) => s.bubbleText);
   const placement = useSelect(app.store, (s) => s.bubblePlacement);
   const squeezed = useSelect(app.store, (s) => s.bubbleSqueezed);

@@ -10,7 +10,7 @@ import { completeOnboardingFlow, type OnboardingStatus } from "../../flows/onboa
 import { OnboardingScreen } from "./OnboardingScreen";
 
 export interface OnboardingProps {
-  app: App;
+  app: Pick<App, "store" | "faces" | "bubble" | "voice">;
   bridge: Bridge;
   sounds?: ShellSounds | null;
   /** The cloud account steps; given exactly when the build names a cloud service. */

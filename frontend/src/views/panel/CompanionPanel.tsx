@@ -26,7 +26,7 @@ import { createPanelNotice, displayedNeeds, gripSize } from "./panelModel";
 import * as T from "./panelTexts";
 
 export interface CompanionPanelProps {
-  app: App;
+  app: Pick<App, "store" | "clock" | "savePreferences" | "chat" | "cloud" | "flows" | "play" | "voice" | "window">;
   bridge: Bridge;
 }
 

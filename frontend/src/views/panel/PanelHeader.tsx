@@ -1,6 +1,6 @@
 // The panel's header: name and online pill, the tagline, the name tiles, the
 // four progress tiles, the XP box and the five round buttons. Pressing the
-// header outside its controls moves the window inside the desktop app.
+// header outside its controls moves the window inside the desktop shell.
 import { text } from "../../lines/shellTexts";
 import { companionName } from "../../lines/language";
 import type { AppConfig, VoxaProfile } from "../../records";

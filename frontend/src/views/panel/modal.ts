@@ -3,8 +3,11 @@ import type { Bridge } from "../../host/bridge";
 import type { FriendLike } from "../../state/chatFriends";
 import type { App } from "../../app/app";
 
+/** The areas the panel's views use. */
+export type PanelApp = Pick<App, "store" | "clock" | "savePreferences" | "cloud" | "flows" | "play" | "voice">;
+
 export interface PanelModalProps {
-  app: App;
+  app: PanelApp;
   bridge: Bridge;
   onClose(): void;
   /** The panel notice; a duration of 0 keeps the text until the next notice. */
@@ -21,7 +24,7 @@ export interface PanelModalProps {
 
 /** A block inside the settings view that another feature owns. */
 export interface SettingsSectionProps {
-  app: App;
+  app: Pick<App, "store" | "cloud" | "flows">;
   bridge: Bridge;
   showNotice(text: string, durationMs?: number): void;
 }

@@ -91,7 +91,7 @@ const STYLES: ReadonlyArray<readonly [string, Pair]> = [
 const blankToNull = (value: string): string | null => (value.trim() === "" ? null : value.trim());
 
 /** Always on top: the window settings change at once, then the flag is saved. */
-async function setAlwaysOnTop(app: App, bridge: Bridge, on: boolean) {
+async function setAlwaysOnTop(app: Pick<App, "store">, bridge: Bridge, on: boolean) {
   const settings = app.store.get().settings;
   if (settings) app.store.set({ settings: { ...settings, always_on_top: on, updated_at: isoAt(systemClock.now()) } });
   try {
@@ -102,7 +102,7 @@ async function setAlwaysOnTop(app: App, bridge: Bridge, on: boolean) {
 }
 
 /** Character size: every slider step redraws the character and saves the window state. */
-async function setCharacterScale(app: App, bridge: Bridge, value: number) {
+async function setCharacterScale(app: Pick<App, "store">, bridge: Bridge, value: number) {
   const scale = clamp(isFiniteNumber(value) ? value : 1, 0.55, 1.8);
   const settings = app.store.get().settings;
   if (!settings) return;

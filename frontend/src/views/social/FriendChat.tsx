@@ -11,7 +11,7 @@ import * as T from "./socialTexts";
 export const FRIEND_CHAT_REFRESH_MS = 8_000;
 const KEPT = 300;
 
-export function useFriendChat(app: App, friend: SocialFriend | null) {
+export function useFriendChat(app: Pick<App, "store" | "cloud">, friend: SocialFriend | null) {
   const [messages, setMessages] = useState<FriendChatMessage[]>([]);
   const [loading, setLoading] = useState(false);
   const [sending, setSending] = useState(false);
@@ -88,7 +88,7 @@ export function FriendChatMessages(props: { messages: readonly FriendChatMessage
 }
 
 /** The friend's chat inside the Social modal: messages and a text composer. */
-export function FriendChatPane(props: { app: App; friend: SocialFriend; onBack(): void; showNotice(text: string, ms?: number): void }) {
+export function FriendChatPane(props: { app: Pick<App, "store" | "cloud">; friend: SocialFriend; onBack(): void; showNotice(text: string, ms?: number): void }) {
   const { app } = props;
   const chat = useFriendChat(app, props.friend);
   const language = useSelect(app.store, (s) => s.config.language);

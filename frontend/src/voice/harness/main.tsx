@@ -11,6 +11,7 @@ import { isDesktopShell } from "../../host/host";
 import { createBrowserModeEngine } from "../../engine/engine";
 import type { EngineCommands } from "../../records";
 import type { App } from "../../app/app";
+import type { PanelApp } from "../../views/panel/modal";
 import { AppShell } from "../../views/AppShell";
 import { SettingsView } from "../../views/settings/SettingsView";
 
@@ -28,7 +29,7 @@ const sounds = {
   playEmotion() {},
 };
 
-function Overlay({ app }: { app: App }) {
+function Overlay({ app }: { app: PanelApp }) {
   const [open, setOpen] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
   (window as unknown as { __openSettings: () => void }).__openSettings = () => setOpen(true);
