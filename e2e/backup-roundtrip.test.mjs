@@ -123,13 +123,17 @@ function fillHistory(store, count) {
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 
-// The payloads that crossed by the scheme so far, as the app notes them
-// (TAVIZO_BRIDGE_TRACE): answer parts fetched and argument posts by command.
+// The large payloads so far, as the app notes them (TAVIZO_BRIDGE_TRACE):
+// answer parts fetched over the scheme, answers handed over in shared memory,
+// and the commands whose arguments came either way (with the way).
 const transfers = (session) => {
   const lines = session.driver.output.split("\n").filter((l) => l.startsWith("bridge: "));
   return {
     answerParts: lines.filter((l) => l.startsWith("bridge: answer part")).length,
-    posted: lines.filter((l) => l.startsWith("bridge: arguments of")).map((l) => l.split(" ")[3]),
+    handedAnswers: lines.filter((l) => l.startsWith("bridge: answer of") && l.endsWith("in shared memory")).length,
+    posted: lines
+      .filter((l) => l.startsWith("bridge: arguments of"))
+      .map((l) => `${l.split(" ")[3]} ${l.endsWith("in shared memory") ? "in shared memory" : "over the scheme"}`),
   };
 };
 
@@ -151,7 +155,7 @@ for (const { count, large } of [
 ]) {
   appTest(
     `${count} messages: export, save through the dialog, reset and import of the saved file give the same store, ` +
-      `${large ? "over the scheme" : "inside scripts"}`,
+      `${large ? "in shared memory" : "inside scripts"}`,
     async () => {
       const user = { ...newUser(`backup-${count}`), env: { TAVIZO_BRIDGE_TRACE: "1" } };
       const store = path.join(user.data, "com.tavizo.desktop", "kesto.sqlite3");
@@ -195,9 +199,10 @@ for (const { count, large } of [
         const file = readFileSync(target);
         equal({ size: file.length, sha: sha256(file) }, exported, "the file holds exactly the exported text");
         check(file.length <= 25_165_824, `the backup fits the import's limit (${file.length} bytes)`);
-        const parts = transfers(session).answerParts;
-        check(large ? parts === Math.ceil((exported.size + 2) / 524288) : parts === 0, `answer parts over the scheme: ${parts}`);
-        equal(transfers(session).posted, large ? ["plugin:fs|write_text_file"] : [], "arguments posted over the scheme");
+        equal(transfers(session).answerParts, 0, "answer parts over the scheme");
+        equal(transfers(session).handedAnswers, large ? 1 : 0, "answers handed over in shared memory");
+        const shared = (cmd) => `${cmd} in shared memory`;
+        equal(transfers(session).posted, large ? [shared("plugin:fs|write_text_file")] : [], "large arguments");
 
         equal((await session.invoke("reset_local_account")).ok, true, "the reset");
         equal(tables(store).messages.length, 0, "messages after the reset");
@@ -215,7 +220,11 @@ for (const { count, large } of [
           const differ = a.findIndex((row, i) => JSON.stringify(row) !== JSON.stringify(b[i]));
           check(differ < 0, `${table} row ${differ}: ${JSON.stringify(b[differ])} became ${JSON.stringify(a[differ])}`);
         }
-        equal(transfers(session).posted, large ? ["plugin:fs|write_text_file", "import_local_backup"] : [], "arguments posted over the scheme");
+        equal(
+          transfers(session).posted,
+          large ? [shared("plugin:fs|write_text_file"), shared("import_local_backup")] : [],
+          "large arguments",
+        );
       });
     },
     { timeout: 300_000 },

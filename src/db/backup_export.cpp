@@ -5,6 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/memory.hpp"
 #include "db/backup_codec.hpp"
 #include "db/columns.hpp"
 #include "db/settings.hpp"
@@ -127,7 +128,7 @@ base::Result<BackupBlob> collect_backup_blob(Connection& conn, const models::Clo
 base::Result<std::string> encode_backup_text(const BackupBlob& source, const models::Clock& clock,
                                              BackupTextForm form) {
   std::string plain;
-  plain.reserve(estimated_json_size(source));
+  base::reserve_large(plain, estimated_json_size(source));
   if (all_finite(source)) {
     write_json(plain, source);
   } else {
@@ -144,7 +145,7 @@ base::Result<std::string> encode_backup_text(const BackupBlob& source, const mod
   xor_backup_keystream_in_place(plain, nonce);
 
   std::string envelope;
-  envelope.reserve(160 + base64_size(plain.size()));
+  base::reserve_large(envelope, 160 + base64_size(plain.size()));
   write_envelope(envelope, {kBackupFormat, {nonce}, checksum, {plain}});
   std::string().swap(plain);
   if (envelope.size() > kMaxBackupPayloadBytes) return std::unexpected(std::string(kExportTooLarge));
@@ -153,7 +154,7 @@ base::Result<std::string> encode_backup_text(const BackupBlob& source, const mod
   if (text_size > kMaxBackupTextBytes) return std::unexpected(std::string(kExportTooLarge));
   const bool quoted = form == BackupTextForm::json_string;
   std::string out;
-  out.reserve(text_size + 2);
+  base::reserve_large(out, text_size + 2);
   if (quoted) out += '"';
   out += kBackupPrefix;
   text::base64_append(out, envelope);

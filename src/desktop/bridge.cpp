@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "desktop/assets.hpp"
+#include "desktop/bridge_script.hpp"
 #include "text/text.hpp"
 
 namespace desktop {
@@ -309,10 +310,19 @@ base::Result<BridgeRequest> parse_bridge_request(std::string_view text) {
     if (it == message->end() || !it->is_string()) return std::unexpected(std::string("bridge message has no ") + key);
     *field = it->get<std::string>();
   }
+  if (const auto handoff = message->find("handoff"); handoff != message->end() && *handoff == true)
+    request.handoff = true;
+  if (const auto part = message->find("part"); part != message->end()) {
+    if (!part->is_string() || part->get_ref<const std::string&>().empty())
+      return std::unexpected("bridge message names no argument as its part");
+    request.part = part->get<std::string>();
+  }
   if (const auto upload = message->find("upload"); upload != message->end() && *upload == true)
     request.upload = true;
   else if (const auto args = message->find("args"); args != message->end())
     request.args = std::move(*args);
+  if (!request.part.empty() && (request.upload || !request.args.is_object()))
+    return std::unexpected("bridge message has a part but no other arguments");
   return request;
 }
 
@@ -383,174 +393,17 @@ std::string json_string(std::string_view text) {
 }
 
 std::string bridge_user_script(std::string_view token) {
-  std::string script = R"JS((() => {
-  "use strict";
-  if (window.top !== window || window.__TAVIZO_SHELL__) return;
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.)JS";
-  script += kMessageHandler;
-  script += R"JS(;
-  if (!handler) return;
-  const post = handler.postMessage.bind(handler);
-  // Taken before the page's own scripts run, like the handler.
-  const fetchOwn = typeof window.fetch === "function" ? window.fetch.bind(window) : null;
-  const token = )JS";
-  script += json_string(token);
-  script += R"JS(;
-  const large = )JS";
-  script += std::to_string(kLargePayload);
-  script += R"JS(;
-  const answerAt = )JS";
-  script += json_string(std::string(kAppOrigin) + std::string(kAnswerPath));
-  script += R"JS(;
-  const uploadAt = )JS";
-  script += json_string(std::string(kAppOrigin) + std::string(kUploadPath));
-  script += R"JS(;
-  const bytes = new Uint8Array(12);
-  crypto.getRandomValues(bytes);
-  const page = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
-  const pending = new Map();
-  const listeners = new Map();
-  let nextCall = 1;
-  let nextListener = 1;
-
-  const reason = (error) => {
-    try {
-      return String((error && error.message) || error);
-    } catch (_) {
-      return "the call could not be sent";
-    }
-  };
-
-  const fail = (id, text) => {
-    const call = pending.get(id);
-    if (!call) return;
-    pending.delete(id);
-    call.reject(text);
-  };
-
-  // Calls made in one turn of the page travel as one message, one call a
-  // line (JSON text never holds a raw line break).
-  let outbox = [];
-  const flush = () => {
-    const batch = outbox;
-    outbox = [];
-    try {
-      post(batch.map((entry) => entry.message).join("\n"));
-    } catch (error) {
-      for (const entry of batch) fail(entry.id, reason(error));
-    }
-  };
-
-  // Every call settles: with the native side's answer, or when it cannot be
-  // sent. A rejection is always a string. Arguments too large for a message
-  // wait here until the native side hands out a pass to post them.
-  const invoke = (cmd, args) =>
-    new Promise((resolve, reject) => {
-      const id = nextCall++;
-      try {
-        const head = JSON.stringify({ id, page, token, cmd: String(cmd) });
-        const body = JSON.stringify(args === undefined || args === null ? {} : args);
-        const call = { resolve, reject };
-        let message = head;
-        if (typeof body === "string" && body.length > large) {
-          call.body = body;
-          message = head.slice(0, -1) + ',"upload":true}';
-        } else if (typeof body === "string") {
-          message = head.slice(0, -1) + ',"args":' + body + "}";
-        }
-        pending.set(id, call);
-        if (outbox.push({ id, message }) === 1) Promise.resolve().then(flush);
-      } catch (error) {
-        pending.delete(id);
-        reject(reason(error));
-      }
-    });
-
-  const listen = (event, handler) => {
-    if (typeof handler !== "function") return Promise.reject("listen needs a handler function");
-    const name = String(event);
-    const id = nextListener++;
-    let set = listeners.get(name);
-    if (!set) listeners.set(name, (set = new Map()));
-    set.set(id, handler);
-    return Promise.resolve(() => {
-      set.delete(id);
-    });
-  };
-
-  const finish = (id, ok, text) => {
-    const call = pending.get(id);
-    if (!call) return;
-    pending.delete(id);
-    if (!ok) {
-      call.reject(text);
-      return;
-    }
-    try {
-      call.resolve(JSON.parse(text));
-    } catch (error) {
-      call.reject("malformed reply: " + reason(error));
-    }
-  };
-
-  // A body of our scheme, or a rejection with the text the native side gave.
-  const bodyOf = (response) =>
-    response.text().then((text) => {
-      if (!response.ok) throw text || "status " + response.status;
-      return text;
-    });
-
-  // The answer, or with `ticket` the pass to fetch it by.
-  const settle = (forPage, id, ok, text, ticket) => {
-    if (forPage !== page || !pending.has(id)) return;
-    if (typeof ticket !== "string") return finish(id, ok, text);
-    if (!fetchOwn) return fail(id, "the answer could not be fetched: no fetch");
-    // The parts one after the other (see kAnswerPart).
-    const parts = [];
-    ticket
-      .split(",")
-      .reduce((previous, pass) => previous.then(() => fetchOwn(answerAt + pass, { cache: "no-store" }).then(bodyOf)).then((part) => parts.push(part)), Promise.resolve())
-      .then(() => parts.join(""))
-      .then(
-        (body) => finish(id, ok, body),
-        (error) => fail(id, "the answer could not be fetched: " + reason(error)),
-      );
-  };
-
-  // The pass to post the arguments of a waiting call.
-  const upload = (forPage, id, ticket) => {
-    if (forPage !== page) return;
-    const call = pending.get(id);
-    if (!call || typeof call.body !== "string") return;
-    const body = call.body;
-    call.body = undefined;
-    if (!fetchOwn) return fail(id, "the arguments could not be sent: no fetch");
-    fetchOwn(uploadAt + ticket, { method: "POST", body, cache: "no-store" })
-      .then(bodyOf)
-      .catch((error) => fail(id, "the arguments could not be sent: " + reason(error)));
-  };
-
-  const emit = (event, text) => {
-    const set = listeners.get(event);
-    if (!set) return;
-    let payload = null;
-    try {
-      payload = JSON.parse(text);
-    } catch (_) {}
-    for (const [id, handler] of Array.from(set.entries())) {
-      try {
-        handler({ event, id, payload });
-      } catch (error) {
-        console.error(error);
-      }
-    }
-  };
-
-  const hidden = (value) => ({ value: Object.freeze(value), writable: false, configurable: false, enumerable: false });
-  Object.defineProperty(window, "__TAVIZO_SHELL__", hidden({ invoke, listen }));
-  Object.defineProperty(window, "__TAVIZO_SHELL_IPC__", hidden({ settle, upload, emit }));
-})();
-)JS";
+  // The built script reads its settings from the scope around it.
+  const json settings = {{"handler", kMessageHandler},
+                         {"token", std::string(token)},
+                         {"large", kLargePayload},
+                         {"answerAt", std::string(kAppOrigin) + std::string(kAnswerPath)},
+                         {"uploadAt", std::string(kAppOrigin) + std::string(kUploadPath)}};
+  std::string script = "(() => {\nconst TAVIZO_BRIDGE_SETTINGS = ";
+  script += settings.dump(-1, ' ', true, json::error_handler_t::replace);
+  script += ";\n";
+  script += bridge_script_text();
+  script += "\n})();\n";
   return script;
 }
 

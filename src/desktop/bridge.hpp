@@ -32,7 +32,8 @@ inline constexpr std::size_t kAnswerPart = 512 * 1024;
 inline constexpr std::string_view kAnswerPath = "/.bridge/answer/";
 inline constexpr std::string_view kUploadPath = "/.bridge/call/";
 
-// One request of the page: {id, page, token, cmd, args}, or, for a call
+// One request of the page: {id, page, token, cmd, args} (with `handoff` and
+// `part` as below), or, for a call
 // whose arguments are too large for a message, {id, page, token, cmd,
 // upload: true}: the arguments follow by upload.
 struct BridgeRequest {
@@ -42,6 +43,13 @@ struct BridgeRequest {
   std::string cmd;
   nlohmann::json args = nlohmann::json::object();
   bool upload = false;
+  // The page's web process runs our helper: large answers may come back in
+  // shared memory.
+  bool handoff = false;
+  // With a call that arrives in shared memory: the argument whose string the
+  // memory holds (the other arguments are in `args`); empty when the memory
+  // holds the whole arguments' JSON (`upload`).
+  std::string part;
 };
 
 // The arguments of a call as posted by upload, read as a message's `args`

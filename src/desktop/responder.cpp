@@ -8,9 +8,11 @@ namespace desktop {
 
 using json = nlohmann::json;
 
-PageResponder::PageResponder(Deliver deliver, std::string page, std::int64_t id, std::string command, Stash stash)
+PageResponder::PageResponder(Deliver deliver, std::string page, std::int64_t id, std::string command, Stash stash,
+                             Handoff handoff)
     : deliver_(std::move(deliver)),
       stash_(std::move(stash)),
+      handoff_(std::move(handoff)),
       page_(std::move(page)),
       id_(id),
       command_(std::move(command)) {}
@@ -36,6 +38,7 @@ void PageResponder::reject(std::string message) {
 
 void PageResponder::answer(bool ok, std::string text) {
   if (!deliver_) return;
+  if (text.size() > kLargePayload && handoff_ && handoff_(ok, text)) return;
   if (text.size() > kLargePayload && stash_)
     if (auto ticket = stash_(text)) return deliver_(fetch_answer_script(page_, id_, ok, *ticket));
   deliver_(ok ? resolve_script(page_, id_, text) : reject_script(page_, id_, text));

@@ -17,7 +17,9 @@ namespace desktop {
 
 // Answers one call of the page, exactly once, from whichever thread finishes
 // it. `deliver` hands the settling script to the main thread. An answer
-// longer than kLargePayload goes to `stash` instead, which keeps it behind a
+// longer than kLargePayload goes to `handoff` when there is one (it hands the
+// text over in shared memory, taking it, or returns false and leaves it),
+// else to `stash`, which keeps it behind a
 // pass and returns the pass (taking the text) or nothing (leaving it); the
 // script then only names the pass. A responder dropped without an answer (a
 // task discarded at shutdown, a handler that forgot) rejects the call, so the
@@ -26,7 +28,9 @@ class PageResponder final : public shell::Responder {
  public:
   using Deliver = std::function<void(std::string script)>;
   using Stash = std::function<std::optional<std::string>(std::string& body)>;
-  PageResponder(Deliver deliver, std::string page, std::int64_t id, std::string command, Stash stash = nullptr);
+  using Handoff = std::function<bool(bool ok, std::string& body)>;
+  PageResponder(Deliver deliver, std::string page, std::int64_t id, std::string command, Stash stash = nullptr,
+                Handoff handoff = nullptr);
   ~PageResponder() override;
   PageResponder(const PageResponder&) = delete;
   PageResponder& operator=(const PageResponder&) = delete;
@@ -39,6 +43,7 @@ class PageResponder final : public shell::Responder {
 
   Deliver deliver_;
   Stash stash_;
+  Handoff handoff_;
   std::string page_;
   std::int64_t id_;
   std::string command_;

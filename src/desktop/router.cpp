@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "desktop/core.hpp"
+#include "desktop/handoff.hpp"
 #include "desktop/permissions.hpp"
 #include "desktop/plugins/plugin.hpp"
 #include "desktop/responder.hpp"
@@ -49,7 +50,12 @@ void handle_request(AppCore& core, BridgeRequest request) {
       [weak](std::string& body) -> std::optional<std::string> {
         if (auto alive = weak.lock()) return alive->stash_answer(std::move(body));
         return std::nullopt;
-      });
+      },
+      request.handoff ? PageResponder::Handoff([weak, page = request.page, id = request.id](bool ok, std::string& body) {
+        auto alive = weak.lock();
+        return alive && hand_over_answer(*alive, page, id, ok, body);
+      })
+                      : PageResponder::Handoff());
   if (core.options.trace_startup && request.cmd == "bootstrap_voxa") {
     core.options.trace_startup = false;
     responder = std::make_shared<StartupTrace>(std::move(responder), core.options.started);

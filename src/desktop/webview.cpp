@@ -13,6 +13,7 @@
 #include "desktop/assets.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/core.hpp"
+#include "desktop/handoff.hpp"
 #include "desktop/input_region.hpp"
 #include "desktop/router.hpp"
 #include "desktop/transfer.hpp"
@@ -303,6 +304,13 @@ void create_main_window(AppCore& core) {
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAppScheme).c_str());
   g_signal_connect(core.web_context, "download-started", G_CALLBACK(on_download_started), nullptr);
+  // The bridge's helper in the page's process; without it large payloads
+  // take the scheme.
+  std::error_code ec;
+  if (auto helper = web_extension_dir(std::filesystem::read_symlink("/proc/self/exe", ec)))
+    webkit_web_context_set_web_extensions_directory(core.web_context, helper->c_str());
+  else
+    g_warning("the bridge's helper was not found; large backups take the slower road");
   if (core.options.automation) {
     webkit_web_context_set_automation_allowed(core.web_context, TRUE);
     g_signal_connect(core.web_context, "automation-started", G_CALLBACK(on_automation_started), &core);
@@ -360,6 +368,7 @@ void create_main_window(AppCore& core) {
   g_signal_connect(core.webview, "close", G_CALLBACK(on_webview_close), &core);
   g_signal_connect(core.webview, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &core);
   g_signal_connect(core.webview, "load-changed", G_CALLBACK(on_load_changed), &core);
+  g_signal_connect(core.webview, "user-message-received", G_CALLBACK(receive_handoff), &core);
   g_signal_connect(core.webview, "button-press-event", G_CALLBACK(on_button_press), &core);
   if (config.drag_drop_enabled)
     g_signal_connect(core.webview, "drag-data-received", G_CALLBACK(on_drag_data_received), &core);

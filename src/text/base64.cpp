@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/memory.hpp"
+
 namespace text {
 
 namespace {
@@ -50,7 +52,9 @@ std::string base64_encode(std::string_view bytes) {
 
 std::optional<std::string> base64_decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  std::string out(text.size() / 4 * 3, '\0');
+  std::string out;
+  base::reserve_large(out, text.size() / 4 * 3);
+  out.resize(text.size() / 4 * 3);
   char* o = out.data();
   for (size_t i = 0; i < text.size(); i += 4) {
     const bool last = i + 4 == text.size();

@@ -36,6 +36,25 @@ TEST(BridgeRequest, ParsesTheMessageShapeAndRefusesOthers) {
     EXPECT_FALSE(desktop::parse_bridge_request(bad).has_value()) << bad;
 }
 
+TEST(BridgeRequest, ACallInSharedMemoryNamesItsPartBesideTheOtherArguments) {
+  auto part = desktop::parse_bridge_request(
+      R"({"id":2,"page":"p","token":"t","cmd":"import_local_backup","handoff":true,"part":"rawBackup","args":{}})");
+  ASSERT_TRUE(part.has_value());
+  EXPECT_TRUE(part->handoff);
+  EXPECT_EQ(part->part, "rawBackup");
+  EXPECT_FALSE(part->upload);
+  auto whole = desktop::parse_bridge_request(R"({"id":3,"page":"p","token":"t","cmd":"x","handoff":true,"upload":true})");
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_TRUE(whole->upload);
+  EXPECT_TRUE(whole->part.empty());
+  EXPECT_FALSE(desktop::parse_bridge_request(R"({"id":1,"page":"p","token":"t","cmd":"x"})")->handoff);
+  for (const char* bad : {R"({"id":1,"page":"p","token":"t","cmd":"x","part":"","args":{}})",
+                          R"({"id":1,"page":"p","token":"t","cmd":"x","part":5,"args":{}})",
+                          R"({"id":1,"page":"p","token":"t","cmd":"x","part":"a","upload":true})",
+                          R"({"id":1,"page":"p","token":"t","cmd":"x","part":"a","args":[1]})"})
+    EXPECT_FALSE(desktop::parse_bridge_request(bad).has_value()) << bad;
+}
+
 TEST(BridgeText, LoneSurrogateEscapesBecomeTheReplacementCharacter) {
   struct Case {
     std::string in;
@@ -149,6 +168,9 @@ TEST(BridgeScripts, EncodeTextAsJsonStringsEvenWhenItIsNotUtf8) {
 // Runs the injected script in a bare JavaScript context that stands in for the page.
 class InjectedScript : public ::testing::Test {
  protected:
+  // Script run before the bridge's (the web process's helper, say).
+  virtual std::string prelude() const { return ""; }
+
   void SetUp() override {
     // One virtual machine for the whole run: tearing a JavaScriptCore VM down
     // calls back into template code of this binary that the sanitizer's
@@ -172,6 +194,7 @@ class InjectedScript : public ::testing::Test {
         return Promise.resolve({ ok: r.status >= 200 && r.status < 300, status: r.status, text: () => Promise.resolve(r.body) });
       };
     )JS");
+    run(prelude());
     run(desktop::bridge_user_script("secret-token"));
   }
   void TearDown() override { g_object_unref(context); }
@@ -458,6 +481,99 @@ TEST_F(InjectedScript, AMessageWithoutTheSecretIsNotAnswered) {
   message.replace(message.find("secret-token"), 12, "guessed-key!");
   EXPECT_EQ(desktop::read_bridge_message(message, "secret-token").kind, desktop::BridgeIntake::Kind::ignored);
   EXPECT_EQ(run("String(settled)"), "false");
+}
+
+}  // namespace
+
+namespace {
+
+// The page with our helper in its web process: a stand-in that keeps what
+// the page hands it and gives out the pieces of `answers` by handle. Timers
+// wait in `turns` until the test runs them.
+class InjectedScriptWithHelper : public InjectedScript {
+ protected:
+  std::string prelude() const override {
+    return R"JS(
+      var turns = [];
+      var setTimeout = (step, _ms, ...rest) => turns.push(() => step(...rest));
+      var runTurns = () => { let n = 0; while (turns.length) { turns.shift()(); n++; } return n; };
+      var calls = {};     // handle -> {pieces, head}
+      var answers = {};   // handle -> pieces still to read
+      var released = [];
+      let nextHandle = 1;
+      window.__TAVIZO_SHELL_NATIVE__ = {
+        begin() { calls[nextHandle] = { pieces: [], head: null }; return nextHandle++; },
+        append(h, text) { if (!calls[h] || text.startsWith("refuse")) return false; calls[h].pieces.push(text); return true; },
+        finish(h, head) { calls[h].head = head; return true; },
+        drop(h) { delete calls[h]; },
+        read(h) { const left = answers[h]; return left && left.length ? left.shift() : null; },
+        release(h) { released.push(h); },
+      };
+    )JS";
+  }
+};
+
+TEST_F(InjectedScriptWithHelper, ALargeStringArgumentTravelsInPiecesBesideTheOtherArguments) {
+  EXPECT_EQ(run("typeof window.__TAVIZO_SHELL_NATIVE__"), "undefined") << "the page's own scripts never see the helper";
+  const std::size_t piece = 1 << 20;
+  // A surrogate pair across the first piece's end stays whole in the second.
+  run("var big = 'a'.repeat(" + std::to_string(piece - 1) + ") + '\\u{1F600}' + 'b'.repeat(300000);");
+  run(R"JS(var outcome = [];
+    __TAVIZO_SHELL__.invoke("echo", { small: 1 });
+    __TAVIZO_SHELL__.invoke("import_local_backup", { rawBackup: big, note: "n" }).then((v) => outcome.push(v));)JS");
+  EXPECT_EQ(run("posted.length"), "1") << "the waiting small call went first";
+  EXPECT_EQ(run("calls[1].pieces.length"), "1") << "one piece a turn";
+  EXPECT_EQ(run("runTurns()"), "1");
+  EXPECT_EQ(run("calls[1].pieces.map((p) => p.length).join()"), std::to_string(piece - 1) + "," + std::to_string(300002));
+  EXPECT_EQ(run("calls[1].pieces.join('') === big"), "true");
+  auto head = desktop::parse_bridge_request(run("calls[1].head"));
+  ASSERT_TRUE(head.has_value());
+  EXPECT_EQ(head->cmd, "import_local_backup");
+  EXPECT_EQ(head->part, "rawBackup");
+  EXPECT_EQ(head->args, json({{"note", "n"}}));
+  EXPECT_TRUE(head->handoff);
+  EXPECT_TRUE(posted(0).handoff) << "every call says its answers may come in shared memory";
+
+  // Large arguments without one large string go whole; a refused piece fails the call.
+  run(R"JS(var why;
+    __TAVIZO_SHELL__.invoke("echo", { list: ["x".repeat(300000)] });
+    __TAVIZO_SHELL__.invoke("echo", { t: "refuse" + "x".repeat(300000) }).catch((e) => (why = e));)JS");
+  EXPECT_EQ(run("calls[2].head.includes('\"upload\":true') && calls[2].pieces.join('') === JSON.stringify({list: ['x'.repeat(300000)]})"),
+            "true");
+  EXPECT_EQ(run("String(why)"), "the arguments could not be sent: the helper refused a piece");
+  EXPECT_EQ(run("String(calls[3])"), "undefined") << "its memory was dropped";
+}
+
+TEST_F(InjectedScriptWithHelper, AnAnswerInSharedMemoryIsReadAPiecePerTurn) {
+  run(R"JS(var outcome = {};
+    var keep = (name, p) => p.then((v) => (outcome[name] = ["ok", v]), (e) => (outcome[name] = ["err", e]));
+    keep("text", __TAVIZO_SHELL__.invoke("export_local_backup"));
+    keep("json", __TAVIZO_SHELL__.invoke("bootstrap_voxa"));
+    keep("refused", __TAVIZO_SHELL__.invoke("echo"));
+    keep("unread", __TAVIZO_SHELL__.invoke("echo"));
+    answers[5] = ["T".repeat(200000), "U".repeat(100000)];
+    answers[6] = ['{"a":', '1}'];
+    answers[7] = ["a long ", "refusal"];)JS");
+  const auto text = posted(0), payload = posted(1), refused = posted(2), unread = posted(3);
+  const auto deliver = [&](const desktop::BridgeRequest& r, bool ok, const std::string& handle, const char* form) {
+    run("__TAVIZO_SHELL_IPC__.deliver(" + desktop::json_string(r.page) + "," + std::to_string(r.id) + "," +
+        (ok ? "true" : "false") + "," + handle + ",'" + form + "')");
+  };
+  deliver(text, true, "5", "ascii");
+  deliver(payload, true, "6", "json");
+  deliver(refused, false, "7", "json");
+  deliver(unread, true, "'the answer could not be read'", "text");
+  deliver(text, true, "6", "ascii");  // a call already being read is not read twice
+  EXPECT_EQ(run("outcome.text"), "undefined") << "nothing settles before its last piece";
+  run("runTurns()");
+  EXPECT_EQ(run("JSON.stringify([outcome.json, outcome.refused, outcome.unread])"),
+            R"([["ok",{"a":1}],["err","a long refusal"],["err","the answer could not be read"]])");
+  EXPECT_EQ(run("outcome.text[1] === 'T'.repeat(200000) + 'U'.repeat(100000)"), "true");
+
+  // The text goes back out in the pieces it came in (saved to a file, say).
+  run(R"JS(__TAVIZO_SHELL__.invoke("plugin:fs|write_text_file", { path: "/p", contents: outcome.text[1] }); runTurns();)JS");
+  EXPECT_EQ(run("calls[1].pieces.map((p) => p.length).join()"), "200000,100000");
+  EXPECT_EQ(desktop::parse_bridge_request(run("calls[1].head"))->args, json({{"path", "/p"}}));
 }
 
 }  // namespace

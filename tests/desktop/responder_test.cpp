@@ -108,4 +108,33 @@ TEST(PageResponder, AnswersOverTheLimitWaitBehindAPass) {
   EXPECT_EQ(stashed, (std::vector<std::string>{over, over}));
 }
 
+TEST(PageResponder, AnswersOverTheLimitGoToSharedMemoryFirstAndElseBehindAPass) {
+  Sink sink;
+  std::vector<std::pair<bool, std::string>> handed;
+  bool memory_works = true;
+  auto handoff = [&](bool ok, std::string& body) {
+    if (!memory_works) return false;
+    handed.emplace_back(ok, std::move(body));
+    return true;
+  };
+  auto stash = [](std::string&) -> std::optional<std::string> { return "pass-1"; };
+  const std::string at_limit(desktop::kLargePayload, 'a');
+  const std::string over(desktop::kLargePayload + 1, 'b');
+  {
+    desktop::PageResponder small(sink.deliver(), "p", 1, "x", stash, handoff);
+    small.resolve(at_limit);
+    desktop::PageResponder large(sink.deliver(), "p", 2, "x", stash, handoff);
+    large.resolve(over);
+    desktop::PageResponder refusal(sink.deliver(), "p", 3, "x", stash, handoff);
+    refusal.reject(over);
+    memory_works = false;  // no memory to be had: the pass carries it
+    desktop::PageResponder late(sink.deliver(), "p", 4, "x", stash, handoff);
+    late.resolve(over);
+  }
+  ASSERT_EQ(sink.scripts.size(), 2u);
+  EXPECT_EQ(sink.scripts[0], desktop::resolve_script("p", 1, at_limit));
+  EXPECT_EQ(sink.scripts[1], desktop::fetch_answer_script("p", 4, true, "pass-1"));
+  EXPECT_EQ(handed, (std::vector<std::pair<bool, std::string>>{{true, over}, {false, over}}));
+}
+
 }  // namespace

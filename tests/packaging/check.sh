@@ -27,7 +27,7 @@ version="$(sed -n 's/^  "version": "\(.*\)",$/\1/p' "$repo/config/tavizo.conf.js
 icons="share/icons/hicolor/32x32/apps/com.tavizo.desktop.png
 share/icons/hicolor/128x128/apps/com.tavizo.desktop.png
 share/icons/hicolor/128x128@2/apps/com.tavizo.desktop.png"
-expected_install="$(printf '%s\n' bin/tavizo share/applications/com.tavizo.desktop.desktop $icons \
+expected_install="$(printf '%s\n' bin/tavizo lib/tavizo/webext/libtavizo-bridge.so share/applications/com.tavizo.desktop.desktop $icons \
   share/metainfo/com.tavizo.desktop.metainfo.xml share/man/man1/tavizo.1.gz | sort)"
 
 # The installed tree under root: its files (besides others' files, when

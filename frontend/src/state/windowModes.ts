@@ -42,6 +42,8 @@ export interface WindowModeDeps {
 export interface WindowModes {
   /** Reads the side and the anchor, then opens the panel (the double click). */
   openPanel(): Promise<void>;
+  /** Opens or closes the panel as it stands (the panel's close button). */
+  setPanelOpen(open: boolean): void;
   setPanelSize(size: Size): void;
   setCharacterScale(value: number): Promise<void>;
   applyAlwaysOnTop(flag: boolean): Promise<void>;
@@ -224,6 +226,7 @@ export function createWindowModes(deps: WindowModeDeps): WindowModes {
       }
     },
     saveWindowState: saveIfChanged,
+    setPanelOpen: (panelOpen) => store.set({ panelOpen }),
     async dragWindow() {
       if (!deps.desktop) return;
       try {

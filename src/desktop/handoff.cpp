@@ -1,0 +1,208 @@
+#include "desktop/handoff.hpp"
+
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "base/memory.hpp"
+#include "desktop/core.hpp"
+#include "desktop/permissions.hpp"
+#include "desktop/responder.hpp"
+#include "desktop/router.hpp"
+#include "desktop/transfer.hpp"
+#include "shell/memory.hpp"
+#include "text/text.hpp"
+
+namespace desktop {
+
+namespace {
+
+constexpr const char* kAnswerMessage = "tavizo.answer";
+constexpr const char* kCallMessage = "tavizo.call";
+
+// TAVIZO_BRIDGE_TRACE=1 notes each crossing on standard error.
+void trace(const std::string& what) {
+  static const bool on = [] {
+    const char* value = std::getenv("TAVIZO_BRIDGE_TRACE");
+    return value && std::string_view(value) == "1";
+  }();
+  if (!on) return;
+  std::fprintf(stderr, "bridge: %s\n", what.c_str());
+  std::fflush(stderr);
+}
+
+// Closes the descriptor when it goes.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
+
+std::string_view installed_helper_dir() {
+  return TAVIZO_WEBEXT_FROM_BIN;
+}
+
+std::optional<std::filesystem::path> web_extension_dir(const std::filesystem::path& program) {
+  const auto folder = program.parent_path();
+  for (const auto& candidate : {folder / "webext", folder / installed_helper_dir()}) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidate / kHelperFile, ec)) return candidate.lexically_normal();
+  }
+  return std::nullopt;
+}
+
+HandoffBody handoff_body(bool ok, std::string_view text) {
+  constexpr HandoffBody kWhole{"json", {}};
+  if (!ok || text.size() < 2 || text.front() != '"' || text.back() != '"') return {kWhole.form, text};
+  const std::string_view inside = text.substr(1, text.size() - 2);
+  if (inside.find_first_of("\\\"") != std::string_view::npos) return {kWhole.form, text};
+  unsigned char lowest = 0xFF, highest = 0;
+  for (const char c : inside) {
+    lowest = std::min(lowest, static_cast<unsigned char>(c));
+    highest = std::max(highest, static_cast<unsigned char>(c));
+  }
+  if (!inside.empty() && lowest < 0x20) return {kWhole.form, text};
+  if (highest < 0x80) return {"ascii", inside};
+  return text::is_valid_utf8(inside) ? HandoffBody{"utf-8", inside} : HandoffBody{kWhole.form, text};
+}
+
+int sealed_memory(std::string_view bytes) {
+  const int fd = memfd_create("tavizo-bridge", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      close(fd);
+      return -1;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::optional<std::string> read_memory(int fd, std::size_t limit) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_size < 0 || static_cast<std::size_t>(info.st_size) > limit) return std::nullopt;
+  // Read, not mapped: a file the other side could still shrink ends the read
+  // early instead of faulting.
+  std::string out;
+  base::reserve_large(out, static_cast<std::size_t>(info.st_size));
+  out.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got = pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    done += static_cast<std::size_t>(got);
+  }
+  return out;
+}
+
+bool hand_over_answer(AppCore& core, std::string page, std::int64_t id, bool ok, std::string& text) {
+  const HandoffBody body = handoff_body(ok, text);
+  const int fd = sealed_memory(body.bytes);
+  if (fd < 0) return false;
+  const std::size_t size = body.bytes.size();
+  std::string().swap(text);
+  auto memory = std::make_shared<Fd>(fd);
+  core.post_to_main([memory, page = std::move(page), id, ok, form = std::string(body.form), size](AppCore& main) {
+    if (!main.webview) return;
+    // The list takes a descriptor of its own; ours closes with `memory`.
+    GUnixFDList* fds = g_unix_fd_list_new();
+    if (g_unix_fd_list_append(fds, memory->fd, nullptr) < 0) {
+      g_object_unref(fds);
+      return main.post_script(reject_script(page, id, "the answer could not be handed over"));
+    }
+    WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+        kAnswerMessage, g_variant_new("(sdbs)", page.c_str(), static_cast<double>(id), ok, form.c_str()), fds);
+    g_object_unref(fds);
+    webkit_web_view_send_message_to_page(main.webview, message, nullptr, nullptr, nullptr);
+    trace(fmt::format("answer of {} bytes handed over in shared memory", size));
+  });
+  return true;
+}
+
+int receive_handoff(WebKitWebView* view, WebKitUserMessage* message, void* data) {
+  auto* core = static_cast<AppCore*>(data);
+  if (g_strcmp0(webkit_user_message_get_name(message), kCallMessage) != 0) return FALSE;
+  // Only our own page's process is heard, and only while it shows our page.
+  const char* page_uri = webkit_web_view_get_uri(view);
+  if (view != core->webview || !page_uri || !is_own_origin(page_uri)) return TRUE;
+  GVariant* params = webkit_user_message_get_parameters(message);
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(s)")) || !fds || g_unix_fd_list_get_length(fds) != 1)
+    return TRUE;
+  const char* head = nullptr;
+  g_variant_get(params, "(&s)", &head);
+  BridgeIntake intake = read_bridge_message(head ? head : "", core->token);
+  if (intake.kind == BridgeIntake::Kind::ignored) return TRUE;
+  if (intake.kind == BridgeIntake::Kind::rejected) {
+    core->post_script(reject_script(intake.request.page, intake.request.id, intake.error));
+    return TRUE;
+  }
+  BridgeRequest request = std::move(intake.request);
+  if (!request.upload && request.part.empty())
+    return core->post_script(reject_script(request.page, request.id, "bridge message says nothing of its memory")), TRUE;
+  const auto decision = check_command(core->context.permissions, request.cmd, core->context.window.label, true);
+  if (decision.verdict == GateVerdict::denied) return core->post_script(reject_script(request.page, request.id, decision.message)), TRUE;
+  if (!core->command_thread)
+    return core->post_script(reject_script(request.page, request.id, unanswered_text(request.cmd))), TRUE;
+  auto memory = std::make_shared<Fd>(g_unix_fd_list_get(fds, 0, nullptr));
+  if (memory->fd < 0) return core->post_script(reject_script(request.page, request.id, "the arguments could not be read")), TRUE;
+
+  // Read and parsed on the command thread, then routed from the main loop
+  // like any call of the page.
+  std::weak_ptr<AppCore> weak = core->weak_from_this();
+  auto shared = std::make_shared<BridgeRequest>(std::move(request));
+  core->command_thread->post([weak, memory, shared]() mutable {
+    BridgeRequest& call = *shared;
+    auto text = read_memory(memory->fd, kMaxUpload);
+    memory.reset();
+    base::Result<nlohmann::json> args = base::fail(fmt::format(
+        "the arguments of command `{}` could not be read or are larger than {} MiB", call.cmd, kMaxUpload >> 20));
+    if (text && call.part.empty()) {
+      args = read_bridge_args(call.cmd, *text);
+    } else if (text) {
+      // The page's string itself; what the helper could not encode is U+FFFD.
+      if (!text::is_valid_utf8(*text)) *text = text::to_valid_utf8(*text);
+      call.args[call.part] = std::move(*text);
+      args = std::move(call.args);
+    }
+    auto alive = weak.lock();
+    if (!alive) return;
+    if (!args) return alive->post_script(reject_script(call.page, call.id, args.error().text));
+    trace(fmt::format("arguments of {} handed over in shared memory", call.cmd));
+    call.args = std::move(*args);
+    call.upload = false;
+    call.part.clear();
+    alive->post_to_main([shared](AppCore& main) { handle_request(main, std::move(*shared)); });
+  });
+  return TRUE;
+}
+
+}  // namespace desktop

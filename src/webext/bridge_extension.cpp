@@ -1,0 +1,267 @@
+// The bridge's helper inside the page's web process. Large answers and
+// arguments cross between the program and our page as one message carrying a
+// sealed memory file instead of a script or a body that WebKit moves in 8 KiB
+// pieces on the main loops of both processes: the program writes an answer
+// into memory off its main loop and hands over the descriptor; here the
+// memory is mapped and the page reads it as strings, a piece per turn. The page writes a large argument string into a memory file
+// the same way, a piece per turn, through the functions defined below, and
+// the descriptor goes to the program. No step holds the page's thread for
+// long: a fresh 20 MiB buffer alone costs tens of milliseconds of page faults.
+//
+// It serves only the main frame of our own origin, and takes descriptors
+// only from the program (WebKit delivers a page's user messages from the UI
+// process alone).
+
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kOrigin = "tavizo://localhost";
+constexpr const char* kNativeGlobal = "__TAVIZO_SHELL_NATIVE__";
+constexpr const char* kIpcGlobal = "__TAVIZO_SHELL_IPC__";
+constexpr const char* kAnswerMessage = "tavizo.answer";
+constexpr const char* kCallMessage = "tavizo.call";
+// The program never sends more (its largest answer is a backup of at most 60 MiB).
+constexpr goffset kMaxAnswer = goffset{256} << 20;
+
+// The largest argument a call may hand over; the program refuses more anyway.
+constexpr off_t kMaxCall = off_t{128} << 20;
+// Memory files being written, by handle; a page that goes away mid-call
+// leaves at most this many behind.
+constexpr std::size_t kMaxOpenCalls = 4;
+
+WebKitWebExtension* extension = nullptr;
+std::map<int, int> open_calls;  // handle -> descriptor
+int next_handle = 1;
+
+bool own_uri(const char* uri) {
+  if (!uri) return false;
+  const std::string_view text = uri;
+  if (!text.starts_with(kOrigin)) return false;
+  if (text.size() == kOrigin.size()) return true;
+  const char next = text[kOrigin.size()];
+  return next == '/' || next == '?' || next == '#';
+}
+
+bool own_page(WebKitWebPage* page) {
+  return page && own_uri(webkit_web_page_get_uri(page));
+}
+
+bool seal(int fd) {
+  return fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
+}
+
+void drop_call(int handle) {
+  if (auto it = open_calls.find(handle); it != open_calls.end()) {
+    close(it->second);
+    open_calls.erase(it);
+  }
+}
+
+WebKitWebPage* calling_page(gpointer data) {
+  WebKitWebPage* page = webkit_web_extension_get_page(extension, GPOINTER_TO_UINT(data));
+  return own_page(page) ? page : nullptr;
+}
+
+// begin() -> a handle for a new call's memory, or 0.
+int begin_call(gpointer data) {
+  if (!calling_page(data)) return 0;
+  while (open_calls.size() >= kMaxOpenCalls) drop_call(open_calls.begin()->first);
+  const int fd = memfd_create("tavizo-bridge", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return 0;
+  const int handle = next_handle++;
+  open_calls[handle] = fd;
+  return handle;
+}
+
+// append(handle, piece): the piece's UTF-8 added to the call's memory.
+gboolean append_call(int handle, JSCValue* piece, gpointer data) {
+  const auto it = open_calls.find(handle);
+  if (!calling_page(data) || it == open_calls.end() || !jsc_value_is_string(piece)) return FALSE;
+  GBytes* bytes = jsc_value_to_string_as_bytes(piece);
+  gsize size = 0;
+  const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  bool ok = true;
+  struct stat info {};
+  if (fstat(it->second, &info) != 0 || info.st_size + static_cast<off_t>(size) > kMaxCall) ok = false;
+  for (gsize done = 0; ok && done < size;) {
+    const ssize_t wrote = write(it->second, text + done, size - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) ok = false;
+    else done += static_cast<gsize>(wrote);
+  }
+  g_bytes_unref(bytes);
+  if (!ok) drop_call(handle);
+  return ok;
+}
+
+// finish(handle, head): the call described by `head` (the bridge message as
+// JSON) goes to the program with its memory, sealed so nobody changes it.
+gboolean finish_call(int handle, JSCValue* head, gpointer data) {
+  WebKitWebPage* page = calling_page(data);
+  const auto it = open_calls.find(handle);
+  if (!page || it == open_calls.end() || !jsc_value_is_string(head)) return FALSE;
+  const int fd = it->second;
+  open_calls.erase(it);
+  if (!seal(fd)) {
+    close(fd);
+    return FALSE;
+  }
+  char* head_text = jsc_value_to_string(head);
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(kCallMessage, g_variant_new("(s)", head_text), fds);
+  g_object_unref(fds);
+  g_free(head_text);
+  webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+  return TRUE;
+}
+
+void drop_call_of_page(int handle, gpointer) {
+  drop_call(handle);
+}
+
+void add_method(JSCContext* context, JSCValue* object, const char* name, GCallback callback, gpointer data, GType result,
+                std::initializer_list<GType> params) {
+  GArray* types = g_array_sized_new(FALSE, FALSE, sizeof(GType), static_cast<guint>(params.size()));
+  for (GType type : params) g_array_append_val(types, type);
+  JSCValue* function = jsc_value_new_functionv(context, name, callback, data, nullptr, result, types->len,
+                                               reinterpret_cast<GType*>(types->data));
+  g_array_free(types, TRUE);
+  jsc_value_object_set_property(object, name, function);
+  g_object_unref(function);
+}
+
+// Answers waiting to be read, by handle.
+struct Answer {
+  const char* at = nullptr;
+  std::size_t size = 0;
+  std::size_t read = 0;
+};
+std::map<int, Answer> open_answers;
+constexpr std::size_t kPiece = 1 << 20;
+
+void release_answer(int handle) {
+  if (auto it = open_answers.find(handle); it != open_answers.end()) {
+    munmap(const_cast<char*>(it->second.at), it->second.size);
+    open_answers.erase(it);
+  }
+}
+
+// The memory file behind `fd` mapped for reading; a handle, or 0.
+int map_answer(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_size <= 0 || info.st_size > kMaxAnswer) return 0;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  // Populated at once: one call instead of a fault a page on the page's thread.
+  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (map == MAP_FAILED) return 0;
+  while (open_answers.size() >= kMaxOpenCalls) release_answer(open_answers.begin()->first);
+  const int handle = next_handle++;
+  open_answers[handle] = Answer{static_cast<const char*>(map), size, 0};
+  return handle;
+}
+
+// read(handle) -> the answer's next piece as a string (never cutting a UTF-8
+// sequence), or null at its end, when the memory is released.
+JSCValue* read_answer(int handle, gpointer data) {
+  JSCContext* context = jsc_context_get_current();
+  const auto it = open_answers.find(handle);
+  if (!calling_page(data) || it == open_answers.end()) return jsc_value_new_null(context);
+  Answer& answer = it->second;
+  if (answer.read >= answer.size) {
+    release_answer(handle);
+    return jsc_value_new_null(context);
+  }
+  std::size_t end = std::min(answer.read + kPiece, answer.size);
+  // Back to the start of a sequence (at most three continuation bytes).
+  for (int back = 0; end < answer.size && back < 3 && (static_cast<unsigned char>(answer.at[end]) & 0xC0) == 0x80; ++back)
+    --end;
+  GBytes* bytes = g_bytes_new_static(answer.at + answer.read, end - answer.read);
+  JSCValue* piece = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  answer.read = end;
+  return piece;
+}
+
+void release_answer_of_page(int handle, gpointer) {
+  release_answer(handle);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  if (!webkit_frame_is_main_frame(frame) || !own_uri(webkit_frame_get_uri(frame))) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  // The bridge script takes the object at document start and removes the
+  // global before the page's own scripts run.
+  const gpointer id = GUINT_TO_POINTER(webkit_web_page_get_id(page));
+  JSCValue* native = jsc_value_new_object(context, nullptr, nullptr);
+  add_method(context, native, "begin", G_CALLBACK(begin_call), id, G_TYPE_INT, {});
+  add_method(context, native, "append", G_CALLBACK(append_call), id, G_TYPE_BOOLEAN, {G_TYPE_INT, JSC_TYPE_VALUE});
+  add_method(context, native, "finish", G_CALLBACK(finish_call), id, G_TYPE_BOOLEAN, {G_TYPE_INT, JSC_TYPE_VALUE});
+  add_method(context, native, "drop", G_CALLBACK(drop_call_of_page), id, G_TYPE_NONE, {G_TYPE_INT});
+  add_method(context, native, "read", G_CALLBACK(read_answer), id, JSC_TYPE_VALUE, {G_TYPE_INT});
+  add_method(context, native, "release", G_CALLBACK(release_answer_of_page), id, G_TYPE_NONE, {G_TYPE_INT});
+  jsc_context_set_value(context, kNativeGlobal, native);
+  g_object_unref(native);
+  g_object_unref(context);
+}
+
+// An answer: (page, call id, ok, form) and one descriptor. The form says what
+// the memory holds: "ascii" or "utf-8", the answer's string itself in that
+// encoding, else ("json") the answer's JSON text or a rejection's text.
+gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kAnswerMessage) != 0) return FALSE;
+  GVariant* params = webkit_user_message_get_parameters(message);
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (!own_page(page) || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(sdbs)")) || !fds ||
+      g_unix_fd_list_get_length(fds) != 1)
+    return TRUE;
+  const char* for_page = nullptr;
+  double id = 0;
+  gboolean ok = FALSE;
+  const char* form = nullptr;
+  g_variant_get(params, "(&sdb&s)", &for_page, &id, &ok, &form);
+  const int fd = g_unix_fd_list_get(fds, 0, nullptr);
+  if (fd < 0) return TRUE;
+  JSCContext* context = webkit_frame_get_js_context(webkit_web_page_get_main_frame(page));
+  const int handle = map_answer(fd);
+  close(fd);
+  JSCValue* ipc = jsc_context_get_value(context, kIpcGlobal);
+  if (jsc_value_is_object(ipc)) {
+    JSCValue* result;
+    if (handle)
+      result = jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id, G_TYPE_BOOLEAN,
+                                              ok, G_TYPE_INT, handle, G_TYPE_STRING, form, G_TYPE_NONE);
+    else
+      result = jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id, G_TYPE_BOOLEAN,
+                                              FALSE, G_TYPE_STRING, "the answer could not be read", G_TYPE_STRING,
+                                              "text", G_TYPE_NONE);
+    if (result) g_object_unref(result);
+  }
+  g_object_unref(ipc);
+  g_object_unref(context);
+  return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* web_extension) {
+  extension = web_extension;
+  g_signal_connect(web_extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                   nullptr);
+}
