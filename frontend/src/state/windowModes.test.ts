@@ -161,3 +161,36 @@ describe("window modes", () => {
     shell.stop();
   });
 });
+
+describe("the periodic window save", () => {
+  const captures = (host: { calls: { cmd: string }[] }) => host.calls.filter((c) => c.cmd === "capture_window_state").length;
+
+  it("stores the window only when its place, size or flags changed, and at least once a minute", async () => {
+    const { shell, host, sim } = windowShell();
+    await shell.start();
+    await shell.window.settled();
+    host.calls.length = 0;
+
+    // A window that sits still is stored once, not every 8 s.
+    await vi.advanceTimersByTimeAsync(8_000 * 4);
+    expect(captures(host)).toBe(1);
+
+    // Moved by the window manager: the next tick stores it.
+    sim.win.x += 30;
+    await vi.advanceTimersByTimeAsync(8_000);
+    expect(captures(host)).toBe(2);
+
+    // A new settings record (another writer ran) forgets the last write.
+    const settings = shell.store.get().settings!;
+    shell.store.set({ settings: { ...settings } });
+    await vi.advanceTimersByTimeAsync(8_000);
+    expect(captures(host)).toBe(3);
+
+    // Unchanged, it is still stored once a minute.
+    await vi.advanceTimersByTimeAsync(56_000);
+    expect(captures(host)).toBe(3);
+    await vi.advanceTimersByTimeAsync(8_000);
+    expect(captures(host)).toBe(4);
+    shell.stop();
+  });
+});
