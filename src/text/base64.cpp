@@ -52,24 +52,28 @@ bool decode_quanta(const char* t, size_t n, char* o) {
 
 void base64_append(std::string& out, std::string_view bytes) {
   const size_t start = out.size();
-  out.resize(start + (bytes.size() + 2) / 3 * 4);
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  char* o = out.data() + start;
-  const size_t whole = bytes.size() / 3 * 3;
-  base::parallel_ranges(whole, 3, [&](size_t begin, size_t end) {
-    encode_groups(p + begin, end - begin, o + begin / 3 * 4);
-    return true;
+  const size_t size = start + (bytes.size() + 2) / 3 * 4;
+  // Every new byte is written below: no zero fill of tens of MiB first.
+  out.resize_and_overwrite(size, [&](char* buffer, size_t) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    char* o = buffer + start;
+    const size_t whole = bytes.size() / 3 * 3;
+    base::parallel_ranges(whole, 3, [&](size_t begin, size_t end) {
+      encode_groups(p + begin, end - begin, o + begin / 3 * 4);
+      return true;
+    });
+    o += whole / 3 * 4;
+    const size_t i = whole;
+    const size_t rest = bytes.size() - i;
+    if (rest > 0) {
+      const uint32_t v = (uint32_t{p[i]} << 16) | (rest == 2 ? uint32_t{p[i + 1]} << 8 : 0u);
+      o[0] = kAlphabet[(v >> 18) & 63];
+      o[1] = kAlphabet[(v >> 12) & 63];
+      o[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+      o[3] = '=';
+    }
+    return size;
   });
-  o += whole / 3 * 4;
-  const size_t i = whole;
-  const size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    const uint32_t v = (uint32_t{p[i]} << 16) | (rest == 2 ? uint32_t{p[i + 1]} << 8 : 0u);
-    o[0] = kAlphabet[(v >> 18) & 63];
-    o[1] = kAlphabet[(v >> 12) & 63];
-    o[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-    o[3] = '=';
-  }
 }
 
 std::string base64_encode(std::string_view bytes) {
@@ -83,11 +87,15 @@ std::optional<std::string> base64_decode(std::string_view text) {
   std::string out;
   if (text.empty()) return out;
   base::reserve_large(out, text.size() / 4 * 3);
-  out.resize(text.size() / 4 * 3);
-  // Every quantum but the last is four alphabet characters.
+  // Every quantum but the last is four alphabet characters. The buffer is
+  // not zero-filled first: all of it is written, or it is thrown away.
   const size_t body = text.size() - 4;
-  const bool ok = base::parallel_ranges(body, 4, [&](size_t begin, size_t end) {
-    return decode_quanta(text.data() + begin, end - begin, out.data() + begin / 4 * 3);
+  bool ok = true;
+  out.resize_and_overwrite(text.size() / 4 * 3, [&](char* buffer, size_t size) {
+    ok = base::parallel_ranges(body, 4, [&](size_t begin, size_t end) {
+      return decode_quanta(text.data() + begin, end - begin, buffer + begin / 4 * 3);
+    });
+    return ok ? size : 0;
   });
   if (!ok) return std::nullopt;
 

@@ -115,12 +115,13 @@ interface ShellWindow {
 
   // Large texts move a piece per turn of the page, so that the page (and the
   // window calls it makes) never waits long on one step.
-  const piece = 1 << 20;
+  const piece = 4 << 20;
   // The last large string answer and its pieces (see send).
   let received: { text: string; pieces: string[] } | null = null;
   // A message to ourselves comes back in the next turn; a zero timeout
-  // would wait at least 4 ms once nested, 84 ms over a 21 MiB backup. The
-  // channel is made now, before the page's own scripts can replace it.
+  // would wait at least 4 ms once nested, a tenth of a second over a large
+  // backup in small pieces. The channel is made now, before the page's own
+  // scripts can replace it.
   const turns: (() => void)[] = [];
   let nextTurn = (step: () => void): void => {
     setTimeout(step, 0);
