@@ -10,9 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -42,11 +40,7 @@ void trace(const std::string& what) {
     return value && std::string_view(value) == "1";
   }();
   if (!on) return;
-  // Wall-clock milliseconds, to line crossings up with the page's own clock.
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-  std::fprintf(stderr, "bridge: %lld %s\n", static_cast<long long>(ms), what.c_str());
+  std::fprintf(stderr, "bridge: %s\n", what.c_str());
   std::fflush(stderr);
 }
 
@@ -130,7 +124,6 @@ std::optional<std::string> read_memory(int fd, std::size_t limit) {
 }
 
 bool hand_over_answer(AppCore& core, std::string page, std::int64_t id, bool ok, std::string& text) {
-  trace(fmt::format("answer of {} bytes ready", text.size()));
   const HandoffBody body = handoff_body(ok, text);
   const int fd = sealed_memory(body.bytes);
   if (fd < 0) return false;
@@ -166,7 +159,6 @@ int receive_handoff(WebKitWebView* view, WebKitUserMessage* message, void* data)
     return TRUE;
   const char* head = nullptr;
   g_variant_get(params, "(&s)", &head);
-  trace("a call's memory arrived");
   BridgeIntake intake = read_bridge_message(head ? head : "", core->token);
   if (intake.kind == BridgeIntake::Kind::ignored) return TRUE;
   if (intake.kind == BridgeIntake::Kind::rejected) {
@@ -189,7 +181,6 @@ int receive_handoff(WebKitWebView* view, WebKitUserMessage* message, void* data)
   auto shared = std::make_shared<BridgeRequest>(std::move(request));
   core->command_thread->post([weak, memory, shared]() mutable {
     BridgeRequest& call = *shared;
-    trace(fmt::format("reading the arguments of {}", call.cmd));
     auto text = read_memory(memory->fd, kMaxUpload);
     memory.reset();
     base::Result<nlohmann::json> args = base::fail(fmt::format(
