@@ -63,10 +63,9 @@ fuzz: fuzz-build
 test-includes:
 	node scripts/check-includes.mjs
 
-# Import circles in the page (madge). Reports only for now: turn it into a
-# failing check (drop the leading `-`) once the page's circles are untied.
+# Import circles in the page (madge): any circle fails the check.
 test-page-cycles: deps
-	-cd frontend && npm run --silent cycles
+	cd frontend && npm run --silent cycles
 
 # The house style (.clang-format) checked without changing a file.
 format-check:

@@ -121,7 +121,7 @@ describe("voice with fake media devices", () => {
           if (prev.emotion === "speaking" && s.emotion !== "speaking") window.__speakingEnded = performance.now();
         });
         window.__transcript = "";
-        void window.__shell.actions.speakLine("Halo, aku sedang bicara cukup lama sekarang.", "happy");
+        void window.__shell.voice.speakLine("Halo, aku sedang bicara cukup lama sekarang.", "happy");
       });
       await page.waitForFunction(() => window.__shell.store.get().emotion === "speaking");
       await page.evaluate(() => window.__openSettings());
@@ -152,7 +152,7 @@ describe("voice with fake media devices", () => {
       assert.equal((await callsOf(page, "update_preferences"))[0].muted, true);
       assert.equal(await page.isDisabled('[data-testid="voice-test"]'), true);
       assert.equal(await page.isDisabled('[data-testid="switch-always-on-mic"]'), true);
-      const outcome = await page.evaluate(() => window.__shell.actions.speakLine("satu dua tiga", "happy"));
+      const outcome = await page.evaluate(() => window.__shell.voice.speakLine("satu dua tiga", "happy"));
       assert.equal(outcome, "silent");
       assert.equal(await page.evaluate(() => window.__shell.store.get().emotion), "speaking");
       await page.waitForFunction(() => window.__shell.store.get().emotion === "happy");

@@ -2,6 +2,7 @@
 // password-less identity made from a synthetic address. Session and account
 // records live in browser storage; every operation answers a result code.
 import type { Random } from "../core/random";
+import { text } from "../lines/shellTexts";
 import type { AppConfig } from "../records";
 import { failureText, isRecord, parsePositiveId, SESSION_KEY, type CloudClient, type CloudSession, type KeyValueStorage } from "./client";
 
@@ -363,6 +364,5 @@ const AUTH_TEXTS: Record<string, [string, string]> = {
 };
 
 export function authErrorText(language: string, code: string): string {
-  const pair = AUTH_TEXTS[code] ?? AUTH_TEXTS.auth_failed!;
-  return language === "en" ? pair[1] : pair[0];
+  return text(AUTH_TEXTS[code] ?? AUTH_TEXTS.auth_failed!, language);
 }

@@ -487,6 +487,9 @@ export function createCloudController(deps: CloudControllerDeps) {
     refreshStatus,
     refreshLeaderboard,
     refreshExperience,
+    /** Whether the social view may open: no cloud, not signed in, or ready. */
+    socialAccess: (): "unconfigured" | "signed-out" | "ready" =>
+      !configured ? "unconfigured" : refreshStatus().authenticated ? "ready" : "signed-out",
     /** The onboarding form's account steps; none while the cloud is off. */
     onboarding: configured ? createOnboardingCloud({ account, config, refreshStatus, pull: () => pullIntoShell("account") }) : null,
     trackEvent,

@@ -7,7 +7,7 @@ import { sequenceRandom } from "../core/random";
 import { createBridge } from "../host/bridge";
 import { createFakeHost, type FakeAnswer } from "../host/fakeHost";
 import { DEFAULT_CONFIG, type BootstrapPayload, type EngineCommands } from "../records";
-import { createShell } from "../state/shell";
+import { createApp } from "../app/app";
 import { bootstrapPayload, chatMessage, memoryStorage } from "../state/testkit";
 import { fakeVoicePlatform } from "../voice/fakePlatform";
 import { completeOnboardingFlow, type OnboardingStatus } from "../flows/onboarding";
@@ -50,7 +50,7 @@ interface Options {
   /** The build names no cloud service. */
   off?: boolean;
   onboarding?: boolean;
-  attachmentReaders?: Parameters<typeof createShell>[0]["attachmentReaders"];
+  attachmentReaders?: Parameters<typeof createApp>[0]["attachmentReaders"];
 }
 
 /** A shell in a fake desktop host with the cloud on (or off), over a mocked service. */
@@ -73,7 +73,7 @@ function cloudShell(opts: Options = {}) {
   const fetchSpy = vi.fn(fetch);
   const voice = fakeVoicePlatform();
   const tracked: string[] = [];
-  const shell = createShell({
+  const shell = createApp({
     bridge,
     clock: systemClock,
     random: sequenceRandom([0.5]),
@@ -91,7 +91,7 @@ function cloudShell(opts: Options = {}) {
   const statuses: OnboardingStatus[] = [];
   const submit = (form: Partial<OnboardingSubmission>) =>
     completeOnboardingFlow(
-      { shell, bridge, sounds: null, log: { error() {} }, cloud: shell.cloud.onboarding, track: (n, p) => shell.hooks.trackEvent(n, p), alert: (t) => void alerts.push(t) },
+      { page: shell, bridge, sounds: null, log: { error() {} }, cloud: shell.cloud.onboarding, track: (n, p) => shell.trackEvent(n, p), alert: (t) => void alerts.push(t) },
       { ...submission, ...form },
       (s) => void statuses.push(s),
     );
@@ -260,7 +260,7 @@ describe("reset with the cloud on", () => {
       attachmentReaders: { text: async () => (await gate, "notes"), dataUrl: async () => "", video: async () => ({ duration: null, width: null, height: null, preview: null }) },
     });
     await shell.start();
-    const adding = shell.actions.addAttachments([{ name: "a.txt", size: 5, type: "text/plain" }]);
+    const adding = shell.chat.addAttachments([{ name: "a.txt", size: 5, type: "text/plain" }]);
     expect((await shell.flows.resetAccount()).ok).toBe(true);
     release();
     await adding;
@@ -319,7 +319,7 @@ describe("usage events and reports of the flows and the voice", () => {
     await shell.start();
     await vi.advanceTimersByTimeAsync(0);
     const experienceBefore = calls.filter((c) => c.path.startsWith("/v1/experience")).length;
-    expect(await shell.actions.speakLine("  Halo teman!  ", "happy")).toBe("played");
+    expect(await shell.voice.speakLine("  Halo teman!  ", "happy")).toBe("played");
     await vi.advanceTimersByTimeAsync(0);
     const usage = calls.filter((c) => c.path === "/v1/ai-usage/track");
     expect(usage.map((c) => c.body)).toEqual([{ user_id: 5, openai_input_tokens: 0, openai_output_tokens: 0, tts_chars: 11 }]);

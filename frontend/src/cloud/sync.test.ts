@@ -4,7 +4,7 @@ import { sequenceRandom } from "../core/random";
 import { createBridge } from "../host/bridge";
 import { createFakeHost } from "../host/fakeHost";
 import type { EngineCommands, VoxaProfile } from "../records";
-import { createShell } from "../state/shell";
+import { createApp } from "../app/app";
 import { bootstrapPayload, memoryStorage, profile } from "../state/testkit";
 import type { ListedMessage } from "../state/shellState";
 import { SESSION_KEY } from "./client";
@@ -146,7 +146,7 @@ function cloudShell(routes: Parameters<typeof mockFetch>[0], payload = bootstrap
   });
   const bridge = createBridge({ host: () => host, engine: () => ({}) as EngineCommands });
   const { fetch, calls } = mockFetch(routes);
-  const shell = createShell({
+  const shell = createApp({
     bridge,
     clock: systemClock,
     random: sequenceRandom([0.5]),

@@ -399,6 +399,9 @@ export const STORY_DECLINE: Pair = [
 ];
 
 export const ATTACHMENT_NOTE_PREFIX: Pair = ["[lampiran] ", "[attachments] "];
+export const IMAGE_KIND: Pair = ["gambar", "image"];
+/** The user's name when none is set. */
+export const FRIEND_NAME: Pair = ["teman", "friend"];
 export const ATTACHMENT_ACK: Pair = ["Aku sudah menerima {count} lampiran dan siap menganalisa. {reply}", "I received {count} attachment(s) and I am ready to analyze them. {reply}"];
 
 export const STYLE_OPENERS: Readonly<Record<string, Pair>> = {

@@ -7,7 +7,9 @@ import {
   ATTACHMENT_NOTE_PREFIX,
   DANCE_WORDS,
   FALLBACK_REPLY,
+  FRIEND_NAME,
   HABIT_HINTS,
+  IMAGE_KIND,
   KEYWORD_RULES,
   MOOD_WORDS,
   PERSONALITY_OPENERS,
@@ -43,7 +45,7 @@ const hasAny = (text: string, words: readonly string[]) => words.some((w) => tex
 
 export function engineUser(config: AppConfig, en: boolean): string {
   const name = typeof config.user_name === "string" ? config.user_name.trim() : "";
-  return name !== "" ? name : en ? "friend" : "teman";
+  return name !== "" ? name : say(FRIEND_NAME, en);
 }
 
 export function engineCompanion(config: AppConfig): string {
@@ -77,10 +79,10 @@ export function formatSize(size: unknown): string {
 export function attachmentNote(attachments: readonly ChatAttachmentInput[], en: boolean): string {
   if (attachments.length === 0) return "";
   const items = attachments.map((a) => {
-    const kind = a.kind === "image" ? (en ? "image" : "gambar") : a.kind === "video" ? "video" : "file";
+    const kind = a.kind === "image" ? say(IMAGE_KIND, en) : a.kind === "video" ? "video" : "file";
     return `${kind}:${a.name} (${formatSize(a.size_bytes)})`;
   });
-  return (en ? ATTACHMENT_NOTE_PREFIX[1] : ATTACHMENT_NOTE_PREFIX[0]) + items.join(", ");
+  return say(ATTACHMENT_NOTE_PREFIX, en) + items.join(", ");
 }
 
 export function isStoryPrompt(text: string): boolean {

@@ -5,7 +5,7 @@ import { createBridge } from "../host/bridge";
 import { createFakeHost, type FakeAnswer } from "../host/fakeHost";
 import type { EngineCommands } from "../records";
 import { DEFAULT_CONFIG } from "../records";
-import { createShell } from "../state/shell";
+import { createApp } from "../app/app";
 import { bootstrapPayload, memoryStorage, profile } from "../state/testkit";
 import { BACKUP_FILE_LIMIT, backupFileName, createBackupFlows } from "./backup";
 import { browserDownload, REVOKE_AFTER_MS } from "./download";
@@ -44,7 +44,7 @@ function setup(opts: Setup = {}) {
   const storage = opts.storage ?? memoryStorage();
   const desktop = opts.desktop ?? true;
   const bridge = createBridge({ host: () => (desktop ? host : null), engine: () => ({}) as EngineCommands });
-  const shell = createShell({
+  const shell = createApp({
     bridge,
     clock: systemClock,
     random: sequenceRandom([0.99]),

@@ -4,18 +4,30 @@
 // stored the new configuration.
 import type { OnboardingCloud } from "../cloud/onboarding";
 import type { Bridge } from "../host/bridge";
-import { companionName, fill } from "../lines/language";
+import { companionName, fill, lineLanguage } from "../lines/language";
 import { listed } from "../state/messages";
 import { normalizeAvatarEmotion } from "../state/emotion";
-import { soundVolume, type ShellSounds } from "../state/reactions";
-import type { Shell } from "../state/shell";
+import { playSound, type ShellSounds } from "../state/sounds";
+import type { Bubble } from "../state/bubble";
+import type { Faces } from "../state/faces";
+import type { ShellState } from "../state/shellState";
+import type { Store } from "../state/store";
+import type { Voice } from "../voice";
 import type { OnboardingSubmission } from "../views/onboarding/onboardingForm";
 import { CHECK_TEXTS, FLOW_TEXTS } from "../views/onboarding/onboardingTexts";
 
 export const BORN_BUBBLE_MS = 5500;
 
+/** The parts of the page the birth shows on. */
+export interface OnboardingPage {
+  store: Store<ShellState>;
+  faces: Faces;
+  bubble: Bubble;
+  voice: Pick<Voice, "speakLine">;
+}
+
 export interface OnboardingFlowDeps {
-  shell: Shell;
+  page: OnboardingPage;
   bridge: Pick<Bridge, "completeOnboarding">;
   sounds: ShellSounds | null;
   log: Pick<Console, "error">;
@@ -33,7 +45,7 @@ export interface OnboardingStatus {
 
 /** Runs one submission; `report` receives every change of the status. */
 export async function completeOnboardingFlow(deps: OnboardingFlowDeps, form: OnboardingSubmission, report: (status: OnboardingStatus) => void): Promise<void> {
-  const { shell, cloud } = deps;
+  const { page, cloud } = deps;
   const lang = form.language;
   let notice: string | null = null;
   const status = (error: string | null) => report({ submitting: true, error, notice });
@@ -80,15 +92,14 @@ export async function completeOnboardingFlow(deps: OnboardingFlowDeps, form: Onb
       auto_start: false,
     });
     const messages = (Array.isArray(payload.recent_messages) ? payload.recent_messages : []).map((m) => listed(m, true));
-    shell.store.set({ settings: payload.settings, config: payload.config, profile: payload.profile, messages, onboarding: false });
-    shell.faces.set("excited");
-    const born = fill(FLOW_TEXTS.born[payload.config.language === "en" ? "en" : "id"], { companion: companionName(payload.config) });
-    shell.bubble.show(notice ? `${notice} ${born}` : born, BORN_BUBBLE_MS);
+    page.store.set({ settings: payload.settings, config: payload.config, profile: payload.profile, messages, onboarding: false });
+    page.faces.set("excited");
+    const born = fill(FLOW_TEXTS.born[lineLanguage(payload.config.language)], { companion: companionName(payload.config) });
+    page.bubble.show(notice ? `${notice} ${born}` : born, BORN_BUBBLE_MS);
     const newest = messages.at(-1);
     if (newest) {
-      const s = shell.store.get();
-      if (s.config.sound_effects_enabled) deps.sounds?.play("receive", soundVolume(s, 1));
-      void shell.actions.speakLine(newest.content, normalizeAvatarEmotion(newest.emotion), payload.config);
+      playSound(deps.sounds, page.store.get(), "receive");
+      void page.voice.speakLine(newest.content, normalizeAvatarEmotion(newest.emotion), payload.config);
     }
     deps.track?.("onboarding_completed", { language: form.language, voice_profile: form.voice_profile, personality_style: form.personality_style });
     if (cloud) await cloud.pullAndMerge();

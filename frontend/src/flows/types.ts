@@ -4,7 +4,7 @@ import type { Clock } from "../core/clock";
 import type { Bridge } from "../host/bridge";
 import type { Bubble } from "../state/bubble";
 import type { Faces } from "../state/faces";
-import type { ShellSounds } from "../state/reactions";
+import type { ShellSounds } from "../state/sounds";
 import type { ShellState } from "../state/shellState";
 import type { StatusChip } from "../state/statusChip";
 import type { Store } from "../state/store";

@@ -2,7 +2,7 @@
 // the period) and every 30 minutes, a manual check from the settings view, and
 // the download, install and restart of what the shell's updater finds.
 import { text } from "../lines/shellTexts";
-import { soundVolume } from "../state/reactions";
+import { playSound } from "../state/sounds";
 import type { ShellState } from "../state/shellState";
 import {
   UPDATE_CHECKING,
@@ -78,8 +78,7 @@ export function createUpdater(deps: FlowDeps): Updater {
       storage.setItem(INSTALLING_KEY, version);
       notice(text(UPDATE_FOUND, language(), { version }));
       deps.bubble.show(text(UPDATE_FOUND_BUBBLE, language(), { version }), 6200);
-      const s = store.get();
-      if (s.config.sound_effects_enabled) deps.sounds?.play("receive", soundVolume(s, 1));
+      playSound(deps.sounds, store.get(), "receive");
       deps.bubble.show(text(UPDATE_DOWNLOADING_BUBBLE, language(), { version }), 6000);
       await bridge.downloadAndInstallAppUpdate();
       storage.removeItem(INSTALLING_KEY);

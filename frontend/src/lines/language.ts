@@ -8,6 +8,8 @@ export function lineLanguage(language: unknown): LineLanguage {
   return language === "en" ? "en" : "id";
 }
 
+const FRIEND_NAME = ["teman", "friend"] as const;
+
 export function pickLanguageText(config: Pick<AppConfig, "language">, indonesian: string, english: string): string {
   return config.language === "en" ? english : indonesian;
 }
@@ -22,7 +24,7 @@ export function companionName(config: Pick<AppConfig, "kesto_name"> | null | und
 export function userName(config: Pick<AppConfig, "user_name" | "language">): string {
   const name = config.user_name;
   if (typeof name === "string" && name.trim() !== "") return name.trim();
-  return config.language === "en" ? "friend" : "teman";
+  return pickLanguageText(config, ...FRIEND_NAME);
 }
 
 /** Replaces every {key} of a template; unknown keys stay as they are. */

@@ -34,7 +34,7 @@ describe("pet actions", () => {
       perform_pet_action: { action: "feed", event: chatMessage({ content: refusal, emotion: "calm" }), profile: profile() },
     });
     await shell.start();
-    await shell.actions.petAction("feed");
+    await shell.play.onPetAction("feed");
     const s = shell.store.get();
     expect(s.statusChip).toBe("feeding");
     expect(s.bubbleText).toBe(refusal);
@@ -54,7 +54,7 @@ describe("pet actions", () => {
     const { shell, errors } = playShell({ bootstrap_voxa: boot(), perform_pet_action: () => Promise.reject("invalid action") });
     await shell.start();
     const before = shell.store.get().messages.length;
-    await shell.actions.petAction("rest");
+    await shell.play.onPetAction("rest");
     expect(shell.store.get().statusChip).toBeNull();
     expect(shell.store.get().messages.length).toBe(before);
     expect(errors.at(-1)).toEqual(["Failed to perform companion action"]);
@@ -71,7 +71,7 @@ describe("pet actions", () => {
       perform_pet_action: { action: "play", event: chatMessage({ content: line, emotion }), profile: profile({ bond_level: 150 }) },
     });
     await shell.start();
-    await shell.actions.petAction("play");
+    await shell.play.onPetAction("play");
     const s = shell.store.get();
     expect(s.performance !== null).toBe(show);
     if (show) {
@@ -95,7 +95,7 @@ describe("pet actions", () => {
       perform_pet_action: { action: "play", event: chatMessage({ content: line, emotion }), profile: returned, refused: true },
     });
     await shell.start();
-    await shell.actions.petAction("play");
+    await shell.play.onPetAction("play");
     const s = shell.store.get();
     expect(s.performance).toBeNull();
     expect(s.emotion).toBe(emotion);
@@ -115,7 +115,7 @@ describe("pet actions", () => {
       { fallback: draw },
     );
     await shell.start();
-    await shell.actions.petAction("play");
+    await shell.play.onPetAction("play");
     random.fallback = draw;
     const moods = () => sounds.filter(([n]) => n === "mood_shift").length;
     const shifts = moods();
@@ -196,7 +196,7 @@ describe("proactive poll", () => {
       generate_proactive_event: { event: chatMessage({ content: "Aku mau nyanyi sambil joget!", emotion: "happy" }), profile: profile() },
     });
     await shell.start();
-    await shell.actions.pollProactive();
+    await shell.play.care.pollProactive();
     expect(shell.store.get().performance).toBe("sing_dance");
     expect(spoken).toEqual([]);
     shell.stop();

@@ -2,8 +2,8 @@
 // scrambler. Pure functions; the only randomness is the injected source.
 import type { Random } from "../core/random";
 import { randInt } from "../core/random";
-import { fill, lineLanguage } from "../lines/language";
-import type { TextPair } from "../lines/shellTexts";
+import { lineLanguage } from "../lines/language";
+import { text, type TextPair } from "../lines/shellTexts";
 
 export type ChallengeKind = "math_flash" | "sequence_lock" | "reverse_word" | "odd_even" | "unscramble" | "echo_code";
 
@@ -75,7 +75,7 @@ const PUZZLE_TEXTS: Record<ChallengeKind, { prompt: TextPair; hint: TextPair }> 
     hint: ["Hint: ejaan dan spasinya harus sama persis.", "Hint: keep spelling and spacing exactly the same."],
   },
 };
-const FRIEND: TextPair = ["teman", "friend"];
+import { FRIEND } from "./texts";
 
 const KINDS: readonly ChallengeKind[] = ["math_flash", "sequence_lock", "reverse_word", "odd_even", "unscramble", "echo_code"];
 
@@ -104,7 +104,7 @@ export function scrambleWord(word: string, seed: number, random: Random): string
 
 export function createRandomChallenge(req: ChallengeRequest, now: number, random: Random): RandomChallenge {
   const lang = lineLanguage(req.language);
-  const say = (pair: TextPair, values: Record<string, string | number> = {}) => fill(lang === "en" ? pair[1] : pair[0], values);
+  const say = (pair: TextPair, values: Record<string, string | number> = {}) => text(pair, lang, values);
   const companion = (req.companionName ?? "").trim() || "Tavizo";
   const user = (req.userName ?? "").trim() || say(FRIEND);
   const i = Math.abs(Math.trunc(req.seed));
@@ -264,6 +264,6 @@ export function isChallengeAnswerCorrect(challenge: Pick<RandomChallenge, "answe
 export function isChallengeSkip(language: string, text: string): boolean {
   const n = normalizeChallengeText(text);
   if (n === "") return false;
-  const phrases = CHALLENGE_SKIP_PHRASES[language === "en" ? "en" : "id"];
+  const phrases = CHALLENGE_SKIP_PHRASES[lineLanguage(language)];
   return phrases.some((p) => n.includes(normalizeChallengeText(p)));
 }

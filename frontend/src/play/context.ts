@@ -3,14 +3,13 @@
 // with a scripted random source.
 import type { Clock } from "../core/clock";
 import { isoAt } from "../core/clock";
-import { clampOr } from "../core/num";
 import { randInt, type Random } from "../core/random";
 import type { Bridge } from "../host/bridge";
 import type { AppConfig, ChatMessage } from "../records";
 import type { Bubble } from "../state/bubble";
 import type { Faces } from "../state/faces";
 import { appendMessages, listed } from "../state/messages";
-import type { ShellSounds } from "../state/reactions";
+import { playSound as playEffect, type ShellSounds } from "../state/sounds";
 import type { ShellState } from "../state/shellState";
 import type { StatusChip } from "../state/statusChip";
 import type { Store } from "../state/store";
@@ -48,9 +47,7 @@ export interface PlayContext {
 
 /** playSound: only with sound effects on, at the clamped output volume times the factor. */
 export function playSound(ctx: Pick<PlayContext, "store" | "sounds">, name: string, factor = 1): void {
-  const s = ctx.store.get();
-  if (!s.config.sound_effects_enabled || !ctx.sounds) return;
-  ctx.sounds.play(name, clampOr(s.config.output_volume, 0, 1, 1) * factor);
+  playEffect(ctx.sounds, ctx.store.get(), name, factor);
 }
 
 /** A chance test: true with probability p, one draw. */

@@ -16,6 +16,7 @@ import {
 import { companionName, fill, lineLanguage, userName, type LineLanguage } from "../lines/language";
 import { drawFresh, joinParts, lineKey, LineMemory } from "../lines/memory";
 import { parseInstant } from "../core/clock";
+import { text } from "../lines/shellTexts";
 import type { AppConfig } from "../records";
 import { isPerformanceKind, type PerformanceKind } from "../presentation/performanceKinds";
 import { activityDuration } from "../state/activity";
@@ -24,6 +25,7 @@ import type { LoopSpec } from "../state/loops";
 import { activityOf, type ShellState } from "../state/shellState";
 import { appendLocal, chance, frontMessage, lastDigits, playSound, randInt, type PlayContext } from "./context";
 import type { Stage } from "./stage";
+import { BUSY_CLICK, CHECK_IN, FUN_MODE, GAME_FOCUS, GAME_MODE, LONG_ONLINE, MOVED_WITH_YOU, NAP_INTERRUPTED, NAP_START, NAP_WOKE, PROGRESS_SUFFIX, SLIDE_BIG, SLIDE_NICE, SLIDE_TINY } from "./texts";
 
 export const NAP_MS = 12_000;
 export const CHATTER_MS = 65_000;
@@ -35,16 +37,12 @@ export const LONG_ONLINE_AFTER_MS = 7_200_000;
 
 const storedName = (c: AppConfig) => (typeof c.kesto_name === "string" && c.kesto_name !== "" ? c.kesto_name : "Tavizo");
 const langOf = (c: AppConfig): LineLanguage => lineLanguage(c.language);
-const t = (c: AppConfig, en: string, id: string) => (c.language === "en" ? en : id);
 const num = (v: unknown, fallback: number) => (typeof v === "number" && Number.isFinite(v) ? v : fallback);
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
 /** The distance phrase of a drag of d CSS pixels. */
 export function distancePhrase(d: number, language: string): string {
-  const en = language === "en";
-  if (d >= 240) return en ? "Big slide detected." : "Geser jauhnya dapet.";
-  if (d >= 120) return en ? "Nice glide." : "Gesernya mulus.";
-  return en ? "Tiny nudge accepted." : "Geser kecil diterima.";
+  return text(d >= 240 ? SLIDE_BIG : d >= 120 ? SLIDE_NICE : SLIDE_TINY, language);
 }
 
 /** Whole hours a long-online reminder names: at least 2. */
@@ -111,7 +109,7 @@ export function createIdle(ctx: PlayContext, stage: Stage, hooks: IdleHooks): Id
     if (napUntil > 0 && now >= napUntil) {
       napUntil = 0;
       faces.set("happy");
-      bubble.show(t(c, `${storedName(c)} woke up from a tiny nap. I am ready to chat again.`, `${storedName(c)} bangun dari tidur kecil. Kangen ngobrol lagi.`), 3400);
+      bubble.show(text(NAP_WOKE, c.language, { companion: storedName(c) }), 3400);
       hooks.touch(now);
       return;
     }
@@ -127,7 +125,7 @@ export function createIdle(ctx: PlayContext, stage: Stage, hooks: IdleHooks): Id
     napUntil = now + length;
     nextNapAt = now + length + 180_000;
     faces.set("sleepy");
-    bubble.show(t(c, `${storedName(c)} feels sleepy, taking a short nap...`, `${storedName(c)} ngantuk, tidur sebentar ya...`), 3400);
+    bubble.show(text(NAP_START, c.language, { companion: storedName(c) }), 3400);
   };
 
   // ---- chatter ----
@@ -155,11 +153,7 @@ export function createIdle(ctx: PlayContext, stage: Stage, hooks: IdleHooks): Id
     }
     if (line === "") {
       const digits = lastDigits(clock.now());
-      line = t(
-        c,
-        `${companionName(c)} is still here with you, ${userName(c)}. Tiny check-in mode. (${digits})`,
-        `${companionName(c)} masih di sini nemenin kamu, ${userName(c)}. Mode cek kecil aktif. (${digits})`,
-      );
+      line = text(CHECK_IN, c.language, { companion: companionName(c), user: userName(c), digits });
       memories.chatter.add(lineKey(["idle", lang, digits], line));
     }
     bubble.show(line, 5200);
@@ -197,11 +191,7 @@ export function createIdle(ctx: PlayContext, stage: Stage, hooks: IdleHooks): Id
     }
     if (line === "") {
       const digits = lastDigits(now);
-      line = t(
-        c,
-        `${userName(c)}, ${h} hour(s) online now. Take a short 2-minute break first. (${digits})`,
-        `${userName(c)}, kamu sudah online ${h} jam. Ambil jeda 2 menit dulu ya. (${digits})`,
-      );
+      line = text(LONG_ONLINE, c.language, { user: userName(c), hours: h, digits });
       memories.longOnline.add(`long-online:${lang}:${digits}`);
     }
     const emotion: AvatarEmotion = chance(random, 0.55) ? "calm" : "focused";
@@ -280,11 +270,7 @@ export function createIdle(ctx: PlayContext, stage: Stage, hooks: IdleHooks): Id
     const lang = langOf(c);
     const now = clock.now();
     if (s.miniGameOpen) {
-      const line = t(
-        c,
-        `${storedName(c)} is focusing on mini game mode. Press Start and finish the round first!`,
-        `${storedName(c)} lagi fokus mini game dulu. Klik Mulai dan selesaikan rondenya ya!`,
-      );
+      const line = text(GAME_FOCUS, c.language, { companion: storedName(c) });
       bubble.show(line, 3600);
       faces.showSpeakingFace(line, "playful", c.speech_rate);
       return;
@@ -302,15 +288,11 @@ export function createIdle(ctx: PlayContext, stage: Stage, hooks: IdleHooks): Id
       const U = parseInstant(s.profile?.activity_until);
       if (U !== null && L > 0) {
         const p = clamp(Math.round(((now - (U - L)) / L) * 100), 0, 100);
-        if (p > 0 && p < 100 && chance(random, 0.4)) suffix = t(c, ` (${p}% done)`, ` (${p}% selesai)`);
+        if (p > 0 && p < 100 && chance(random, 0.4)) suffix = text(PROGRESS_SUFFIX, c.language, { percent: p });
       }
       const table = busyClickLines[lang][activity as BusyActivity];
       const digits = lastDigits(now);
-      const fallback = t(
-        c,
-        `${userName(c)}, ${companionName(c)} is busy right now. Please do not disturb for a moment (${digits}).`,
-        `${userName(c)}, ${companionName(c)} lagi sibuk sekarang. Tolong jangan ganggu sebentar (${digits}).`,
-      );
+      const fallback = text(BUSY_CLICK, c.language, { user: userName(c), companion: companionName(c), digits });
       let line = drawFresh(() => `${draw(angry ? table.angry : table.calm)}${suffix}`.replace(/ {2}/g, " ").trim(), {
         attempts: 160,
         maxLength: 166,
@@ -351,7 +333,7 @@ export function createIdle(ctx: PlayContext, stage: Stage, hooks: IdleHooks): Id
       spark = sparkFlag;
     }
     if (line === "") {
-      line = t(c, `Hey ${userName(c)}, ${companion} is right here. Tiny fun mode now?`, `Hei ${userName(c)}, ${companion} ada di sini. Mode seru mini sekarang?`);
+      line = text(FUN_MODE, c.language, { user: userName(c), companion });
       memories.click.add(lineKey(keyParts, line));
       spark = true;
     }
@@ -373,7 +355,7 @@ export function createIdle(ctx: PlayContext, stage: Stage, hooks: IdleHooks): Id
     const c = s.config;
     const lang = langOf(c);
     if (s.miniGameOpen) {
-      bubble.show(t(c, `${storedName(c)} is in game mode right now, so let us focus on playing first.`, `${storedName(c)} lagi mode game, jadi fokus main dulu ya.`), 3200);
+      bubble.show(text(GAME_MODE, c.language, { companion: storedName(c) }), 3200);
       return;
     }
     const d = Math.round(distance);
@@ -398,7 +380,7 @@ export function createIdle(ctx: PlayContext, stage: Stage, hooks: IdleHooks): Id
       lively = livelyFlag;
     }
     if (line === "") {
-      line = t(c, `${companionName(c)} moved with you, ${userName(c)}. New spot confirmed.`, `${companionName(c)} ikut geser bareng kamu, ${userName(c)}. Spot baru terkonfirmasi.`);
+      line = text(MOVED_WITH_YOU, c.language, { companion: companionName(c), user: userName(c) });
       memories.moved.add(lineKey(["drag", lang, activity], line));
       lively = true;
     }
@@ -452,7 +434,7 @@ export function createIdle(ctx: PlayContext, stage: Stage, hooks: IdleHooks): Id
       if (wasNapping) {
         const c = cfg();
         faces.set("happy");
-        bubble.show(t(c, `${storedName(c)} is awake again. Hey, I am back.`, `${storedName(c)} bangun lagi. Halo, aku balik ya.`), 3000);
+        bubble.show(text(NAP_INTERRUPTED, c.language, { companion: storedName(c) }), 3000);
       }
       stage.stopIdleMotion();
     },

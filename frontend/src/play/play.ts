@@ -1,5 +1,7 @@
-// The companion's own life, put together for the shell: shows, care,
-// idle behaviours and challenges, with their loops for the timer table.
+// The companion's own life, put together for the page: shows, care, idle
+// behaviours and challenges, with their loops for the timer table. Play also
+// keeps the time of the user's last interaction, since the idle behaviours
+// are what an interaction interrupts.
 import type { Random } from "../core/random";
 import type { LoopSpec } from "../state/loops";
 import type { ShellState } from "../state/shellState";
@@ -7,15 +9,12 @@ import { createCare, type Care, type PetAction } from "./care";
 import { createChallenges, type Challenges } from "./challengeFlow";
 import type { PlayContext } from "./context";
 import { createIdle, type Idle } from "./idle";
-import { createStage, type Stage } from "./stage";
+import { createStage, type Shows, type Stage } from "./stage";
 
-export interface PlayHooks {
-  markInteraction(): void;
-  lastInteraction(): number;
-  /** Sets the last interaction time without the interaction's other effects. */
-  touch(now: number): void;
+/** What play asks of the areas beside it. */
+export interface PlayPorts {
+  /** Sparks around the character. */
   sparks?(kind: "soft" | "lively"): void;
-  clearAttachments?(): void;
   postSocialActivity?(type: string, metadata: Record<string, unknown>): void;
 }
 
@@ -26,27 +25,44 @@ export interface Play {
   care: Care;
   idle: Idle;
   challenges: Challenges;
+  /** The user did something: wakes a nap, stops an idle motion, restarts the quiet time. */
+  markInteraction(): void;
+  lastInteraction(): number;
   onPetAction(action: PetAction): Promise<void>;
+  setMiniGameOpen(open: boolean): void;
   loops(): LoopSpec<ShellState>[];
   stop(): void;
 }
 
-export function createPlay(ctx: PlayContext, hooks: PlayHooks): Play {
-  const stage = createStage(ctx);
-  const challenges = createChallenges(ctx, stage, hooks);
+/** Builds play on the given shows (made here when none are given). */
+export function createPlay(ctx: PlayContext, ports: PlayPorts = {}, shows?: Shows): Play {
+  const stage = createStage(ctx, shows);
+  let last = ctx.clock.now();
+  const touch = (now: number) => void (last = now);
+  const lastInteraction = () => last;
+  // Built in this order, so their state subscriptions run in it; an
+  // interaction reaches the idle behaviours once they exist.
+  const markInteraction = () => {
+    last = ctx.clock.now();
+    idle.onInteraction(last);
+  };
+  const challenges = createChallenges(ctx, stage, { markInteraction, lastInteraction });
   const care = createCare(ctx, stage, {
-    markInteraction: hooks.markInteraction,
+    markInteraction,
     onPetActionStart: () => challenges.drop(45_000),
-    postSocialActivity: hooks.postSocialActivity,
+    postSocialActivity: ports.postSocialActivity,
   });
-  const idle = createIdle(ctx, stage, hooks);
+  const idle = createIdle(ctx, stage, { touch, lastInteraction, sparks: ports.sparks });
   return {
     random: ctx.random,
     stage,
     care,
     idle,
     challenges,
+    markInteraction,
+    lastInteraction,
     onPetAction: (action) => care.onPetAction(action),
+    setMiniGameOpen: (miniGameOpen) => ctx.store.set({ miniGameOpen }),
     loops: () => [...idle.loops(), challenges.loop()],
     stop() {
       care.stop();

@@ -13,7 +13,8 @@ import type { AvatarEmotion } from "../state/emotion";
 import type { ShellState } from "../state/shellState";
 import type { PlayContext } from "./context";
 
-export interface Stage {
+/** The shows alone: what voice output and chat stop and start. */
+export interface Shows {
   startPerformance(kind: PerformanceKind): void;
   /** Stops a running show; with a face, shows it afterwards. */
   stopPerformance(face?: AvatarEmotion): void;
@@ -24,16 +25,23 @@ export interface Stage {
   /** Starts an idle motion of `kind` for `ms`; `onEnd` runs when it ends by itself. */
   startIdleMotion(kind: string, ms: number, onEnd: () => void): void;
   stopIdleMotion(): void;
-  speakLine(line: string, face: AvatarEmotion, config?: AppConfig): Promise<void>;
   /** Runs before every performance stop (the play combo's timer). */
   onStop(fn: () => void): void;
   stop(): void;
 }
 
+/** The shows with the companion's voice. */
+export interface Stage extends Shows {
+  speakLine(line: string, face: AvatarEmotion, config?: AppConfig): Promise<void>;
+}
+
+/** What the shows need: the play context without the voice. */
+export type ShowContext = Pick<PlayContext, "store" | "clock" | "random" | "faces" | "chip" | "bubble" | "music">;
+
 const lookKey = (s: ShellState) =>
   [Math.max(1, Number(s.profile?.level) || 1), s.profile?.created_at ?? "", s.config.user_name ?? "", companionName(s.config)].join("\u0001");
 
-export function createStage(ctx: PlayContext): Stage {
+export function createShows(ctx: ShowContext): Shows {
   const { store, clock, faces, chip, bubble } = ctx;
   const rs = () => ctx.random.next();
   let cachedKey = "";
@@ -142,21 +150,28 @@ export function createStage(ctx: PlayContext): Stage {
       }, ms);
     },
     stopIdleMotion,
-    async speakLine(line, face, config) {
-      controller.stop();
-      if (ctx.speak) {
-        await ctx.speak(line, face, config);
-        return;
-      }
-      const cfg = config ?? store.get().config;
-      if (ctx.mounted()) faces.showSpeakingFace(line, face, cfg.speech_rate);
-    },
     onStop: (fn) => void stopHooks.push(fn),
     stop() {
       controller.stop();
       stopIdleMotion();
       for (const id of intervals.values()) clock.clearTimeout(id);
       intervals.clear();
+    },
+  };
+}
+
+/** The shows given a voice; a spoken line first stops a running show. */
+export function createStage(ctx: PlayContext, shows: Shows = createShows(ctx)): Stage {
+  return {
+    ...shows,
+    async speakLine(line, face, config) {
+      shows.stopPerformance();
+      if (ctx.speak) {
+        await ctx.speak(line, face, config);
+        return;
+      }
+      const cfg = config ?? ctx.store.get().config;
+      if (ctx.mounted()) ctx.faces.showSpeakingFace(line, face, cfg.speech_rate);
     },
   };
 }

@@ -1,10 +1,10 @@
-// A desktop shell on fake timers with a random source the test scripts.
+// The page in a fake desktop host on fake timers with a random source the test scripts.
 import { systemClock } from "../core/clock";
 import type { Random } from "../core/random";
 import { createBridge } from "../host/bridge";
 import { createFakeHost, type FakeAnswer, type FakeHost } from "../host/fakeHost";
 import type { EngineCommands } from "../records";
-import { createShell, type Shell } from "../state/shell";
+import { createApp, type App } from "../app/app";
 
 export interface ScriptedRandom extends Random {
   /** Values handed out first, in order. */
@@ -35,7 +35,7 @@ export function playShell(answers: Record<string, FakeAnswer>, opts: { online?: 
   const log = { error: (...a: unknown[]) => void errors.push(a), warn: (...a: unknown[]) => void errors.push(a) };
   const random = scriptedRandom(opts.fallback ?? 0.99);
   const bridge = createBridge({ host: () => host, engine: () => ({}) as EngineCommands });
-  const shell: Shell = createShell({
+  const shell: App = createApp({
     bridge,
     clock: systemClock,
     random,
@@ -44,7 +44,8 @@ export function playShell(answers: Record<string, FakeAnswer>, opts: { online?: 
     log,
     sounds: { play: (name, volume) => void sounds.push([name, volume]), playEmotion: () => {} },
   });
-  shell.actions.speakLine = async (line) => {
+  // Play and chat speak through the voice output; the test hears the lines.
+  shell.voice.output.speakLine = async (line) => {
     spoken.push(line);
     return "played";
   };

@@ -4,7 +4,7 @@
 
 import type { EvolutionPerformance } from "./evolution";
 import type { AvatarEmotion } from "./faces";
-import { PLAY_CLOSERS, PLAY_MIDDLE_PIECES, START_LINES, FINISH_LINES, type LinePair } from "./performanceLines";
+import { BOND_SENTENCE, FRIEND_NAME, PLAY_CLOSERS, PLAY_MIDDLE_PIECES, START_LINES, FINISH_LINES, type LinePair } from "./performanceLines";
 import {
   FACE_POOLS,
   NOMINAL_LENGTH_MS,
@@ -169,9 +169,8 @@ export interface PlayLineRequest {
 }
 
 export function buildPlayLine(req: PlayLineRequest): { line: string; emotion: AvatarEmotion } {
-  const en = req.language === "en";
   const name = nameOr(req.companionName, "Tavizo");
-  const user = nameOr(req.userName, en ? "friend" : "teman");
+  const user = nameOr(req.userName, pickLanguage(FRIEND_NAME, req.language));
   const bond = clamp(Math.round(num(req.bondLevel, 0)), 0, 100);
   const seed = Math.floor(num(req.seed, 0));
   const recent = new Set((req.recentLines ?? []).map((l) => l.trim().toLowerCase()));
@@ -187,7 +186,7 @@ export function buildPlayLine(req: PlayLineRequest): { line: string; emotion: Av
   );
   const middle = choose(text(PLAY_MIDDLE_PIECES[req.kind]), 29);
   const closer = choose(text(PLAY_CLOSERS), 47);
-  const bondSentence = en ? `Bond ${bond}/100 with you, ${user}.` : `Ikatan kita ${bond}/100, ${user}.`;
+  const bondSentence = pickLanguage(BOND_SENTENCE, req.language).split("{bond}").join(String(bond)).split("{user}").join(user);
   const line = [start, middle, bondSentence, closer].join(" ").trim();
   const emotions = PLAY_EMOTIONS[req.kind];
   return { line, emotion: emotions[Math.abs(seed + 73) % emotions.length] as AvatarEmotion };

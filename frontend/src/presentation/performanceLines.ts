@@ -7,6 +7,11 @@ export interface LinePair {
   en: string;
 }
 
+/** The bond line in the middle of a play line. */
+export const BOND_SENTENCE: LinePair = { id: "Ikatan kita {bond}/100, {user}.", en: "Bond {bond}/100 with you, {user}." };
+/** The user's name when none is set. */
+export const FRIEND_NAME: LinePair = { id: "teman", en: "friend" };
+
 export const START_LINES: Record<PerformanceKind, readonly LinePair[]> = {
   dance: [
     { id: "{name} mulai dance mode. Beat lucu aktif.", en: "{name} started dance mode. Cute beat is on." },

@@ -269,8 +269,14 @@ export interface SoundEngineOptions {
   quietSuspendMs?: number;
 }
 
-/** A running context pulls silence through the audio device all the time; past this it is suspended. */
-export const QUIET_SUSPEND_MS = 1500;
+/**
+ * A running context pulls silence through the audio device all the time; past
+ * this it is suspended. Kept short: the companion chirps on its own every few
+ * seconds at rest, and each second the context runs idle costs more than the
+ * chirp itself (a resume costs little, and a tone scheduled meanwhile waits
+ * for it rather than being cut).
+ */
+export const QUIET_SUSPEND_MS = 250;
 
 export function browserAudioContextFactory(): SoundContext | null {
   if (typeof window === "undefined") return null;

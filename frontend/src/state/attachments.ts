@@ -4,8 +4,7 @@
 // refusals. Reading the browser's files is injected (attachmentsRead.ts), so
 // everything here runs without a DOM.
 import type { Random } from "../core/random";
-import { fill } from "../lines/language";
-import type { TextPair } from "../lines/shellTexts";
+import { text, type TextPair } from "../lines/shellTexts";
 import type { ChatAttachmentInput } from "../records";
 
 export const MAX_ATTACHMENTS = 4;
@@ -115,14 +114,11 @@ export const duplicateKey = (a: { name: string; size_bytes: number; kind: string
 export function attachmentSummaryLine(attachments: readonly Pick<ChatAttachmentInput, "kind" | "name">[], language: string): string {
   if (attachments.length === 0) return "";
   const items = attachments.map((a) => {
-    const label = pick(a.kind === "image" ? IMAGE_LABEL : a.kind === "video" ? VIDEO_LABEL : FILE_LABEL, language);
+    const label = text(a.kind === "image" ? IMAGE_LABEL : a.kind === "video" ? VIDEO_LABEL : FILE_LABEL, language);
     return `${label}:${a.name}`;
   });
-  return `${pick(SUMMARY_HEAD, language)}${items.join(", ")}`;
+  return `${text(SUMMARY_HEAD, language)}${items.join(", ")}`;
 }
-
-const pick = (pair: TextPair, language: string, values: Record<string, string | number> = {}) =>
-  fill(language === "en" ? pair[1] : pair[0], values);
 
 const IMAGE_LABEL: TextPair = ["gambar", "image"];
 const VIDEO_LABEL: TextPair = ["video", "video"];
@@ -147,30 +143,38 @@ export const NATIVE_DROP_UNREADABLE: TextPair = [
   "Drag-drop file detected, but could not be read. Try dropping again or use the Attach button.",
 ];
 
+// The back end's refusals as lines for the user.
+const REFUSED_TOO_MANY: TextPair = ["Terlalu banyak lampiran. Maksimal {max} lampiran per pesan.", "Too many attachments. Maximum is {max} attachments per message."];
+const REFUSED_TOTAL: TextPair = ["Total lampiran melebihi batas {total}.", "Total attachments exceed {total}."];
+const REFUSED_SIZE: TextPair = ["{name} melebihi batas ukuran {kind} ({limit}).", "{name} exceeds {kind} size limit ({limit})."];
+const REFUSED_KIND: TextPair = ["Jenis lampiran belum didukung. Gunakan gambar, video, atau file.", "This attachment type is not supported yet. Use image, video, or file."];
+const REFUSED_EMPTY: TextPair = ["File kosong tidak bisa dikirim. Pilih file lain.", "Empty files cannot be sent. Please choose another file."];
+const REFUSED_OTHER: TextPair = [
+  "Aku belum bisa memproses lampiran itu. Coba file lain atau ukuran lebih kecil.",
+  "I could not process that attachment yet. Try another file or a smaller size.",
+];
+
 /** A back end's attachment refusal as a line for the user. */
 export function attachmentErrorText(failure: string, language: string): string {
   const lower = failure.toLowerCase();
   if (lower.includes("too many attachments"))
-    return pick(["Terlalu banyak lampiran. Maksimal {max} lampiran per pesan.", "Too many attachments. Maximum is {max} attachments per message."], language, { max: MAX_ATTACHMENTS });
+    return text(REFUSED_TOO_MANY, language, { max: MAX_ATTACHMENTS });
   if (lower.includes("total attachment size exceeds limit"))
-    return pick(["Total lampiran melebihi batas {total}.", "Total attachments exceed {total}."], language, { total: formatByteSize(TOTAL_LIMIT) });
+    return text(REFUSED_TOTAL, language, { total: formatByteSize(TOTAL_LIMIT) });
   const size = /attachment '(.*)' exceeds size limit for (image|video|file)/i.exec(failure);
   if (size) {
     const kind = (size[2] as string).toLowerCase();
-    return pick(["{name} melebihi batas ukuran {kind} ({limit}).", "{name} exceeds {kind} size limit ({limit})."], language, {
+    return text(REFUSED_SIZE, language, {
       name: size[1] as string,
       kind,
       limit: formatByteSize(limitOf(kind)),
     });
   }
   if (lower.includes("invalid attachment kind"))
-    return pick(["Jenis lampiran belum didukung. Gunakan gambar, video, atau file.", "This attachment type is not supported yet. Use image, video, or file."], language);
+    return text(REFUSED_KIND, language);
   if (lower.includes("attachment size cannot be zero"))
-    return pick(["File kosong tidak bisa dikirim. Pilih file lain.", "Empty files cannot be sent. Please choose another file."], language);
-  return pick(
-    ["Aku belum bisa memproses lampiran itu. Coba file lain atau ukuran lebih kecil.", "I could not process that attachment yet. Try another file or a smaller size."],
-    language,
-  );
+    return text(REFUSED_EMPTY, language);
+  return text(REFUSED_OTHER, language);
 }
 
 /** A file as staging sees it: the browser's File, or anything shaped like one. */
@@ -207,7 +211,7 @@ export async function stageFiles<F extends FileLike>(
   const free = MAX_ATTACHMENTS - staged.length;
   const notes: string[] = [];
   const taken = files.slice(0, Math.max(0, free));
-  if (files.length > taken.length) notes.push(pick(SKIPPED_SOME, language, { max: MAX_ATTACHMENTS }));
+  if (files.length > taken.length) notes.push(text(SKIPPED_SOME, language, { max: MAX_ATTACHMENTS }));
   const keys = new Set(staged.map(duplicateKey));
   let total = staged.reduce((sum, a) => sum + (Number.isFinite(a.size_bytes) ? a.size_bytes : 0), 0);
   const added: ChatAttachmentInput[] = [];
@@ -217,15 +221,15 @@ export async function stageFiles<F extends FileLike>(
     const size = file.size;
     const key = `${file.name}:${size}:${kind}`;
     if (keys.has(key)) {
-      notes.push(pick(ALREADY_ATTACHED, language, { name: file.name }));
+      notes.push(text(ALREADY_ATTACHED, language, { name: file.name }));
       continue;
     }
     if (size > limitOf(kind)) {
-      notes.push(pick(EXCEEDS_LIMIT, language, { name: file.name, limit: formatByteSize(limitOf(kind)) }));
+      notes.push(text(EXCEEDS_LIMIT, language, { name: file.name, limit: formatByteSize(limitOf(kind)) }));
       continue;
     }
     if (total + size > TOTAL_LIMIT) {
-      notes.push(pick(EXCEEDS_TOTAL, language, { name: file.name, total: formatByteSize(TOTAL_LIMIT) }));
+      notes.push(text(EXCEEDS_TOTAL, language, { name: file.name, total: formatByteSize(TOTAL_LIMIT) }));
       continue;
     }
     const item: ChatAttachmentInput = {
@@ -250,7 +254,7 @@ export async function stageFiles<F extends FileLike>(
         item.preview_image_data_url = v.preview;
       } else if (isTextLike(mime, file.name)) item.text_excerpt = excerptOf(await readers.text(file));
     } catch {
-      notes.push(pick(FAILED_TO_PROCESS, language, { name: file.name }));
+      notes.push(text(FAILED_TO_PROCESS, language, { name: file.name }));
       continue;
     }
     added.push(item);
@@ -262,7 +266,7 @@ export async function stageFiles<F extends FileLike>(
 
 /** The ready line of a batch. */
 export function readyLine(added: readonly ChatAttachmentInput[], language: string): string {
-  return pick(READY, language, { list: added.map((a) => `${a.name} (${formatByteSize(a.size_bytes)})`).join(", ") });
+  return text(READY, language, { list: added.map((a) => `${a.name} (${formatByteSize(a.size_bytes)})`).join(", ") });
 }
 
 /** What a drag must carry to count as files. */

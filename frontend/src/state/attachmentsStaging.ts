@@ -3,7 +3,7 @@
 // second batch (button or drop) from starting while one is being read.
 import type { Clock } from "../core/clock";
 import type { Random } from "../core/random";
-import { fill } from "../lines/language";
+import { text } from "../lines/shellTexts";
 import type { Bubble } from "./bubble";
 import { MAX_ATTACHMENTS, TOO_MANY_NOW, readyLine, stageFiles, type AttachmentReaders, type FileLike } from "./attachments";
 import type { ShellState } from "./shellState";
@@ -27,7 +27,7 @@ export function createAttachmentStaging<F extends FileLike>(deps: StagingDeps<F>
       if (files.length === 0 || s.chatPending || s.onboarding || s.attachmentsBusy) return;
       const language = s.config.language;
       if (MAX_ATTACHMENTS - s.attachments.length <= 0) {
-        bubble.show(fill(language === "en" ? TOO_MANY_NOW[1] : TOO_MANY_NOW[0], { max: MAX_ATTACHMENTS }), 3200);
+        bubble.show(text(TOO_MANY_NOW, language, { max: MAX_ATTACHMENTS }), 3200);
         return;
       }
       store.set({ attachmentsBusy: true });

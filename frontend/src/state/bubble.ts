@@ -4,8 +4,8 @@
 // text.
 import type { Clock, TimerId } from "../core/clock";
 import { nearest } from "../core/num";
-import { soundVolume, type ShellSounds } from "./reactions";
-import type { BubblePlacement, ShellState } from "./shellState";
+import type { BubblePlacement, BubblePosition, ShellState } from "./shellState";
+import { playSound, type ShellSounds } from "./sounds";
 import type { Store } from "./store";
 import type { Box, Size } from "./windowGeometry";
 
@@ -14,13 +14,6 @@ export const BUBBLE_MAX_MS = 30_000;
 export const BUBBLE_LIFE_MS = 6_800;
 export const BUBBLE_LIFE_WAITING_MS = 8_600;
 export const BUBBLE_SOUND_GAP_MS = 1_200;
-
-export interface BubblePosition {
-  left: number;
-  top: number;
-  width: number;
-  maxWidth: number;
-}
 
 export interface Bubble {
   show(text: string, timeMs?: number): void;
@@ -89,10 +82,7 @@ export function createBubble(store: Store<ShellState>, clock: Clock, sounds: She
       s.onboarding !== prev.onboarding || s.panelOpen !== prev.panelOpen || s.chatPending !== prev.chatPending || s.listening !== prev.listening;
     if ((textChanged || flagsChanged) && !s.onboarding && !s.panelOpen && !s.chatPending && !s.listening) {
       const now = clock.now();
-      if (now - lastSound >= BUBBLE_SOUND_GAP_MS && s.config.sound_effects_enabled) {
-        lastSound = now;
-        sounds?.play("bubble_pop", soundVolume(s, 0.66));
-      }
+      if (now - lastSound >= BUBBLE_SOUND_GAP_MS && playSound(sounds, s, "bubble_pop", 0.66)) lastSound = now;
     }
   });
 

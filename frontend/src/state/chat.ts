@@ -1,3 +1,4 @@
+// Chat with the companion: the composer, its staged attachments, and
 // submitChatMessage: every message the user addresses to the companion
 // (panel composer, quick-chat field, voice transcript) passes here. In a fixed
 // order it is taken by a pending challenge, answered by a busy companion,
@@ -11,11 +12,14 @@ import { companionName, fill, lineLanguage, userName } from "../lines/language";
 import { OFFLINE_TEXT, LIMITED_TEXT, text, type TextPair } from "../lines/shellTexts";
 import type { PerformanceKind } from "../presentation/performanceKinds";
 import type { ChatAttachmentInput } from "../records";
-import { attachmentErrorText, attachmentSummaryLine } from "./attachments";
+import { attachmentErrorText, attachmentSummaryLine, type AttachmentReaders, type FileLike } from "./attachments";
+import { createAttachmentStaging } from "./attachmentsStaging";
 import type { Bubble } from "./bubble";
 import {
   BUSY_CHAT_LINES,
   BUSY_FALLBACK,
+  BUSY_STATE,
+  GRUMPY_STATE,
   CONNECTION_FAILURE,
   MAX_MESSAGE_CHARS,
   MESSAGE_TOO_LONG,
@@ -38,10 +42,7 @@ export interface ChatFeatureFlags {
   status_message_id?: string | null;
 }
 
-/**
- * What chat asks of the flows that live elsewhere. Each has a harmless
- * default in the shell until its flow is wired in.
- */
+/** What chat asks of the areas below it: shows, voice, challenges, the cloud. */
 export interface ChatHooks {
   stopPerformance(): void;
   startPerformance(kind: PerformanceKind): void;
@@ -68,7 +69,9 @@ export interface ChatDeps {
   bubble: Bubble;
   markInteraction(): void;
   playSound(name: "send" | "receive" | "error"): void;
-  hooks(): ChatHooks;
+  hooks: ChatHooks;
+  /** How attachment files are read. */
+  readers: AttachmentReaders<FileLike>;
   mounted(): boolean;
   log: Pick<Console, "error" | "warn">;
 }
@@ -95,7 +98,7 @@ export function limitedText(flags: ChatFeatureFlags | null, language: string, co
 const BUSY: ReadonlySet<string> = new Set(["feeding", "resting", "forced_sleep"]);
 
 export function createChat(deps: ChatDeps) {
-  const { store, bridge, clock, random, faces, bubble, log } = deps;
+  const { store, bridge, clock, random, faces, bubble, log, hooks } = deps;
   let tracker: BusyTracker = idleTracker();
   const used = new Set<string>();
   const usedOrder: string[] = [];
@@ -129,16 +132,15 @@ export function createChat(deps: ChatDeps) {
       remember(key);
       return line;
     }
-    const state = tone === "grumpy" ? (language === "en" ? "grumpy" : "ngambek") : language === "en" ? "busy" : "sibuk";
+    const state = text(tone === "grumpy" ? GRUMPY_STATE : BUSY_STATE, language);
     remember(`${clock.now().toString(36)}:${Math.floor(random.next() * 99_999)}`);
-    return fill(language === "en" ? BUSY_FALLBACK[1] : BUSY_FALLBACK[0], { user: name, state, eta });
+    return text(BUSY_FALLBACK, language, { user: name, state, eta });
   };
 
   const appendLocal = (added: ListedMessage[], cut: boolean) =>
     store.set((s) => ({ messages: appendMessages(s.messages, added, cut) }));
 
   async function busyReply(activity: BusyActivity, trimmed: string, user: ListedMessage, showReplyBubble: boolean) {
-    const hooks = deps.hooks();
     deps.markInteraction();
     hooks.stopPerformance();
     const now = clock.now();
@@ -190,7 +192,6 @@ export function createChat(deps: ChatDeps) {
   }
 
   async function send(trimmed: string, attachments: ChatAttachmentInput[], user: ListedMessage, showReplyBubble: boolean) {
-    const hooks = deps.hooks();
     deps.markInteraction();
     hooks.stopPerformance();
     const before = store.get();
@@ -258,7 +259,6 @@ export function createChat(deps: ChatDeps) {
     const summary = attachmentSummaryLine(attachments, s.config.language);
     const content = summary === "" ? trimmed : trimmed === "" ? summary : `${trimmed}\n${summary}`;
     const user = localMessage("user", content, "idle", clock.now());
-    const hooks = deps.hooks();
 
     if (attachments.length === 0 && trimmed !== "" && hooks.challengePending()) {
       deps.markInteraction();
@@ -286,12 +286,19 @@ export function createChat(deps: ChatDeps) {
     return send(trimmed, attachments, { ...user, local: "copy" }, showReplyBubble);
   }
 
+  const staging = createAttachmentStaging({ store, clock, random, bubble, readers: deps.readers, mounted: deps.mounted, log });
+
   return {
     submitChatMessage,
+    /** The quick-chat field's send: no attachments; the reply also shows in the bubble when asked. */
+    sendChat: (message: string, options: { bubble?: boolean } = {}) => submitChatMessage(message, [], { showReplyBubble: options.bubble === true }),
+    setComposerText: (composerText: string) => store.set({ composerText, composerNotice: null }),
+    /** Stages chosen or dropped files; removes one staged attachment. */
+    ...staging,
     /** The busy tracker as it stands (tests and diagnostics). */
     tracker: () => tracker,
     stop: unsubscribe,
   };
 }
 
-export type ChatController = ReturnType<typeof createChat>;
+export type Chat = ReturnType<typeof createChat>;

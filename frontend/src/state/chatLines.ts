@@ -110,6 +110,9 @@ export const BUSY_CHAT_LINES: Record<"id" | "en", Record<BusyActivity, ToneTable
   },
 };
 
+/** How the fallback line names the companion's state. */
+export const BUSY_STATE: TextPair = ["sibuk", "busy"];
+export const GRUMPY_STATE: TextPair = ["ngambek", "grumpy"];
 export const BUSY_FALLBACK: TextPair = [
   "{user}, aku masih {state} sekarang. Tunggu sekitar {eta} dulu ya.",
   "{user}, I am still {state} right now. Please wait about {eta}.",

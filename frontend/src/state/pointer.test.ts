@@ -115,7 +115,7 @@ describe("input region", () => {
 
     // A bubble is drawn: the store's text change measures again.
     page.bubble = boxOf({ left: 40, top: 200, width: 132, height: 60 });
-    shell.actions.showBubble("Hello there");
+    shell.bubble.show("Hello there");
     await vi.advanceTimersByTimeAsync(10);
     expect(regions().at(-1)).toEqual({ rects: [CHARACTER_AREA, { x: 36, y: 196, width: 141, height: 69 }, FIELD_AREA] });
 
@@ -134,7 +134,7 @@ describe("input region", () => {
 
     // Typing into the field (its text is in the store) takes the whole window.
     page.quickChat = { ...page.quickChat!, hasText: true };
-    shell.actions.setComposerText("hi");
+    shell.chat.setComposerText("hi");
     await vi.advanceTimersByTimeAsync(10);
     expect(regions().at(-1)).toEqual({ whole: true });
     expect(regions().length).toBe(before + 4);
@@ -143,7 +143,7 @@ describe("input region", () => {
 
   type Taker = (t: ReturnType<typeof pointerShell>) => void;
   it.each<[string, Taker]>([
-    ["the open panel", ({ shell }) => shell.actions.setPanelOpen(true)],
+    ["the open panel", ({ shell }) => shell.window.setPanelOpen(true)],
     ["a held press", ({ shell }) => shell.pointer.press({ id: 1, x: 50, y: 50 })],
     [
       "focus in the quick-chat field",
@@ -161,7 +161,7 @@ describe("input region", () => {
     take(t);
     await vi.advanceTimersByTimeAsync(10);
     expect(regions().at(-1)).toEqual({ whole: true });
-    shell.actions.setPanelOpen(false);
+    shell.window.setPanelOpen(false);
     shell.pointer.release({ id: 1, x: 50, y: 50 }, true);
     page.quickChat = { ...page.quickChat!, focused: false };
     shell.pointer.layoutChanged();
@@ -231,7 +231,7 @@ describe("input region", () => {
       [4, 50],
     ]);
     // Not while the panel holds the window.
-    shell.actions.setPanelOpen(true);
+    shell.window.setPanelOpen(true);
     await vi.advanceTimersByTimeAsync(400);
     const shown = sparks().length;
     shell.pointer.hover({ x: 100, y: 100 });
@@ -250,7 +250,8 @@ describe("press, click and double click", () => {
     await shell.window.settled();
     const moved: number[] = [];
     const clicks: number[] = [];
-    shell.pointer.setLines({ moved: (d) => void moved.push(d), click: () => void clicks.push(1) });
+    vi.spyOn(shell.play.idle, "movedLine").mockImplementation((d) => void moved.push(d));
+    vi.spyOn(shell.play.idle, "clickLine").mockImplementation(() => void clicks.push(1));
     host.calls.length = 0;
     shell.pointer.press({ id: 1, x: 50, y: 50 });
     shell.pointer.move({ id: 2, x: 90, y: 90 });
@@ -299,7 +300,7 @@ describe("press, click and double click", () => {
     const { shell, host } = pointerShell();
     await shell.start();
     const moved: number[] = [];
-    shell.pointer.setLines({ moved: (d) => void moved.push(d) });
+    vi.spyOn(shell.play.idle, "movedLine").mockImplementation((d) => void moved.push(d));
     host.calls.length = 0;
     shell.pointer.press({ id: 1, x: 0, y: 0 });
     shell.pointer.move({ id: 1, x: 40, y: 0 });
@@ -313,7 +314,7 @@ describe("press, click and double click", () => {
     const { shell, played } = pointerShell();
     await shell.start();
     let clicks = 0;
-    shell.pointer.setLines({ click: () => void (clicks += 1) });
+    vi.spyOn(shell.play.idle, "clickLine").mockImplementation(() => void (clicks += 1));
     shell.pointer.click();
     await vi.advanceTimersByTimeAsync(100);
     shell.pointer.click();
@@ -333,7 +334,7 @@ describe("press, click and double click", () => {
     const { shell, regions } = pointerShell({ onboarding: true });
     await shell.start();
     let clicks = 0;
-    shell.pointer.setLines({ click: () => void (clicks += 1) });
+    vi.spyOn(shell.play.idle, "clickLine").mockImplementation(() => void (clicks += 1));
     shell.pointer.click();
     await shell.pointer.doubleClick();
     await vi.advanceTimersByTimeAsync(1000);
@@ -346,7 +347,7 @@ describe("press, click and double click", () => {
 
   it("sparks are capped at 12 and each removes itself", async () => {
     const { shell } = pointerShell();
-    for (let i = 0; i < 15; i += 1) shell.pointer.spawnSpark(i, i);
+    for (let i = 0; i < 15; i += 1) shell.sparks.spawn(i, i);
     expect(shell.store.get().sparks.map((k) => k.x)).toEqual([3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14]);
     await vi.advanceTimersByTimeAsync(1200);
     expect(shell.store.get().sparks).toEqual([]);

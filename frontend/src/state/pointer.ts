@@ -6,9 +6,10 @@
 // double click opens the panel.
 import type { Clock, TimerId } from "../core/clock";
 import { nearest } from "../core/num";
-import { randInt, type Random } from "../core/random";
-import { soundVolume, type ShellSounds } from "./reactions";
+import type { Random } from "../core/random";
 import type { ShellState } from "./shellState";
+import { playSound, type ShellSounds } from "./sounds";
+import type { Sparks } from "./sparks";
 import type { Store } from "./store";
 import type { PageMeasure } from "./windowDom";
 import { clampScale, type Box, type Point } from "./windowGeometry";
@@ -24,18 +25,7 @@ const HOVER_SPARK_GAP_MS = 320;
 export const DRAG_WATCH_MS = 100;
 export const DRAG_REST_MS = 200;
 const DRAG_WATCH_END_MS = 4000;
-const SPARK_CAP = 12;
 
-export type SparkKind = "ring" | "star" | "pulse" | "comet";
-export interface Spark {
-  id: number;
-  x: number;
-  y: number;
-  size: number;
-  hue: number;
-  kind: SparkKind;
-}
-const SPARK_KINDS: readonly SparkKind[] = ["ring", "star", "ring", "star", "pulse", "comet", "pulse"];
 
 /** What the hit areas are made of, as drawn. */
 export interface HitMeasure {
@@ -117,6 +107,9 @@ export interface PointerDeps {
   measure: () => PageMeasure;
   log: Pick<Console, "error">;
   sounds: ShellSounds | null;
+  sparks: Sparks;
+  /** The lines a click and a drag give. */
+  lines: PointerLines;
   markInteraction(): void;
   openPanel(): Promise<void>;
   saveWindowState(): Promise<void>;
@@ -142,9 +135,6 @@ export interface Pointer {
   doubleClick(): Promise<void>;
   /** Focusing the quick-chat field: an interaction, and the field keeps the mouse. */
   quickChatFocused(): void;
-  spawnSpark(x: number, y: number): void;
-  burst(kind: "soft" | "lively"): void;
-  setLines(lines: Partial<PointerLines>): void;
   stop(): void;
 }
 
@@ -172,9 +162,7 @@ export function createPointer(deps: PointerDeps): Pointer {
   let suppressNextClick = false;
   let clickTimer: TimerId | null = null;
   let stopped = false;
-  let sparkCounter = 0;
   let lastHoverSpark = Number.NEGATIVE_INFINITY;
-  const sparkTimers = new Set<TimerId>();
   let dragWatch: TimerId | null = null;
   let watching = false;
 
@@ -210,7 +198,7 @@ export function createPointer(deps: PointerDeps): Pointer {
     };
     void tick();
   };
-  let lines: PointerLines = { click() {}, moved() {} };
+  const { lines } = deps;
 
   // The input region: measured after the page has drawn a change (one timer
   // turn later), sent only when it differs from what the window has, one
@@ -266,20 +254,6 @@ export function createPointer(deps: PointerDeps): Pointer {
     }, 0);
   };
 
-  const spawnSpark = (x: number, y: number) => {
-    const id = ++sparkCounter;
-    const kind = SPARK_KINDS[randInt(random, SPARK_KINDS.length)]!;
-    const size = kind === "star" ? 14 + random.next() * 16 : 20 + random.next() * 28;
-    const hue = 176 + random.next() * 68;
-    store.set((s) => ({ sparks: [...s.sparks.slice(-(SPARK_CAP - 1)), { id, x, y, size, hue, kind }] }));
-    const life = kind === "pulse" ? 920 + randInt(random, 260) : 760 + randInt(random, 300);
-    const timer = clock.setTimeout(() => {
-      sparkTimers.delete(timer);
-      store.set((s) => (s.sparks.some((k) => k.id === id) ? { sparks: s.sparks.filter((k) => k.id !== id) } : {}));
-    }, life);
-    sparkTimers.add(timer);
-  };
-
   let inputs: readonly unknown[] = regionInputs(store.get());
   const unsubscribe = deps.desktop
     ? store.subscribe((s) => {
@@ -303,7 +277,7 @@ export function createPointer(deps: PointerDeps): Pointer {
       if (!insideHitArea(p, hits, s.settings?.scale ?? 1)) return;
       if (clock.now() - lastHoverSpark < HOVER_SPARK_GAP_MS || random.next() > 0.36) return;
       lastHoverSpark = clock.now();
-      spawnSpark(p.x, p.y);
+      deps.sparks.spawn(p.x, p.y);
     },
     press(p) {
       pressed = { ...p, moved: false, dragStarted: false };
@@ -357,25 +331,12 @@ export function createPointer(deps: PointerDeps): Pointer {
       clickTimer = null;
       if (onboarding()) return;
       deps.markInteraction();
-      const s = store.get();
-      if (s.config.sound_effects_enabled) deps.sounds?.play("tap", soundVolume(s, 1));
+      playSound(deps.sounds, store.get(), "tap");
       await deps.openPanel();
     },
     quickChatFocused() {
       deps.markInteraction();
       refresh();
-    },
-    spawnSpark,
-    burst(kind) {
-      const box = deps.measure().character();
-      if (!box) return;
-      const [n, fx, fy] = kind === "soft" ? [2, 0.4, 0.36] : [3, 0.58, 0.5];
-      const cx = box.left + box.width / 2;
-      const cy = box.top + box.height / 2;
-      for (let i = 0; i < n; i += 1) spawnSpark(cx + (random.next() - 0.5) * fx * box.width, cy + (random.next() - 0.5) * fy * box.height);
-    },
-    setLines(next) {
-      lines = { ...lines, ...next };
     },
     stop() {
       stopped = true;
@@ -386,8 +347,6 @@ export function createPointer(deps: PointerDeps): Pointer {
       clickTimer = null;
       clock.clearTimeout(dragWatch);
       watching = false;
-      for (const t of sparkTimers) clock.clearTimeout(t);
-      sparkTimers.clear();
       pressed = null;
       suppressNextClick = false;
     },

@@ -36,7 +36,7 @@ describe("reactions", () => {
     expect(played).toEqual([["emotion:happy", 0.78]]);
     vi.advanceTimersByTime(950);
     shell.faces.set("thinking");
-    shell.actions.showBubble("aku bosan nih");
+    shell.bubble.show("aku bosan nih");
     shell.faces.set("curious");
     expect(played.at(-1)).toEqual(["emotion:bored", 0.78]);
     shell.stop();

@@ -1,18 +1,12 @@
 // Reactions to changes of the state: the evolution announcement when the
 // tier rises, and the emotion sound when the face changes.
 import type { Clock } from "../core/clock";
-import { clampOr } from "../core/num";
 import { companionName } from "../lines/language";
 import { EVOLVED_TEXT, text } from "../lines/shellTexts";
 import type { Bubble } from "./bubble";
 import type { ShellState } from "./shellState";
+import { playEmotionSound, playSound, type ShellSounds } from "./sounds";
 import type { Store } from "./store";
-
-/** How the shell makes sounds; volume is already the final 0..1 value. */
-export interface ShellSounds {
-  play(name: string, volume: number): void;
-  playEmotion(face: string, volume: number): void;
-}
 
 export interface ReactionDeps {
   store: Store<ShellState>;
@@ -27,10 +21,6 @@ const SILENT_FACES = new Set(["idle", "blink", "thinking", "listening", "speakin
 const BORED_WORDS = ["bosan", "bosen", "bored", "too quiet", "terlalu hening"];
 export const EMOTION_SOUND_GAP_MS = 950;
 
-export function soundVolume(s: ShellState, factor: number): number {
-  return clampOr(s.config.output_volume, 0, 1, 1) * factor;
-}
-
 export function startReactions(deps: ReactionDeps): () => void {
   const { store, clock, bubble, sounds } = deps;
   let tier: number | null = null;
@@ -43,7 +33,7 @@ export function startReactions(deps: ReactionDeps): () => void {
       const quiet = s.booting || s.onboarding || tier === null;
       if (tier !== null && next > tier && !quiet) {
         bubble.show(text(EVOLVED_TEXT, s.config.language, { companion: companionName(s.config), tier: next }), 5200);
-        if (s.config.sound_effects_enabled) sounds?.play("mood_shift", soundVolume(s, 0.82));
+        playSound(sounds, s, "mood_shift", 0.82);
       }
       if (!s.booting) tier = next;
     }
@@ -59,7 +49,7 @@ export function startReactions(deps: ReactionDeps): () => void {
         const joined = `${s.bubbleText ?? ""} ${last}`.toLowerCase();
         if (BORED_WORDS.some((w) => joined.includes(w))) face = "bored";
       }
-      sounds?.playEmotion(face, soundVolume(s, 0.78));
+      playEmotionSound(sounds, s, face, 0.78);
     }
   };
   return store.subscribe(onChange);

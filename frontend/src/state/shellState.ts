@@ -1,8 +1,6 @@
 // Everything the root view holds, with its initial values. Controllers change
 // it through the store; views only read it.
 import type { AvatarEmotion } from "./emotion";
-import type { BubblePosition } from "./bubble";
-import type { Spark } from "./pointer";
 import type { CloudAccountStatus } from "../cloud/account";
 import type { FeatureFlags, PatchNote } from "../cloud/experience";
 import type { LeaderboardEntry } from "../cloud/leaderboard";
@@ -10,6 +8,25 @@ import { DEFAULT_CONFIG, type AppConfig, type ChatAttachmentInput, type ChatMess
 
 export type PanelSide = "left" | "right";
 export type BubblePlacement = "above" | "below" | "left" | "right";
+
+/** Where the bubble box sits in the page, and how wide it may grow. */
+export interface BubblePosition {
+  left: number;
+  top: number;
+  width: number;
+  maxWidth: number;
+}
+
+export type SparkKind = "ring" | "star" | "pulse" | "comet";
+/** One spark drawn around the character for a moment. */
+export interface Spark {
+  id: number;
+  x: number;
+  y: number;
+  size: number;
+  hue: number;
+  kind: SparkKind;
+}
 
 /** A message as the page lists it: the record plus a render key of its own. */
 export interface ListedMessage extends ChatMessage {

@@ -1,12 +1,12 @@
 // Builders shared by the state tests.
 import { systemClock } from "../core/clock";
 import { sequenceRandom } from "../core/random";
-import { createBridge } from "../host/bridge";
+import { createBridge, type Bridge } from "../host/bridge";
 import { createFakeHost, type FakeAnswer, type FakeHost } from "../host/fakeHost";
 import { createBrowserModeEngine } from "../engine/engine";
 import type { BootstrapPayload, ChatMessage, EngineCommands, VoxaProfile } from "../records";
 import { DEFAULT_CONFIG } from "../records";
-import { createShell, type Shell, type ShellDeps } from "./shell";
+import { createApp, type App, type AppDeps } from "../app/app";
 
 export function memoryStorage(initial: Record<string, string> = {}) {
   const data = new Map(Object.entries(initial));
@@ -66,23 +66,23 @@ export function bootstrapPayload(over: Partial<BootstrapPayload> = {}): Bootstra
   };
 }
 
-/** A shell inside a fake desktop host; `deps` adds or replaces the shell's other dependencies. */
+/** The page inside a fake desktop host; `deps` adds or replaces the shell's other dependencies. */
 export function desktopShell(
   answers: Record<string, FakeAnswer>,
-  opts: { online?: boolean; random?: number[]; deps?: Partial<Omit<ShellDeps, "bridge">> } = {},
-): { shell: Shell; host: FakeHost; errors: unknown[][] } {
+  opts: { online?: boolean; random?: number[]; deps?: Partial<Omit<AppDeps, "bridge">> } = {},
+): { shell: App; host: FakeHost; bridge: Bridge; errors: unknown[][] } {
   const host = createFakeHost({ "plugin:app|version": "1.0.0", "plugin:autostart|is_enabled": false, ...answers });
   const errors: unknown[][] = [];
   const log = { error: (...a: unknown[]) => void errors.push(a), warn: (...a: unknown[]) => void errors.push(a) };
   const bridge = createBridge({ host: () => host, engine: () => ({}) as EngineCommands });
-  const shell = createShell({ bridge, clock: systemClock, random: sequenceRandom(opts.random ?? [0.99]), desktop: true, online: opts.online ?? true, log, ...opts.deps });
-  return { shell, host, errors };
+  const shell = createApp({ bridge, clock: systemClock, random: sequenceRandom(opts.random ?? [0.99]), desktop: true, online: opts.online ?? true, log, ...opts.deps });
+  return { shell, host, bridge, errors };
 }
 
-/** A shell on the browser-mode engine over memory storage. */
+/** The page on the browser-mode engine over memory storage. */
 export function browserShell(storage = memoryStorage(), opts: { online?: boolean } = {}) {
   const engine = createBrowserModeEngine({ storage, clock: systemClock, random: sequenceRandom([0.1]) });
   const bridge = createBridge({ host: () => null, engine: () => engine });
-  const shell = createShell({ bridge, clock: systemClock, random: sequenceRandom([0.99]), desktop: false, online: opts.online ?? true, log: { error() {}, warn() {} } });
+  const shell = createApp({ bridge, clock: systemClock, random: sequenceRandom([0.99]), desktop: false, online: opts.online ?? true, log: { error() {}, warn() {} } });
   return { shell, storage, engine };
 }

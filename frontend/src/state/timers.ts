@@ -17,7 +17,7 @@ export const WINDOW_SAVE_MS = 8_000;
 export const PROACTIVE_MS = 45_000;
 export const PROACTIVE_ACTIVITY_MS = 2_200;
 
-/** What the loops start; the shell's actions carry both. */
+/** What the loops start: play's proactive poll and the window's state save. */
 export interface LoopActions {
   pollProactive(): Promise<void>;
   captureWindowState(): Promise<void>;

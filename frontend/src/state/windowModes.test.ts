@@ -4,7 +4,7 @@ import { sequenceRandom } from "../core/random";
 import { createBridge } from "../host/bridge";
 import { createFakeHost, type FakeAnswer } from "../host/fakeHost";
 import type { EngineCommands } from "../records";
-import { createShell } from "./shell";
+import { createApp } from "../app/app";
 import { bootstrapPayload, memoryStorage } from "./testkit";
 import { boxOf, type PageMeasure } from "./windowDom";
 import { simulatedWindow } from "./windowTestkit";
@@ -32,7 +32,7 @@ function windowShell(payload = bootstrapPayload(), extra: Record<string, FakeAns
   // The page draws a new layout after the shell's own listeners have run.
   let drawnExpanded = false;
   const measure = layoutMeasure(() => ({ expanded: drawnExpanded, width: sim.win.width }));
-  const shell = createShell({ bridge, clock: systemClock, random: sequenceRandom([0.99]), desktop: true, online: true, log, measure: () => measure, storage });
+  const shell = createApp({ bridge, clock: systemClock, random: sequenceRandom([0.99]), desktop: true, online: true, log, measure: () => measure, storage });
   shell.store.subscribe((s) => void (drawnExpanded = s.panelOpen || s.onboarding));
   const sets = () =>
     host.calls
@@ -61,7 +61,7 @@ describe("window modes", () => {
     expect(shell.pointer.inputRegion()).toEqual({ whole: true });
     host.calls.length = 0;
 
-    shell.actions.setPanelOpen(false);
+    shell.window.setPanelOpen(false);
     await shell.window.settled();
     // Character centre (96, 114) in the expanded window -> screen (188, 194); compact lx 96, ly 114.
     expect(sets()).toEqual(["set_min_size 212,360", "set_size 212,360", "set_position 92,80"]);
@@ -73,10 +73,10 @@ describe("window modes", () => {
     await shell.start();
     await shell.window.settled();
     host.calls.length = 0;
-    shell.actions.setPanelOpen(true);
-    shell.actions.setPanelOpen(false);
-    shell.actions.setPanelOpen(true);
-    shell.actions.setPanelOpen(false);
+    shell.window.setPanelOpen(true);
+    shell.window.setPanelOpen(false);
+    shell.window.setPanelOpen(true);
+    shell.window.setPanelOpen(false);
     await shell.window.settled();
     // The open was applied, and the close after it; nothing ran interleaved.
     expect(sets()).toEqual([
@@ -115,7 +115,7 @@ describe("window modes", () => {
     expect(shell.window.modeKey()).toBeNull();
     expect(errors.map((e) => e[0])).toContain("Failed to apply Tavizo window mode");
     fail = false;
-    shell.actions.setPanelOpen(true);
+    shell.window.setPanelOpen(true);
     await shell.window.settled();
     expect(shell.window.modeKey()).toBe("expanded-right-460x520");
     shell.stop();
@@ -125,14 +125,14 @@ describe("window modes", () => {
     const { shell, host, sim } = windowShell();
     await shell.start();
     await shell.window.settled();
-    shell.actions.setPanelOpen(true);
+    shell.window.setPanelOpen(true);
     await shell.window.settled();
     host.calls.length = 0;
     await shell.window.setCharacterScale(2.5);
     expect(shell.store.get().settings!.scale).toBe(1.8);
     expect(host.calls.map((c) => c.cmd)).toEqual(["capture_window_state"]);
     expect(host.calls[0]!.args).toEqual({ alwaysOnTop: true, scale: 1.8, opacity: 1 });
-    shell.actions.setPanelOpen(false);
+    shell.window.setPanelOpen(false);
     await shell.window.settled();
     expect([sim.win.width, sim.win.height]).toEqual([362, 510]);
     shell.stop();
@@ -155,9 +155,42 @@ describe("window modes", () => {
   it("without settings no mode is applied", async () => {
     const { shell, sets } = windowShell(bootstrapPayload(), { bootstrap_voxa: () => Promise.reject("failed") });
     await shell.start();
-    shell.actions.setPanelOpen(true);
+    shell.window.setPanelOpen(true);
     await shell.window.settled();
     expect(sets()).toEqual([]);
+    shell.stop();
+  });
+});
+
+describe("the periodic window save", () => {
+  const captures = (host: { calls: { cmd: string }[] }) => host.calls.filter((c) => c.cmd === "capture_window_state").length;
+
+  it("stores the window only when its place, size or flags changed, and at least once a minute", async () => {
+    const { shell, host, sim } = windowShell();
+    await shell.start();
+    await shell.window.settled();
+    host.calls.length = 0;
+
+    // A window that sits still is stored once, not every 8 s.
+    await vi.advanceTimersByTimeAsync(8_000 * 4);
+    expect(captures(host)).toBe(1);
+
+    // Moved by the window manager: the next tick stores it.
+    sim.win.x += 30;
+    await vi.advanceTimersByTimeAsync(8_000);
+    expect(captures(host)).toBe(2);
+
+    // A new settings record (another writer ran) forgets the last write.
+    const settings = shell.store.get().settings!;
+    shell.store.set({ settings: { ...settings } });
+    await vi.advanceTimersByTimeAsync(8_000);
+    expect(captures(host)).toBe(3);
+
+    // Unchanged, it is still stored once a minute.
+    await vi.advanceTimersByTimeAsync(56_000);
+    expect(captures(host)).toBe(3);
+    await vi.advanceTimersByTimeAsync(8_000);
+    expect(captures(host)).toBe(4);
     shell.stop();
   });
 });

@@ -42,9 +42,12 @@ export interface WindowModeDeps {
 export interface WindowModes {
   /** Reads the side and the anchor, then opens the panel (the double click). */
   openPanel(): Promise<void>;
+  /** Opens or closes the panel as it stands (the panel's close button). */
+  setPanelOpen(open: boolean): void;
   setPanelSize(size: Size): void;
   setCharacterScale(value: number): Promise<void>;
   applyAlwaysOnTop(flag: boolean): Promise<void>;
+  /** Stores the window's place, size and flags, unless none changed since this call last stored them. */
   saveWindowState(): Promise<void>;
   /** A native window drag from the panel's header. */
   dragWindow(): Promise<void>;
@@ -134,6 +137,41 @@ export function createWindowModes(deps: WindowModeDeps): WindowModes {
     }
   };
 
+  // The periodic save writes the store only when the window or its flags
+  // changed since its own last write: a companion that sits still does not
+  // write its settings row every few seconds. Writers elsewhere (a drag's
+  // end, the settings view) store the window as it stands when they run, so
+  // only a change since then can make the row differ; a change of the
+  // settings record forgets the last write, and a write at least every
+  // minute bounds what a missed change could cost.
+  const SAVE_AT_LEAST_EVERY_MS = 60_000;
+  let saved: { key: string; at: number } | null = null;
+  const forgetSaved = store.subscribe((s, prev) => {
+    if (s.settings !== prev.settings) saved = null;
+  });
+  const saveIfChanged = async () => {
+    const settings = store.get().settings;
+    if (!settings) return;
+    if (!deps.desktop) return saveWith(undefined, "Failed to save window state");
+    let key: string;
+    try {
+      const [position, size] = await Promise.all([ops.outerPosition(), ops.outerSize()]);
+      key = [position.x, position.y, size.width, size.height, settings.always_on_top, settings.scale, settings.opacity].join(",");
+    } catch (error) {
+      log.error("Failed to save window state", error);
+      return;
+    }
+    const now = deps.clock.now();
+    if (saved && saved.key === key && now - saved.at < SAVE_AT_LEAST_EVERY_MS) return;
+    try {
+      await deps.bridge.captureWindowState({ always_on_top: settings.always_on_top, scale: settings.scale, opacity: settings.opacity });
+      saved = { key, at: now };
+    } catch (error) {
+      saved = null;
+      log.error("Failed to save window state", error);
+    }
+  };
+
   return {
     async openPanel() {
       const s = store.get();
@@ -187,7 +225,8 @@ export function createWindowModes(deps: WindowModeDeps): WindowModes {
         log.error("Failed to update always-on-top", error);
       }
     },
-    saveWindowState: () => saveWith(undefined, "Failed to save window state"),
+    saveWindowState: saveIfChanged,
+    setPanelOpen: (panelOpen) => store.set({ panelOpen }),
     async dragWindow() {
       if (!deps.desktop) return;
       try {
@@ -203,6 +242,7 @@ export function createWindowModes(deps: WindowModeDeps): WindowModes {
     stop() {
       stopped = true;
       unsubscribe();
+      forgetSaved();
     },
   };
 }

@@ -1,23 +1,25 @@
-// Voice for the shell: output, input and the audio devices wired together,
-// with the operations the panel, the settings view and onboarding call.
+// Voice for the page: the output (built first, since play and chat speak
+// through it), then input and the audio devices on top of it, with the
+// operations the panel, the settings view and onboarding call.
 import type { Clock } from "../core/clock";
 import type { Bridge } from "../host/bridge";
 import type { Bubble } from "../state/bubble";
 import type { AvatarEmotion } from "../state/emotion";
 import type { Faces } from "../state/faces";
 import type { SavePreferences } from "../state/preferences";
-import { soundVolume } from "../state/reactions";
+import { playSound, soundVolume, type ShellSounds } from "../state/sounds";
 import type { ShellState } from "../state/shellState";
 import type { Store } from "../state/store";
 import type { AppConfig } from "../records";
 import { createAudioDevices, type AudioDevices } from "./devices";
 import { modelAllowed, stateFlags, type FlagSource } from "./flags";
 import { createVoiceInput, type VoiceInput } from "./input";
-import { createVoiceOutput, type Notice, type SpeakOutcome, type VoiceOutput } from "./output";
+import type { Notice, SpeakOutcome, VoiceOutput } from "./output";
 import { clampSpeechRate, clampVolume } from "./robotChain";
 import type { VoicePlatform } from "./platform";
 
-export type { SpeakOutcome, Notice } from "./output";
+export type { SpeakOutcome, Notice, VoiceOutput, VoiceOutputDeps } from "./output";
+export { createVoiceOutput } from "./output";
 export { micErrorText, normalizeDeviceChoice } from "./devices";
 
 export interface VoiceDeps {
@@ -30,12 +32,13 @@ export interface VoiceDeps {
   bubble: Bubble;
   savePreferences: SavePreferences;
   log: Pick<Console, "error" | "warn">;
-  playSound(name: string, volume: number): void;
+  sounds: ShellSounds | null;
   markInteraction(): void;
   stopPerformance(face?: AvatarEmotion): void;
   submit(text: string): void;
-  reportUsage?(ttsChars: number): void;
   flags?: FlagSource;
+  /** The voice output the rest of the page already speaks through. */
+  output: VoiceOutput;
 }
 
 export interface Voice {
@@ -63,23 +66,8 @@ export interface Voice {
 export function createVoice(deps: VoiceDeps): Voice {
   const { store } = deps;
   const flags = deps.flags ?? stateFlags;
-  const sound = (name: string) => {
-    const s = store.get();
-    if (s.config.sound_effects_enabled) deps.playSound(name, soundVolume(s, 1));
-  };
-  const output = createVoiceOutput({
-    store,
-    clock: deps.clock,
-    bridge: deps.bridge,
-    platform: deps.platform,
-    faces: deps.faces,
-    bubble: deps.bubble,
-    desktop: deps.desktop,
-    log: deps.log,
-    stopPerformance: deps.stopPerformance,
-    reportUsage: deps.reportUsage,
-    flags,
-  });
+  const sound = (name: string) => void playSound(deps.sounds, store.get(), name);
+  const { output } = deps;
   const devices = createAudioDevices({
     store,
     platform: deps.platform,
@@ -124,7 +112,7 @@ export function createVoice(deps: VoiceDeps): Voice {
     async toggleSoundEffects(enabled) {
       const saved = deps.savePreferences({ sound_effects_enabled: enabled }, "Failed to update sound effects preference");
       // The switch answers with its own click, also when the effects go off.
-      deps.playSound(enabled ? "toggle_on" : "toggle_off", soundVolume(store.get(), 1));
+      deps.sounds?.play(enabled ? "toggle_on" : "toggle_off", soundVolume(store.get()));
       return saved;
     },
     setAlwaysOnMic: (on) => devices.setAlwaysOnMic(on, input.available),

@@ -4,7 +4,7 @@ import { sequenceRandom } from "../core/random";
 import { createBridge } from "../host/bridge";
 import { createFakeHost, type FakeAnswer } from "../host/fakeHost";
 import type { AppConfig, EngineCommands, PreferenceArgs } from "../records";
-import { createShell } from "../state/shell";
+import { createApp } from "../app/app";
 import { bootstrapPayload } from "../state/testkit";
 import { deviceLists, micErrorText } from "./devices";
 import { fakeVoicePlatform } from "./fakePlatform";
@@ -57,7 +57,7 @@ async function voiceShell(
   const errors: unknown[][] = [];
   const log = { error: (...a: unknown[]) => void errors.push(a), warn: () => {} };
   const bridge = createBridge({ host: () => host, engine: () => ({}) as EngineCommands });
-  const shell = createShell({
+  const shell = createApp({
     bridge,
     clock: systemClock,
     random: sequenceRandom([0.99]),
@@ -146,7 +146,7 @@ describe("hold to talk through the recorder", () => {
     },
   ])("$name", async ({ chunks, answer, transcribed, bubble, sent, face, error }) => {
     const t = await voiceShell({ transcribe_audio: answer }, { config: { language: "en" } });
-    t.shell.actions.voicePressStart();
+    t.shell.voice.input.pressStart();
     await vi.advanceTimersByTimeAsync(0);
     expect(t.s().listening).toBe(true);
     expect(t.s().emotion).toBe("listening");
@@ -155,7 +155,7 @@ describe("hold to talk through the recorder", () => {
     expect(rec.options.mimeType).toBe("audio/webm;codecs=opus");
     expect(rec.timeslice).toBe(200);
     rec.chunksOnStop = chunks.map(clip);
-    t.shell.actions.voicePressEnd();
+    t.shell.voice.input.pressEnd();
     await vi.advanceTimersByTimeAsync(0);
     const sentAudio = t.calls("transcribe_audio");
     expect(sentAudio.length).toBe(transcribed);
@@ -185,10 +185,10 @@ describe("hold to talk through the recorder", () => {
 
   it("a failed manual transcription with recognition at hand listens locally at once", async () => {
     const t = await voiceShell({ transcribe_audio: () => Promise.reject("boom") }, { platform: { recognition: true }, config: { language: "en" } });
-    t.shell.actions.voicePressStart();
+    t.shell.voice.input.pressStart();
     await vi.advanceTimersByTimeAsync(0);
     t.fake.recorders[0]!.chunksOnStop = [clip("a")];
-    t.shell.actions.voicePressEnd();
+    t.shell.voice.input.pressEnd();
     await vi.advanceTimersByTimeAsync(0);
     expect(t.fake.recognitions.length).toBe(1);
     expect(t.fake.recognitions[0]!.lang).toBe("en-US");
@@ -200,8 +200,8 @@ describe("hold to talk through the recorder", () => {
 
   it("a release before the microphone has opened still ends the recording", async () => {
     const t = await voiceShell({ transcribe_audio: { text: "" } });
-    t.shell.actions.voicePressStart();
-    t.shell.actions.voicePressEnd();
+    t.shell.voice.input.pressStart();
+    t.shell.voice.input.pressEnd();
     await vi.advanceTimersByTimeAsync(0);
     expect(t.fake.recorders[0]!.state).toBe("inactive");
     expect(t.s().listening).toBe(false);
@@ -219,7 +219,7 @@ describe("hold to talk through the recorder", () => {
     expect(t.calls("update_preferences")).toEqual([]);
     t.fake.fireDeviceChange();
     await vi.advanceTimersByTimeAsync(0);
-    t.shell.actions.voicePressStart();
+    t.shell.voice.input.pressStart();
     await vi.advanceTimersByTimeAsync(0);
     expect(t.fake.opens.at(-1)).toBeNull();
     t.shell.stop();
@@ -260,7 +260,7 @@ describe("Alt+Space from the desktop host", () => {
 describe("hands-free", () => {
   it("waits out the speaking face and starts 320 ms later; records 5,200 ms", async () => {
     const t = await voiceShell({ transcribe_audio: { text: "" } });
-    await t.shell.actions.setAlwaysOnMic(true);
+    await t.shell.voice.setAlwaysOnMic(true);
     expect(t.s().alwaysOnMic).toBe(true);
     expect(t.s().bubbleText).toBe("Mic selalu aktif berhasil dinyalakan.");
     // The companion is speaking (no audio: muted voice fallback timer).
@@ -283,8 +283,8 @@ describe("hands-free", () => {
 
   it("is refused while a chat reply is pending, without a bubble", async () => {
     const t = await voiceShell({ send_chat_message: () => new Promise(() => {}) });
-    void t.shell.actions.sendChat("halo");
-    await t.shell.actions.setAlwaysOnMic(true);
+    void t.shell.chat.sendChat("halo");
+    await t.shell.voice.setAlwaysOnMic(true);
     expect(t.s().alwaysOnMic).toBe(false);
     expect(t.s().bubbleText).toBeNull();
     t.shell.stop();
@@ -292,11 +292,11 @@ describe("hands-free", () => {
 
   it("muting switches it off, drops the running recording unsent and stops the voice", async () => {
     const t = await voiceShell({ transcribe_audio: { text: "jangan kirim" } });
-    await t.shell.actions.setAlwaysOnMic(true);
+    await t.shell.voice.setAlwaysOnMic(true);
     await vi.advanceTimersByTimeAsync(320);
     const rec = t.fake.recorders[0]!;
     rec.ondataavailable?.({ data: clip("a") });
-    await t.shell.actions.toggleMute(true);
+    await t.shell.voice.toggleMute(true);
     await vi.advanceTimersByTimeAsync(6000);
     expect(t.s().alwaysOnMic).toBe(false);
     expect(t.s().listening).toBe(false);
@@ -322,7 +322,7 @@ describe("recording as WAV where the recorder offers no WebM", () => {
   ])("hold to talk sends one WAV clip, read through $name", async ({ platform, workletFails, worklet }) => {
     const t = await voiceShell({ transcribe_audio: { text: "halo robot" } }, { platform, config: { language: "en" } });
     t.fake.nextCapture = { workletFails: workletFails ?? false };
-    t.shell.actions.voicePressStart();
+    t.shell.voice.input.pressStart();
     await vi.advanceTimersByTimeAsync(0);
     // The microphone is asked for a sample rate: without one WebKitGTK opens it at rate 0.
     expect(t.fake.constraints.at(-1)).toEqual({ sampleRate: 48000 });
@@ -331,7 +331,7 @@ describe("recording as WAV where the recorder offers no WebM", () => {
     expect(cap.usedWorklet).toBe(worklet);
     cap.feed(speech);
     cap.feed(speech, [0, 0.25, 0.1, 0]); // a stereo quantum is mixed down
-    t.shell.actions.voicePressEnd();
+    t.shell.voice.input.pressEnd();
     await vi.advanceTimersByTimeAsync(0);
     const [sent] = t.calls("transcribe_audio");
     expect(sent!.mimeType).toBe("audio/wav");
@@ -350,10 +350,10 @@ describe("recording as WAV where the recorder offers no WebM", () => {
   ])("$name: says so and sends nothing", async ({ resume, feed, wait, line }) => {
     const t = await voiceShell({ transcribe_audio: { text: "x" } }, { platform: pcm, config: { language: "en" } });
     t.fake.nextCapture = { resume };
-    t.shell.actions.voicePressStart();
+    t.shell.voice.input.pressStart();
     await vi.advanceTimersByTimeAsync(0);
     if (feed) t.fake.captures[0]!.feed(feed);
-    t.shell.actions.voicePressEnd();
+    t.shell.voice.input.pressEnd();
     await vi.advanceTimersByTimeAsync(wait);
     expect(t.s().bubbleText).toBe(line);
     expect(t.s().listening).toBe(false);
@@ -362,7 +362,7 @@ describe("recording as WAV where the recorder offers no WebM", () => {
     expect(t.fake.tracksStopped).toBeGreaterThanOrEqual(1);
     // The next hold records again.
     t.fake.nextCapture = {};
-    t.shell.actions.voicePressStart();
+    t.shell.voice.input.pressStart();
     await vi.advanceTimersByTimeAsync(0);
     expect(t.s().listening).toBe(true);
     t.shell.stop();
@@ -379,7 +379,7 @@ describe("recording as WAV where the recorder offers no WebM", () => {
     const t = await voiceShell({}, { platform: pcm, config: { language: "en" } });
     t.fake.failRate = failRate;
     t.fake.failOpen["*"] = failOpen;
-    t.shell.actions.voicePressStart();
+    t.shell.voice.input.pressStart();
     await vi.advanceTimersByTimeAsync(0);
     expect(t.s().bubbleText).toBe(line);
     expect(t.s().emotion).toBe("confused");
@@ -396,7 +396,7 @@ describe("recording as WAV where the recorder offers no WebM", () => {
         throw Object.assign(new Error("The MediaRecorder is unsupported on this platform"), { name: "NotSupportedError" });
       }
     } as unknown as typeof Real;
-    t.shell.actions.voicePressStart();
+    t.shell.voice.input.pressStart();
     await vi.advanceTimersByTimeAsync(0);
     expect(t.s().bubbleText).toBe("Voice recording failed.");
     expect(t.s().emotion).toBe("confused");
@@ -412,7 +412,7 @@ describe("recording as WAV where the recorder offers no WebM", () => {
     t.host.fire("kesto://voice-shortcut-released");
     await vi.advanceTimersByTimeAsync(0);
     expect(t.calls("transcribe_audio").map((a) => a.mimeType)).toEqual(["audio/wav"]);
-    await t.shell.actions.setAlwaysOnMic(true);
+    await t.shell.voice.setAlwaysOnMic(true);
     await vi.advanceTimersByTimeAsync(3000);
     const cap = t.fake.captures.at(-1)!;
     expect(t.fake.captures.length).toBe(2);
@@ -430,14 +430,14 @@ describe("voice output", () => {
   it("two quick replies: the first stops when the second plays; a late older answer is dropped", async () => {
     const pending: Array<(v: unknown) => void> = [];
     const t = await voiceShell({ synthesize_speech: () => new Promise((r) => pending.push(r)) });
-    const first = t.shell.actions.speakLine("one", "happy");
+    const first = t.shell.voice.speakLine("one", "happy");
     await vi.advanceTimersByTimeAsync(0);
     pending[0]!(speech("one"));
     expect(await first).toBe("played");
     const a = t.fake.audios[0]!;
     expect(a.played).toBe(true);
-    const second = t.shell.actions.speakLine("two", "calm");
-    const third = t.shell.actions.speakLine("three", "proud");
+    const second = t.shell.voice.speakLine("two", "calm");
+    const third = t.shell.voice.speakLine("three", "proud");
     await vi.advanceTimersByTimeAsync(0);
     pending[2]!(speech("three"));
     expect(await third).toBe("played");
@@ -453,7 +453,7 @@ describe("voice output", () => {
 
   it("muted: no synthesis, the speaking face for the line's time, then the face afterwards", async () => {
     const t = await voiceShell({ synthesize_speech: speech("x") }, { config: { muted: true } });
-    expect(await t.shell.actions.speakLine("satu dua tiga", "happy")).toBe("silent");
+    expect(await t.shell.voice.speakLine("satu dua tiga", "happy")).toBe("silent");
     expect(t.calls("synthesize_speech")).toEqual([]);
     expect(t.s().emotion).toBe("speaking");
     await vi.advanceTimersByTimeAsync(1111);
@@ -469,7 +469,7 @@ describe("voice output", () => {
     ["robot_x1", "id", 1.5],
   ])("%s in %s at rate %s builds the chain of its column", async (profile, language, rate) => {
     const t = await voiceShell({ synthesize_speech: speech("x") }, { config: { voice_profile: profile, language, speech_rate: rate, output_volume: 0.5 } });
-    expect(await t.shell.actions.speakLine("hello", "happy")).toBe("played");
+    expect(await t.shell.voice.speakLine("hello", "happy")).toBe("played");
     const audio = t.fake.audios[0]!;
     expect(audio.volume).toBe(1);
     expect(audio.preservesPitch).toBe(false);
@@ -502,7 +502,7 @@ describe("voice output", () => {
 
   it("a fast robot rate of 1.7 or more plays plainly with pitch preservation off", async () => {
     const t = await voiceShell({ synthesize_speech: speech("x") }, { config: { voice_profile: "robot_f1", speech_rate: 1.7, output_volume: 0.4 } });
-    await t.shell.actions.speakLine("hello", "happy");
+    await t.shell.voice.speakLine("hello", "happy");
     const audio = t.fake.audios[0]!;
     expect(t.fake.contexts).toEqual([]);
     expect(audio.playbackRate).toBeCloseTo(1.7188, 10);
@@ -517,7 +517,7 @@ describe("voice output", () => {
   ])("settings preview that %s", async (_name, answer, notices) => {
     const t = await voiceShell({ synthesize_speech: answer ?? (() => Promise.reject("no key")) }, { config: { language: "en" } });
     const shown: string[] = [];
-    const done = t.shell.actions.previewVoice((line) => void shown.push(line));
+    const done = t.shell.voice.previewVoice((line) => void shown.push(line));
     await vi.advanceTimersByTimeAsync(1799);
     expect(shown).toEqual(["Playing voice preview..."]);
     await vi.advanceTimersByTimeAsync(1);
@@ -531,7 +531,7 @@ describe("voice output", () => {
 describe("device choices", () => {
   it("System Default saves none without opening the microphone", async () => {
     const t = await voiceShell({}, { config: { mic_input_device_id: "mic-a" } });
-    await t.shell.actions.chooseMicInput("default");
+    await t.shell.voice.devices.chooseMic("default");
     await vi.advanceTimersByTimeAsync(0);
     expect(t.fake.opens).toEqual([]);
     expect(t.calls("update_preferences").at(-1)!.micInputDeviceId).toBeNull();
@@ -542,7 +542,7 @@ describe("device choices", () => {
   it("a microphone whose test fails is not stored", async () => {
     const t = await voiceShell({}, { config: { language: "en" } });
     t.fake.failOpen["mic-b"] = "NotReadableError";
-    await t.shell.actions.chooseMicInput(" mic-b ");
+    await t.shell.voice.devices.chooseMic(" mic-b ");
     expect(t.fake.opens).toEqual(["mic-b"]);
     expect(t.calls("update_preferences")).toEqual([]);
     expect(t.s().bubbleText).toBe("Microphone is busy or unavailable. Close other apps using the mic and try again.");
@@ -554,7 +554,7 @@ describe("device choices", () => {
   it("a denied permission request adds the system-settings hint", async () => {
     const t = await voiceShell({}, { config: { language: "en" } });
     t.fake.failOpen["*"] = "NotAllowedError";
-    expect(await t.shell.actions.requestMicrophonePermission()).toBe(false);
+    expect(await t.shell.voice.devices.requestMicrophonePermission(true)).toBe(false);
     expect(t.s().bubbleText).toBe(
       "Microphone permission is denied. Enable mic access for Tavizo in system/browser settings. If no prompt appears, open System Settings > Privacy & Security > Microphone and allow Tavizo.",
     );
@@ -563,7 +563,7 @@ describe("device choices", () => {
 
   it("without routing support a speaker choice saves nothing", async () => {
     const t = await voiceShell();
-    await t.shell.actions.chooseSpeakerOutput("spk-1");
+    await t.shell.voice.devices.chooseSpeaker("spk-1");
     expect(t.calls("update_preferences")).toEqual([]);
     expect(t.s().bubbleText).toBe("Browser/Webview ini belum mendukung pemilihan output speaker. Tetap pakai default sistem.");
     t.shell.stop();

@@ -29,13 +29,13 @@ import {
   quickChatOffset,
   quickChatWidth,
 } from "../../state/derived";
-import type { Shell } from "../../state/shell";
+import type { App } from "../../app/app";
 import { activityOf } from "../../state/shellState";
 import { CompanionFigureSlot } from "../companion/CompanionFigureSlot";
 import { useSelect } from "../useStore";
 
 export interface CompactViewProps {
-  shell: Shell;
+  app: Pick<App, "store" | "chat" | "pointer">;
   /** Measures the drawn page; the DOM by default. */
   measure?: () => PageMeasure;
 }
@@ -47,8 +47,8 @@ const clearSelection = () => window.getSelection()?.removeAllRanges();
  * (no timer: the page's own layout events), and hands it the real pointer
  * moves for the hover sparks.
  */
-function useHitAreaEvents(shell: Shell, character: { current: Element | null }, quickChat: { current: Element | null }, compact: boolean) {
-  const pointer = shell.pointer;
+function useHitAreaEvents(app: Pick<App, "store" | "pointer">, character: { current: Element | null }, quickChat: { current: Element | null }, compact: boolean) {
+  const pointer = app.pointer;
   useEffect(() => {
     const changed = () => pointer.layoutChanged();
     const hover = (e: PointerEvent) => pointer.hover({ x: e.clientX, y: e.clientY });
@@ -66,10 +66,10 @@ function useHitAreaEvents(shell: Shell, character: { current: Element | null }, 
 }
 const at = (e: PointerEvent) => ({ id: e.pointerId, x: e.clientX, y: e.clientY });
 
-export function CompactView({ shell, measure }: CompactViewProps) {
+export function CompactView({ app, measure }: CompactViewProps) {
   const measureFn = useMemo(() => measure ?? (() => domMeasure(document)), [measure]);
-  const pointer = shell.pointer;
-  const s = useSelect(shell.store, (state) => state);
+  const pointer = app.pointer;
+  const s = useSelect(app.store, (state) => state);
   const size = characterSize(s);
   const language = s.config.language;
   const progress = progressOf(s);
@@ -80,7 +80,7 @@ export function CompactView({ shell, measure }: CompactViewProps) {
   const badgeEven = s.feedingBadgeStep % 2 === 0;
   const characterRef = useRef<HTMLButtonElement>(null);
   const quickChatRef = useRef<HTMLInputElement>(null);
-  useHitAreaEvents(shell, characterRef, quickChatRef, compact);
+  useHitAreaEvents(app, characterRef, quickChatRef, compact);
   const lively = s.performance !== null || s.idleMotion !== null;
   useEffect(() => setMotionLively(lively), [lively]);
   useEffect(() => () => setMotionLively(false), []);
@@ -184,7 +184,7 @@ export function CompactView({ shell, measure }: CompactViewProps) {
             style={{ ...below(quickChatOffset(s)), width: `${quickChatWidth(s)}px` }}
             onSubmit={(e) => {
               e.preventDefault();
-              void shell.actions.sendChat(s.composerText, { bubble: true });
+              void app.chat.sendChat(s.composerText, { bubble: true });
             }}
           >
             <input
@@ -194,7 +194,7 @@ export function CompactView({ shell, measure }: CompactViewProps) {
               value={s.composerText}
               placeholder={text(QUICK_CHAT_PLACEHOLDER, language, { name: companionName(s.config) })}
               disabled={s.chatPending || s.onboarding}
-              onInput={(e) => shell.actions.setComposerText((e.target as HTMLInputElement).value)}
+              onInput={(e) => app.chat.setComposerText((e.target as HTMLInputElement).value)}
               onFocus={() => pointer.quickChatFocused()}
               onBlur={() => pointer.layoutChanged()}
               data-has-text={s.composerText !== "" ? "true" : "false"}
@@ -202,8 +202,8 @@ export function CompactView({ shell, measure }: CompactViewProps) {
           </form>
         )}
       </div>
-      <SpeechBubble shell={shell} measure={measureFn} />
-      <SparkLayer shell={shell} />
+      <SpeechBubble app={app} measure={measureFn} />
+      <SparkLayer app={app} />
     </>
   );
 }

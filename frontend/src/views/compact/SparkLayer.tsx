@@ -1,10 +1,10 @@
 // Cursor sparks: a layer over the whole window, under the bubble, that never
 // takes the pointer.
-import type { Shell } from "../../state/shell";
+import type { App } from "../../app/app";
 import { useSelect } from "../useStore";
 
-export function SparkLayer({ shell }: { shell: Shell }) {
-  const sparks = useSelect(shell.store, (s) => s.sparks);
+export function SparkLayer({ app }: { app: Pick<App, "store"> }) {
+  const sparks = useSelect(app.store, (s) => s.sparks);
   if (sparks.length === 0) return null;
   return (
     <div class="tavizo-spark-layer" aria-hidden="true">

@@ -5,7 +5,7 @@
 // correction pass moves a bubble that came out of its bounds.
 import { useEffect, useRef } from "preact/hooks";
 import { correctBubble, placeBubble, type BubbleLayoutInput } from "../../state/bubble";
-import type { Shell } from "../../state/shell";
+import type { App } from "../../app/app";
 import { boxOf, type PageMeasure } from "../../state/windowDom";
 import { useSelect } from "../useStore";
 
@@ -25,13 +25,13 @@ const fontFor = (squeezed: boolean, long: boolean) =>
       ? { fontSize: "clamp(11px, 1.35vw, 15px)", lineHeight: 1.14 }
       : { fontSize: "clamp(13px, 1.7vw, 18px)", lineHeight: 1.16 };
 
-export function SpeechBubble({ shell, measure }: { shell: Shell; measure: () => PageMeasure }) {
-  const text = useSelect(shell.store, (s) => s.bubbleText);
-  const placement = useSelect(shell.store, (s) => s.bubblePlacement);
-  const squeezed = useSelect(shell.store, (s) => s.bubbleSqueezed);
-  const position = useSelect(shell.store, (s) => s.bubblePosition);
-  const panelOpen = useSelect(shell.store, (s) => s.panelOpen);
-  const onboarding = useSelect(shell.store, (s) => s.onboarding);
+export function SpeechBubble({ app, measure }: { app: Pick<App, "store" | "pointer">; measure: () => PageMeasure }) {
+  const text = useSelect(app.store, (s) => s.bubbleText);
+  const placement = useSelect(app.store, (s) => s.bubblePlacement);
+  const squeezed = useSelect(app.store, (s) => s.bubbleSqueezed);
+  const position = useSelect(app.store, (s) => s.bubblePosition);
+  const panelOpen = useSelect(app.store, (s) => s.panelOpen);
+  const onboarding = useSelect(app.store, (s) => s.onboarding);
   const ref = useRef<HTMLDivElement>(null);
   const shown = text !== null && text !== "";
 
@@ -39,7 +39,7 @@ export function SpeechBubble({ shell, measure }: { shell: Shell; measure: () => 
     if (!shown) return;
     const place = () => {
       const el = ref.current;
-      const s = shell.store.get();
+      const s = app.store.get();
       const input = el ? layoutInput(measure(), s.panelOpen) : null;
       if (!el || !input) return;
       const r = el.getBoundingClientRect();
@@ -52,13 +52,13 @@ export function SpeechBubble({ shell, measure }: { shell: Shell; measure: () => 
         old.width === next.position.width &&
         s.bubblePlacement === next.placement &&
         s.bubbleSqueezed === next.squeezed;
-      if (!same) shell.store.set({ bubblePlacement: next.placement, bubbleSqueezed: next.squeezed, bubblePosition: next.position });
+      if (!same) app.store.set({ bubblePlacement: next.placement, bubbleSqueezed: next.squeezed, bubblePosition: next.position });
     };
     const frame = requestAnimationFrame(place);
     // A resize of the bubble also changes its hit area when its place stays.
     const resized = () => {
       place();
-      shell.pointer.layoutChanged();
+      app.pointer.layoutChanged();
     };
     const observer = typeof ResizeObserver === "function" ? new ResizeObserver(resized) : null;
     if (ref.current) observer?.observe(ref.current);
@@ -70,21 +70,21 @@ export function SpeechBubble({ shell, measure }: { shell: Shell; measure: () => 
       observer?.disconnect();
       window.removeEventListener("resize", place);
     };
-  }, [shown, text, panelOpen, onboarding, shell, measure]);
+  }, [shown, text, panelOpen, onboarding, app, measure]);
 
   useEffect(() => {
     if (!shown || !position) return;
     const frame = requestAnimationFrame(() => {
       const el = ref.current;
-      const s = shell.store.get();
+      const s = app.store.get();
       const input = el ? layoutInput(measure(), s.panelOpen) : null;
       if (!el || !input || !s.bubblePosition) return;
       const fixed = correctBubble({ placement: s.bubblePlacement, position: s.bubblePosition }, boxOf(el.getBoundingClientRect()), input);
       if (!fixed) return;
-      shell.store.set({ bubblePlacement: fixed.placement, bubblePosition: fixed.position });
+      app.store.set({ bubblePlacement: fixed.placement, bubblePosition: fixed.position });
     });
     return () => cancelAnimationFrame(frame);
-  }, [shown, position, placement, text, panelOpen, shell, measure]);
+  }, [shown, position, placement, text, panelOpen, app, measure]);
 
   if (!shown) return null;
   const font = fontFor(squeezed, text.length >= 170);

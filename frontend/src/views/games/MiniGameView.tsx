@@ -1,5 +1,5 @@
 // The Mini Game Center: fifteen short timed games inside the panel. Every win
-// asks the panel's shell for the `play` pet action; everything else is local
+// asks the panel's app for the `play` pet action; everything else is local
 // to the view and ends with it.
 import "./games.css";
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
@@ -11,14 +11,14 @@ import { useSelect } from "../useStore";
 const monotonic = () => (typeof performance !== "undefined" ? performance.now() : Date.now());
 const COLOUR_TINTS = ["#22d3ee", "#e879f9", "#34d399", "#fbbf24", "#a78bfa"];
 
-export function MiniGameView({ shell, onClose, showNotice }: PanelModalProps) {
-  const config = useSelect(shell.store, (s) => s.config);
-  const busy = useSelect(shell.store, (s) => s.petActionPending || s.chatPending);
+export function MiniGameView({ app, onClose, showNotice }: PanelModalProps) {
+  const config = useSelect(app.store, (s) => s.config);
+  const busy = useSelect(app.store, (s) => s.petActionPending || s.chatPending);
   const lang = config.language;
   const en = lang === "en";
   const t = (id: string, english: string) => (en ? english : id);
   const companion = companionName(config);
-  const random = shell.play.random;
+  const random = app.play.random;
 
   const [selected, setSelected] = useState<G.GameKey>("guess_number");
   const [wins, setWins] = useState(0);
@@ -35,7 +35,7 @@ export function MiniGameView({ shell, onClose, showNotice }: PanelModalProps) {
   // The round's countdown, one second at a time on the shell's clock.
   useEffect(() => {
     if (!active) return;
-    const timer = shell.clock.setTimeout(() => {
+    const timer = app.clock.setTimeout(() => {
       const next = Math.max(0, left.current - 1);
       setSecondsLeft(next);
       if (next === 0) {
@@ -44,17 +44,17 @@ export function MiniGameView({ shell, onClose, showNotice }: PanelModalProps) {
         setMessage(t("Waktu habis. Klik Mulai lagi untuk ronde baru.", "Time is up. Press Start to begin a new round."));
       }
     }, 1000);
-    return () => shell.clock.clearTimeout(timer);
+    return () => app.clock.clearTimeout(timer);
   }, [active, secondsLeft]);
 
   // The memory sequence hides a while after it was drawn in a running round.
   const memory = questions.memory_glow;
   useEffect(() => {
     if (!active || !memory.showing) return;
-    const timer = shell.clock.setTimeout(() => {
+    const timer = app.clock.setTimeout(() => {
       setQuestions((q) => (q.memory_glow === memory ? { ...q, memory_glow: { ...memory, showing: false } } : q));
     }, G.memoryShowMs(memory));
-    return () => shell.clock.clearTimeout(timer);
+    return () => app.clock.clearTimeout(timer);
   }, [active, memory]);
 
   const setField = (key: G.GameKey, value: string) => setFields((f) => ({ ...f, [key]: value }));
@@ -87,7 +87,7 @@ export function MiniGameView({ shell, onClose, showNotice }: PanelModalProps) {
     if (judged.result === "win") {
       setWins((w) => w + 1);
       setStreak((s) => s + 1);
-      void shell.actions.petAction("play");
+      void app.play.onPetAction("play");
       const s = Math.max(0, left.current);
       setMessage(t(`${judged.text} Waktu sisa ${s} detik.`, `${judged.text} ${s}s remaining.`));
       showNotice(judged.text, 3200);

@@ -1,16 +1,16 @@
-// The root view's side of onboarding: the screen's inputs from the shell, the
+// The root view's side of onboarding: the screen's inputs from the app, the
 // submission's status, and the handlers behind the screen's callbacks.
 import { useEffect, useRef, useState } from "preact/hooks";
 import type { Bridge } from "../../host/bridge";
-import type { ShellSounds } from "../../state/reactions";
-import type { Shell } from "../../state/shell";
+import type { ShellSounds } from "../../state/sounds";
+import type { App } from "../../app/app";
 import { useSelect } from "../useStore";
 import type { OnboardingCloud } from "../../cloud/onboarding";
 import { completeOnboardingFlow, type OnboardingStatus } from "../../flows/onboarding";
 import { OnboardingScreen } from "./OnboardingScreen";
 
 export interface OnboardingProps {
-  shell: Shell;
+  app: Pick<App, "store" | "faces" | "bubble" | "voice">;
   bridge: Bridge;
   sounds?: ShellSounds | null;
   /** The cloud account steps; given exactly when the build names a cloud service. */
@@ -20,9 +20,9 @@ export interface OnboardingProps {
   track?: (event: string, props: Record<string, unknown>) => void;
 }
 
-export function Onboarding({ shell, bridge, sounds, cloud, onImportBackup, backupBusy, track }: OnboardingProps) {
-  const config = useSelect(shell.store, (s) => s.config);
-  const previewing = useSelect(shell.store, (s) => s.previewingVoice);
+export function Onboarding({ app, bridge, sounds, cloud, onImportBackup, backupBusy, track }: OnboardingProps) {
+  const config = useSelect(app.store, (s) => s.config);
+  const previewing = useSelect(app.store, (s) => s.previewingVoice);
   const [status, setStatus] = useState<OnboardingStatus>({ submitting: false, error: null, notice: null });
   const mounted = useRef(true);
   useEffect(
@@ -44,11 +44,11 @@ export function Onboarding({ shell, bridge, sounds, cloud, onImportBackup, backu
       defaultVoiceProfile={config.voice_profile}
       defaultPersonalityStyle={config.personality_style}
       defaultCommunicationStyle={config.communication_style}
-      onPreviewVoice={({ language, voice_profile }) => void shell.actions.previewVoiceProfile(language, voice_profile)}
+      onPreviewVoice={({ language, voice_profile }) => void app.voice.previewVoiceProfile(language, voice_profile)}
       onImportBackup={onImportBackup}
       onSubmit={(record) => {
         if (status.submitting) return;
-        void completeOnboardingFlow({ shell, bridge, sounds: sounds ?? null, log: console, cloud, track, alert: (t) => window.alert(t) }, record, (next) => {
+        void completeOnboardingFlow({ page: app, bridge, sounds: sounds ?? null, log: console, cloud, track, alert: (t) => window.alert(t) }, record, (next) => {
           if (mounted.current) setStatus(next);
         });
       }}

@@ -99,7 +99,7 @@ describe("completion", () => {
     expect(shell.store.get().onboarding).toBe(true);
     const statuses: OnboardingStatus[] = [];
     const played: string[] = [];
-    await completeOnboardingFlow({ shell, bridge: createBridgeOf(host), sounds: { play: (n) => void played.push(n), playEmotion() {} }, log: { error() {} } }, record, (s) => void statuses.push(s));
+    await completeOnboardingFlow({ page: shell, bridge: createBridgeOf(host), sounds: { play: (n) => void played.push(n), playEmotion() {} }, log: { error() {} } }, record, (s) => void statuses.push(s));
     const call = host.calls.find((c) => c.cmd === "complete_onboarding")!;
     expect(call.args).toMatchObject({ language: "en", kestoName: "Pipu", autoStart: false, micInputDeviceId: null, outputVolume: 1, speechRate: 1 });
     const s = shell.store.get();
@@ -119,7 +119,7 @@ describe("completion", () => {
     });
     await shell.start();
     const statuses: OnboardingStatus[] = [];
-    await completeOnboardingFlow({ shell, bridge: createBridgeOf(host), sounds: null, log: { error() {} } }, { ...record, language: "id" }, (st) => void statuses.push(st));
+    await completeOnboardingFlow({ page: shell, bridge: createBridgeOf(host), sounds: null, log: { error() {} } }, { ...record, language: "id" }, (st) => void statuses.push(st));
     expect(shell.store.get().onboarding).toBe(true);
     expect(statuses.at(-1)).toEqual({ submitting: false, error: "Gagal menyelesaikan onboarding. Coba lagi sebentar.", notice: null });
     shell.stop();

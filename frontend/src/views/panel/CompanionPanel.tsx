@@ -10,7 +10,7 @@ import { text } from "../../lines/shellTexts";
 import { computeEvolution } from "../../presentation/evolution";
 import { collectDroppedFiles, dragCarriesFiles, type FileLike } from "../../state/attachments";
 import { emotionLabel } from "../../state/emotion";
-import type { Shell } from "../../state/shell";
+import type { App } from "../../app/app";
 import { activityOf } from "../../state/shellState";
 import { MiniGameView } from "../games/MiniGameView";
 import { SettingsView } from "../settings/SettingsView";
@@ -26,7 +26,7 @@ import { createPanelNotice, displayedNeeds, gripSize } from "./panelModel";
 import * as T from "./panelTexts";
 
 export interface CompanionPanelProps {
-  shell: Shell;
+  app: Pick<App, "store" | "clock" | "savePreferences" | "chat" | "cloud" | "flows" | "play" | "voice" | "window">;
   bridge: Bridge;
 }
 
@@ -36,8 +36,8 @@ const LEADERBOARD_REFRESH_MS = 15_000;
 
 const capitalise = (s: string) => (s === "" ? s : s[0]!.toUpperCase() + s.slice(1));
 
-export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
-  const s = useSelect(shell.store, (state) => state);
+export function CompanionPanel({ app, bridge }: CompanionPanelProps) {
+  const s = useSelect(app.store, (state) => state);
   const { config, profile } = s;
   const lang = config.language;
   const t = (pair: T.TextPairLike, values?: Record<string, string | number>) => text(pair, lang, values);
@@ -48,23 +48,23 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
   const [notice, setNotice] = useState<string | null>(null);
   const [dragOver, setDragOver] = useState(false);
   const noticeRef = useRef<ReturnType<typeof createPanelNotice> | null>(null);
-  noticeRef.current ??= createPanelNotice(shell.clock, setNotice);
+  noticeRef.current ??= createPanelNotice(app.clock, setNotice);
   const showNotice = (value: string, durationMs?: number) => noticeRef.current?.show(value, durationMs);
-  const friends = useFriendChat(shell.friendChat, shell.clock, (value) => showNotice(value));
+  const friends = useFriendChat(app.cloud.friendChatPort, app.clock, (value) => showNotice(value));
   const [friendProfile, setFriendProfile] = useState<FriendLike | null>(null);
 
   // The notice and the mini-game flag end with the panel.
   useEffect(
     () => () => {
       noticeRef.current?.stop();
-      shell.actions.setMiniGameOpen(false);
+      app.play.setMiniGameOpen(false);
     },
-    [shell],
+    [app],
   );
 
   useEffect(() => {
-    shell.actions.setMiniGameOpen(modals.games);
-  }, [modals.games, shell]);
+    app.play.setMiniGameOpen(modals.games);
+  }, [modals.games, app]);
 
   // Saving notices follow the preference save.
   const savingSeen = useRef(false);
@@ -81,14 +81,14 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
   // The leaderboard refreshes at once and every 15 s while its view is open.
   useEffect(() => {
     if (!modals.leaderboard) return;
-    shell.actions.refreshLeaderboard();
-    const id = shell.clock.setTimeout(function tick() {
-      shell.actions.refreshLeaderboard();
-      timer = shell.clock.setTimeout(tick, LEADERBOARD_REFRESH_MS);
+    void app.cloud.refreshLeaderboard();
+    const id = app.clock.setTimeout(function tick() {
+      void app.cloud.refreshLeaderboard();
+      timer = app.clock.setTimeout(tick, LEADERBOARD_REFRESH_MS);
     }, LEADERBOARD_REFRESH_MS);
     let timer = id;
-    return () => shell.clock.clearTimeout(timer);
-  }, [modals.leaderboard, shell]);
+    return () => app.clock.clearTimeout(timer);
+  }, [modals.leaderboard, app]);
 
   // Files dropped anywhere on the window while the panel is open; drops on
   // the card are taken by the card itself.
@@ -96,16 +96,16 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
     const over = (e: DragEvent) => {
       if (!dragCarriesFiles(e.dataTransfer)) return;
       e.preventDefault();
-      const st = shell.store.get();
+      const st = app.store.get();
       if (e.dataTransfer) e.dataTransfer.dropEffect = st.chatPending || st.attachmentsBusy ? "none" : "copy";
     };
     const drop = (e: DragEvent) => {
       if (!dragCarriesFiles(e.dataTransfer)) return;
       e.preventDefault();
-      const st = shell.store.get();
+      const st = app.store.get();
       if (st.onboarding || st.chatPending || st.attachmentsBusy) return;
       const files = collectDroppedFiles<File>(e.dataTransfer);
-      if (files.length > 0) void shell.actions.addAttachments(files);
+      if (files.length > 0) void app.chat.addAttachments(files);
     };
     window.addEventListener("dragover", over);
     window.addEventListener("drop", drop);
@@ -113,7 +113,7 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
       window.removeEventListener("dragover", over);
       window.removeEventListener("drop", drop);
     };
-  }, [shell]);
+  }, [app]);
 
   const evolution = useMemo(
     () =>
@@ -131,12 +131,12 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
   const close = (key: ModalKey) => setModals((m) => ({ ...m, [key]: false }));
 
   const onButton = (button: PanelButton) => {
-    if (button === "close") shell.actions.setPanelOpen(false);
+    if (button === "close") app.window.setPanelOpen(false);
     else if (button === "settings") open("settings");
     else if (button === "games") open("games");
     else if (button === "leaderboard") open("leaderboard");
     else {
-      const access = shell.actions.socialAccess();
+      const access = app.cloud.socialAccess();
       if (access === "unconfigured") showNotice(t(T.SOCIAL_NO_CLOUD));
       else if (access === "signed-out") showNotice(t(T.SOCIAL_LOGIN_FIRST));
       else open("social");
@@ -162,12 +162,12 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
     e.preventDefault();
     e.stopPropagation();
     (e.currentTarget as Element).setPointerCapture?.(e.pointerId);
-    const start = shell.store.get().panelSize;
+    const start = app.store.get().panelSize;
     grip.current = { id: e.pointerId, x: e.clientX, y: e.clientY, width: start.width, height: start.height };
     const move = (ev: PointerEvent) => {
       const g = grip.current;
       if (!g || ev.pointerId !== g.id) return;
-      shell.actions.setPanelSize(
+      app.window.setPanelSize(
         gripSize(g, ev.clientX - g.x, ev.clientY - g.y, { width: window.innerWidth, height: window.innerHeight }),
       );
     };
@@ -184,7 +184,7 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
   };
 
   const modalProps = (key: ModalKey): PanelModalProps => ({
-    shell,
+    app,
     bridge,
     onClose: () => {
       close(key);
@@ -232,7 +232,7 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
         setDragOver(false);
         if (!acceptsDrop) return;
         const files = collectDroppedFiles<File>(e.dataTransfer);
-        if (files.length > 0) shell.actions.addAttachments(files as FileLike[]);
+        if (files.length > 0) app.chat.addAttachments(files as FileLike[]);
         else if (!desktop) showNotice(t(T.DROP_UNREADABLE), 3200);
       }}
     >
@@ -244,7 +244,7 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
         evolutionName={evolutionName}
         nextEvolutionLevel={evolution.nextTierLevel}
         onButton={onButton}
-        onDragStart={() => shell.actions.startDragging()}
+        onDragStart={() => void app.window.dragWindow()}
       />
 
       {notice !== null && !modals.settings && (
@@ -288,7 +288,7 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
             class={`tavizo-care-button tavizo-care-${action}`}
             disabled={careBusy}
             data-testid={`pet-${action}`}
-            onClick={() => void shell.actions.petAction(action)}
+            onClick={() => void app.play.onPetAction(action)}
           >
             {t(action === "feed" ? T.CARE_FEED : action === "rest" ? T.CARE_REST : T.CARE_PLAY)}
           </button>
@@ -309,18 +309,18 @@ export function CompanionPanel({ shell, bridge }: CompanionPanelProps) {
         online={s.online}
         listening={s.listening}
         alwaysListeningMic={s.alwaysOnMic}
-        sttAvailable={shell.actions.sttAvailable()}
+        sttAvailable={app.voice.sttAvailable(app.store.get())}
         dragOver={dragOver}
-        onInputChange={(value) => shell.actions.setComposerText(value)}
-        onSubmit={() => void shell.actions.submitChatMessage(s.composerText, s.attachments)}
-        onPickAttachments={(files) => void shell.actions.addAttachments(files)}
-        onRemoveAttachment={(id) => shell.actions.removeAttachment(id)}
-        onVoicePressStart={() => shell.actions.voicePressStart()}
-        onVoicePressEnd={() => shell.actions.voicePressEnd()}
+        onInputChange={(value) => app.chat.setComposerText(value)}
+        onSubmit={() => void app.chat.submitChatMessage(s.composerText, s.attachments)}
+        onPickAttachments={(files) => void app.chat.addAttachments(files)}
+        onRemoveAttachment={(id) => app.chat.removeAttachment(id)}
+        onVoicePressStart={() => app.voice.input.pressStart()}
+        onVoicePressEnd={() => app.voice.input.pressEnd()}
         showNotice={showNotice}
         friends={friends}
-        friendList={shell.friendChat?.friends() ?? []}
-        selfUserId={shell.friendChat?.selfUserId() ?? null}
+        friendList={app.cloud.friendChatPort?.friends() ?? []}
+        selfUserId={app.cloud.friendChatPort?.selfUserId() ?? null}
         onFriendProfile={(friend) => {
           setFriendProfile(friend);
           open("social");

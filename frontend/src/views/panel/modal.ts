@@ -1,10 +1,13 @@
 // What every view that covers the panel card gets from the panel.
 import type { Bridge } from "../../host/bridge";
 import type { FriendLike } from "../../state/chatFriends";
-import type { Shell } from "../../state/shell";
+import type { App } from "../../app/app";
+
+/** The areas the panel's views use. */
+export type PanelApp = Pick<App, "store" | "clock" | "savePreferences" | "cloud" | "flows" | "play" | "voice">;
 
 export interface PanelModalProps {
-  shell: Shell;
+  app: PanelApp;
   bridge: Bridge;
   onClose(): void;
   /** The panel notice; a duration of 0 keeps the text until the next notice. */
@@ -21,7 +24,7 @@ export interface PanelModalProps {
 
 /** A block inside the settings view that another feature owns. */
 export interface SettingsSectionProps {
-  shell: Shell;
+  app: Pick<App, "store" | "cloud" | "flows">;
   bridge: Bridge;
   showNotice(text: string, durationMs?: number): void;
 }

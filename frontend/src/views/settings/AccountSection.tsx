@@ -8,11 +8,11 @@ import type { SettingsSectionProps } from "../panel/modal";
 import { useSelect } from "../useStore";
 import * as T from "./settingsTexts";
 
-export function AccountSection({ shell, showNotice }: SettingsSectionProps) {
-  const config = useSelect(shell.store, (s) => s.config);
-  const auth = useSelect(shell.store, (s) => s.cloudAuth);
-  const busy = useSelect(shell.store, (s) => s.authBusy);
-  const configured = useSelect(shell.store, (s) => s.cloudConfigured);
+export function AccountSection({ app, showNotice }: SettingsSectionProps) {
+  const config = useSelect(app.store, (s) => s.config);
+  const auth = useSelect(app.store, (s) => s.cloudAuth);
+  const busy = useSelect(app.store, (s) => s.authBusy);
+  const configured = useSelect(app.store, (s) => s.cloudConfigured);
   const t = (pair: T.TextPair, values?: Record<string, string | number>) => text(pair, config.language, values);
   const [mode, setMode] = useState<"login" | "register">("login");
   const [username, setUsername] = useState("");
@@ -33,9 +33,9 @@ export function AccountSection({ shell, showNotice }: SettingsSectionProps) {
         return showNotice(t(T.USERNAME_INVALID), 2800);
       }
       if (password.length < 8) return showNotice(t(T.PASSWORD_SHORT), 2600);
-      const result = await shell.cloud.register({ username: user, password });
+      const result = await app.cloud.register({ username: user, password });
       if (!result.ok) return showNotice(result.message, 3800);
-      const who = shell.store.get().cloudAuth.username ?? user;
+      const who = app.store.get().cloudAuth.username ?? user;
       const done = t(T.REGISTERED, { who });
       setPassword("");
       showNotice(done, 4200);
@@ -43,9 +43,9 @@ export function AccountSection({ shell, showNotice }: SettingsSectionProps) {
       return;
     }
     if (user === "" || password === "") return showNotice(t(T.CREDENTIALS_MISSING), 2600);
-    const result = await shell.cloud.login({ username: user, password });
+    const result = await app.cloud.login({ username: user, password });
     if (!result.ok) return showNotice(result.message, 3800);
-    const who = shell.store.get().cloudAuth.username ?? user;
+    const who = app.store.get().cloudAuth.username ?? user;
     const done = t(T.LOGGED_IN, { who });
     setPassword("");
     showNotice(done, 4200);
@@ -53,7 +53,7 @@ export function AccountSection({ shell, showNotice }: SettingsSectionProps) {
   };
 
   const logout = async () => {
-    const result = await shell.cloud.logout();
+    const result = await app.cloud.logout();
     showNotice(result.message, result.ok ? 2600 : 3800);
   };
 

@@ -17,16 +17,16 @@ import {
 import type { SettingsSectionProps } from "../panel/modal";
 import { useSelect } from "../useStore";
 
-export function BackupSection({ shell, showNotice }: SettingsSectionProps) {
-  const language = useSelect(shell.store, (s) => s.config.language);
-  const backupBusy = useSelect(shell.store, (s) => s.backupBusy);
-  const resetBusy = useSelect(shell.store, (s) => s.resetBusy);
+export function BackupSection({ app, showNotice }: SettingsSectionProps) {
+  const language = useSelect(app.store, (s) => s.config.language);
+  const backupBusy = useSelect(app.store, (s) => s.backupBusy);
+  const resetBusy = useSelect(app.store, (s) => s.resetBusy);
   const picker = useRef<HTMLInputElement>(null);
   // The panel's notice sits under this modal, so the last result also shows here.
   const [last, setLast] = useState<{ where: "backup" | "reset"; message: string } | null>(null);
 
   const save = async () => {
-    const result = await shell.flows.exportBackup();
+    const result = await app.flows.exportBackup();
     setLast({ where: "backup", message: result.message });
     showNotice(result.message, result.ok ? 2800 : 3600);
   };
@@ -36,13 +36,13 @@ export function BackupSection({ shell, showNotice }: SettingsSectionProps) {
     // Cleared first, so the same file can be picked again.
     input.value = "";
     if (!file) return;
-    const result = await shell.flows.importBackup(file);
+    const result = await app.flows.importBackup(file);
     setLast({ where: "backup", message: result.message });
     showNotice(result.message, result.ok ? 3200 : 4200);
   };
   const reset = async () => {
-    if (shell.store.get().resetBusy) return;
-    const result = await shell.flows.resetAccount();
+    if (app.store.get().resetBusy) return;
+    const result = await app.flows.resetAccount();
     setLast({ where: "reset", message: result.message });
     showNotice(result.message, result.ok ? 3600 : 4600);
   };

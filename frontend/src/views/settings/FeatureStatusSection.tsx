@@ -15,10 +15,10 @@ function noteDate(value: unknown, en: boolean): string {
   return Number.isFinite(ms) ? new Date(ms).toLocaleDateString(en ? "en-US" : "id-ID") : str(value);
 }
 
-export function FeatureStatusSection({ shell, part }: SettingsSectionProps & { part?: "status" | "patch-notes" }) {
-  const flags = useSelect(shell.store, (s) => s.featureFlags);
-  const notes = useSelect(shell.store, (s) => s.patchNotes);
-  const language = useSelect(shell.store, (s) => s.config.language);
+export function FeatureStatusSection({ app, part }: SettingsSectionProps & { part?: "status" | "patch-notes" }) {
+  const flags = useSelect(app.store, (s) => s.featureFlags);
+  const notes = useSelect(app.store, (s) => s.patchNotes);
+  const language = useSelect(app.store, (s) => s.config.language);
   const en = language === "en";
   const t = (pair: T.TextPair) => text(pair, language);
   const onOff = (on: boolean) => t(on ? T.FEATURE_ON : T.FEATURE_OFF);

@@ -6,9 +6,9 @@ import type { SettingsSectionProps } from "../panel/modal";
 import { useSelect } from "../useStore";
 import * as T from "./settingsTexts";
 
-export function FeedbackSection({ shell, showNotice }: SettingsSectionProps) {
-  const language = useSelect(shell.store, (s) => s.config.language);
-  const submitting = useSelect(shell.store, (s) => s.feedbackSubmitting);
+export function FeedbackSection({ app, showNotice }: SettingsSectionProps) {
+  const language = useSelect(app.store, (s) => s.config.language);
+  const submitting = useSelect(app.store, (s) => s.feedbackSubmitting);
   const t = (pair: T.TextPair) => text(pair, language);
   const [category, setCategory] = useState("general");
   const [message, setMessage] = useState("");
@@ -18,7 +18,7 @@ export function FeedbackSection({ shell, showNotice }: SettingsSectionProps) {
     if (submitting) return;
     if (trimmed.length < 5) return showNotice(t(T.FEEDBACK_SHORT));
     showNotice(t(T.FEEDBACK_SENDING), 0);
-    const ok = await shell.cloud.submitFeedback({ category, message: trimmed });
+    const ok = await app.cloud.submitFeedback({ category, message: trimmed });
     if (ok) {
       setMessage("");
       setCategory("general");

@@ -7,8 +7,9 @@ import type { JSX } from "preact";
 import { isoAt, systemClock } from "../../core/clock";
 import { clamp, isFiniteNumber } from "../../core/num";
 import { companionName } from "../../lines/language";
+import { text } from "../../lines/shellTexts";
 import { clampedScale } from "../../state/derived";
-import type { Shell } from "../../state/shell";
+import type { App } from "../../app/app";
 import { normalizeDeviceChoice } from "../../voice";
 import type { Bridge } from "../../host/bridge";
 import type { PanelModalProps } from "../panel/modal";
@@ -87,15 +88,12 @@ const STYLES: ReadonlyArray<readonly [string, Pair]> = [
   ["slang", ["Slang", "Slang"]],
 ];
 
-const pick = (pair: Pair, language: string, values: Record<string, string | number> = {}) =>
-  (language === "en" ? pair[1] : pair[0]).replace(/\{(\w+)\}/g, (whole, key: string) => (key in values ? String(values[key]) : whole));
-
 const blankToNull = (value: string): string | null => (value.trim() === "" ? null : value.trim());
 
 /** Always on top: the window settings change at once, then the flag is saved. */
-async function setAlwaysOnTop(shell: Shell, bridge: Bridge, on: boolean) {
-  const settings = shell.store.get().settings;
-  if (settings) shell.store.set({ settings: { ...settings, always_on_top: on, updated_at: isoAt(systemClock.now()) } });
+async function setAlwaysOnTop(app: Pick<App, "store">, bridge: Bridge, on: boolean) {
+  const settings = app.store.get().settings;
+  if (settings) app.store.set({ settings: { ...settings, always_on_top: on, updated_at: isoAt(systemClock.now()) } });
   try {
     await bridge.updateAlwaysOnTop(on);
   } catch (error) {
@@ -104,11 +102,11 @@ async function setAlwaysOnTop(shell: Shell, bridge: Bridge, on: boolean) {
 }
 
 /** Character size: every slider step redraws the character and saves the window state. */
-async function setCharacterScale(shell: Shell, bridge: Bridge, value: number) {
+async function setCharacterScale(app: Pick<App, "store">, bridge: Bridge, value: number) {
   const scale = clamp(isFiniteNumber(value) ? value : 1, 0.55, 1.8);
-  const settings = shell.store.get().settings;
+  const settings = app.store.get().settings;
   if (!settings) return;
-  shell.store.set({ settings: { ...settings, scale, updated_at: isoAt(systemClock.now()) } });
+  app.store.set({ settings: { ...settings, scale, updated_at: isoAt(systemClock.now()) } });
   try {
     await bridge.captureWindowState({ always_on_top: settings.always_on_top, scale, opacity: settings.opacity });
   } catch (error) {
@@ -218,25 +216,25 @@ function NameForm(props: {
   );
 }
 
-export function SettingsView({ shell, bridge, onClose, showNotice, notice }: PanelModalProps) {
-  const config = useSelect(shell.store, (s) => s.config);
-  const alwaysOnTop = useSelect(shell.store, (s) => (s.settings ? s.settings.always_on_top : true));
-  const scale = useSelect(shell.store, clampedScale);
-  const saving = useSelect(shell.store, (s) => s.savingPreferences);
-  const alwaysOnMic = useSelect(shell.store, (s) => s.alwaysOnMic);
-  const inputs = useSelect(shell.store, (s) => s.audioInputDevices);
-  const outputs = useSelect(shell.store, (s) => s.audioOutputDevices);
-  const inputCount = useSelect(shell.store, (s) => s.audioInputDetectedCount);
-  const outputCount = useSelect(shell.store, (s) => s.audioOutputDetectedCount);
-  const stt = useSelect(shell.store, (s) => shell.voice.sttAvailable(s));
-  const tts = useSelect(shell.store, (s) => shell.voice.ttsAvailable(s));
+export function SettingsView({ app, bridge, onClose, showNotice, notice }: PanelModalProps) {
+  const config = useSelect(app.store, (s) => s.config);
+  const alwaysOnTop = useSelect(app.store, (s) => (s.settings ? s.settings.always_on_top : true));
+  const scale = useSelect(app.store, clampedScale);
+  const saving = useSelect(app.store, (s) => s.savingPreferences);
+  const alwaysOnMic = useSelect(app.store, (s) => s.alwaysOnMic);
+  const inputs = useSelect(app.store, (s) => s.audioInputDevices);
+  const outputs = useSelect(app.store, (s) => s.audioOutputDevices);
+  const inputCount = useSelect(app.store, (s) => s.audioInputDetectedCount);
+  const outputCount = useSelect(app.store, (s) => s.audioOutputDetectedCount);
+  const stt = useSelect(app.store, (s) => app.voice.sttAvailable(s));
+  const tts = useSelect(app.store, (s) => app.voice.ttsAvailable(s));
   const [previewing, setPreviewing] = useState(false);
-  const routing = shell.voice.audioOutputSupported;
-  const a = shell.actions;
+  const routing = app.voice.audioOutputSupported;
+  const { voice } = app;
   const lang = config.language;
-  const t = (pair: Pair, values: Record<string, string | number> = {}) => pick(pair, lang, values);
+  const t = (pair: Pair, values: Record<string, string | number> = {}) => text(pair, lang, values);
   const companion = companionName(config);
-  const section = { shell, bridge, showNotice };
+  const section = { app, bridge, showNotice };
 
   const volume = isFiniteNumber(config.output_volume) ? clamp(config.output_volume, 0, 1) : 1;
   const rate = isFiniteNumber(config.speech_rate) ? clamp(config.speech_rate, 0.75, 2.4) : 1;
@@ -244,7 +242,7 @@ export function SettingsView({ shell, bridge, onClose, showNotice, notice }: Pan
   const preview = () => {
     if (previewing) return;
     setPreviewing(true);
-    void a.previewVoice(showNotice).finally(() => setPreviewing(false));
+    void voice.previewVoice(showNotice).finally(() => setPreviewing(false));
   };
 
   return (
@@ -261,17 +259,17 @@ export function SettingsView({ shell, bridge, onClose, showNotice, notice }: Pan
         </header>
         <div class="tavizo-settings-body">
           <div class="tavizo-settings-switches">
-            <Switch label={t(T.alwaysOnTop)} testid="switch-always-on-top" checked={alwaysOnTop} onChange={(on) => void setAlwaysOnTop(shell, bridge, on)} />
-            <Switch label={t(T.mute)} testid="switch-mute" checked={config.muted} onChange={(on) => void a.toggleMute(on)} />
-            <Switch label={t(T.sound)} testid="switch-sound" checked={config.sound_effects_enabled} onChange={(on) => void a.toggleSoundEffects(on)} />
-            <Switch label={t(T.autoStart)} testid="switch-autostart" wide checked={config.auto_start} onChange={(on) => void a.toggleAutoStart(on)} />
+            <Switch label={t(T.alwaysOnTop)} testid="switch-always-on-top" checked={alwaysOnTop} onChange={(on) => void setAlwaysOnTop(app, bridge, on)} />
+            <Switch label={t(T.mute)} testid="switch-mute" checked={config.muted} onChange={(on) => void voice.toggleMute(on)} />
+            <Switch label={t(T.sound)} testid="switch-sound" checked={config.sound_effects_enabled} onChange={(on) => void voice.toggleSoundEffects(on)} />
+            <Switch label={t(T.autoStart)} testid="switch-autostart" wide checked={config.auto_start} onChange={(on) => void app.savePreferences({ auto_start: on }, "Failed to update auto-start preference")} />
             <Switch
               label={t(T.alwaysOnMic)}
               testid="switch-always-on-mic"
               wide
               checked={alwaysOnMic}
               disabled={!stt || config.muted}
-              onChange={(on) => void a.setAlwaysOnMic(on)}
+              onChange={(on) => void voice.setAlwaysOnMic(on)}
             />
           </div>
 
@@ -285,7 +283,7 @@ export function SettingsView({ shell, bridge, onClose, showNotice, notice }: Pan
               testid="mic-select"
               value={config.mic_input_device_id ?? ""}
               options={[["", t(T.systemDefault)], ...inputs.map((d) => [d.id, d.label] as const)]}
-              onChange={(v) => void a.chooseMicInput(normalizeDeviceChoice(v))}
+              onChange={(v) => void voice.devices.chooseMic(normalizeDeviceChoice(v))}
             >
               <small class="tavizo-settings-note">{t(T.micCount, { n: inputCount })}</small>
             </Choice>
@@ -295,11 +293,11 @@ export function SettingsView({ shell, bridge, onClose, showNotice, notice }: Pan
               value={config.speaker_output_device_id ?? ""}
               disabled={!routing}
               options={[["", t(T.systemDefault)], ...outputs.map((d) => [d.id, d.label] as const)]}
-              onChange={(v) => void a.chooseSpeakerOutput(normalizeDeviceChoice(v))}
+              onChange={(v) => void voice.devices.chooseSpeaker(normalizeDeviceChoice(v))}
             >
               <small class="tavizo-settings-note">{routing ? t(T.outputCount, { n: outputCount }) : t(T.outputUnsupported)}</small>
             </Choice>
-            <button type="button" data-testid="mic-permission" onClick={() => void a.requestMicrophonePermission()}>
+            <button type="button" data-testid="mic-permission" onClick={() => void voice.devices.requestMicrophonePermission(true)}>
               {t(T.micPermission)}
             </button>
             <Slider
@@ -309,7 +307,7 @@ export function SettingsView({ shell, bridge, onClose, showNotice, notice }: Pan
               min={0}
               max={1}
               value={volume}
-              onStep={(v) => void a.changeOutputVolume(v)}
+              onStep={(v) => void voice.changeOutputVolume(v)}
             />
             <Slider
               label={t(T.rate)}
@@ -318,7 +316,7 @@ export function SettingsView({ shell, bridge, onClose, showNotice, notice }: Pan
               min={0.75}
               max={2.4}
               value={rate}
-              onStep={(v) => void a.changeSpeechRate(v)}
+              onStep={(v) => void voice.changeSpeechRate(v)}
             />
             {!routing && <p class="tavizo-settings-note">{t(T.routingNote)}</p>}
           </div>
@@ -330,7 +328,7 @@ export function SettingsView({ shell, bridge, onClose, showNotice, notice }: Pan
             min={0.55}
             max={1.8}
             value={scale}
-            onStep={(v) => void setCharacterScale(shell, bridge, v)}
+            onStep={(v) => void setCharacterScale(app, bridge, v)}
           />
 
           <div class="tavizo-settings-columns">
@@ -342,14 +340,14 @@ export function SettingsView({ shell, bridge, onClose, showNotice, notice }: Pan
                 ["id", t(T.languageId)],
                 ["en", t(T.languageEn)],
               ]}
-              onChange={(v) => void a.savePreferences({ language: v }, "Failed to update language preference")}
+              onChange={(v) => void app.savePreferences({ language: v }, "Failed to update language preference")}
             />
             <Choice
               label={t(T.voice)}
               testid="voice-select"
               value={config.voice_profile}
               options={VOICES.map(([v, pair]) => [v, t(pair)] as const)}
-              onChange={(v) => void a.savePreferences({ voice_profile: v }, "Failed to update voice profile")}
+              onChange={(v) => void app.savePreferences({ voice_profile: v }, "Failed to update voice profile")}
             >
               <button type="button" data-testid="voice-test" disabled={!tts || config.muted} onClick={preview}>
                 {previewing ? t(T.playing) : t(T.test)}
@@ -363,14 +361,14 @@ export function SettingsView({ shell, bridge, onClose, showNotice, notice }: Pan
               testid="personality-select"
               value={config.personality_style}
               options={TYPES.map(([v, pair]) => [v, t(pair)] as const)}
-              onChange={(v) => void a.savePreferences({ personality_style: v }, "Failed to update personality preference")}
+              onChange={(v) => void app.savePreferences({ personality_style: v }, "Failed to update personality preference")}
             />
             <Choice
               label={t(T.communication)}
               testid="communication-select"
               value={config.communication_style}
               options={STYLES.map(([v, pair]) => [v, t(pair)] as const)}
-              onChange={(v) => void a.savePreferences({ communication_style: v }, "Failed to update communication style")}
+              onChange={(v) => void app.savePreferences({ communication_style: v }, "Failed to update communication style")}
             />
           </div>
 
@@ -383,7 +381,7 @@ export function SettingsView({ shell, bridge, onClose, showNotice, notice }: Pan
             saveLabel={t(T.save)}
             onSave={(text) => {
               showNotice(t(T.savingName), 0);
-              void a.savePreferences({ user_name: blankToNull(text) }, "Failed to update display name");
+              void app.savePreferences({ user_name: blankToNull(text) }, "Failed to update display name");
             }}
           />
           <NameForm
@@ -397,7 +395,7 @@ export function SettingsView({ shell, bridge, onClose, showNotice, notice }: Pan
             saveLabel={t(T.save)}
             onSave={(text) => {
               showNotice(t(T.savingAbout), 0);
-              void a.savePreferences({ user_about: blankToNull(text) }, "Failed to update profile summary");
+              void app.savePreferences({ user_about: blankToNull(text) }, "Failed to update profile summary");
             }}
           />
           <NameForm
@@ -410,7 +408,7 @@ export function SettingsView({ shell, bridge, onClose, showNotice, notice }: Pan
             onSave={(text) => {
               const name = text.trim() || companion;
               showNotice(t(T.savingNickname, { name }), 0);
-              void a.savePreferences({ kesto_name: text.trim() || "Tavizo" }, `Failed to update ${name} nickname`);
+              void app.savePreferences({ kesto_name: text.trim() || "Tavizo" }, `Failed to update ${name} nickname`);
             }}
           />
 

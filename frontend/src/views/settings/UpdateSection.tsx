@@ -12,13 +12,13 @@ import {
 import type { SettingsSectionProps } from "../panel/modal";
 import { useSelect } from "../useStore";
 
-export function UpdateSection({ shell }: SettingsSectionProps) {
-  const language = useSelect(shell.store, (s) => s.config.language);
-  const current = useSelect(shell.store, (s) => s.appVersion);
-  const latest = useSelect(shell.store, (s) => s.appLatestVersion);
-  const checking = useSelect(shell.store, (s) => s.appUpdateChecking);
-  const notice = useSelect(shell.store, (s) => s.appUpdateNotice);
-  const online = useSelect(shell.store, (s) => s.online);
+export function UpdateSection({ app }: SettingsSectionProps) {
+  const language = useSelect(app.store, (s) => s.config.language);
+  const current = useSelect(app.store, (s) => s.appVersion);
+  const latest = useSelect(app.store, (s) => s.appLatestVersion);
+  const checking = useSelect(app.store, (s) => s.appUpdateChecking);
+  const notice = useSelect(app.store, (s) => s.appUpdateNotice);
+  const online = useSelect(app.store, (s) => s.online);
   return (
     <section class="tavizo-settings-block tavizo-settings-update" data-testid="settings-update">
       <h3>{text(UPDATE_HEADING, language)}</h3>
@@ -32,7 +32,7 @@ export function UpdateSection({ shell }: SettingsSectionProps) {
         type="button"
         data-testid="update-check"
         disabled={checking || !online}
-        onClick={() => void shell.flows.checkForUpdate()}
+        onClick={() => void app.flows.checkForUpdate()}
       >
         {text(checking ? CHECKING_BUTTON : CHECK_BUTTON, language)}
       </button>

@@ -4,21 +4,21 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { safePreview, socialErrorText, type FriendChatMessage, type SocialFriend } from "../../cloud/social";
 import { text } from "../../lines/shellTexts";
-import type { Shell } from "../../state/shell";
+import type { App } from "../../app/app";
 import { useSelect } from "../useStore";
 import * as T from "./socialTexts";
 
 export const FRIEND_CHAT_REFRESH_MS = 8_000;
 const KEPT = 300;
 
-export function useFriendChat(shell: Shell, friend: SocialFriend | null) {
+export function useFriendChat(app: Pick<App, "store" | "cloud">, friend: SocialFriend | null) {
   const [messages, setMessages] = useState<FriendChatMessage[]>([]);
   const [loading, setLoading] = useState(false);
   const [sending, setSending] = useState(false);
   const [record, setRecord] = useState<SocialFriend | null>(friend);
-  const auth = useSelect(shell.store, (s) => s.cloudAuth.authenticated);
-  const online = useSelect(shell.store, (s) => s.online);
-  const access = shell.cloud.configured && auth && online;
+  const auth = useSelect(app.store, (s) => s.cloudAuth.authenticated);
+  const online = useSelect(app.store, (s) => s.online);
+  const access = app.cloud.configured && auth && online;
   const generation = useRef(0);
   const friendId = friend?.user_id ?? null;
 
@@ -29,8 +29,8 @@ export function useFriendChat(shell: Shell, friend: SocialFriend | null) {
     const gen = ++generation.current;
     const load = async (first: boolean) => {
       if (first) setLoading(true);
-      const page = await shell.cloud.social.fetchFriendChat(shell.store.get().config, friendId, { limit: 80 });
-      shell.cloud.refreshStatus();
+      const page = await app.cloud.social.fetchFriendChat(app.store.get().config, friendId, { limit: 80 });
+      app.cloud.refreshStatus();
       if (gen !== generation.current) return;
       if (first) setLoading(false);
       if (page) {
@@ -46,11 +46,11 @@ export function useFriendChat(shell: Shell, friend: SocialFriend | null) {
     };
   }, [friendId, access]);
 
-  const send = async (text: string, attachments: Parameters<Shell["cloud"]["social"]["sendFriendChat"]>[3] = []) => {
+  const send = async (text: string, attachments: Parameters<App["cloud"]["social"]["sendFriendChat"]>[3] = []) => {
     if (friendId === null || sending) return { ok: false as const, code: "invalid_friend_user_id" };
     setSending(true);
     try {
-      const result = await shell.cloud.social.sendFriendChat(shell.store.get().config, friendId, text, attachments);
+      const result = await app.cloud.social.sendFriendChat(app.store.get().config, friendId, text, attachments);
       if (result.ok) setMessages((list) => [...list, result.message].slice(-KEPT));
       return result;
     } finally {
@@ -88,11 +88,11 @@ export function FriendChatMessages(props: { messages: readonly FriendChatMessage
 }
 
 /** The friend's chat inside the Social modal: messages and a text composer. */
-export function FriendChatPane(props: { shell: Shell; friend: SocialFriend; onBack(): void; showNotice(text: string, ms?: number): void }) {
-  const { shell } = props;
-  const chat = useFriendChat(shell, props.friend);
-  const language = useSelect(shell.store, (s) => s.config.language);
-  const self = useSelect(shell.store, (s) => s.cloudAuth.user_id);
+export function FriendChatPane(props: { app: Pick<App, "store" | "cloud">; friend: SocialFriend; onBack(): void; showNotice(text: string, ms?: number): void }) {
+  const { app } = props;
+  const chat = useFriendChat(app, props.friend);
+  const language = useSelect(app.store, (s) => s.config.language);
+  const self = useSelect(app.store, (s) => s.cloudAuth.user_id);
   const [draft, setDraft] = useState("");
   const t = (pair: T.TextPair, values?: Record<string, string | number>) => text(pair, language, values);
   const name = chat.friend?.user_name ?? props.friend.user_name;

@@ -17,9 +17,9 @@ import "./social.css";
 const PAGE_SIZE = 10;
 
 export function LeaderboardView(props: PanelModalProps) {
-  const { shell } = props;
-  const list = useSelect(shell.store, (s) => s.leaderboard);
-  const config = useSelect(shell.store, (s) => s.config);
+  const { app } = props;
+  const list = useSelect(app.store, (s) => s.leaderboard);
+  const config = useSelect(app.store, (s) => s.config);
   const en = config.language === "en";
   const t = (pair: T.TextPair, values?: Record<string, string | number>) => text(pair, config.language, values);
   const [search, setSearch] = useState("");
@@ -41,7 +41,7 @@ export function LeaderboardView(props: PanelModalProps) {
             <p>{t(T.TOP_COMPANION, { companion: companionName(config) })}</p>
           </div>
           <div class="tavizo-cloud-actions">
-            <button type="button" data-testid="leaderboard-refresh" onClick={() => void shell.cloud.refreshLeaderboard()}>
+            <button type="button" data-testid="leaderboard-refresh" onClick={() => void app.cloud.refreshLeaderboard()}>
               Refresh
             </button>
             <button type="button" data-testid="leaderboard-close" onClick={props.onClose}>

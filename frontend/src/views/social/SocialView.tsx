@@ -48,12 +48,12 @@ const EMPTY_TEXTS: Record<Tab, T.TextPair> = {
 const matches = (q: string, ...texts: Array<string | null | undefined>) => q === "" || texts.some((t) => (t ?? "").toLowerCase().includes(q));
 
 export function SocialView(props: SocialViewProps) {
-  const { shell, showNotice } = props;
-  const cloud = shell.cloud;
-  const config = useSelect(shell.store, (s) => s.config);
-  const auth = useSelect(shell.store, (s) => s.cloudAuth);
-  const online = useSelect(shell.store, (s) => s.online);
-  const configured = useSelect(shell.store, (s) => s.cloudConfigured);
+  const { app, showNotice } = props;
+  const cloud = app.cloud;
+  const config = useSelect(app.store, (s) => s.config);
+  const auth = useSelect(app.store, (s) => s.cloudAuth);
+  const online = useSelect(app.store, (s) => s.online);
+  const configured = useSelect(app.store, (s) => s.cloudConfigured);
   const t = (pair: T.TextPair, values?: Record<string, string | number>) => text(pair, config.language, values);
   const access = configured && auth.authenticated && online;
 
@@ -69,7 +69,7 @@ export function SocialView(props: SocialViewProps) {
 
   const load = async (gen = generation.current) => {
     setLoading(true);
-    const overview = await cloud.social.fetchSocialOverview(shell.store.get().config, LIMITS);
+    const overview = await cloud.social.fetchSocialOverview(app.store.get().config, LIMITS);
     cloud.refreshStatus();
     if (gen !== generation.current) return null;
     setLoading(false);
@@ -81,7 +81,7 @@ export function SocialView(props: SocialViewProps) {
     if (!access) return;
     const gen = ++generation.current;
     const tick = () => {
-      void cloud.social.pingPresence(shell.store.get().config, { online: true });
+      void cloud.social.pingPresence(app.store.get().config, { online: true });
       void load(gen);
     };
     tick();
@@ -109,7 +109,7 @@ export function SocialView(props: SocialViewProps) {
     [lists, q],
   );
 
-  const cfg = () => shell.store.get().config;
+  const cfg = () => app.store.get().config;
   const afterAction = async (result: { ok: boolean; code?: string }, success: string) => {
     showNotice(result.ok ? success : socialErrorText(config.language, (result as { code?: string }).code), 2200);
     await load();
@@ -258,7 +258,7 @@ export function SocialView(props: SocialViewProps) {
           </div>
         </header>
         {access && chatFriend ? (
-          <FriendChatPane shell={shell} friend={chatFriend} onBack={() => setChatFriend(null)} showNotice={showNotice} />
+          <FriendChatPane app={app} friend={chatFriend} onBack={() => setChatFriend(null)} showNotice={showNotice} />
         ) : !access ? (
           <p class="tavizo-cloud-empty">{t(T.NEEDS_LOGIN)}</p>
         ) : (

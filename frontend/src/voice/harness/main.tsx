@@ -1,4 +1,4 @@
-// The real shell with its voice, plus the settings view and a hold-to-talk
+// The real app with its voice, plus the settings view and a hold-to-talk
 // button of its own, for the browser tests of voice and settings. The page
 // runs against whatever desktop host the test injects before load.
 import "../../style.css";
@@ -10,7 +10,8 @@ import { createBridge } from "../../host/bridge";
 import { isDesktopShell } from "../../host/host";
 import { createBrowserModeEngine } from "../../engine/engine";
 import type { EngineCommands } from "../../records";
-import type { Shell } from "../../state/shell";
+import type { App } from "../../app/app";
+import type { PanelApp } from "../../views/panel/modal";
 import { AppShell } from "../../views/AppShell";
 import { SettingsView } from "../../views/settings/SettingsView";
 
@@ -28,7 +29,7 @@ const sounds = {
   playEmotion() {},
 };
 
-function Overlay({ shell }: { shell: Shell }) {
+function Overlay({ app }: { app: PanelApp }) {
   const [open, setOpen] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
   (window as unknown as { __openSettings: () => void }).__openSettings = () => setOpen(true);
@@ -38,8 +39,8 @@ function Overlay({ shell }: { shell: Shell }) {
         type="button"
         data-testid="hold-to-talk"
         style="position:fixed;left:4px;bottom:4px;z-index:80"
-        onPointerDown={() => shell.actions.voicePressStart()}
-        onPointerUp={() => shell.actions.voicePressEnd()}
+        onPointerDown={() => app.voice.input.pressStart()}
+        onPointerUp={() => app.voice.input.pressEnd()}
       >
         mic
       </button>
@@ -50,7 +51,7 @@ function Overlay({ shell }: { shell: Shell }) {
       )}
       {open && (
         <SettingsView
-          shell={shell}
+          app={app}
           bridge={bridge}
           notice={notice}
           onClose={() => setOpen(false)}
@@ -66,12 +67,12 @@ function Overlay({ shell }: { shell: Shell }) {
 
 (window as unknown as { __notices: string[] }).__notices = [];
 (window as unknown as { __sounds: string[] }).__sounds = sounds.played;
-const onShell = (shell: Shell) => {
-  (window as unknown as { __shell: Shell }).__shell = shell;
-  render(<Overlay shell={shell} />, document.getElementById("settings-root")!);
+const onApp = (app: App) => {
+  (window as unknown as { __shell: App }).__shell = app;
+  render(<Overlay app={app} />, document.getElementById("settings-root")!);
 };
 
 render(
-  <AppShell deps={{ bridge, clock: systemClock, random: systemRandom, desktop: isDesktopShell(), online: true, sounds }} onShell={onShell} />,
+  <AppShell deps={{ bridge, clock: systemClock, random: systemRandom, desktop: isDesktopShell(), online: true, sounds }} onApp={onApp} />,
   document.getElementById("root")!,
 );

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { vi } from "vitest";
-import { bootstrapPayload, chatMessage, desktopShell, profile } from "./testkit";
+import { bootstrapPayload, chatMessage, desktopShell, profile } from "../state/testkit";
 import { companionName } from "../lines/language";
 
 beforeEach(() => {
@@ -64,9 +64,9 @@ describe("message list", () => {
       generate_proactive_event: { event: chatMessage({ content: "ping" }), profile: profile() },
     });
     await shell.start();
-    for (let i = 0; i < 30; i += 1) await shell.actions.sendChat(`message ${i}`);
+    for (let i = 0; i < 30; i += 1) await shell.chat.sendChat(`message ${i}`);
     expect(shell.store.get().messages).toHaveLength(24 + 60);
-    await shell.actions.pollProactive();
+    await shell.play.care.pollProactive();
     const list = shell.store.get().messages;
     expect(list).toHaveLength(24);
     expect(list.at(-1)!.content).toBe("ping");
@@ -75,9 +75,9 @@ describe("message list", () => {
   });
 });
 
-import { activityProgress } from "./activity";
-import { progressMerge } from "./progressMerge";
-import { feedingBadgeVisible, progressOf, quickChatOffset } from "./derived";
+import { activityProgress } from "../state/activity";
+import { progressMerge } from "../state/progressMerge";
+import { feedingBadgeVisible, progressOf, quickChatOffset } from "../state/derived";
 import { pickLanguageText } from "../lines/language";
 import { DEFAULT_CONFIG } from "../records";
 
@@ -135,7 +135,7 @@ describe("languages and preference saves", () => {
       update_preferences: (args: Record<string, unknown>) => ({ ...DEFAULT_CONFIG, language: "en", user_name: args.userName }),
     });
     await shell.start();
-    expect(await shell.actions.savePreferences({ language: "EN" }, "Failed to update language preference")).toBe(true);
+    expect(await shell.savePreferences({ language: "EN" }, "Failed to update language preference")).toBe(true);
     expect(shell.store.get().config.language).toBe("id");
     shell.stop();
   });
@@ -147,8 +147,8 @@ describe("languages and preference saves", () => {
       update_preferences: () => new Promise((r) => answers.push(r)),
     });
     await shell.start();
-    const first = shell.actions.savePreferences({ kesto_name: "Old" }, "x");
-    const second = shell.actions.savePreferences({ kesto_name: "New" }, "x");
+    const first = shell.savePreferences({ kesto_name: "Old" }, "x");
+    const second = shell.savePreferences({ kesto_name: "New" }, "x");
     expect(shell.store.get().config.kesto_name).toBe("New");
     answers[1]!({ ...DEFAULT_CONFIG, kesto_name: "New" });
     await second;
@@ -163,7 +163,7 @@ describe("languages and preference saves", () => {
   it("a failed save keeps the patched value, logs the label and shows a short notice instead of success", async () => {
     const { shell, errors } = desktopShell({ bootstrap_voxa: bootstrapPayload(), update_preferences: () => Promise.reject("failed to lock local database") });
     await shell.start();
-    expect(await shell.actions.savePreferences({ muted: true }, "Failed to update mute mode")).toBe(false);
+    expect(await shell.savePreferences({ muted: true }, "Failed to update mute mode")).toBe(false);
     expect(shell.store.get().config.muted).toBe(true);
     expect(errors.at(-1)).toEqual(["Failed to update mute mode", "failed to lock local database"]);
     expect(shell.store.get().notice).toBe("Perubahan belum tersimpan. Coba lagi ya.");
@@ -192,9 +192,9 @@ describe("online tracking", () => {
     expect(shell.store.get().bubbleText).toBeNull();
     expect(quickChatOffset(shell.store.get())).toBe(34);
     shell.store.set({ alwaysOnMic: true });
-    shell.actions.setOnline(false);
+    shell.setOnline(false);
     expect(shell.store.get().alwaysOnMic).toBe(false);
-    shell.actions.setOnline(true);
+    shell.setOnline(true);
     expect(shell.store.get().bubbleText).toBe("Connection is back. Tavizo is online again.");
     await vi.advanceTimersByTimeAsync(2800);
     expect(shell.store.get().bubbleText).toBeNull();
