@@ -9,6 +9,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/parallel.hpp"
+
 namespace db {
 
 namespace {
@@ -94,19 +96,23 @@ void xor_backup_keystream_in_place(std::string& data, std::string_view nonce) {
   check(SHA256_Init(&prefix) == 1);
   check(SHA256_Update(&prefix, kBackupLabel.data(), kBackupLabel.size()) == 1);
   check(SHA256_Update(&prefix, nonce.data(), nonce.size()) == 1);
-  unsigned char block[32];
-  unsigned char index[8];
   auto* bytes = reinterpret_cast<unsigned char*>(data.data());
   const size_t size = data.size();
-  uint64_t i = 0;
-  for (size_t pos = 0; pos < size; pos += 32, ++i) {
-    put_le64(index, i);
-    SHA256_CTX ctx = prefix;
-    check(SHA256_Update(&ctx, index, sizeof index) == 1);
-    check(SHA256_Final(block, &ctx) == 1);
-    const size_t n = std::min<size_t>(32, size - pos);
-    for (size_t k = 0; k < n; ++k) bytes[pos + k] ^= block[k];
-  }
+  // Block i covers bytes 32 i .. 32 i + 31 whatever came before, so ranges of
+  // whole blocks are scrambled side by side.
+  const bool ok = base::parallel_ranges(size, 32, [&](size_t begin, size_t end) {
+    unsigned char block[32];
+    unsigned char index[8];
+    for (size_t pos = begin; pos < end; pos += 32) {
+      put_le64(index, pos / 32);
+      SHA256_CTX ctx = prefix;
+      if (SHA256_Update(&ctx, index, sizeof index) != 1 || SHA256_Final(block, &ctx) != 1) return false;
+      const size_t n = std::min<size_t>(32, end - pos);
+      for (size_t k = 0; k < n; ++k) bytes[pos + k] ^= block[k];
+    }
+    return true;
+  });
+  check(ok);
 }
 #pragma GCC diagnostic pop
 

@@ -1,6 +1,8 @@
 #include "text/text.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -75,6 +77,10 @@ Decoded decode_at(std::string_view s, std::size_t pos) {
 
 bool is_valid_utf8(std::string_view s) {
   for (std::size_t pos = 0; pos < s.size();) {
+    // Runs of ASCII (most of a backup's text) eight bytes at a time.
+    std::uint64_t word;
+    while (pos + 8 <= s.size() && (std::memcpy(&word, s.data() + pos, 8), (word & 0x8080808080808080ull) == 0)) pos += 8;
+    if (pos == s.size()) break;
     const Decoded d = decode_at(s, pos);
     if (!d.valid) return false;
     pos += d.length;

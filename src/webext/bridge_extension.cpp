@@ -149,7 +149,7 @@ struct Answer {
   std::size_t read = 0;
 };
 std::map<int, Answer> open_answers;
-constexpr std::size_t kPiece = 1 << 20;
+constexpr std::size_t kPiece = 4 << 20;
 
 void release_answer(int handle) {
   if (auto it = open_answers.find(handle); it != open_answers.end()) {

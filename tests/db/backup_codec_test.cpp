@@ -37,6 +37,21 @@ TEST(BackupCodec, KeystreamBlocksAreLabelNonceAndIndex) {
   EXPECT_NE(db::xor_with_backup_keystream(data, "fedcba9876543210"), scrambled);
 }
 
+// A content of several MiB is scrambled in ranges side by side: every block
+// still takes its own index, across the ranges' seams and at the ragged end.
+TEST(BackupCodec, LargeContentKeepsEveryBlockAtItsIndex) {
+  const std::string nonce = "0123456789abcdef";
+  const std::string label(db::kBackupLabel);
+  const size_t size = 5 * (1 << 20) + 17;
+  const std::string stream = db::xor_with_backup_keystream(std::string(size, '\0'), nonce);
+  ASSERT_EQ(stream.size(), size);
+  const size_t last = (size - 1) / 32;
+  for (const size_t i : {size_t{0}, size_t{1}, last / 4, last / 4 + 1, last / 2, last / 2 + 1, last - 1}) {
+    EXPECT_EQ(stream.substr(i * 32, 32), unhex(db::sha256_hex(label + nonce + le64(i)))) << "block " << i;
+  }
+  EXPECT_EQ(stream.substr(last * 32), unhex(db::sha256_hex(label + nonce + le64(last))).substr(0, size - last * 32));
+}
+
 TEST(BackupCodec, NonceDerivation) {
   const std::string label(db::kBackupLabel);
   const int64_t t = -1'234'567'890'123LL;

@@ -54,4 +54,26 @@ TEST(Base64, EncodesEveryTailLength) {
   }
 }
 
+// Inputs of several MiB are encoded and decoded in ranges side by side: the
+// result must be the one of the small pieces laid end to end, and a fault
+// anywhere (not only in the last range) must refuse the whole text.
+TEST(Base64, LargeInputsMatchTheirPiecesAndFaultsAnywhereRefuse) {
+  std::string bytes(6 * (1 << 20) + 2, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+  std::string pieced;
+  constexpr size_t kStep = 3 * 1000;
+  for (size_t at = 0; at < bytes.size(); at += kStep) pieced += text::base64_encode(std::string_view(bytes).substr(at, kStep));
+  const std::string encoded = text::base64_encode(bytes);
+  ASSERT_EQ(encoded, pieced);
+  ASSERT_EQ(text::base64_decode(encoded).value(), bytes);
+
+  for (const size_t at : {size_t{0}, encoded.size() / 5, encoded.size() / 2, encoded.size() - 5}) {
+    for (const char bad : {'=', '*'}) {
+      std::string broken = encoded;
+      broken[at] = bad;
+      EXPECT_FALSE(text::base64_decode(broken)) << "a '" << bad << "' at " << at;
+    }
+  }
+}
+
 }  // namespace

@@ -115,12 +115,29 @@ interface ShellWindow {
 
   // Large texts move a piece per turn of the page, so that the page (and the
   // window calls it makes) never waits long on one step.
-  const piece = 1 << 20;
+  const piece = 4 << 20;
   // The last large string answer and its pieces (see send).
   let received: { text: string; pieces: string[] } | null = null;
-  const nextTurn = (step: () => void): void => {
+  // A message to ourselves comes back in the next turn; a zero timeout
+  // would wait at least 4 ms once nested, a tenth of a second over a large
+  // backup in small pieces. The channel is made now, before the page's own
+  // scripts can replace it.
+  const turns: (() => void)[] = [];
+  let nextTurn = (step: () => void): void => {
     setTimeout(step, 0);
   };
+  if (typeof MessageChannel === "function") {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const step = turns.shift();
+      if (step) step();
+    };
+    const wake = channel.port2;
+    nextTurn = (step) => {
+      turns.push(step);
+      wake.postMessage(null);
+    };
+  }
 
   // Hands the call's large text to our helper a piece per turn, then the
   // call itself. False when the helper cannot take it (the call then goes
