@@ -38,19 +38,22 @@ class ComparingReporter final : public benchmark::ConsoleReporter {
         continue;
       }
       const double ratio = figure->second / reference->second;
-      std::printf("%-28s %9.3f ms = %5.2f x %s (%.3f ms), target at most %.1f x: %s\n", c.name.c_str(),
-                  figure->second, ratio, c.reference.c_str(), reference->second, c.target,
-                  ratio <= c.target ? "met" : "MISSED");
+      std::printf("%-28s %9.3f ms = %5.2f x %s (%.3f ms), target at most %.1f x: %s\n", c.name.c_str(), figure->second,
+                  ratio, c.reference.c_str(), reference->second, c.target, ratio <= c.target ? "met" : "MISSED");
     }
   }
 
  private:
   static double to_ms(benchmark::TimeUnit unit) {
     switch (unit) {
-      case benchmark::kNanosecond: return 1e-6;
-      case benchmark::kMicrosecond: return 1e-3;
-      case benchmark::kMillisecond: return 1.0;
-      case benchmark::kSecond: return 1e3;
+      case benchmark::kNanosecond:
+        return 1e-6;
+      case benchmark::kMicrosecond:
+        return 1e-3;
+      case benchmark::kMillisecond:
+        return 1.0;
+      case benchmark::kSecond:
+        return 1e3;
     }
     return 1.0;
   }

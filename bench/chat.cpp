@@ -21,9 +21,9 @@ namespace {
 using bench_support::NoWindowApp;
 
 constexpr std::array<const char*, 12> kMessages = {
-    "hello there",        "how are you today?",  "apa kabar kamu?",       "I am sad today",
-    "tolong bantu aku",    "can you debug this?", "jangan sedih ya",       "ok",
-    "what is your name?",  "aku capek banget",    "make me laugh please",  "rencana minggu ini gimana"};
+    "hello there",        "how are you today?",  "apa kabar kamu?",      "I am sad today",
+    "tolong bantu aku",   "can you debug this?", "jangan sedih ya",      "ok",
+    "what is your name?", "aku capek banget",    "make me laugh please", "rencana minggu ini gimana"};
 
 void BM_LocalEngineReply(benchmark::State& bench) {
   bench_support::FixedClock clock;

@@ -57,8 +57,8 @@ BENCHMARK(BM_ReferenceStoreRead)->Unit(benchmark::kMicrosecond);
 void BM_SystemPrompt(benchmark::State& bench) {
   auto& f = fixture();
   for (auto _ : bench) {
-    ai::PromptContext context{f.prefs, f.profile, f.message, f.attachments, f.history, f.memories,
-                              "worried",  std::nullopt, 16,        30};
+    ai::PromptContext context{f.prefs,      f.profile, f.message, f.attachments, f.history, f.memories, "worried",
+                              std::nullopt, 16,        30};
     auto prompt = ai::build_system_prompt(context);
     benchmark::DoNotOptimize(prompt);
   }
@@ -68,8 +68,8 @@ BENCHMARK(BM_SystemPrompt)->Unit(benchmark::kMicrosecond);
 void BM_PromptAndBothBodies(benchmark::State& bench) {
   auto& f = fixture();
   for (auto _ : bench) {
-    ai::PromptContext context{f.prefs, f.profile, f.message, f.attachments, f.history, f.memories,
-                              "worried",  std::nullopt, 16,        30};
+    ai::PromptContext context{f.prefs,      f.profile, f.message, f.attachments, f.history, f.memories, "worried",
+                              std::nullopt, 16,        30};
     const std::string prompt = ai::build_system_prompt(context);
     const auto parts = ai::build_user_parts(f.message, f.attachments, f.prefs.language);
     auto responses = ai::responses_request_body("gpt-4.1-mini", prompt, f.history, parts);

@@ -69,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Store& s = store();
   const auto restored = db::restore_backup(s.conn, s.clock, *blob);
   if (!restored) return 0;
-  const auto exported =
-      db::export_local_backup(s.conn, s.clock, [](db::Connection& c) { return db::load_profile(c); });
+  const auto exported = db::export_local_backup(s.conn, s.clock, [](db::Connection& c) { return db::load_profile(c); });
   FUZZ_CHECK(exported.has_value());
   const auto imported = db::prepare_backup_import(*exported);
   FUZZ_CHECK(imported.has_value());

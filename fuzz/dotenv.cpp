@@ -60,9 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   // A setter that refuses stops the loading at that variable.
   std::size_t calls = 0;
-  const std::size_t stopped = shell::parse_dotenv(fuzz::as_text(data, size), [&](const std::string&, const std::string&) {
-    return ++calls < 2;
-  });
+  const std::size_t stopped = shell::parse_dotenv(fuzz::as_text(data, size),
+                                                  [&](const std::string&, const std::string&) { return ++calls < 2; });
   FUZZ_CHECK(stopped == std::min<std::size_t>(variables.size(), 1));
   return 0;
 }

@@ -39,9 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string body(fuzz::as_text(data + 1, size - 1));
 
   net::FakeHttpClient http;
-  http.set_handler([&](const net::Request&) -> base::Result<net::Response> {
-    return net::FakeHttpClient::answer(200, body);
-  });
+  http.set_handler(
+      [&](const net::Request&) -> base::Result<net::Response> { return net::FakeHttpClient::answer(200, body); });
   const std::string query = "robot";
 
   if (service == 0) {
@@ -50,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       FUZZ_CHECK(found->size() <= abilities::kWebSearchCollectLimit);
       check_unique(*found, [](const auto& r) { return r.url; });
     }
-    for (const char* language : {"id", "en"})
-      check_reply(abilities::web_search_reply(found, query, language), !found);
+    for (const char* language : {"id", "en"}) check_reply(abilities::web_search_reply(found, query, language), !found);
   } else if (service == 1) {
     const auto found = abilities::live_image_search({http, "http://127.0.0.1:9", "https://tavizo.invalid"}, query);
     if (found) {

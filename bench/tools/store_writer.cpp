@@ -32,9 +32,9 @@ struct Found {
 };
 
 base::Result<Found> found(db::Connection& conn) {
-  auto stmt = TRY(conn.prepare(
-      "SELECT COALESCE(MAX(CAST(substr(content, 13) AS INTEGER)), 0), COUNT(*) FROM messages "
-      "WHERE content LIKE 'crash write %'"));
+  auto stmt =
+      TRY(conn.prepare("SELECT COALESCE(MAX(CAST(substr(content, 13) AS INTEGER)), 0), COUNT(*) FROM messages "
+                       "WHERE content LIKE 'crash write %'"));
   if (!TRY(stmt.step())) return Found{};
   return Found{static_cast<long>(stmt.int64(0)), static_cast<long>(stmt.int64(1))};
 }
@@ -81,9 +81,8 @@ int main(int argc, char** argv) {
   if (!have) return fail(have.error().text);
   for (long n = have->highest + 1;; ++n) {
     const std::string content = std::string(kPrefix) + std::to_string(n);
-    auto stored = shell::with_db_transaction(**state, [&](db::Connection& c) {
-      return db::append_message(c, *(*state)->clock, "user", content, "idle");
-    });
+    auto stored = shell::with_db_transaction(
+        **state, [&](db::Connection& c) { return db::append_message(c, *(*state)->clock, "user", content, "idle"); });
     if (!stored) return fail(stored.error().text);
     const std::string line = std::to_string(n) + "\n";
     if (::write(STDOUT_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 3;

@@ -30,8 +30,8 @@ std::string openai_speech_body(std::string_view model, std::string_view voice, s
   return net::dump_sorted(body);
 }
 
-net::Request speech_request(const SpeechServices& services, std::string url, std::string body,
-                            net::Header key, std::chrono::steady_clock::time_point deadline) {
+net::Request speech_request(const SpeechServices& services, std::string url, std::string body, net::Header key,
+                            std::chrono::steady_clock::time_point deadline) {
   net::Request request =
       net::post_json(std::move(url), std::move(body), {std::move(key), net::Header{"User-Agent", services.user_agent}});
   request.deadline = deadline;
@@ -58,9 +58,9 @@ base::Result<models::SpeechAudioPayload> audio_of(const net::Response& response,
     what = "JSON";
   }
   if (what.empty()) return audio(text::base64_encode(response.raw_body));
-  return base::fail(base::ErrorKind::decode,
-                    net::redact_secrets(fmt::format("{} ({}): {}", kNotAudio, what, text::take_chars(response.body, 300)),
-                                        request));
+  return base::fail(
+      base::ErrorKind::decode,
+      net::redact_secrets(fmt::format("{} ({}): {}", kNotAudio, what, text::take_chars(response.body, 300)), request));
 }
 
 }  // namespace
@@ -81,10 +81,9 @@ base::Result<models::SpeechAudioPayload> synthesize_speech_google_base64(
     const SpeechServices& services, std::string_view api_key, const std::optional<std::string>& voice_override,
     std::string_view text, std::string_view language, std::string_view voice_profile) {
   const GoogleVoiceSelection voice = map_google_voice_profile(language, voice_profile, voice_override);
-  net::Request request =
-      net::post_json(services.google_base_url + "/v1/text:synthesize", google_tts_body(voice, text),
-                     {net::Header{"X-Goog-Api-Key", std::string(api_key), true},
-                      net::Header{"User-Agent", services.user_agent}});
+  net::Request request = net::post_json(
+      services.google_base_url + "/v1/text:synthesize", google_tts_body(voice, text),
+      {net::Header{"X-Goog-Api-Key", std::string(api_key), true}, net::Header{"User-Agent", services.user_agent}});
   request.deadline = net::deadline_in(net::kServiceDeadline);
   // Base64 of up to 16 MiB of audio, inside its JSON.
   request.max_body_bytes = net::kMaxAudioBodyBytes / 3 * 4 + (1u << 20);
@@ -126,8 +125,8 @@ base::Result<models::SpeechAudioPayload> synthesize_speech_openai_base64(
   }
   // A bad request: once more without the style instructions, in the plainest
   // voice.
-  const net::Request retry = speech_request(services, url, openai_speech_body(config.tts_model, "alloy", text, std::nullopt),
-                                            net::bearer(api_key), deadline);
+  const net::Request retry = speech_request(
+      services, url, openai_speech_body(config.tts_model, "alloy", text, std::nullopt), net::bearer(api_key), deadline);
   const net::Response second = TRY(services.http.send(retry));
   if (second.ok()) return audio_of(second, retry);
   return base::fail(base::ErrorKind::status,

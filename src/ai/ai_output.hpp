@@ -28,7 +28,7 @@ struct AiOutput {
 struct ModelTurn {
   const models::AppConfig& config;  // its language is the one in force for this request
   const models::VoxaProfile& profile;
-  std::string_view message;  // trimmed
+  std::string_view message;                                     // trimmed
   const std::vector<models::ChatAttachmentInput>& attachments;  // cleaned
   const std::vector<models::ChatMessage>& recent_messages;      // oldest first, ends with the user turn
   const std::vector<std::string>& important_memories;           // most important first

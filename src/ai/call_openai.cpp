@@ -18,8 +18,9 @@ base::Result<AiOutput> call_openai(const ModelTurn& turn, const OpenAiSettings& 
 
   const models::Clock& clock = *settings.clock;
   const std::tm local = clock.local_time(clock.now());
-  const PromptContext context{turn.config, turn.profile,     turn.message, turn.attachments, turn.recent_messages,
-                              turn.important_memories, signal, intent, local.tm_hour, local.tm_min};
+  const PromptContext context{
+      turn.config, turn.profile, turn.message,  turn.attachments, turn.recent_messages, turn.important_memories,
+      signal,      intent,       local.tm_hour, local.tm_min};
   const std::string prompt = build_system_prompt(context);
   const auto parts = build_user_parts(turn.message, turn.attachments, turn.config.language);
 
@@ -36,8 +37,8 @@ std::function<base::Result<AiOutput>(const ModelTurn&)> openai_model_step(const 
                                                                           std::shared_ptr<net::HttpClient> http,
                                                                           std::string user_agent) {
   if (!config.openai_api_key) return {};
-  OpenAiSettings settings{*config.openai_api_key, config.llm_model, hosts.openai, &clock, std::move(http),
-                          std::move(user_agent)};
+  OpenAiSettings settings{*config.openai_api_key, config.llm_model,     hosts.openai, &clock,
+                          std::move(http),        std::move(user_agent)};
   return [settings](const ModelTurn& turn) { return call_openai(turn, settings); };
 }
 

@@ -4,7 +4,9 @@
 
 namespace ai {
 
-std::string normalize_emotion(std::string_view text) { return models::normalize_message_emotion(text); }
+std::string normalize_emotion(std::string_view text) {
+  return models::normalize_message_emotion(text);
+}
 
 std::string emotion_from_stats(unsigned hunger, unsigned energy) {
   if (hunger <= kStatsHungerT1) return "angry";

@@ -64,7 +64,7 @@ Status write_file_atomically(const fs::path& path, std::string_view bytes) {
 
   int err = 0;
   // A file that is replaced keeps its permissions.
-  struct stat old {};
+  struct stat old{};
   if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
   if (err == 0) err = write_all(fd, bytes);
   // On disk before it takes the target's name, so a crash leaves the old file or the new one.

@@ -63,7 +63,9 @@ bool is_token_char(char c) {
   return c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '"' && c != '\'' && c != ',' && c != ';';
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Masks the token after every "bearer " (ASCII case ignored).
 std::string mask_bearer(std::string text) {
@@ -122,7 +124,9 @@ void log(LogLevel level, std::string_view text) {
   facade().logger->log(level == LogLevel::warn ? spdlog::level::warn : spdlog::level::info, "{}", safe);
 }
 
-LogSink set_log_sink(LogSink sink) { return facade().sink->swap(std::move(sink)); }
+LogSink set_log_sink(LogSink sink) {
+  return facade().sink->swap(std::move(sink));
+}
 
 LogSink stderr_log_sink() {
   return [](const LogRecord& record) {
@@ -142,7 +146,9 @@ LogCapture::LogCapture() : shared_(std::make_shared<Shared>()) {
   });
 }
 
-LogCapture::~LogCapture() { set_log_sink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+  set_log_sink(std::move(previous_));
+}
 
 std::vector<LogRecord> LogCapture::records() const {
   std::lock_guard guard(shared_->mutex);

@@ -28,8 +28,12 @@ using LogSink = std::function<void(const LogRecord&)>;
 
 // Writes one record (after redaction) to the sink, if one is set.
 void log(LogLevel level, std::string_view text);
-inline void info(std::string_view text) { log(LogLevel::info, text); }
-inline void warn(std::string_view text) { log(LogLevel::warn, text); }
+inline void info(std::string_view text) {
+  log(LogLevel::info, text);
+}
+inline void warn(std::string_view text) {
+  log(LogLevel::warn, text);
+}
 
 template <class... Args>
 void info(fmt::format_string<Args...> format, Args&&... args) {

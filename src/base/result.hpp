@@ -43,14 +43,22 @@ struct Error {
 
 inline std::string_view to_string(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::internal: return "internal";
-    case ErrorKind::invalid: return "invalid";
-    case ErrorKind::not_found: return "not_found";
-    case ErrorKind::io: return "io";
-    case ErrorKind::store: return "store";
-    case ErrorKind::transport: return "transport";
-    case ErrorKind::status: return "status";
-    case ErrorKind::decode: return "decode";
+    case ErrorKind::internal:
+      return "internal";
+    case ErrorKind::invalid:
+      return "invalid";
+    case ErrorKind::not_found:
+      return "not_found";
+    case ErrorKind::io:
+      return "io";
+    case ErrorKind::store:
+      return "store";
+    case ErrorKind::transport:
+      return "transport";
+    case ErrorKind::status:
+      return "status";
+    case ErrorKind::decode:
+      return "decode";
   }
   return "internal";
 }
@@ -68,7 +76,9 @@ using Status = Result<void>;
 inline std::unexpected<Error> fail(ErrorKind kind, std::string text) {
   return std::unexpected(Error(kind, std::move(text)));
 }
-inline std::unexpected<Error> fail(std::string text) { return std::unexpected(Error(std::move(text))); }
+inline std::unexpected<Error> fail(std::string text) {
+  return std::unexpected(Error(std::move(text)));
+}
 
 // The same error with another text, the cause kept.
 inline std::unexpected<Error> fail_as(const Error& cause, std::string text) {
@@ -79,10 +89,9 @@ inline std::unexpected<Error> fail_as(const Error& cause, std::string text) {
 
 // Forwards the error of a Result/Status to the caller, or yields its value.
 // A GNU statement expression: g++ and clang both have it.
-#define TRY(...)                                                 \
-  ({                                                             \
-    auto&& tavizo_try_result_ = (__VA_ARGS__);                   \
-    if (!tavizo_try_result_)                                     \
-      return ::std::unexpected(std::move(tavizo_try_result_).error()); \
-    std::move(tavizo_try_result_).value();                       \
+#define TRY(...)                                                                              \
+  ({                                                                                          \
+    auto&& tavizo_try_result_ = (__VA_ARGS__);                                                \
+    if (!tavizo_try_result_) return ::std::unexpected(std::move(tavizo_try_result_).error()); \
+    std::move(tavizo_try_result_).value();                                                    \
   })

@@ -4,11 +4,16 @@ namespace chat {
 
 std::string_view to_string(AbilityId id) {
   switch (id) {
-    case AbilityId::image_generation: return "image generation";
-    case AbilityId::image_search: return "image search";
-    case AbilityId::web_search: return "web search";
-    case AbilityId::desktop_action: return "desktop action";
-    case AbilityId::ebook_references: return "e-book references";
+    case AbilityId::image_generation:
+      return "image generation";
+    case AbilityId::image_search:
+      return "image search";
+    case AbilityId::web_search:
+      return "web search";
+    case AbilityId::desktop_action:
+      return "desktop action";
+    case AbilityId::ebook_references:
+      return "e-book references";
   }
   return "ability";
 }

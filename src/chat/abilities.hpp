@@ -39,9 +39,9 @@ struct AbilityReply {
 
 // What a claim function sees.
 struct AbilityRequest {
-  std::string_view message;  // trimmed, as the user typed it (not lower-cased)
+  std::string_view message;                                 // trimmed, as the user typed it (not lower-cased)
   const std::vector<models::ChatMessage>& recent_messages;  // oldest first, ends with the user turn
-  const models::AppConfig& config;  // the language in force for this request
+  const models::AppConfig& config;                          // the language in force for this request
 };
 
 using LookupJob = std::function<AbilityReply()>;

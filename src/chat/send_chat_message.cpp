@@ -251,9 +251,9 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
     Stored out;
     TRY(keeping_what_was_written(conn, [&]() -> base::Status {
       // The model's text was cut already; the cleaning must not make it long again.
-      out.message = TRY(db::append_message(conn, s.clock, "assistant",
-                                           std::string(text::take_chars(cleaned.reply, ai::kMaxReplyChars)),
-                                           cleaned.emotion));
+      out.message =
+          TRY(db::append_message(conn, s.clock, "assistant",
+                                 std::string(text::take_chars(cleaned.reply, ai::kMaxReplyChars)), cleaned.emotion));
       if (remembered) {
         TRY(db::insert_memory(conn, s.clock, kRememberedType, *cleaned.memory, kRememberedImportance));
       }

@@ -49,7 +49,7 @@ base::Result<models::VoxaProfile> store(db::Connection& conn, models::VoxaProfil
 
 // Shared body of the three nudge marks.
 base::Result<models::VoxaProfile> mark_nudge(db::Connection& conn, const models::Clock& clock, std::string_view mood,
-                                           bool wellness, const std::optional<std::string>* flag) {
+                                             bool wellness, const std::optional<std::string>* flag) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);
@@ -72,7 +72,7 @@ base::Result<models::VoxaProfile> mark_nudge(db::Connection& conn, const models:
 }  // namespace
 
 base::Result<models::VoxaProfile> register_interaction(db::Connection& conn, const models::Clock& clock,
-                                                     const std::optional<std::string>& emotion) {
+                                                       const std::optional<std::string>& emotion) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);
@@ -112,18 +112,18 @@ base::Result<models::VoxaProfile> register_interaction(db::Connection& conn, con
 }
 
 base::Result<models::VoxaProfile> mark_nudge_and_mood(db::Connection& conn, const models::Clock& clock,
-                                                    std::string_view mood) {
+                                                      std::string_view mood) {
   return mark_nudge(conn, clock, mood, /*wellness=*/false, nullptr);
 }
 
 base::Result<models::VoxaProfile> mark_wellness_nudge_and_mood(db::Connection& conn, const models::Clock& clock,
-                                                             std::string_view mood) {
+                                                               std::string_view mood) {
   return mark_nudge(conn, clock, mood, /*wellness=*/true, nullptr);
 }
 
 base::Result<models::VoxaProfile> mark_nudge_and_mood_with_flag(db::Connection& conn, const models::Clock& clock,
-                                                              std::string_view mood,
-                                                              const std::optional<std::string>& flag) {
+                                                                std::string_view mood,
+                                                                const std::optional<std::string>& flag) {
   return mark_nudge(conn, clock, mood, /*wellness=*/false, &flag);
 }
 
@@ -149,8 +149,9 @@ base::Result<models::VoxaProfile> force_forced_sleep_now(db::Connection& conn, c
   return store(conn, std::move(p));
 }
 
-base::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock, bool success,
-                                                        uint32_t energy_gain, uint32_t xp_gain, uint32_t bond_gain) {
+base::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock,
+                                                          bool success, uint32_t energy_gain, uint32_t xp_gain,
+                                                          uint32_t bond_gain) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);
@@ -175,8 +176,8 @@ base::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, 
 }
 
 base::Result<models::VoxaProfile> apply_companion_reaction_penalty(db::Connection& conn, const models::Clock& clock,
-                                                                 int32_t bond_delta,
-                                                                 const std::optional<std::string>& mood_override) {
+                                                                   int32_t bond_delta,
+                                                                   const std::optional<std::string>& mood_override) {
   auto refreshed = refresh_profile(conn, clock);
   if (!refreshed) return refreshed;
   models::VoxaProfile p = std::move(*refreshed);

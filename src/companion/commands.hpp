@@ -21,14 +21,14 @@ namespace companion {
 // override picks the language of the line for this call only. The line is stored as
 // an assistant message.
 base::Result<models::PetActionPayload> perform_pet_action(db::Connection& conn, const models::Clock& clock,
-                                                        std::string_view action,
-                                                        const std::optional<std::string>& language_override);
+                                                          std::string_view action,
+                                                          const std::optional<std::string>& language_override);
 
 // `apply_challenge_outcome`: absent gains count as 0.
-base::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock, bool success,
-                                                        std::optional<uint32_t> energy_gain,
-                                                        std::optional<uint32_t> xp_gain,
-                                                        std::optional<uint32_t> bond_gain);
+base::Result<models::VoxaProfile> apply_challenge_outcome(db::Connection& conn, const models::Clock& clock,
+                                                          bool success, std::optional<uint32_t> energy_gain,
+                                                          std::optional<uint32_t> xp_gain,
+                                                          std::optional<uint32_t> bond_gain);
 
 // `apply_companion_reaction_penalty` is companion::apply_companion_reaction_penalty
 // of adjustments.hpp, taken as it is.

@@ -42,10 +42,12 @@ base::Result<Window> read_window(db::Connection& conn, std::string_view action) 
   Window window;
   if (!row) return window;
   if (stmt.column_type(0) != SQLITE_TEXT) {
-    return base::fail(base::ErrorKind::store, fmt::format("Invalid column type at index: 0, name: {}", stmt.column_name(0)));
+    return base::fail(base::ErrorKind::store,
+                      fmt::format("Invalid column type at index: 0, name: {}", stmt.column_name(0)));
   }
   if (stmt.column_type(1) != SQLITE_INTEGER) {
-    return base::fail(base::ErrorKind::store, fmt::format("Invalid column type at index: 1, name: {}", stmt.column_name(1)));
+    return base::fail(base::ErrorKind::store,
+                      fmt::format("Invalid column type at index: 1, name: {}", stmt.column_name(1)));
   }
   const int64_t count = stmt.int64(1);
   if (count < 0 || count > static_cast<int64_t>(kU32Max)) {
@@ -113,7 +115,7 @@ base::Result<PetActionOutcome> play(db::Connection& conn, models::VoxaProfile p,
 }  // namespace
 
 base::Status write_action_window_state(db::Connection& conn, std::string_view action, models::Instant start,
-                                     uint32_t count) {
+                                       uint32_t count) {
   return conn.execute_cached(
       "INSERT INTO action_rate_limits (action, window_started_at, window_count) VALUES (?1, ?2, ?3) "
       "ON CONFLICT(action) DO UPDATE SET window_started_at = excluded.window_started_at, "
@@ -165,7 +167,7 @@ base::Result<PetActionOutcome> decide(db::Connection& conn, models::VoxaProfile 
 }  // namespace
 
 base::Result<PetActionOutcome> apply_pet_action(db::Connection& conn, const models::Clock& clock,
-                                              std::string_view action) {
+                                                std::string_view action) {
   auto refreshed = TRY(refreshed_profile(conn, clock));
   auto done = TRY(decide(conn, std::move(refreshed), clock.now(), action));
   // One write of the profile, refreshed and changed by the action alike.

@@ -24,10 +24,10 @@ struct PetActionOutcome {
 // refreshed profile and answers "noop". Refusals are ordinary outcomes.
 // The caller holds the database lock.
 base::Result<PetActionOutcome> apply_pet_action(db::Connection& conn, const models::Clock& clock,
-                                              std::string_view action);
+                                                std::string_view action);
 
 // Inserts or replaces the counting window of a limited action.
 base::Status write_action_window_state(db::Connection& conn, std::string_view action, models::Instant start,
-                                     uint32_t count);
+                                       uint32_t count);
 
 }  // namespace companion

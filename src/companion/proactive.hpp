@@ -52,7 +52,7 @@ std::optional<ProactiveCandidate> select_wellness_break_line(const models::AppCo
 // celebration, wellness break or an ordinary line, in that order), stores the line as
 // an assistant message and stamps the profile. A language override (normalised) picks
 // the language for this call only. The event is null when nothing is said.
-base::Result<models::ProactiveEventPayload> generate_proactive_event(db::Connection& conn, const models::Clock& clock,
-                                                                   const std::optional<std::string>& language_override);
+base::Result<models::ProactiveEventPayload> generate_proactive_event(
+    db::Connection& conn, const models::Clock& clock, const std::optional<std::string>& language_override);
 
 }  // namespace companion

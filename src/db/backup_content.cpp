@@ -212,16 +212,34 @@ class Cursor {
     if (p_ == end_) return false;
     const char e = *p_++;
     switch (e) {
-      case '"': out += '"'; return true;
-      case '\\': out += '\\'; return true;
-      case '/': out += '/'; return true;
-      case 'b': out += '\b'; return true;
-      case 'f': out += '\f'; return true;
-      case 'n': out += '\n'; return true;
-      case 'r': out += '\r'; return true;
-      case 't': out += '\t'; return true;
-      case 'u': break;
-      default: return false;
+      case '"':
+        out += '"';
+        return true;
+      case '\\':
+        out += '\\';
+        return true;
+      case '/':
+        out += '/';
+        return true;
+      case 'b':
+        out += '\b';
+        return true;
+      case 'f':
+        out += '\f';
+        return true;
+      case 'n':
+        out += '\n';
+        return true;
+      case 'r':
+        out += '\r';
+        return true;
+      case 't':
+        out += '\t';
+        return true;
+      case 'u':
+        break;
+      default:
+        return false;
     }
     uint32_t cp = 0;
     if (!hex4(cp)) return false;
@@ -303,8 +321,7 @@ std::optional<BackupBlob> read_canonical_backup_content(std::string_view plain) 
   std::vector<models::ChatMessage> messages;
   std::vector<BackupMemoryRow> memories;
   if (!read_items(c, messages, read_record<models::ChatMessage>) || !c.literal(memories_opening) ||
-      !read_items(c, memories, read_record<BackupMemoryRow>) ||
-      !c.literal("}") || !c.done()) {
+      !read_items(c, memories, read_record<BackupMemoryRow>) || !c.literal("}") || !c.done()) {
     return std::nullopt;
   }
 

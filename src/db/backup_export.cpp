@@ -89,8 +89,12 @@ struct EnvelopeParts {
   Base64Of cipher_b64;
 };
 
-void append_value(std::string& out, std::string_view text) { out += text; }
-void append_value(std::string& out, Base64Of value) { text::base64_append(out, value.bytes); }
+void append_value(std::string& out, std::string_view text) {
+  out += text;
+}
+void append_value(std::string& out, Base64Of value) {
+  text::base64_append(out, value.bytes);
+}
 
 // The envelope exactly as write_json(BackupEnvelope) has it: its values are
 // the format tag, Base64 and hex digits, with nothing to escape.

@@ -10,7 +10,9 @@ namespace {
 
 // ---------------------------------------------------------------- writing
 
-void write_member(json::ObjectWriter& w, std::string_view key, const std::string& v) { w.string(key, v); }
+void write_member(json::ObjectWriter& w, std::string_view key, const std::string& v) {
+  w.string(key, v);
+}
 
 // A record of the models, or a list of them, in its own JSON form.
 template <class Record>
@@ -44,10 +46,18 @@ base::Result<std::vector<T>> read_list(const json::Value& value, F&& read_one) {
   return out;
 }
 
-auto reader_of(const std::string&) { return json::read_string; }
-auto reader_of(const models::AppConfig&) { return models::read_app_config; }
-auto reader_of(const models::WindowSettings&) { return models::read_window_settings; }
-auto reader_of(const models::VoxaProfile&) { return models::read_voxa_profile; }
+auto reader_of(const std::string&) {
+  return json::read_string;
+}
+auto reader_of(const models::AppConfig&) {
+  return models::read_app_config;
+}
+auto reader_of(const models::WindowSettings&) {
+  return models::read_window_settings;
+}
+auto reader_of(const models::VoxaProfile&) {
+  return models::read_voxa_profile;
+}
 auto reader_of(const std::vector<models::ChatMessage>&) {
   return [](const json::Value& v) { return read_list<models::ChatMessage>(v, models::read_chat_message); };
 }
@@ -59,7 +69,8 @@ auto reader_of(const std::vector<BackupMemoryRow>&) {
 
 void write_json(std::string& out, const BackupBlob& blob) {
   json::ObjectWriter w(out);
-  visit_fields(blob, [&w](std::string_view key, const auto& member, models::FieldUse) { write_member(w, key, member); });
+  visit_fields(blob,
+               [&w](std::string_view key, const auto& member, models::FieldUse) { write_member(w, key, member); });
   w.close();
 }
 

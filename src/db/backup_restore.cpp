@@ -253,10 +253,9 @@ base::Status restore_rows(Connection& conn, const models::Clock& clock, const Ba
   config.speaker_output_device_id = optional_sanitized(c.speaker_output_device_id, sanitize_audio_device_id);
   config.output_volume = models::kVolumeRange.clamp(c.output_volume);
   config.speech_rate = models::kSpeechRateRange.clamp(c.speech_rate);
-  static const std::string kUpdateSettings = "UPDATE settings SET " + assignment_list<models::WindowSettings>() +
-                                             ", " +
-                                             assignment_list<models::AppConfig>({}, column_count<models::WindowSettings>() + 1) +
-                                             " WHERE id = 1";
+  static const std::string kUpdateSettings =
+      "UPDATE settings SET " + assignment_list<models::WindowSettings>() + ", " +
+      assignment_list<models::AppConfig>({}, column_count<models::WindowSettings>() + 1) + " WHERE id = 1";
   auto settings = TRY(conn.prepare(kUpdateSettings));
   const int window_bound = TRY(bind_fields(settings, window));
   TRY(bind_fields(settings, config, {}, window_bound + 1));

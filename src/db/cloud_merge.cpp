@@ -23,7 +23,7 @@ std::string growth_stage_for_days(uint32_t days_alive) {
 }
 
 base::Result<models::VoxaProfile> merge_cloud_profile_progress(Connection& conn, const models::Clock& clock,
-                                                         const CloudProgressInput& input) {
+                                                               const CloudProgressInput& input) {
   auto loaded = load_profile(conn);
   if (!loaded) return loaded;
   models::VoxaProfile profile = std::move(*loaded);

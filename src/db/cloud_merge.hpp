@@ -33,6 +33,6 @@ std::string growth_stage_for_days(uint32_t days_alive);
 // and experience, and stores it in one statement. Returns the stored profile.
 // The caller holds the database lock.
 base::Result<models::VoxaProfile> merge_cloud_profile_progress(Connection& conn, const models::Clock& clock,
-                                                         const CloudProgressInput& input);
+                                                               const CloudProgressInput& input);
 
 }  // namespace db

@@ -27,14 +27,16 @@ const char* storage_name(int type) {
 }
 
 base::Error wrong_type(const Statement& stmt, int col) {
-  return base::Error(base::ErrorKind::store, fmt::format("Invalid column type {} at index: {}, name: {}", storage_name(stmt.column_type(col)), col,
-                     stmt.column_name(col)));
+  return base::Error(base::ErrorKind::store,
+                     fmt::format("Invalid column type {} at index: {}, name: {}", storage_name(stmt.column_type(col)),
+                                 col, stmt.column_name(col)));
 }
 
 template <class T>
 base::Result<T> ranged(const Statement& stmt, int col) {
   const int64_t v = TRY(column_i64(stmt, col));
-  if (v < static_cast<int64_t>(std::numeric_limits<T>::min()) || v > static_cast<int64_t>(std::numeric_limits<T>::max())) {
+  if (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+      v > static_cast<int64_t>(std::numeric_limits<T>::max())) {
     return base::fail(base::ErrorKind::store, fmt::format("Integer {} out of range at index {}", v, col));
   }
   return static_cast<T>(v);

@@ -38,11 +38,11 @@ base::Result<std::vector<std::string>> text_column_list(Statement& stmt) {
 }  // namespace
 
 base::Result<models::ChatMessage> append_message(Connection& conn, const models::Clock& clock, std::string_view role,
-                                           std::string_view content, std::string_view emotion) {
+                                                 std::string_view content, std::string_view emotion) {
   models::ChatMessage m;
   m.created_at = models::now_iso(clock);
-  TRY(conn.execute_cached("INSERT INTO messages (role, content, emotion, created_at) VALUES (?1, ?2, ?3, ?4)",
-                               role, content, emotion, m.created_at));
+  TRY(conn.execute_cached("INSERT INTO messages (role, content, emotion, created_at) VALUES (?1, ?2, ?3, ?4)", role,
+                          content, emotion, m.created_at));
   m.id = conn.last_insert_rowid();
   m.role = role;
   m.content = content;
@@ -90,12 +90,12 @@ base::Result<std::vector<std::string>> recent_assistant_texts(Connection& conn, 
 }
 
 base::Status insert_memory(Connection& conn, const models::Clock& clock, std::string_view memory_type,
-                     std::string_view content, double importance) {
+                           std::string_view content, double importance) {
   return insert_memory_row(conn, memory_type, content, importance, models::now_iso(clock));
 }
 
 base::Status upsert_memory_fact(Connection& conn, const models::Clock& clock, std::string_view memory_type,
-                          std::string_view content, double importance, double increase) {
+                                std::string_view content, double importance, double increase) {
   const std::string now = models::now_iso(clock);
   const std::string_view type = text::trim(memory_type);
   const std::string_view fact = text::trim(content);
@@ -115,9 +115,8 @@ base::Status upsert_memory_fact(Connection& conn, const models::Clock& clock, st
     const int64_t row_id = *id;
     const double raised = clamp_importance(stored + increase);
     *lookup = Statement();  // finish the read before writing
-    return conn.execute_cached(
-        "UPDATE memories SET content = ?1, importance_score = ?2, updated_at = ?3 WHERE id = ?4", fact, raised,
-        now, row_id);
+    return conn.execute_cached("UPDATE memories SET content = ?1, importance_score = ?2, updated_at = ?3 WHERE id = ?4",
+                               fact, raised, now, row_id);
   }
   *lookup = Statement();
   return insert_memory_row(conn, type, fact, clamp_importance(importance), now);

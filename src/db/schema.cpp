@@ -145,7 +145,8 @@ constexpr std::string_view kRepairFirstDayBond =
 
 }  // namespace
 
-base::Status ensure_column(Connection& conn, std::string_view table, std::string_view column, std::string_view definition) {
+base::Status ensure_column(Connection& conn, std::string_view table, std::string_view column,
+                           std::string_view definition) {
   auto stmt = TRY(conn.prepare(fmt::format("PRAGMA table_info({})", table)));
   for (;;) {
     auto row = TRY(stmt.step());

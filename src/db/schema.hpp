@@ -15,6 +15,7 @@ base::Status init_schema(Connection& conn, const models::Clock& clock);
 
 // Adds `column` with `definition` to `table` unless the table already has a
 // column of exactly that name. `table` is a trusted constant.
-base::Status ensure_column(Connection& conn, std::string_view table, std::string_view column, std::string_view definition);
+base::Status ensure_column(Connection& conn, std::string_view table, std::string_view column,
+                           std::string_view definition);
 
 }  // namespace db

@@ -27,7 +27,7 @@ std::optional<std::string> sanitize_kesto_name(std::string_view value);
 base::Result<models::WindowSettings> load_settings(Connection& conn);
 // Stores the placement (size raised to the minimum) and the snapshot, stamped now.
 base::Status save_settings(Connection& conn, const models::Clock& clock, const models::WindowSnapshotInput& snapshot,
-                     int32_t position_x, int32_t position_y, uint32_t width, uint32_t height);
+                           int32_t position_x, int32_t position_y, uint32_t width, uint32_t height);
 
 // ---- Preferences ----
 // Row 1, every value cleaned and normalised on the way out (never written back).
@@ -61,10 +61,10 @@ struct PreferencesUpdate {
 // Cleans the values, writes them in one statement (onboarding_completed kept),
 // and returns the preferences read back.
 base::Result<models::AppConfig> update_preferences(Connection& conn, const models::Clock& clock,
-                                             const PreferencesUpdate& values);
+                                                   const PreferencesUpdate& values);
 // The same, also setting onboarding_completed.
 base::Result<models::AppConfig> complete_onboarding(Connection& conn, const models::Clock& clock,
-                                              const PreferencesUpdate& values);
+                                                    const PreferencesUpdate& values);
 base::Result<models::AppConfig> update_mute_mode(Connection& conn, const models::Clock& clock, bool muted);
 
 }  // namespace db

@@ -118,8 +118,8 @@ std::size_t value_end(std::string_view s, std::size_t i) {
     }
     return std::string_view::npos;
   }
-  while (i < s.size() && s[i] != ',' && s[i] != '}' && s[i] != ']' && s[i] != ' ' && s[i] != '\t' &&
-         s[i] != '\n' && s[i] != '\r')
+  while (i < s.size() && s[i] != ',' && s[i] != '}' && s[i] != ']' && s[i] != ' ' && s[i] != '\t' && s[i] != '\n' &&
+         s[i] != '\r')
     ++i;
   return i;
 }
@@ -206,7 +206,8 @@ std::optional<json> read_plain_object(std::string_view text) {
   if (i >= text.size() || text[i] != '{') return std::nullopt;
   json out = json::object();
   i = skip_blanks(text, i + 1);
-  if (i < text.size() && text[i] == '}') return skip_blanks(text, i + 1) == text.size() ? std::optional(out) : std::nullopt;
+  if (i < text.size() && text[i] == '}')
+    return skip_blanks(text, i + 1) == text.size() ? std::optional(out) : std::nullopt;
   while (i < text.size() && text[i] == '"') {
     const std::size_t key_end = string_end(text, i);
     if (key_end == std::string_view::npos) return std::nullopt;
@@ -241,7 +242,8 @@ std::optional<json> read_plain_object(std::string_view text) {
       i = skip_blanks(text, i + 1);
       continue;
     }
-    if (i < text.size() && text[i] == '}') return skip_blanks(text, i + 1) == text.size() ? std::optional(out) : std::nullopt;
+    if (i < text.size() && text[i] == '}')
+      return skip_blanks(text, i + 1) == text.size() ? std::optional(out) : std::nullopt;
     return std::nullopt;
   }
   return std::nullopt;
@@ -383,7 +385,8 @@ BridgeIntake read_bridge_message(std::string_view text, std::string_view token) 
   if (auto cmd = string_member(members, "cmd")) {
     intake.request.cmd = std::move(*cmd);
     if (const RawMember* args = member(members, "args"))
-      if (auto read = read_bridge_args(intake.request.cmd, args->value); !read) intake.error = std::move(read.error().text);
+      if (auto read = read_bridge_args(intake.request.cmd, args->value); !read)
+        intake.error = std::move(read.error().text);
   }
   return intake;
 }

@@ -54,8 +54,7 @@ base::Status write_clipboard_text(const std::string& text) {
   if (text.size() > static_cast<std::size_t>(G_MAXINT))
     return base::fail(base::ErrorKind::invalid, "the text is too long for the clipboard");
   GMainContext* main = g_main_context_default();
-  if (g_main_context_is_owner(main) || std::this_thread::get_id() == gtk_thread.load())
-    return set_on_main_thread(text);
+  if (g_main_context_is_owner(main) || std::this_thread::get_id() == gtk_thread.load()) return set_on_main_thread(text);
   auto* job = new ClipboardJob{text, {}};
   std::future<base::Status> done = job->done.get_future();
   // An idle source of the main context always runs on the loop's own thread.

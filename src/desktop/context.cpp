@@ -78,8 +78,7 @@ base::Result<SemVer> parse_semver(std::string_view text) {
 }
 
 base::Result<AppContext> build_context(std::string_view config_json, std::string_view permissions_json,
-                                                     std::string window_icon_png,
-                                                     std::span<const EmbeddedFile> page_assets) {
+                                       std::string window_icon_png, std::span<const EmbeddedFile> page_assets) {
   const json config = json::parse(config_json, nullptr, false);
   if (config.is_discarded() || !config.is_object()) return std::unexpected("configuration is not valid JSON");
   AppContext ctx;

@@ -70,8 +70,7 @@ base::Result<SemVer> parse_semver(std::string_view text);
 // Builds the context from the texts of the configuration and the permission
 // file, the icon bytes and the page's asset table.
 base::Result<AppContext> build_context(std::string_view config_json, std::string_view permissions_json,
-                                                     std::string window_icon_png,
-                                                     std::span<const EmbeddedFile> page_assets);
+                                       std::string window_icon_png, std::span<const EmbeddedFile> page_assets);
 
 // The same from the files built into the program.
 base::Result<AppContext> build_embedded_context();

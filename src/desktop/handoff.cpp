@@ -106,7 +106,7 @@ int sealed_memory(std::string_view bytes) {
 }
 
 std::optional<std::string> read_memory(int fd, std::size_t limit) {
-  struct stat info {};
+  struct stat info{};
   if (fstat(fd, &info) != 0 || info.st_size < 0 || static_cast<std::size_t>(info.st_size) > limit) return std::nullopt;
   // Read, not mapped: a file the other side could still shrink ends the read
   // early instead of faulting.
@@ -167,13 +167,16 @@ int receive_handoff(WebKitWebView* view, WebKitUserMessage* message, void* data)
   }
   BridgeRequest request = std::move(intake.request);
   if (!request.upload && request.part.empty())
-    return core->post_script(reject_script(request.page, request.id, "bridge message says nothing of its memory")), TRUE;
+    return core->post_script(reject_script(request.page, request.id, "bridge message says nothing of its memory")),
+           TRUE;
   const auto decision = check_command(core->context.permissions, request.cmd, core->context.window.label, true);
-  if (decision.verdict == GateVerdict::denied) return core->post_script(reject_script(request.page, request.id, decision.message)), TRUE;
+  if (decision.verdict == GateVerdict::denied)
+    return core->post_script(reject_script(request.page, request.id, decision.message)), TRUE;
   if (!core->command_thread)
     return core->post_script(reject_script(request.page, request.id, unanswered_text(request.cmd))), TRUE;
   auto memory = std::make_shared<Fd>(g_unix_fd_list_get(fds, 0, nullptr));
-  if (memory->fd < 0) return core->post_script(reject_script(request.page, request.id, "the arguments could not be read")), TRUE;
+  if (memory->fd < 0)
+    return core->post_script(reject_script(request.page, request.id, "the arguments could not be read")), TRUE;
 
   // Read and parsed on the command thread, then routed from the main loop
   // like any call of the page.

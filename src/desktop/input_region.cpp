@@ -22,7 +22,8 @@ base::Result<double> coordinate(std::string_view command, const json& rect, std:
   if (!it->is_number() || !std::isfinite(it->get<double>()))
     return base::fail(base::ErrorKind::invalid, invalid_args(command, where, "must be a finite number"));
   const double value = it->get<double>();
-  if (extent && value < 0) return base::fail(base::ErrorKind::invalid, invalid_args(command, where, "must not be negative"));
+  if (extent && value < 0)
+    return base::fail(base::ErrorKind::invalid, invalid_args(command, where, "must not be negative"));
   if (std::abs(value) > kCoordinateLimit)
     return base::fail(base::ErrorKind::invalid, invalid_args(command, where, "is out of range"));
   return value;
@@ -35,7 +36,8 @@ base::Result<InputRegion> read_input_region(std::string_view command, const json
     return base::fail(base::ErrorKind::invalid, invalid_args(command, "rects", "the arguments must be an object"));
   InputRegion region;
   if (const auto whole = args.find("whole"); whole != args.end()) {
-    if (!whole->is_boolean()) return base::fail(base::ErrorKind::invalid, invalid_args(command, "whole", "must be a boolean"));
+    if (!whole->is_boolean())
+      return base::fail(base::ErrorKind::invalid, invalid_args(command, "whole", "must be a boolean"));
     region.whole = whole->get<bool>();
   }
   const auto rects = args.find("rects");
@@ -52,7 +54,8 @@ base::Result<InputRegion> read_input_region(std::string_view command, const json
   for (std::size_t i = 0; i < rects->size(); ++i) {
     const json& rect = (*rects)[i];
     if (!rect.is_object())
-      return base::fail(base::ErrorKind::invalid, invalid_args(command, "rects[" + std::to_string(i) + "]", "must be an object"));
+      return base::fail(base::ErrorKind::invalid,
+                        invalid_args(command, "rects[" + std::to_string(i) + "]", "must be an object"));
     const double x = TRY(coordinate(command, rect, i, "x", false));
     const double y = TRY(coordinate(command, rect, i, "y", false));
     const double w = TRY(coordinate(command, rect, i, "width", true));

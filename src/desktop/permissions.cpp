@@ -44,9 +44,8 @@ base::Result<PermissionSet> resolve_permissions(const nlohmann::json& file) {
   resolved.check_app_commands = file.value("checkAppCommands", false);
 
   // A set may name further sets; `seen` stops a cycle.
-  std::function<base::Status(const std::string&, const PermissionEntry&, std::set<std::string>&)>
-      grant = [&](const std::string& id, const PermissionEntry& entry,
-                  std::set<std::string>& seen) -> base::Status {
+  std::function<base::Status(const std::string&, const PermissionEntry&, std::set<std::string>&)> grant =
+      [&](const std::string& id, const PermissionEntry& entry, std::set<std::string>& seen) -> base::Status {
     if (!seen.insert(id).second) return std::unexpected("permission set " + id + " includes itself");
     if (const auto set = sets.find(id); set != sets.end()) {
       for (const auto& member : *set) {

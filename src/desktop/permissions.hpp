@@ -67,8 +67,7 @@ class FsScope {
   // The resolved path (symbolic links and ".." followed), or
   // "forbidden path: {}" with the path as given. A path that cannot be
   // resolved is forbidden.
-  base::Result<std::filesystem::path> check(std::string_view path,
-                                                          FsAccess access = FsAccess::read) const;
+  base::Result<std::filesystem::path> check(std::string_view path, FsAccess access = FsAccess::read) const;
 
  private:
   struct Grant {

@@ -81,7 +81,8 @@ base::Result<std::string> read_body(GInputStream* stream, std::size_t expected, 
   for (;;) {
     const std::size_t at = body.size();
     if (at > kMaxUpload)
-      return std::unexpected(fmt::format("the arguments of command `{}` are larger than {} MiB", cmd, kMaxUpload >> 20));
+      return std::unexpected(
+          fmt::format("the arguments of command `{}` are larger than {} MiB", cmd, kMaxUpload >> 20));
     body.resize(at + kPiece);
     GError* error = nullptr;
     const gssize got = g_input_stream_read(stream, body.data() + at, kPiece, nullptr, &error);
@@ -160,7 +161,8 @@ void begin_upload(AppCore& core, BridgeRequest request) {
   const auto decision = check_command(core.context.permissions, request.cmd, core.context.window.label, true);
   if (decision.verdict == GateVerdict::denied)
     return core.post_script(reject_script(request.page, request.id, decision.message));
-  if (!core.command_thread) return core.post_script(reject_script(request.page, request.id, unanswered_text(request.cmd)));
+  if (!core.command_thread)
+    return core.post_script(reject_script(request.page, request.id, unanswered_text(request.cmd)));
   const std::string ticket = core.issue_upload(TicketStore::Call{request.page, request.id, request.cmd});
   core.post_script(upload_script(request.page, request.id, ticket));
 }

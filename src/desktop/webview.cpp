@@ -174,7 +174,7 @@ void on_drag_data_received(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelec
   for (gchar** uri = uris; *uri; ++uri) {
     gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
     if (!path) continue;
-    struct stat info {};
+    struct stat info{};
     const bool folder = ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
     // A dropped file, or a dropped folder with everything in it, becomes readable.
     core->fs_scope->allow(path, folder);
@@ -298,8 +298,8 @@ void create_main_window(AppCore& core) {
   prefer_cpu_rasterisation();
 
   core.web_context = private_web_context();
-  webkit_web_context_register_uri_scheme(core.web_context, std::string(kAppScheme).c_str(), on_scheme_request,
-                                         &core, nullptr);
+  webkit_web_context_register_uri_scheme(core.web_context, std::string(kAppScheme).c_str(), on_scheme_request, &core,
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(core.web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAppScheme).c_str());
@@ -347,13 +347,13 @@ void create_main_window(AppCore& core) {
 
   // The companion chirps and sings on its own (idle loops, proactive events), so our page may start sound
   // without a user gesture. The policy belongs to this view only, and the view never leaves our origin.
-  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
 
   core.window = std::make_unique<HostWindow>(config, core.context.window_icon_png, config.transparent);
-  core.webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context,
-                                              "user-content-manager", content, "settings", settings,
-                                              "website-policies", policies, "is-controlled-by-automation",
-                                              core.options.automation ? TRUE : FALSE, nullptr));
+  core.webview = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context, "user-content-manager", content, "settings", settings,
+      "website-policies", policies, "is-controlled-by-automation", core.options.automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
   g_object_unref(policies);

@@ -67,7 +67,8 @@ base::Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachme
   return read_from_nlohmann(args);
 }
 
-base::Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const nlohmann::ordered_json& args) {
+base::Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(
+    const nlohmann::ordered_json& args) {
   return read_from_nlohmann(args);
 }
 

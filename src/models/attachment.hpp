@@ -39,6 +39,7 @@ base::Result<ChatAttachmentInput> read_chat_attachment(const json::Value& value)
 // element ends the read with its error.
 base::Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const json::Value& args);
 base::Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const nlohmann::json& args);
-base::Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(const nlohmann::ordered_json& args);
+base::Result<std::optional<std::vector<ChatAttachmentInput>>> read_chat_attachments_arg(
+    const nlohmann::ordered_json& args);
 
 }  // namespace models

@@ -14,15 +14,27 @@ using json::Value;
 
 namespace {
 
-void write_member(ObjectWriter& w, std::string_view key, const std::string& v) { w.string(key, v); }
+void write_member(ObjectWriter& w, std::string_view key, const std::string& v) {
+  w.string(key, v);
+}
 void write_member(ObjectWriter& w, std::string_view key, const std::optional<std::string>& v) {
   w.optional_string(key, v);
 }
-void write_member(ObjectWriter& w, std::string_view key, bool v) { w.boolean(key, v); }
-void write_member(ObjectWriter& w, std::string_view key, int32_t v) { w.i64(key, v); }
-void write_member(ObjectWriter& w, std::string_view key, int64_t v) { w.i64(key, v); }
-void write_member(ObjectWriter& w, std::string_view key, uint32_t v) { w.u64(key, v); }
-void write_member(ObjectWriter& w, std::string_view key, double v) { w.f64(key, v); }
+void write_member(ObjectWriter& w, std::string_view key, bool v) {
+  w.boolean(key, v);
+}
+void write_member(ObjectWriter& w, std::string_view key, int32_t v) {
+  w.i64(key, v);
+}
+void write_member(ObjectWriter& w, std::string_view key, int64_t v) {
+  w.i64(key, v);
+}
+void write_member(ObjectWriter& w, std::string_view key, uint32_t v) {
+  w.u64(key, v);
+}
+void write_member(ObjectWriter& w, std::string_view key, double v) {
+  w.f64(key, v);
+}
 void write_member(ObjectWriter& w, std::string_view key, const std::vector<std::string>& list) {
   std::string& out = w.key(key);
   out += '[';
@@ -43,11 +55,21 @@ void write_fields(std::string& out, const Record& record) {
 
 }  // namespace
 
-void write_json(std::string& out, const AppConfig& value) { write_fields(out, value); }
-void write_json(std::string& out, const WindowSettings& value) { write_fields(out, value); }
-void write_json(std::string& out, const ChatMessage& value) { write_fields(out, value); }
-void write_json(std::string& out, const MemoryRow& value) { write_fields(out, value); }
-void write_json(std::string& out, const VoxaProfile& value) { write_fields(out, value); }
+void write_json(std::string& out, const AppConfig& value) {
+  write_fields(out, value);
+}
+void write_json(std::string& out, const WindowSettings& value) {
+  write_fields(out, value);
+}
+void write_json(std::string& out, const ChatMessage& value) {
+  write_fields(out, value);
+}
+void write_json(std::string& out, const MemoryRow& value) {
+  write_fields(out, value);
+}
+void write_json(std::string& out, const VoxaProfile& value) {
+  write_fields(out, value);
+}
 
 void write_json(std::string& out, const BootstrapPayload& p) {
   ObjectWriter w(out);
@@ -109,14 +131,30 @@ void write_json(std::string& out, const TranscriptionPayload& p) {
 
 namespace {
 
-auto reader_of(const std::string&) { return json::read_string; }
-auto reader_of(const std::optional<std::string>&) { return json::read_optional_string; }
-auto reader_of(bool) { return json::read_bool; }
-auto reader_of(int32_t) { return json::read_i32; }
-auto reader_of(int64_t) { return json::read_i64; }
-auto reader_of(uint32_t) { return json::read_u32; }
-auto reader_of(double) { return json::read_f64; }
-auto reader_of(const std::vector<std::string>&) { return json::read_string_list; }
+auto reader_of(const std::string&) {
+  return json::read_string;
+}
+auto reader_of(const std::optional<std::string>&) {
+  return json::read_optional_string;
+}
+auto reader_of(bool) {
+  return json::read_bool;
+}
+auto reader_of(int32_t) {
+  return json::read_i32;
+}
+auto reader_of(int64_t) {
+  return json::read_i64;
+}
+auto reader_of(uint32_t) {
+  return json::read_u32;
+}
+auto reader_of(double) {
+  return json::read_f64;
+}
+auto reader_of(const std::vector<std::string>&) {
+  return json::read_string_list;
+}
 
 // Reads the fields of `record` named `name` over what it already holds (the
 // defaults of the fields a reader may miss).

@@ -95,7 +95,9 @@ bool any_sensitive(const Request& request) {
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(Limits limits) : limits_(limits) { global_init_once(); }
+CurlHttpClient::CurlHttpClient(Limits limits) : limits_(limits) {
+  global_init_once();
+}
 
 base::Result<Response> CurlHttpClient::send(const Request& request) {
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());

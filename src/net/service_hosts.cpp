@@ -12,7 +12,7 @@ namespace {
 
 struct Entry {
   std::string_view variable;
-  std::string ServiceHosts::*field;
+  std::string ServiceHosts::* field;
   bool allow_path;
 };
 
@@ -48,7 +48,9 @@ bool valid_port(std::string_view port) {
   return value >= 1 && value <= 65535;
 }
 
-bool is_loopback(std::string_view host) { return host == "127.0.0.1" || host == "[::1]" || host == "localhost"; }
+bool is_loopback(std::string_view host) {
+  return host == "127.0.0.1" || host == "[::1]" || host == "localhost";
+}
 
 }  // namespace
 

@@ -10,9 +10,9 @@
 
 namespace shell {
 
-using nlohmann::json;
 using models::json::invalid_type;
 using models::json::invalid_value;
+using nlohmann::json;
 
 ArgReader::ArgReader(std::string_view command, const json& args)
     : command_(command), args_(args.is_object() ? &args : nullptr) {}

@@ -35,7 +35,8 @@ class ArgReader {
   // A whole number from 0 to 4,294,967,295; missing or null is absent.
   base::Result<std::optional<uint32_t>> optional_count(std::string_view key) const;
   // A list of attachment records; missing or null is absent.
-  base::Result<std::optional<std::vector<models::ChatAttachmentInput>>> optional_attachments(std::string_view key) const;
+  base::Result<std::optional<std::vector<models::ChatAttachmentInput>>> optional_attachments(
+      std::string_view key) const;
 
   const std::string& command() const { return command_; }
 
@@ -102,13 +103,11 @@ base::Result<std::tuple<Ts...>> decode_args(const ArgReader& reader, const Arg<T
           std::get<I>(slots).emplace(std::move(*value));
         }(),
         ...);
-  }
-  (std::index_sequence_for<Ts...>{});
+  }(std::index_sequence_for<Ts...>{});
   if (!ok) return std::unexpected(std::move(failure));
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     return std::tuple<Ts...>(std::move(*std::get<I>(slots))...);
-  }
-  (std::index_sequence_for<Ts...>{});
+  }(std::index_sequence_for<Ts...>{});
 }
 
 }  // namespace shell

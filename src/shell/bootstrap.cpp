@@ -64,7 +64,7 @@ struct MemoryRow {
 };
 
 base::Status write_onboarding_memories(db::Connection& conn, const models::Clock& clock,
-                                     const models::AppConfig& config) {
+                                       const models::AppConfig& config) {
   std::vector<MemoryRow> rows;
   if (config.user_name) rows.push_back({"identity", fmt::format("User preferred name: {}", *config.user_name), 0.95});
   rows.push_back({"identity", fmt::format("Tavizo preferred name: {}", config.kesto_name), 0.85});
@@ -84,8 +84,7 @@ base::Status write_onboarding_memories(db::Connection& conn, const models::Clock
 
 }  // namespace
 
-base::Result<models::BootstrapPayload> complete_onboarding(AppState& state,
-                                                                         const db::PreferencesUpdate& values) {
+base::Result<models::BootstrapPayload> complete_onboarding(AppState& state, const db::PreferencesUpdate& values) {
   return with_db_transaction(state, [&](db::Connection& conn) -> base::Result<models::BootstrapPayload> {
     const models::Clock& clock = *state.clock;
     auto config = TRY(db::complete_onboarding(conn, clock, values));

@@ -25,7 +25,6 @@ base::Result<models::BootstrapPayload> bootstrap_voxa(AppState& state);
 base::Result<models::AppConfig> update_preferences(AppState& state, const db::PreferencesUpdate& values);
 // Stores the preferences, marks onboarding done, writes what the companion now
 // knows as memories, adds the intro message and answers a fresh payload.
-base::Result<models::BootstrapPayload> complete_onboarding(AppState& state,
-                                                                         const db::PreferencesUpdate& values);
+base::Result<models::BootstrapPayload> complete_onboarding(AppState& state, const db::PreferencesUpdate& values);
 
 }  // namespace shell

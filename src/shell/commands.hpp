@@ -52,9 +52,7 @@ inline std::string result_json(const std::string& text) {
   return out;
 }
 template <class T>
-requires requires(std::string& out, const T& v) {
-  models::write_json(out, v);
-}
+  requires requires(std::string& out, const T& v) { models::write_json(out, v); }
 std::string result_json(const T& value) {
   return models::to_json(value);
 }
@@ -63,18 +61,19 @@ std::string result_json(const T& value) {
 // (T = void for no value); `args` are the readers in decoding order.
 template <class Handler, class... Ts>
 CommandSpec command(std::string_view name, CommandMode mode, Handler handler, Arg<Ts>... args) {
-  return CommandSpec{name, mode, [handler, args...](CommandContext& ctx, const ArgReader& reader) -> base::Result<std::string> {
-                       auto decoded = TRY(decode_args(reader, args...));
-                       auto result = std::apply(
-                           [&](auto&&... values) { return handler(ctx, std::forward<decltype(values)>(values)...); },
-                           std::move(decoded));
-                       if (!result) return std::unexpected(std::move(result.error()));
-                       if constexpr (std::is_void_v<typename decltype(result)::value_type>) {
-                         return result_json(std::monostate{});
-                       } else {
-                         return result_json(std::move(*result));
-                       }
-                     }};
+  return CommandSpec{
+      name, mode, [handler, args...](CommandContext& ctx, const ArgReader& reader) -> base::Result<std::string> {
+        auto decoded = TRY(decode_args(reader, args...));
+        auto result =
+            std::apply([&](auto&&... values) { return handler(ctx, std::forward<decltype(values)>(values)...); },
+                       std::move(decoded));
+        if (!result) return std::unexpected(std::move(result.error()));
+        if constexpr (std::is_void_v<typename decltype(result)::value_type>) {
+          return result_json(std::monostate{});
+        } else {
+          return result_json(std::move(*result));
+        }
+      }};
 }
 
 }  // namespace shell

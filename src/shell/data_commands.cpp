@@ -43,8 +43,7 @@ base::Result<JsonText> export_local_backup(AppState& state) {
   return JsonText{std::move(*text)};
 }
 
-base::Result<models::BootstrapPayload> import_local_backup(App& app, AppState& state,
-                                                                         const std::string& raw_backup) {
+base::Result<models::BootstrapPayload> import_local_backup(App& app, AppState& state, const std::string& raw_backup) {
   // Decoding and checking take no lock; the restore opens its own transaction.
   auto blob = TRY(db::prepare_backup_import(raw_backup));
   TRY(with_db(state, [&](db::Connection& conn) { return db::restore_backup(conn, *state.clock, blob); }));
@@ -60,8 +59,7 @@ base::Result<models::BootstrapPayload> reset_local_account(App& app, AppState& s
   return payload;
 }
 
-base::Result<models::VoxaProfile> merge_cloud_profile_progress(AppState& state,
-                                                                             const db::CloudProgressInput& input) {
+base::Result<models::VoxaProfile> merge_cloud_profile_progress(AppState& state, const db::CloudProgressInput& input) {
   return with_db_transaction(
       state, [&](db::Connection& conn) { return db::merge_cloud_profile_progress(conn, *state.clock, input); });
 }

@@ -17,14 +17,12 @@ base::Result<JsonText> export_local_backup(AppState& state);
 
 // Checks and restores a backup text, then answers a fresh payload and puts the
 // restored placement back on the window `main` (a failure of that last step is ignored).
-base::Result<models::BootstrapPayload> import_local_backup(App& app, AppState& state,
-                                                                         const std::string& raw_backup);
+base::Result<models::BootstrapPayload> import_local_backup(App& app, AppState& state, const std::string& raw_backup);
 
 // Empties the store, seeds a newborn companion, answers a fresh payload and
 // re-applies the default placement.
 base::Result<models::BootstrapPayload> reset_local_account(App& app, AppState& state);
 
-base::Result<models::VoxaProfile> merge_cloud_profile_progress(AppState& state,
-                                                                             const db::CloudProgressInput& input);
+base::Result<models::VoxaProfile> merge_cloud_profile_progress(AppState& state, const db::CloudProgressInput& input);
 
 }  // namespace shell

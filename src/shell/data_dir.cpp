@@ -26,18 +26,24 @@ base::Result<fs::path> app_data_dir(const EnvLookup& env) {
   if (auto home = env("HOME"); home && !home->empty()) {
     return fs::path(*home) / ".local" / "share" / kAppIdentifier;
   }
-  return base::fail(base::ErrorKind::not_found, "unable to determine the application data directory: neither XDG_DATA_HOME nor HOME is set");
+  return base::fail(base::ErrorKind::not_found,
+                    "unable to determine the application data directory: neither XDG_DATA_HOME nor HOME is set");
 }
 
 base::Status create_app_data_dir(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return base::fail(base::ErrorKind::io, fmt::format("failed to create directory {}: {}", dir.string(), ec.message()));
+  if (ec)
+    return base::fail(base::ErrorKind::io,
+                      fmt::format("failed to create directory {}: {}", dir.string(), ec.message()));
   if (!fs::is_directory(dir, ec)) {
-    return base::fail(base::ErrorKind::io, fmt::format("failed to create directory {}: {}", dir.string(), std::strerror(ENOTDIR)));
+    return base::fail(base::ErrorKind::io,
+                      fmt::format("failed to create directory {}: {}", dir.string(), std::strerror(ENOTDIR)));
   }
   fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
-  if (ec) return base::fail(base::ErrorKind::io, fmt::format("failed to make directory {} private: {}", dir.string(), ec.message()));
+  if (ec)
+    return base::fail(base::ErrorKind::io,
+                      fmt::format("failed to make directory {} private: {}", dir.string(), ec.message()));
   return {};
 }
 
@@ -46,13 +52,14 @@ base::Status make_store_private(const fs::path& database) {
   // own message then says what is wrong with it.
   const int fd = ::open(database.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) return {};
-  struct stat info {};
+  struct stat info{};
   int changed = 0;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0777) != 0600) changed = ::fchmod(fd, 0600);
   const int err = errno;
   ::close(fd);
   if (changed != 0) {
-    return base::fail(base::ErrorKind::io, fmt::format("failed to make {} private: {}", database.string(), std::strerror(err)));
+    return base::fail(base::ErrorKind::io,
+                      fmt::format("failed to make {} private: {}", database.string(), std::strerror(err)));
   }
   for (const char* suffix : {"-journal", "-wal", "-shm"}) {
     const fs::path side(database.string() + suffix);

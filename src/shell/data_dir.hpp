@@ -30,15 +30,13 @@ base::Status create_app_data_dir(const std::filesystem::path& dir);
 base::Status make_store_private(const std::filesystem::path& database);
 
 // Copies one database file to another; an error text on failure.
-using DatabaseCopier =
-    std::function<base::Status(const std::filesystem::path& from, const std::filesystem::path& to)>;
+using DatabaseCopier = std::function<base::Status(const std::filesystem::path& from, const std::filesystem::path& to)>;
 
 // Copies with SQLite's online backup (source opened read-only) into a temporary
 // file beside `to`, then renames it to `to` without replacing a file that appeared
 // there meanwhile. On failure the temporary file is removed and `to` never exists
 // half-written.
-base::Status copy_database_atomically(const std::filesystem::path& from,
-                                                          const std::filesystem::path& to);
+base::Status copy_database_atomically(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Picks the file to open in `dir`: kesto.sqlite3; when it is missing, first copies
 // voxa.sqlite3 of the same directory or else voxa.sqlite3 of the sibling directory

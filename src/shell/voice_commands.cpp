@@ -7,8 +7,8 @@
 namespace shell {
 
 base::Result<models::SpeechAudioPayload> synthesize_speech(const AppState& state, const std::string& text,
-                                                                         const std::string& language,
-                                                                         const std::string& voice_profile) {
+                                                           const std::string& language,
+                                                           const std::string& voice_profile) {
   const OutsideServices outside = outside_services();
   const abilities::SpeechServices services{*outside.http, outside.hosts.openai, outside.hosts.google_tts,
                                            net::user_agent(outside.home_page)};
@@ -17,10 +17,8 @@ base::Result<models::SpeechAudioPayload> synthesize_speech(const AppState& state
   return std::move(*audio);
 }
 
-base::Result<models::TranscriptionPayload> transcribe_audio(const AppState& state,
-                                                                          const std::string& audio_base64,
-                                                                          const std::string& mime_type,
-                                                                          const std::string& language) {
+base::Result<models::TranscriptionPayload> transcribe_audio(const AppState& state, const std::string& audio_base64,
+                                                            const std::string& mime_type, const std::string& language) {
   const OutsideServices outside = outside_services();
   const abilities::TranscriptionServices services{*outside.http, outside.hosts.openai,
                                                   net::user_agent(outside.home_page)};

@@ -12,12 +12,10 @@
 namespace shell {
 
 base::Result<models::SpeechAudioPayload> synthesize_speech(const AppState& state, const std::string& text,
-                                                                         const std::string& language,
-                                                                         const std::string& voice_profile);
+                                                           const std::string& language,
+                                                           const std::string& voice_profile);
 
-base::Result<models::TranscriptionPayload> transcribe_audio(const AppState& state,
-                                                                          const std::string& audio_base64,
-                                                                          const std::string& mime_type,
-                                                                          const std::string& language);
+base::Result<models::TranscriptionPayload> transcribe_audio(const AppState& state, const std::string& audio_base64,
+                                                            const std::string& mime_type, const std::string& language);
 
 }  // namespace shell

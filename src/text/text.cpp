@@ -79,7 +79,8 @@ bool is_valid_utf8(std::string_view s) {
   for (std::size_t pos = 0; pos < s.size();) {
     // Runs of ASCII (most of a backup's text) eight bytes at a time.
     std::uint64_t word;
-    while (pos + 8 <= s.size() && (std::memcpy(&word, s.data() + pos, 8), (word & 0x8080808080808080ull) == 0)) pos += 8;
+    while (pos + 8 <= s.size() && (std::memcpy(&word, s.data() + pos, 8), (word & 0x8080808080808080ull) == 0))
+      pos += 8;
     if (pos == s.size()) break;
     const Decoded d = decode_at(s, pos);
     if (!d.valid) return false;

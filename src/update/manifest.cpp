@@ -34,9 +34,11 @@ base::Result<Release> parse_manifest(std::string_view json_text, const std::vect
     return base::fail(ErrorKind::decode, "the updater response is not a JSON object");
   Release release;
   release.version = text_field(doc, "version");
-  if (release.version.empty()) return base::fail(ErrorKind::decode, "the `version` field was not set on the updater response");
+  if (release.version.empty())
+    return base::fail(ErrorKind::decode, "the `version` field was not set on the updater response");
   if (!parse_version(release.version))
-    return base::fail(ErrorKind::decode, "the updater response's version `" + release.version + "` is not a semantic version");
+    return base::fail(ErrorKind::decode,
+                      "the updater response's version `" + release.version + "` is not a semantic version");
   release.notes = text_field(doc, "notes");
   release.pub_date = text_field(doc, "pub_date");
 

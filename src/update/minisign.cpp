@@ -115,8 +115,8 @@ base::Status check_key_id(const PublicKey& key, const Signature& signature) {
   if (!sodium_ready()) return base::fail(ErrorKind::internal, "the signature library could not be started");
   if (key.key_id != signature.key_id)
     return base::fail(ErrorKind::invalid, "the update was signed with another key (key id " +
-                                              key_id_hex(signature.key_id) + ", expected " +
-                                              key_id_hex(key.key_id) + ")");
+                                              key_id_hex(signature.key_id) + ", expected " + key_id_hex(key.key_id) +
+                                              ")");
   return {};
 }
 
@@ -142,13 +142,12 @@ base::Status verify(const PublicKey& key, const Signature& signature, std::strin
   int verdict = -1;
   if (signature.prehashed) {
     unsigned char digest[crypto_generichash_BYTES_MAX];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                       nullptr, 0);
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr,
+                       0);
     verdict = crypto_sign_verify_detached(signature.signature.data(), digest, sizeof digest, key.key.data());
   } else {
-    verdict = crypto_sign_verify_detached(signature.signature.data(),
-                                          reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                                          key.key.data());
+    verdict = crypto_sign_verify_detached(
+        signature.signature.data(), reinterpret_cast<const unsigned char*>(data.data()), data.size(), key.key.data());
   }
   if (verdict != 0) return base::fail(ErrorKind::invalid, "the update's signature does not match its file");
   return check_global(key, signature);

@@ -23,7 +23,9 @@ using base::ErrorKind;
 
 namespace {
 
-std::string os_error(int err) { return std::strerror(err); }
+std::string os_error(int err) {
+  return std::strerror(err);
+}
 
 // A temporary file beside the target, so the final rename stays on one file
 // system; removed again unless released.
@@ -59,8 +61,7 @@ class TempFile {
   base::Status close() {
     const int fd = fd_;
     fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0)
-      return base::fail(ErrorKind::io, "failed to install update: " + os_error(errno));
+    if (fd >= 0 && ::close(fd) != 0) return base::fail(ErrorKind::io, "failed to install update: " + os_error(errno));
     return {};
   }
   void release() { path_.clear(); }
@@ -71,7 +72,8 @@ class TempFile {
 };
 
 base::Result<std::string> read_back(int fd) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return base::fail(ErrorKind::io, "failed to read the download: " + os_error(errno));
+  if (::lseek(fd, 0, SEEK_SET) != 0)
+    return base::fail(ErrorKind::io, "failed to read the download: " + os_error(errno));
   std::string bytes;
   char buffer[65536];
   for (;;) {
@@ -94,7 +96,11 @@ base::Status write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-bool is_elf(std::string_view bytes) { return bytes.size() >= 4 && bytes.substr(0, 4) == "\x7f" "ELF"; }
+bool is_elf(std::string_view bytes) {
+  return bytes.size() >= 4 && bytes.substr(0, 4) ==
+                                  "\x7f"
+                                  "ELF";
+}
 
 base::Result<std::string> gunzip(std::string_view data, std::uint64_t limit) {
   z_stream z{};
@@ -172,7 +178,9 @@ std::vector<std::string_view> words_of(std::string_view text) {
   return words;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Whether `name` holds `version` with nothing that could change it around
 // it: not after a digit or a dot, and followed by the end, "_", or a "."
@@ -194,7 +202,9 @@ bool names_version(std::string_view name, std::string_view version) {
 base::Status check_signed_version(std::string_view trusted_comment, std::string_view offered,
                                   std::string_view current) {
   const auto offered_version = parse_version(offered);
-  if (!offered_version) return base::fail(ErrorKind::invalid, "the offered version `" + std::string(offered) + "` is not a semantic version");
+  if (!offered_version)
+    return base::fail(ErrorKind::invalid,
+                      "the offered version `" + std::string(offered) + "` is not a semantic version");
   std::optional<std::string_view> version_field, file_field;
   for (const std::string_view word : words_of(trusted_comment)) {
     if (word.starts_with("version:") && !version_field) version_field = word.substr(8);
@@ -263,7 +273,8 @@ base::Result<std::optional<Update>> check(const Settings& settings) {
   }
   const auto current = parse_version(settings.current_version);
   if (!current)
-    return base::fail(ErrorKind::internal, "the running version `" + settings.current_version + "` is not a semantic version");
+    return base::fail(ErrorKind::internal,
+                      "the running version `" + settings.current_version + "` is not a semantic version");
   const auto keys = settings.platforms.empty() ? platform_keys() : settings.platforms;
 
   base::Error last;
@@ -275,7 +286,8 @@ base::Result<std::optional<Update>> check(const Settings& settings) {
     }
     if (fetched->status == 204) return std::optional<Update>();
     if (fetched->status < 200 || fetched->status > 299) {
-      last = base::Error(ErrorKind::status, "the update server answered with status " + std::to_string(fetched->status));
+      last =
+          base::Error(ErrorKind::status, "the update server answered with status " + std::to_string(fetched->status));
       continue;
     }
     const Release release = TRY(parse_manifest(fetched->body, keys));
@@ -319,7 +331,8 @@ base::Result<fs::path> download_and_install(const Settings& settings, const Upda
     return base::fail(ErrorKind::io, "failed to install update: " + os_error(errno));
   TRY(staged.close());
   if (::rename(staged.path().c_str(), target.c_str()) != 0)
-    return base::fail(ErrorKind::io, "failed to install update: cannot replace " + target.string() + ": " + os_error(errno));
+    return base::fail(ErrorKind::io,
+                      "failed to install update: cannot replace " + target.string() + ": " + os_error(errno));
   staged.release();
   if (const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     (void)::fsync(dir);

@@ -53,16 +53,14 @@ std::filesystem::path running_executable();
 // Starts `program` in place of this process with `argv` (argv[0] included).
 // The product passes execv; tests record the call. Returns only on failure.
 using Exec = std::function<int(const std::string& program, const std::vector<std::string>& argv)>;
-base::Status restart_into(const std::filesystem::path& program, const std::vector<std::string>& argv,
-                          const Exec& exec);
+base::Status restart_into(const std::filesystem::path& program, const std::vector<std::string>& argv, const Exec& exec);
 
 // What the signature vouches for: its trusted comment must name the offered
 // version, as a `version:1.2.3` field or, without one, inside the name of its
 // `file:` field (between separators: "tavizo_1.2.3_x86_64.tar.gz"), and that
 // version must be above the running one. Otherwise a genuinely signed older
 // release could be offered under a higher number.
-base::Status check_signed_version(std::string_view trusted_comment, std::string_view offered,
-                                  std::string_view current);
+base::Status check_signed_version(std::string_view trusted_comment, std::string_view offered, std::string_view current);
 
 // The executable bytes inside a package: the package itself when it is an ELF
 // program, or the regular file named `name` inside a gzip-compressed tar.

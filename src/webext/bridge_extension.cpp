@@ -3,10 +3,10 @@
 // sealed memory file instead of a script or a body that WebKit moves in 8 KiB
 // pieces on the main loops of both processes: the program writes an answer
 // into memory off its main loop and hands over the descriptor; here the
-// memory is mapped and the page reads it as strings, a piece per turn. The page writes a large argument string into a memory file
-// the same way, a piece per turn, through the functions defined below, and
-// the descriptor goes to the program. No step holds the page's thread for
-// long: a fresh 20 MiB buffer alone costs tens of milliseconds of page faults.
+// memory is mapped and the page reads it as strings, a piece per turn. The page writes a large argument string into a
+// memory file the same way, a piece per turn, through the functions defined below, and the descriptor goes to the
+// program. No step holds the page's thread for long: a fresh 20 MiB buffer alone costs tens of milliseconds of page
+// faults.
 //
 // It serves only the main frame of our own origin, and takes descriptors
 // only from the program (WebKit delivers a page's user messages from the UI
@@ -93,13 +93,15 @@ gboolean append_call(int handle, JSCValue* piece, gpointer data) {
   gsize size = 0;
   const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   bool ok = true;
-  struct stat info {};
+  struct stat info{};
   if (fstat(it->second, &info) != 0 || info.st_size + static_cast<off_t>(size) > kMaxCall) ok = false;
   for (gsize done = 0; ok && done < size;) {
     const ssize_t wrote = write(it->second, text + done, size - done);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) ok = false;
-    else done += static_cast<gsize>(wrote);
+    if (wrote <= 0)
+      ok = false;
+    else
+      done += static_cast<gsize>(wrote);
   }
   g_bytes_unref(bytes);
   if (!ok) drop_call(handle);
@@ -131,8 +133,8 @@ void drop_call_of_page(int handle, gpointer) {
   drop_call(handle);
 }
 
-void add_method(JSCContext* context, JSCValue* object, const char* name, GCallback callback, gpointer data, GType result,
-                std::initializer_list<GType> params) {
+void add_method(JSCContext* context, JSCValue* object, const char* name, GCallback callback, gpointer data,
+                GType result, std::initializer_list<GType> params) {
   GArray* types = g_array_sized_new(FALSE, FALSE, sizeof(GType), static_cast<guint>(params.size()));
   for (GType type : params) g_array_append_val(types, type);
   JSCValue* function = jsc_value_new_functionv(context, name, callback, data, nullptr, result, types->len,
@@ -160,7 +162,7 @@ void release_answer(int handle) {
 
 // The memory file behind `fd` mapped for reading; a handle, or 0.
 int map_answer(int fd) {
-  struct stat info {};
+  struct stat info{};
   if (fstat(fd, &info) != 0 || info.st_size <= 0 || info.st_size > kMaxAnswer) return 0;
   const auto size = static_cast<std::size_t>(info.st_size);
   // Populated at once: one call instead of a fault a page on the page's thread.
@@ -185,7 +187,8 @@ JSCValue* read_answer(int handle, gpointer data) {
   }
   std::size_t end = std::min(answer.read + kPiece, answer.size);
   // Back to the start of a sequence (at most three continuation bytes).
-  for (int back = 0; end < answer.size && back < 3 && (static_cast<unsigned char>(answer.at[end]) & 0xC0) == 0x80; ++back)
+  for (int back = 0; end < answer.size && back < 3 && (static_cast<unsigned char>(answer.at[end]) & 0xC0) == 0x80;
+       ++back)
     --end;
   GBytes* bytes = g_bytes_new_static(answer.at + answer.read, end - answer.read);
   JSCValue* piece = jsc_value_new_string_from_bytes(context, bytes);
@@ -240,12 +243,12 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   if (jsc_value_is_object(ipc)) {
     JSCValue* result;
     if (handle)
-      result = jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id, G_TYPE_BOOLEAN,
-                                              ok, G_TYPE_INT, handle, G_TYPE_STRING, form, G_TYPE_NONE);
+      result = jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id,
+                                              G_TYPE_BOOLEAN, ok, G_TYPE_INT, handle, G_TYPE_STRING, form, G_TYPE_NONE);
     else
-      result = jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id, G_TYPE_BOOLEAN,
-                                              FALSE, G_TYPE_STRING, "the answer could not be read", G_TYPE_STRING,
-                                              "text", G_TYPE_NONE);
+      result = jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id,
+                                              G_TYPE_BOOLEAN, FALSE, G_TYPE_STRING, "the answer could not be read",
+                                              G_TYPE_STRING, "text", G_TYPE_NONE);
     if (result) g_object_unref(result);
   }
   g_object_unref(ipc);

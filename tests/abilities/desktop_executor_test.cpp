@@ -327,9 +327,9 @@ TEST_F(Executor, PathsWithANulAreRefusedEverywhere) {
   write_file(home / "a.txt", "keep me");
   const std::string nul_path("~/a.txt\0.bak", 12);
   ASSERT_EQ(nul_path.size(), 12u);
-  for (const ComputerControlAction& a : {ComputerControlAction(ReplaceFile{nul_path, "owned"}),
-                                         ComputerControlAction(AppendFile{nul_path, "owned"}),
-                                         ComputerControlAction(OpenPath{nul_path})}) {
+  for (const ComputerControlAction& a :
+       {ComputerControlAction(ReplaceFile{nul_path, "owned"}), ComputerControlAction(AppendFile{nul_path, "owned"}),
+        ComputerControlAction(OpenPath{nul_path})}) {
     EXPECT_EQ(error_of(a, "en"), kUnsafeTarget) << action_name(a);
     EXPECT_EQ(error_of(a, "id"), kUnsafeTarget) << action_name(a);
   }
@@ -341,8 +341,7 @@ TEST_F(Executor, PathsWithANulAreRefusedEverywhere) {
 TEST_F(Executor, AFailedReplaceLeavesTheOldFileWhole) {
   write_file(home / "big.txt", "the old content");
   // Root ignores permissions, so the write is made to fail by a file-size limit.
-  struct sigaction ignore {
-  }, old_action{};
+  struct sigaction ignore{}, old_action{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &old_action);
   rlimit old_limit{};

@@ -144,7 +144,7 @@ TEST_F(Recogniser, SpotifyFollowUpNeedsRecentMusicTalk) {
   };
   EXPECT_EQ(detect("catat beli susu", failed), (Result(WriteNote{"beli susu"})));
   const std::vector<models::ChatMessage> said_by_companion = {message("Spotify play/pause next track", "assistant"),
-                                                               message("halo")};
+                                                              message("halo")};
   EXPECT_EQ(detect("lagu itu", said_by_companion), Result());
 }
 

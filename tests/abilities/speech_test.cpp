@@ -199,9 +199,12 @@ TEST(OpenAiSpeech, ABodyThatIsNotAudioIsRefused) {
     std::string error;  // empty: audio
   } cases[] = {
       {"a JSON error with its type",
-       [](net::FakeHttpClient& h) { h.then(200, R"({"error":{"message":"quota"}})", H{{"Content-Type", "application/json; charset=utf-8"}}); },
+       [](net::FakeHttpClient& h) {
+         h.then(200, R"({"error":{"message":"quota"}})", H{{"Content-Type", "application/json; charset=utf-8"}});
+       },
        R"(the speech service answered without audio (application/json): {"error":{"message":"quota"}})"},
-      {"a JSON error without a type", [](net::FakeHttpClient& h) { h.then(200, R"( {"error":"sk-openai-123456 bad"})"); },
+      {"a JSON error without a type",
+       [](net::FakeHttpClient& h) { h.then(200, R"( {"error":"sk-openai-123456 bad"})"); },
        R"(the speech service answered without audio (JSON):  {"error":"[redacted] bad"})"},
       {"a web page", [](net::FakeHttpClient& h) { h.then(200, "<html>hi</html>", H{{"content-type", "TEXT/HTML"}}); },
        "the speech service answered without audio (text/html): <html>hi</html>"},
@@ -209,15 +212,15 @@ TEST(OpenAiSpeech, ABodyThatIsNotAudioIsRefused) {
        [](net::FakeHttpClient& h) { h.then(400, "no").then(200, "[1]", H{{"Content-Type", "application/json"}}); },
        "the speech service answered without audio (application/json): [1]"},
       {"audio with its type", [](net::FakeHttpClient& h) { h.then(200, "OK", H{{"Content-Type", "audio/mpeg"}}); }, ""},
-      {"raw bytes", [](net::FakeHttpClient& h) { h.then(200, "OK", H{{"Content-Type", "application/octet-stream"}}); }, ""},
+      {"raw bytes", [](net::FakeHttpClient& h) { h.then(200, "OK", H{{"Content-Type", "application/octet-stream"}}); },
+       ""},
       {"no type, not JSON", [](net::FakeHttpClient& h) { h.then(200, "OK"); }, ""},
   };
   for (const auto& c : cases) {
     net::FakeHttpClient http;
     c.script(http);
-    const auto audio = abilities::synthesize_speech({http, kOpenAi, kGoogle},
-                                                    config_with("openai", std::nullopt, "sk-openai-123456"), "Halo",
-                                                    "id", "robot_f1");
+    const auto audio = abilities::synthesize_speech(
+        {http, kOpenAi, kGoogle}, config_with("openai", std::nullopt, "sk-openai-123456"), "Halo", "id", "robot_f1");
     if (c.error.empty()) {
       ASSERT_TRUE(audio) << c.name << ": " << audio.error();
       EXPECT_EQ(audio->audio_base64, "T0s=") << c.name;
@@ -271,7 +274,8 @@ TEST(OpenAiSpeech, OneRetryAfterABadRequest) {
     ASSERT_EQ(http.request_count(), c.requests);
     EXPECT_EQ(nlohmann::json::parse(http.json_body(0))["voice"], "nova");
     if (c.requests == 2) {
-      EXPECT_EQ(http.json_body(1), R"({"input":"Halo","model":"gpt-4o-mini-tts","response_format":"mp3","voice":"alloy"})");
+      EXPECT_EQ(http.json_body(1),
+                R"({"input":"Halo","model":"gpt-4o-mini-tts","response_format":"mp3","voice":"alloy"})");
       EXPECT_EQ(http.requests()[1].deadline, http.requests()[0].deadline);  // one deadline for both
       EXPECT_EQ(http.requests()[1].url, http.requests()[0].url);
       EXPECT_EQ(header(http.requests()[1], "Authorization"), "Bearer sk-openai-123456");

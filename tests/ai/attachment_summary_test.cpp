@@ -62,7 +62,8 @@ TEST(AttachmentSummary, ListLine) {
   const auto image = attachment("image", "cat.png", "image/png", 1);
   EXPECT_EQ(ai::attachment_list_line(image, "en"), "- image: cat.png (image/png)");
   EXPECT_EQ(ai::attachment_list_line(image, "id"), "- gambar: cat.png (image/png)");
-  EXPECT_EQ(ai::attachment_list_line(attachment("audio", "a.mp3", "audio/mpeg", 1), "en"), "- file: a.mp3 (audio/mpeg)");
+  EXPECT_EQ(ai::attachment_list_line(attachment("audio", "a.mp3", "audio/mpeg", 1), "en"),
+            "- file: a.mp3 (audio/mpeg)");
 }
 
 }  // namespace

@@ -97,9 +97,8 @@ TEST(CallOpenAi, UnusableRepliesFailWithoutAnotherRequest) {
 TEST(CallOpenAi, BothFailingGivesTheSecondErrorAndTheKeyStaysOutOfTheLog) {
   base::LogCapture log;
   Turn t;
-  t.fake->set_handler([](const net::Request& r) {
-    return net::FakeHttpClient::answer(401, "bad key " + r.headers.at(0).value);
-  });
+  t.fake->set_handler(
+      [](const net::Request& r) { return net::FakeHttpClient::answer(401, "bad key " + r.headers.at(0).value); });
   auto out = t.call();
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().text, "status=401 Unauthorized body=bad key [redacted]");

@@ -48,11 +48,11 @@ TEST(Detectors, ShortConfirmation) {
   const Case cases[] = {
       {"  OK  ", true},
       {" iya ", true},
-      {"sayang", true},                 // holds "ya"
-      {"book", true},                   // holds "ok"
+      {"sayang", true},                      // holds "ya"
+      {"book", true},                        // holds "ok"
       {"ok that sounds good to me", false},  // more than 18 characters
-      {"okkkkkkkkkkkkkkkkk", true},     // exactly 18
-      {"okkkkkkkkkkkkkkkkkk", false},   // 19
+      {"okkkkkkkkkkkkkkkkk", true},          // exactly 18
+      {"okkkkkkkkkkkkkkkkkk", false},        // 19
       {"   ", false},
       {"hmm", false},
   };

@@ -6,7 +6,9 @@ namespace {
 
 using models::ChatMessage;
 
-ChatMessage msg(std::string role, std::string text) { return ChatMessage{0, std::move(role), std::move(text), "idle", ""}; }
+ChatMessage msg(std::string role, std::string text) {
+  return ChatMessage{0, std::move(role), std::move(text), "idle", ""};
+}
 
 models::AppConfig prefs(std::string language) {
   models::AppConfig config;
@@ -37,8 +39,7 @@ TEST(HabitHint, EmptyInputsInBothLanguages) {
 TEST(HabitHint, BalanceMarginMustExceedEight) {
   // Each text at positions 0-4 weighs 10; texts 5-9 weigh 9 ... so build totals with filler texts.
   // E = 10, T = 0: the latest message alone is emotional.
-  EXPECT_EQ(ai::build_organic_habit_hint(prefs("en"), "curhat", {}, {}),
-            en("emotional sharing", kEmotion, kNeutral));
+  EXPECT_EQ(ai::build_organic_habit_hint(prefs("en"), "curhat", {}, {}), en("emotional sharing", kEmotion, kNeutral));
   // E = 8, T = 0: one emotional text at position 10 (weight 8).
   std::vector<ChatMessage> history = {msg("user", "aku lagi mikir")};
   for (int i = 0; i < 9; ++i) history.push_back(msg("user", "x"));
@@ -87,15 +88,15 @@ TEST(HabitHint, OnlySixtyTextsAndUserRolesInAnyCase) {
 }
 
 TEST(HabitHint, MemoriesAddFiveToTheFirstMatchingTopic) {
-  EXPECT_EQ(ai::build_organic_habit_hint(
-                prefs("en"), "x", {}, {"User habit: often uses emotional sharing and reflective conversations."}),
+  EXPECT_EQ(ai::build_organic_habit_hint(prefs("en"), "x", {},
+                                         {"User habit: often uses emotional sharing and reflective conversations."}),
             en("emotional sharing", kBalanced, kNeutral));
   EXPECT_EQ(ai::build_organic_habit_hint(
                 prefs("en"), "x", {},
                 {"User habit: frequently discusses work priorities and execution. Also asks about coding."}),
             en("work/productivity", kBalanced, kNeutral));
-  EXPECT_EQ(ai::build_organic_habit_hint(
-                prefs("id"), "x", {}, {"Kebiasaan user: sering membahas kerja, prioritas, dan eksekusi."}),
+  EXPECT_EQ(ai::build_organic_habit_hint(prefs("id"), "x", {},
+                                         {"Kebiasaan user: sering membahas kerja, prioritas, dan eksekusi."}),
             "Topik berulang dominan: kerja/produktif. preferensi interaksi seimbang antara eksekusi dan dukungan "
             "emosional. nada percakapan netral lebih dominan. Sesekali sambungkan respons ke topik ini secara "
             "natural, jangan dipaksa di setiap balasan.");

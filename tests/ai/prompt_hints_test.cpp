@@ -11,7 +11,8 @@ TEST(PromptHints, PersonalityDirectiveIsEnglishAndExact) {
             "Prioritize productivity: concise, practical, and action-oriented with clear next steps.");
   EXPECT_EQ(ai::personality_directive("heart"),
             "Prioritize emotional support: empathetic, validating, warm, and gently comforting.");
-  for (const char* other : {"balance", "Work", "", "HEART", "chaos"}) EXPECT_EQ(ai::personality_directive(other), kBalance);
+  for (const char* other : {"balance", "Work", "", "HEART", "chaos"})
+    EXPECT_EQ(ai::personality_directive(other), kBalance);
 }
 
 TEST(PromptHints, UnknownValuesTakeTheDefaultRow) {
@@ -74,8 +75,8 @@ TEST(PromptHints, RegisterNeedsSpaceDelimitedSlangTokens) {
   };
   const Case cases[] = {
       {"gue capek banget", true},  {"GUE LAGI DI RUMAH", true}, {"ga", true},
-      {"mau makan dong ya", true}, {"gue, capek", false},      {"halo", false},
-      {"aku nggak tahu", false},   {"lagi apa lo\n", false},   {"", false},
+      {"mau makan dong ya", true}, {"gue, capek", false},       {"halo", false},
+      {"aku nggak tahu", false},   {"lagi apa lo\n", false},    {"", false},
       {"kamu gimana gak?", false}, {"itu lu ya", true},
   };
   for (const Case& c : cases) {

@@ -6,17 +6,24 @@ namespace {
 
 using models::ChatMessage;
 
-ChatMessage user(std::string text) { return ChatMessage{0, "user", std::move(text), "idle", ""}; }
-ChatMessage assistant(std::string text) { return ChatMessage{0, "assistant", std::move(text), "idle", ""}; }
+ChatMessage user(std::string text) {
+  return ChatMessage{0, "user", std::move(text), "idle", ""};
+}
+ChatMessage assistant(std::string text) {
+  return ChatMessage{0, "assistant", std::move(text), "idle", ""};
+}
 
 constexpr const char* kNoneEn = "No strong recurring theme yet. Keep exploring user interests and update naturally.";
 constexpr const char* kNoneId = "Belum ada tema dominan yang kuat. Tetap eksplor minat user secara natural.";
-constexpr const char* kTailEn = ". Use these themes to create varied, relevant follow-up questions and proactive invites.";
+constexpr const char* kTailEn =
+    ". Use these themes to create varied, relevant follow-up questions and proactive invites.";
 constexpr const char* kCoding =
     "Coding & Technical [{}]: user frequently asks about coding, debugging, APIs, and technical implementation";
 constexpr const char* kWork = "Work & Productivity [{}]: user often discusses execution, priorities, and daily targets";
 
-std::string item(std::string tmpl, int score) { return tmpl.replace(tmpl.find("{}"), 2, std::to_string(score)); }
+std::string item(std::string tmpl, int score) {
+  return tmpl.replace(tmpl.find("{}"), 2, std::to_string(score));
+}
 
 ai::TopicScores score(std::string_view text, uint32_t weight) {
   ai::TopicScores s{};
@@ -43,13 +50,13 @@ TEST(RecurringTopics, WorkedExamples) {
 
 TEST(RecurringTopics, HitsPerTextAreCappedAndOverlapsCount) {
   EXPECT_EQ(score("kode coding debug error server", 3)[2], 9u);  // five hits, capped at three
-  EXPECT_EQ(score("tell me jokes", 1)[6], 2u);                  // joke + jokes
-  EXPECT_EQ(score("so stressed", 1)[1], 2u);                    // stress + stressed
-  EXPECT_EQ(score("kerjaan", 1)[0], 2u);                        // kerja + kerjaan
-  EXPECT_EQ(score("a video", 1)[5], 1u);                        // "ide" inside video
-  EXPECT_EQ(score("display", 1)[6], 1u);                        // "play"
-  EXPECT_EQ(score("planet", 1)[4], 1u);                         // "plan"
-  EXPECT_EQ(score("DEADLINE", 1)[0], 1u);                       // lower-cased first
+  EXPECT_EQ(score("tell me jokes", 1)[6], 2u);                   // joke + jokes
+  EXPECT_EQ(score("so stressed", 1)[1], 2u);                     // stress + stressed
+  EXPECT_EQ(score("kerjaan", 1)[0], 2u);                         // kerja + kerjaan
+  EXPECT_EQ(score("a video", 1)[5], 1u);                         // "ide" inside video
+  EXPECT_EQ(score("display", 1)[6], 1u);                         // "play"
+  EXPECT_EQ(score("planet", 1)[4], 1u);                          // "plan"
+  EXPECT_EQ(score("DEADLINE", 1)[0], 1u);                        // lower-cased first
   ai::TopicScores near_max{};
   near_max[0] = 4294967290u;
   ai::detect_recurring_topic_scores(near_max, "deadline", 10);
@@ -58,8 +65,8 @@ TEST(RecurringTopics, HitsPerTextAreCappedAndOverlapsCount) {
 
 TEST(RecurringTopics, TopThreeByScoreThenKey) {
   // coding 9, work 9, fun 6, learning 3: equal scores in key order, four qualify, three named.
-  const std::vector<ChatMessage> history = {user("deadline meeting task"), user("coding debug api"),
-                                            user("game music"), user("belajar")};
+  const std::vector<ChatMessage> history = {user("deadline meeting task"), user("coding debug api"), user("game music"),
+                                            user("belajar")};
   const std::string hint = ai::recurring_topic_hint(history, {}, "", "en");
   EXPECT_EQ(hint, item(kCoding, 9) + " | " + item(kWork, 9) +
                       " | Fun & Playful [6]: user enjoys playful interactions, entertainment, songs, dance, or jokes" +

@@ -59,10 +59,11 @@ TEST(Emotions, NormalizeAndStats) {
     unsigned hunger, energy;
     std::string want;
   };
-  const Case cases[] = {{8, 90, "angry"},   {9, 20, "angry"},   {15, 20, "angry"}, {15, 21, "worried"},
-                        {20, 90, "worried"}, {21, 90, "sad"},    {25, 10, "sad"},   {26, 30, "calm"},
-                        {90, 20, "calm"},   {90, 31, "curious"}, {100, 100, "curious"}};
-  for (const auto& c : cases) EXPECT_EQ(ai::emotion_from_stats(c.hunger, c.energy), c.want) << c.hunger << "/" << c.energy;
+  const Case cases[] = {{8, 90, "angry"},    {9, 20, "angry"},    {15, 20, "angry"},    {15, 21, "worried"},
+                        {20, 90, "worried"}, {21, 90, "sad"},     {25, 10, "sad"},      {26, 30, "calm"},
+                        {90, 20, "calm"},    {90, 31, "curious"}, {100, 100, "curious"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ai::emotion_from_stats(c.hunger, c.energy), c.want) << c.hunger << "/" << c.energy;
 }
 
 // However long the model's reply and fact, what leaves the reply step is
@@ -70,7 +71,8 @@ TEST(Emotions, NormalizeAndStats) {
 TEST(ModelReplyOutput, ReplyAndMemoryAreCutOnCharacterBoundaries) {
   std::string long_text;
   for (int i = 0; i < 5000; ++i) long_text += "\u00e9";
-  const std::string record = nlohmann::json{{"reply", "  " + long_text}, {"remember", true}, {"memory", long_text}}.dump();
+  const std::string record =
+      nlohmann::json{{"reply", "  " + long_text}, {"remember", true}, {"memory", long_text}}.dump();
   auto out = ai::model_reply_output(record, models::VoxaProfile{}, "hey", std::nullopt, std::nullopt);
   ASSERT_TRUE(out);
   EXPECT_EQ(out->reply, long_text.substr(0, 2 * ai::kMaxReplyChars));
@@ -98,19 +100,39 @@ TEST(ModelReplyOutput, EmotionRulesAndFallbacks) {
     std::optional<std::string> memory;
   };
   const Case cases[] = {
-      {"record", R"({"reply":"  Hi  ","emotion":" Happy ","remember":true,"memory":"  tea "})", "hey", {}, {}, "Hi",
-       "happy", true, "tea"},
+      {"record",
+       R"({"reply":"  Hi  ","emotion":" Happy ","remember":true,"memory":"  tea "})",
+       "hey",
+       {},
+       {},
+       "Hi",
+       "happy",
+       true,
+       "tea"},
       {"blank memory", R"({"reply":"Hi","remember":true,"memory":"   "})", "hey", {}, {}, "Hi", "idle", true, {}},
       {"unknown emotion", R"({"reply":"Hi","emotion":"joy"})", "hey", {}, {}, "Hi", "idle", false, {}},
       {"plain text gets the stats", "Just text.", "hey", {}, {}, "Just text.", "calm", false, {}},
       {"signal replaces", R"({"reply":"Hi","emotion":"happy"})", "I am sad", "sad", {}, "Hi", "sad", false, {}},
-      {"support wins over signal", R"({"reply":"Hi","emotion":"happy"})", "x", "sad", "worried", "Hi", "calm", false,
+      {"support wins over signal",
+       R"({"reply":"Hi","emotion":"happy"})",
+       "x",
+       "sad",
+       "worried",
+       "Hi",
+       "calm",
+       false,
        {}},
       {"support general", R"({"reply":"Hi","emotion":"sad"})", "x", {}, "general", "Hi", "happy", false, {}},
-      {"sing keeps the model's", R"({"reply":"Hi","emotion":"proud"})", "Please SING", "sad", "worried", "Hi",
-       "proud", false, {}},
-      {"using holds sing", R"({"reply":"Hi","emotion":"proud"})", "I am using it", "sad", {}, "Hi", "proud", false,
+      {"sing keeps the model's",
+       R"({"reply":"Hi","emotion":"proud"})",
+       "Please SING",
+       "sad",
+       "worried",
+       "Hi",
+       "proud",
+       false,
        {}},
+      {"using holds sing", R"({"reply":"Hi","emotion":"proud"})", "I am using it", "sad", {}, "Hi", "proud", false, {}},
   };
   for (const auto& c : cases) {
     auto out = ai::model_reply_output(c.text, fed, c.message, c.signal, c.support);

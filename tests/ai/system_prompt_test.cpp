@@ -18,7 +18,9 @@ std::string golden(const std::string& name) {
   return ss.str();
 }
 
-ChatMessage msg(std::string role, std::string text) { return ChatMessage{1, std::move(role), std::move(text), "idle", ""}; }
+ChatMessage msg(std::string role, std::string text) {
+  return ChatMessage{1, std::move(role), std::move(text), "idle", ""};
+}
 
 TEST(SystemPrompt, GoldenEnglishMorning) {
   models::AppConfig prefs;
@@ -106,13 +108,13 @@ TEST(SystemPrompt, PartOfDayAndLaterWordByHour) {
     const char* id_later;
   };
   const Case cases[] = {
-      {0, "night", "dini hari", "this afternoon", "siang"},  {3, "night", "dini hari", "this afternoon", "siang"},
-      {4, "morning", "pagi", "this afternoon", "siang"},     {10, "morning", "pagi", "this afternoon", "siang"},
-      {11, "afternoon", "siang", "this evening", "sore"},    {14, "afternoon", "siang", "this evening", "sore"},
-      {15, "afternoon", "sore", "this evening", "malam"},    {16, "afternoon", "sore", "this evening", "malam"},
-      {17, "evening", "sore", "tonight", "malam"},           {18, "evening", "malam", "tonight", "malam"},
-      {20, "evening", "malam", "tonight", "malam"},          {21, "night", "malam", "tonight", "malam"},
-      {22, "night", "malam", "tonight", "malam"},            {23, "night", "dini hari", "tonight", "malam"},
+      {0, "night", "dini hari", "this afternoon", "siang"}, {3, "night", "dini hari", "this afternoon", "siang"},
+      {4, "morning", "pagi", "this afternoon", "siang"},    {10, "morning", "pagi", "this afternoon", "siang"},
+      {11, "afternoon", "siang", "this evening", "sore"},   {14, "afternoon", "siang", "this evening", "sore"},
+      {15, "afternoon", "sore", "this evening", "malam"},   {16, "afternoon", "sore", "this evening", "malam"},
+      {17, "evening", "sore", "tonight", "malam"},          {18, "evening", "malam", "tonight", "malam"},
+      {20, "evening", "malam", "tonight", "malam"},         {21, "night", "malam", "tonight", "malam"},
+      {22, "night", "malam", "tonight", "malam"},           {23, "night", "dini hari", "tonight", "malam"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ai::part_of_day(c.hour, true), c.en_part) << c.hour;
@@ -139,7 +141,8 @@ TEST(SystemPrompt, EmptyNameFallsBackWhilePreferredNameStaysAsStored) {
   EXPECT_NE(prompt.find("\nUser name: (unknown).\nUser self profile: (not provided).\n"), std::string::npos);
   EXPECT_NE(prompt.find("\nImportant memories:\n(none)\n"), std::string::npos);
   EXPECT_NE(prompt.find("mood Tavizo di pesan terakhir."), std::string::npos);
-  EXPECT_NE(prompt.find("- If user asks you to dance or sing, respond playfully as Tavizo performing it"), std::string::npos);
+  EXPECT_NE(prompt.find("- If user asks you to dance or sing, respond playfully as Tavizo performing it"),
+            std::string::npos);
   EXPECT_FALSE(prompt.ends_with("\n"));
   EXPECT_TRUE(prompt.ends_with("\n- If remember=false, memory must be empty string."));
 }

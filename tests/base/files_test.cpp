@@ -35,7 +35,7 @@ std::vector<std::string> names_in(const fs::path& dir) {
 }
 
 mode_t mode_of(const fs::path& path) {
-  struct stat info {};
+  struct stat info{};
   ::stat(path.c_str(), &info);
   return info.st_mode & 07777;
 }

@@ -10,7 +10,8 @@ TEST(Log, QuietWithoutASinkAndCapturedWithOne) {
   base::warn("LLM request failed, using fallback. reason={}", "timeout");
   base::info("plain {}", 1);
   ASSERT_EQ(capture.records().size(), 2u);
-  EXPECT_EQ(capture.records()[0], (base::LogRecord{base::LogLevel::warn, "LLM request failed, using fallback. reason=timeout"}));
+  EXPECT_EQ(capture.records()[0],
+            (base::LogRecord{base::LogLevel::warn, "LLM request failed, using fallback. reason=timeout"}));
   EXPECT_EQ(capture.records()[1], (base::LogRecord{base::LogLevel::info, "plain 1"}));
   EXPECT_EQ(capture.warnings(), std::vector<std::string>{"LLM request failed, using fallback. reason=timeout"});
 }

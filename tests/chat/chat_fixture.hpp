@@ -65,8 +65,8 @@ class ChatFixture : public ::testing::Test {
   base::Result<models::ChatReplyPayload> send(std::string message,
                                               std::optional<std::vector<models::ChatAttachmentInput>> attachments = {},
                                               std::optional<std::string> language = std::nullopt) {
-    return chat::send_chat_message(services, chat::ChatRequest{std::move(message), std::move(attachments),
-                                                               std::move(language)});
+    return chat::send_chat_message(services,
+                                   chat::ChatRequest{std::move(message), std::move(attachments), std::move(language)});
   }
 
   std::vector<models::ChatMessage> messages() {

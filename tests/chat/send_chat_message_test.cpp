@@ -33,13 +33,14 @@ class Chat : public ChatFixture {
   }
   // A lookup that claims every message and answers `line`, checking that no lock is held.
   chat::LookupAbility lookup(std::string line, std::string emotion, int* claims = nullptr) {
-    return chat::LookupAbility{[this, line, emotion, claims](const chat::AbilityRequest&) -> std::optional<chat::LookupJob> {
-      if (claims) ++*claims;
-      return chat::LookupJob([this, line, emotion] {
-        EXPECT_FALSE(store.in_step) << "a lookup ran inside a store step";
-        return chat::AbilityReply{line, emotion};
-      });
-    }};
+    return chat::LookupAbility{
+        [this, line, emotion, claims](const chat::AbilityRequest&) -> std::optional<chat::LookupJob> {
+          if (claims) ++*claims;
+          return chat::LookupJob([this, line, emotion] {
+            EXPECT_FALSE(store.in_step) << "a lookup ran inside a store step";
+            return chat::AbilityReply{line, emotion};
+          });
+        }};
   }
 };
 
@@ -80,7 +81,9 @@ TEST_F(Chat, RefusedMessagesStoreNothingAndChangeNoProfileValue) {
       {"", {}, "message cannot be empty"},
       {"   ", {image, image, image, image, image}, "too many attachments, maximum is 4"},
       {"hello", {attachment("audio", "a.mp3", 0)}, "invalid attachment kind"},
-      {"hello", {image, attachment("image", " x.png ", 8'388'609)}, "attachment ' x.png ' exceeds size limit for image"},
+      {"hello",
+       {image, attachment("image", " x.png ", 8'388'609)},
+       "attachment ' x.png ' exceeds size limit for image"},
       {std::string(25'000, 'z'), {}, "message is too long: at most 20000 characters"},
       // Characters, not bytes, are counted.
       {repeated("\u00e9", 20'001), {image}, "message is too long: at most 20000 characters"},
@@ -133,11 +136,8 @@ TEST_F(Chat, LanguageOverrideHoldsForThisRequestOnly) {
     std::string tag;
   };
   const Case cases[] = {
-      {"EN ", "id", "[attachments]"},
-      {"fr", "en", "[lampiran]"},
-      {"", "en", "[lampiran]"},
-      {std::nullopt, "en", "[attachments]"},
-      {std::nullopt, "id", "[lampiran]"},
+      {"EN ", "id", "[attachments]"},        {"fr", "en", "[lampiran]"},         {"", "en", "[lampiran]"},
+      {std::nullopt, "en", "[attachments]"}, {std::nullopt, "id", "[lampiran]"},
   };
   for (const auto& c : cases) {
     set_language(c.stored);
@@ -163,8 +163,8 @@ TEST_F(Chat, StateGatesAnswerWithTheirLinesWithoutCredit) {
   const std::string later = models::format_iso(clock.now() + std::chrono::seconds(30));
   const Case cases[] = {
       {"feeding", "activity_state = 'feeding', activity_until = '" + later + "'", "feeding", "happy", ""},
-      {"resting with no energy", "activity_state = 'resting', activity_until = '" + later + "', energy = 0",
-       "resting", "sleepy", ""},
+      {"resting with no energy", "activity_state = 'resting', activity_until = '" + later + "', energy = 0", "resting",
+       "sleepy", ""},
       {"exhausted", "energy = 6", "forced_sleep", "sleepy", "sleepy"},
       {"starving", "hunger = 3", "idle", "worried", "worried"},
   };

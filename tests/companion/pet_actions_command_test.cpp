@@ -19,7 +19,7 @@ class PetActionCommand : public ProfileFixture {
   void SetUp() override { set_all_clocks(0); }
 
   base::Result<models::PetActionPayload> run(std::string_view action,
-                                           std::optional<std::string> language = std::nullopt) {
+                                             std::optional<std::string> language = std::nullopt) {
     return companion::perform_pet_action(conn(), clock, action, language);
   }
   void set_language(const char* language) {

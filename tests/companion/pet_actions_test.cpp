@@ -211,8 +211,8 @@ TEST_F(PetActions, FutureWindowStartIsTakenAsNow) {
     int64_t start;
     const char* name;
   };
-  for (const Case& c : {Case{1, "a second ahead"}, Case{600, "ten minutes ahead"},
-                        Case{3600, "an hour ahead"}, Case{30 * 86400, "a clock that jumped back a month"}}) {
+  for (const Case& c : {Case{1, "a second ahead"}, Case{600, "ten minutes ahead"}, Case{3600, "an hour ahead"},
+                        Case{30 * 86400, "a clock that jumped back a month"}}) {
     set_all_clocks(0);
     set_play_window(at(c.start), 2);
     const auto out = act("play");

@@ -194,8 +194,10 @@ TEST(BackupContent, OtherFormsReadAsBefore) {
       const char c = base[i];
       out += c;
       if (in_string) {
-        if (c == '\\') out += base[++i];
-        else if (c == '"') in_string = false;
+        if (c == '\\')
+          out += base[++i];
+        else if (c == '"')
+          in_string = false;
       } else if (c == '"') {
         in_string = true;
       } else if (c == ',' || c == ':') {
@@ -204,27 +206,28 @@ TEST(BackupContent, OtherFormsReadAsBefore) {
     }
     return out;
   }();
-  const std::string first_message = R"({"id":1,"role":"user","content":"halo","emotion":"happy","created_at":"2026-01-01T00:00:00+00:00"})";
+  const std::string first_message =
+      R"({"id":1,"role":"user","content":"halo","emotion":"happy","created_at":"2026-01-01T00:00:00+00:00"})";
   const std::vector<std::pair<std::string, std::string>> forms = {
       {"leading blank", " " + base},
       {"trailing blank", base + "\n"},
       {"pretty", pretty},
       {"keys of a message in another order",
-       replaced(base, first_message,
-                R"({"role":"user","id":1,"created_at":"2026-01-01T00:00:00+00:00","content":"halo","emotion":"happy"})")},
-      {"a message with an extra key", replaced(base, first_message, first_message.substr(0, first_message.size() - 1) +
-                                                                         R"(,"extra":[1,{"a":"}"}]})")},
+       replaced(
+           base, first_message,
+           R"({"role":"user","id":1,"created_at":"2026-01-01T00:00:00+00:00","content":"halo","emotion":"happy"})")},
+      {"a message with an extra key",
+       replaced(base, first_message, first_message.substr(0, first_message.size() - 1) + R"(,"extra":[1,{"a":"}"}]})")},
       {"a message as an array",
        replaced(base, first_message, R"([1,"user","halo","happy","2026-01-01T00:00:00+00:00"])")},
       {"a message missing a key", replaced(base, R"(,"emotion":"happy")", "")},
       {"a message key twice", replaced(base, R"("emotion":"happy")", R"("emotion":"happy","emotion":"sad")")},
       {"optional fields missing", replaced(replaced(base, R"("user_about":null,)", ""), R"("level":)", R"("levels":)")},
       {"unknown head member", replaced(base, "{\"format\"", "{\"zz\":{\"messages\":[\"]\"]},\"format\"")},
-      {"messages key escaped in the head",
-       replaced(base, "{\"format\"", "{\"messag\\u0065s\":[],\"format\"")},
-      {"messages key twice",
-       replaced(base, "\"messages\":[", "\"messages\":[],\"messages\":[")},
-      {"memories before messages", [&] {
+      {"messages key escaped in the head", replaced(base, "{\"format\"", "{\"messag\\u0065s\":[],\"format\"")},
+      {"messages key twice", replaced(base, "\"messages\":[", "\"messages\":[],\"messages\":[")},
+      {"memories before messages",
+       [&] {
          const auto m = base.find(",\"messages\":[");
          const auto f = base.find(",\"memories\":[");
          return base.substr(0, m) + base.substr(f, base.size() - 1 - f) + base.substr(m, f - m) + "}";
@@ -289,9 +292,16 @@ TEST_F(BackupContentRestore, TheDirectAndTheGeneralReadingRestoreTheSameStore) {
   blob.messages.clear();
   // More than two insert batches and a part one, with rows the restore skips
   // or mends between them.
-  const std::vector<std::string> texts = {
-      "plain", " padded\t", "", "quote \" backslash \\", "line\nbreak", std::string("nul \0 inside", 12),
-      "emoji \xF0\x9F\x98\x80", "broken \xFF\xFE utf-8 \xC3", "\x7f", "   "};
+  const std::vector<std::string> texts = {"plain",
+                                          " padded\t",
+                                          "",
+                                          "quote \" backslash \\",
+                                          "line\nbreak",
+                                          std::string("nul \0 inside", 12),
+                                          "emoji \xF0\x9F\x98\x80",
+                                          "broken \xFF\xFE utf-8 \xC3",
+                                          "\x7f",
+                                          "   "};
   for (int i = 0; i < 150; ++i) {
     const std::string role = i % 17 == 5 ? "system" : i % 2 ? " assistant" : "user";
     const std::string emotion = i % 3 == 0 ? "happy" : i % 3 == 1 ? " Sad " : "dancing";
@@ -303,8 +313,7 @@ TEST_F(BackupContentRestore, TheDirectAndTheGeneralReadingRestoreTheSameStore) {
   ASSERT_TRUE(db::read_canonical_backup_content(content));
 
   // Hand-written texts the export would not write but another writer may.
-  const std::string escaped =
-      replaced(content, "\"plain\"", R"("\u0070\u006cain \ud83d\ude00 \/ \u00e9")");
+  const std::string escaped = replaced(content, "\"plain\"", R"("\u0070\u006cain \ud83d\ude00 \/ \u00e9")");
   ASSERT_TRUE(db::read_canonical_backup_content(escaped));
 
   for (const auto& plain : {content, escaped}) {

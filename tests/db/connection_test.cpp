@@ -85,7 +85,6 @@ TEST(Connection, TheStoreLogsAheadSyncsEveryCommitAndIsWholeOnItsOwnOnceClosed) 
   EXPECT_EQ(read->text(0), "a");
 }
 
-
 // No statement of the connection is left mid-way (a read left open would hold
 // its snapshot and keep the log from being checkpointed).
 bool none_running(db::Connection& conn) {

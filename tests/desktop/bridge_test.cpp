@@ -43,7 +43,8 @@ TEST(BridgeRequest, ACallInSharedMemoryNamesItsPartBesideTheOtherArguments) {
   EXPECT_TRUE(part->handoff);
   EXPECT_EQ(part->part, "rawBackup");
   EXPECT_FALSE(part->upload);
-  auto whole = desktop::parse_bridge_request(R"({"id":3,"page":"p","token":"t","cmd":"x","handoff":true,"upload":true})");
+  auto whole =
+      desktop::parse_bridge_request(R"({"id":3,"page":"p","token":"t","cmd":"x","handoff":true,"upload":true})");
   ASSERT_TRUE(whole.has_value());
   EXPECT_TRUE(whole->upload);
   EXPECT_TRUE(whole->part.empty());
@@ -66,7 +67,7 @@ TEST(BridgeText, LoneSurrogateEscapesBecomeTheReplacementCharacter) {
       {R"({"a":"\uDBFF\u0041"})", R"({"a":"\ufffd\u0041"})"},
       {R"({"a":"\ude00\ud83d"})", R"({"a":"\ufffd\ufffd"})"},
       {R"({"a":"\ud83d\ud83d\ude00"})", R"({"a":"\ufffd\ud83d\ude00"})"},
-      {R"("\ud800)", R"("\ufffd)"},  // cut off after the lead
+      {R"("\ud800)", R"("\ufffd)"},                      // cut off after the lead
       {"\"\xFF\xC3\"", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // ill-formed UTF-8
       // Left alone: a valid pair, an escaped backslash before "ud800", other escapes, a short escape.
       {R"({"a":"\ud83d\ude00"})", R"({"a":"\ud83d\ude00"})"},
@@ -277,7 +278,8 @@ std::string native_answer(const desktop::BridgeIntake& intake) {
   const auto& r = intake.request;
   if (intake.kind == Kind::ignored) return "";
   if (intake.kind == Kind::rejected) return desktop::reject_script(r.page, r.id, intake.error);
-  if (r.cmd == "echo") return desktop::resolve_script(r.page, r.id, r.args.dump(-1, ' ', false, json::error_handler_t::replace));
+  if (r.cmd == "echo")
+    return desktop::resolve_script(r.page, r.id, r.args.dump(-1, ' ', false, json::error_handler_t::replace));
   if (r.cmd == "broken_reply") return desktop::resolve_script(r.page, r.id, "{nope");
   if (r.cmd == "bootstrap_voxa" || r.cmd == "perform_pet_action" || r.cmd == "plugin:app|version")
     return desktop::resolve_script(r.page, r.id, "null");
@@ -287,9 +289,9 @@ std::string native_answer(const desktop::BridgeIntake& intake) {
 TEST_F(InjectedScript, EveryCallSettles) {
   struct Case {
     const char* name;
-    const char* call;                                   // a JavaScript expression: the promise of one call
+    const char* call;                                    // a JavaScript expression: the promise of one call
     std::function<std::string(std::string)> on_the_way;  // what happens to the message before it is read
-    std::string outcome;                                // ["ok", value] or ["err", text], as JSON
+    std::string outcome;                                 // ["ok", value] or ["err", text], as JSON
   };
   auto replace = [](std::string from, std::string to) {
     return [=](std::string message) {
@@ -306,8 +308,8 @@ TEST_F(InjectedScript, EveryCallSettles) {
        "[\"ok\",{\"action\":\"x\xEF\xBF\xBDy\"}]"},
       {"lone surrogate, unknown command", R"(__TAVIZO_SHELL__.invoke("Nope", {zzz: "\ud800"}))", nullptr,
        R"(["err","Command Nope not found"])"},
-      {"lone surrogate, shell operation", R"(__TAVIZO_SHELL__.invoke("plugin:app|version", {zzz: "\udfff"}))",
-       nullptr, R"(["ok",null])"},
+      {"lone surrogate, shell operation", R"(__TAVIZO_SHELL__.invoke("plugin:app|version", {zzz: "\udfff"}))", nullptr,
+       R"(["ok",null])"},
       {"a cut emoji and a whole one", R"(__TAVIZO_SHELL__.invoke("echo", {t: "\ud83d\ude00\ud83d"}))", nullptr,
        "[\"ok\",{\"t\":\"\xF0\x9F\x98\x80\xEF\xBF\xBD\"}]"},
       {"unknown command", R"(__TAVIZO_SHELL__.invoke("Nope"))", nullptr, R"(["err","Command Nope not found"])"},
@@ -461,8 +463,8 @@ TEST(BridgeArgs, LargePostedArgumentsReadAsTheJsonReaderReadsThem) {
   const auto repaired = desktop::read_bridge_args("x", "{\"t\":\"" + big + "\xFF\"}");
   ASSERT_TRUE(repaired.has_value());
   EXPECT_EQ(repaired->at("t"), big + "\xEF\xBF\xBD");
-  for (const std::string& bad : {"{\"t\":\"" + big + "\x01\"}", R"({"t":")" + big, R"({"t":")" + big + R"("} x)",
-                                  R"({"t":")" + big + R"(",})"})
+  for (const std::string& bad :
+       {"{\"t\":\"" + big + "\x01\"}", R"({"t":")" + big, R"({"t":")" + big + R"("} x)", R"({"t":")" + big + R"(",})"})
     EXPECT_FALSE(desktop::read_bridge_args("x", bad).has_value()) << bad.substr(0, 40);
 }
 
@@ -524,7 +526,8 @@ TEST_F(InjectedScriptWithHelper, ALargeStringArgumentTravelsInPiecesBesideTheOth
   EXPECT_EQ(run("posted.length"), "1") << "the waiting small call went first";
   EXPECT_EQ(run("calls[1].pieces.length"), "1") << "one piece a turn";
   EXPECT_EQ(run("runTurns()"), "1");
-  EXPECT_EQ(run("calls[1].pieces.map((p) => p.length).join()"), std::to_string(piece - 1) + "," + std::to_string(300002));
+  EXPECT_EQ(run("calls[1].pieces.map((p) => p.length).join()"),
+            std::to_string(piece - 1) + "," + std::to_string(300002));
   EXPECT_EQ(run("calls[1].pieces.join('') === big"), "true");
   auto head = desktop::parse_bridge_request(run("calls[1].head"));
   ASSERT_TRUE(head.has_value());
@@ -538,7 +541,8 @@ TEST_F(InjectedScriptWithHelper, ALargeStringArgumentTravelsInPiecesBesideTheOth
   run(R"JS(var why;
     __TAVIZO_SHELL__.invoke("echo", { list: ["x".repeat(300000)] });
     __TAVIZO_SHELL__.invoke("echo", { t: "refuse" + "x".repeat(300000) }).catch((e) => (why = e));)JS");
-  EXPECT_EQ(run("calls[2].head.includes('\"upload\":true') && calls[2].pieces.join('') === JSON.stringify({list: ['x'.repeat(300000)]})"),
+  EXPECT_EQ(run("calls[2].head.includes('\"upload\":true') && calls[2].pieces.join('') === JSON.stringify({list: "
+                "['x'.repeat(300000)]})"),
             "true");
   EXPECT_EQ(run("String(why)"), "the arguments could not be sent: the helper refused a piece");
   EXPECT_EQ(run("String(calls[3])"), "undefined") << "its memory was dropped";

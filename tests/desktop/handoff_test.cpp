@@ -23,10 +23,10 @@ TEST(HandoffBody, PlainStringAnswersTravelAsTheStringItselfEverythingElseAsJson)
       {true, R"("TAVIZO_BACKUP::abc=")", "ascii", "TAVIZO_BACKUP::abc="},
       {true, "\"kopi \xE2\x98\x95\"", "utf-8", "kopi \xE2\x98\x95"},
       {true, R"("")", "ascii", ""},
-      {true, R"("a\"b")", "json", R"("a\"b")"},         // an escape: the page parses it
+      {true, R"("a\"b")", "json", R"("a\"b")"},  // an escape: the page parses it
       {true, R"("a\u0041")", "json", R"("a\u0041")"},
-      {true, "\"a\tb\"", "json", "\"a\tb\""},           // a raw control character is no JSON string
-      {true, "\"\xFF\"", "json", "\"\xFF\""},           // nor is ill-formed UTF-8
+      {true, "\"a\tb\"", "json", "\"a\tb\""},  // a raw control character is no JSON string
+      {true, "\"\xFF\"", "json", "\"\xFF\""},  // nor is ill-formed UTF-8
       {true, R"({"recent_messages":[]})", "json", R"({"recent_messages":[]})"},
       {true, R"(")", "json", R"(")"},
       {false, R"("not an answer")", "json", R"("not an answer")"},  // a rejection's text as it is

@@ -25,7 +25,10 @@ TEST(InputRegionArgs, ReadsTheWholeWindowOrRectanglesRoundedOutward) {
       {"the whole window", {{"whole", true}}, true, {}},
       {"the whole window with an explicit null list", {{"whole", true}, {"rects", nullptr}}, true, {}},
       {"nothing takes the pointer", {{"rects", json::array()}}, false, {}},
-      {"whole false falls to the list", {{"whole", false}, {"rects", json::array({rect(1, 2, 3, 4)})}}, false, {{1, 2, 3, 4}}},
+      {"whole false falls to the list",
+       {{"whole", false}, {"rects", json::array({rect(1, 2, 3, 4)})}},
+       false,
+       {{1, 2, 3, 4}}},
       {"whole pixels stay", {{"rects", json::array({rect(4, -6, 204, 204)})}}, false, {{4, -6, 204, 204}}},
       {"fractional edges round outward",
        {{"rects", json::array({rect(3.5, 2.25, 10.2, 5.5)})}},
@@ -69,9 +72,15 @@ TEST(InputRegionArgs, RefusesWhatIsNotARegionWithTheArgumentNamed) {
       {{{"rects", json::object()}}, "rects", "must be a list"},
       {{{"rects", many}}, "rects", "at most 32 rectangles"},
       {{{"rects", json::array({5})}}, "rects[0]", "must be an object"},
-      {{{"rects", json::array({rect(0, 0, 1, 1), json{{"x", 1}, {"y", 1}, {"width", 2}}})}}, "rects[1].height", "missing"},
-      {{{"rects", json::array({json{{"x", "1"}, {"y", 1}, {"width", 2}, {"height", 2}}})}}, "rects[0].x", "must be a finite number"},
-      {{{"rects", json::array({json{{"x", 1}, {"y", nullptr}, {"width", 2}, {"height", 2}}})}}, "rects[0].y", "must be a finite number"},
+      {{{"rects", json::array({rect(0, 0, 1, 1), json{{"x", 1}, {"y", 1}, {"width", 2}}})}},
+       "rects[1].height",
+       "missing"},
+      {{{"rects", json::array({json{{"x", "1"}, {"y", 1}, {"width", 2}, {"height", 2}}})}},
+       "rects[0].x",
+       "must be a finite number"},
+      {{{"rects", json::array({json{{"x", 1}, {"y", nullptr}, {"width", 2}, {"height", 2}}})}},
+       "rects[0].y",
+       "must be a finite number"},
       {{{"rects", json::array({rect(0, 0, -1, 4)})}}, "rects[0].width", "must not be negative"},
       {{{"rects", json::array({rect(0, 0, 4, -0.5)})}}, "rects[0].height", "must not be negative"},
       {{{"rects", json::array({rect(2e6, 0, 4, 4)})}}, "rects[0].x", "is out of range"},
@@ -81,7 +90,8 @@ TEST(InputRegionArgs, RefusesWhatIsNotARegionWithTheArgumentNamed) {
     const auto region = desktop::read_input_region(kCommand, c.args);
     ASSERT_FALSE(region) << c.args.dump();
     EXPECT_EQ(region.error().kind, base::ErrorKind::invalid) << c.args.dump();
-    EXPECT_EQ(region.error().text, std::string("invalid args `") + c.key + "` for command `" + kCommand + "`: " + c.reason)
+    EXPECT_EQ(region.error().text,
+              std::string("invalid args `") + c.key + "` for command `" + kCommand + "`: " + c.reason)
         << c.args.dump();
   }
 }

@@ -105,14 +105,14 @@ TEST(FsPlugin, AReplacedFileKeepsItsPermissions) {
 }
 
 TEST(UpdaterPlugin, RefusesAnEndpointThatIsNotHttpsAndAsksNoServerWithoutOne) {
-  EXPECT_EQ(desktop::check_updater_endpoints({"https://a.example/l.json", "http://updates.example.invalid/l.json"})
-                .error(),
-            "The configured updater endpoint must use a secure protocol like `https`.");
+  EXPECT_EQ(
+      desktop::check_updater_endpoints({"https://a.example/l.json", "http://updates.example.invalid/l.json"}).error(),
+      "The configured updater endpoint must use a secure protocol like `https`.");
   EXPECT_TRUE(desktop::check_updater_endpoints({"https://updates.example.invalid/releases/latest.json"}));
 
   // The build's placeholder server is never looked up.
-  update::Service service({.endpoints = {"https://updates.tavizo.invalid/releases/latest.json"},
-                           .current_version = "0.1.10"});
+  update::Service service(
+      {.endpoints = {"https://updates.tavizo.invalid/releases/latest.json"}, .current_version = "0.1.10"});
   EXPECT_EQ(desktop::updater_operation(service, "check").error(), "no update server is configured for this build");
   EXPECT_EQ(desktop::updater_operation(service, "download_and_install").error(),
             "no update server is configured for this build");

@@ -34,7 +34,9 @@ TEST(PageResponder, ADroppedReplyRejectsItsCall) {
   // A task discarded before it answered (at shutdown, or a handler that lost
   // its responder) must still settle the page's promise, once.
   Sink sink;
-  { desktop::PageResponder responder(sink.deliver(), "page-2", 41, "chat_with_voxa"); }
+  {
+    desktop::PageResponder responder(sink.deliver(), "page-2", 41, "chat_with_voxa");
+  }
   ASSERT_EQ(sink.scripts.size(), 1u);
   EXPECT_EQ(sink.scripts[0], desktop::reject_script("page-2", 41, "chat_with_voxa ended without an answer"));
 

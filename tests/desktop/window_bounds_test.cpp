@@ -38,7 +38,8 @@ TEST(WindowBounds, SizesAreClampedToTheLargestMonitor) {
   };
   for (const auto& c : cases) EXPECT_EQ(desktop::clamped_size_args(c.args, kMonitors), c.expected) << c.args;
   // No monitor known: nothing changes.
-  EXPECT_EQ(desktop::clamped_size_args({{"width", 100000}, {"height", 1}}, {}), json({{"width", 100000}, {"height", 1}}));
+  EXPECT_EQ(desktop::clamped_size_args({{"width", 100000}, {"height", 1}}, {}),
+            json({{"width", 100000}, {"height", 1}}));
 }
 
 TEST(WindowBounds, PlacesKeepSomeOfTheWindowOnAMonitor) {

@@ -63,7 +63,8 @@ LoopbackServer::LoopbackServer(Handler handler) : impl_(std::make_unique<Impl>()
     if (const auto q = req.target.find('?'); q != std::string::npos) seen.query = req.target.substr(q + 1);
     for (const auto& [name, value] : req.headers) seen.headers.emplace(lower(name), value);
     seen.body = req.body;
-    for (const auto& [name, file] : req.files) seen.parts.push_back({file.name, file.filename, file.content_type, file.content});
+    for (const auto& [name, file] : req.files)
+      seen.parts.push_back({file.name, file.filename, file.content_type, file.content});
     {
       std::lock_guard lock(impl_->mutex);
       impl_->seen.push_back(seen);
@@ -103,7 +104,9 @@ LoopbackServer::~LoopbackServer() {
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-std::string LoopbackServer::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string LoopbackServer::base_url() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 std::vector<SeenRequest> LoopbackServer::requests() const {
   std::lock_guard lock(impl_->mutex);
@@ -122,7 +125,9 @@ StalledServer::~StalledServer() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string StalledServer::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string StalledServer::base_url() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 int closed_port() {
   int port = 0;

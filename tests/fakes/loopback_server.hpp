@@ -21,11 +21,11 @@ struct SeenPart {
 
 struct SeenRequest {
   std::string method;
-  std::string path;   // without the query
-  std::string query;  // the raw query text after "?", empty when none
+  std::string path;                                 // without the query
+  std::string query;                                // the raw query text after "?", empty when none
   std::multimap<std::string, std::string> headers;  // names lower-cased
-  std::string body;   // the bytes as received (empty for multipart forms)
-  std::vector<SeenPart> parts;  // a multipart form's parts, by name
+  std::string body;                                 // the bytes as received (empty for multipart forms)
+  std::vector<SeenPart> parts;                      // a multipart form's parts, by name
 
   // The first header of that name (any case), or "".
   std::string header(const std::string& name) const;

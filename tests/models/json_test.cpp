@@ -89,8 +89,14 @@ std::string one_at_a_time(std::string_view s) {
       pos += d.length;
       continue;
     }
-    const char* escaped = c == '"' ? "\\\"" : c == '\\' ? "\\\\" : c == '\b' ? "\\b" : c == '\t' ? "\\t"
-                        : c == '\n' ? "\\n" : c == '\f' ? "\\f" : c == '\r' ? "\\r" : nullptr;
+    const char* escaped = c == '"'    ? "\\\""
+                          : c == '\\' ? "\\\\"
+                          : c == '\b' ? "\\b"
+                          : c == '\t' ? "\\t"
+                          : c == '\n' ? "\\n"
+                          : c == '\f' ? "\\f"
+                          : c == '\r' ? "\\r"
+                                      : nullptr;
     if (escaped) {
       out += escaped;
     } else if (c < 0x20) {
@@ -107,8 +113,20 @@ TEST(JsonWrite, StringRunsEqualOneCharacterAtATime) {
   std::string every_byte;
   for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
   const std::string cases[] = {
-      "",        "plain",       "\"",          "\\\\\"\"",  "\x01start", "end\x1f", "\xe2\x82", "\xe2\x82tail",
-      "é\xffé",  "😀\n😀",      "\xf0\x9f\x98", "a\"b\\c\nd", every_byte, every_byte + "😀" + every_byte,
+      "",
+      "plain",
+      "\"",
+      "\\\\\"\"",
+      "\x01start",
+      "end\x1f",
+      "\xe2\x82",
+      "\xe2\x82tail",
+      "é\xffé",
+      "😀\n😀",
+      "\xf0\x9f\x98",
+      "a\"b\\c\nd",
+      every_byte,
+      every_byte + "😀" + every_byte,
   };
   for (const auto& c : cases) {
     std::string out = "[";  // appended after what is there

@@ -25,8 +25,8 @@ TEST(CurlHttpClient, SendsHeadersAndJsonBodyBytes) {
   });
   net::CurlHttpClient client;
   const std::string json = "{\"input\":\"caf\xC3\xA9\",\"n\":1}";
-  auto response = client.send(net::post_json(server.base_url() + "/v1/responses", json,
-                                             {net::bearer("sk-test"), {"X-Extra", "1"}}));
+  auto response = client.send(
+      net::post_json(server.base_url() + "/v1/responses", json, {net::bearer("sk-test"), {"X-Extra", "1"}}));
   ASSERT_TRUE(response) << response.error();
   EXPECT_EQ(response->status, 201);
   EXPECT_EQ(response->body, R"({"ok":true})");
@@ -60,8 +60,8 @@ TEST(CurlHttpClient, GetWithQueryAndFormAndMultipartBodies) {
   net::Request multipart;
   multipart.method = "POST";
   multipart.url = server.base_url() + "/upload";
-  multipart.body = net::MultipartBody{{{"model", "whisper-1", "", ""},
-                                       {"file", std::string("\x00\x01\xFFwebm", 7), "voice.webm", "audio/webm"}}};
+  multipart.body = net::MultipartBody{
+      {{"model", "whisper-1", "", ""}, {"file", std::string("\x00\x01\xFFwebm", 7), "voice.webm", "audio/webm"}}};
   ASSERT_TRUE(client.send(multipart));
 
   const auto seen = server.requests();
@@ -81,9 +81,8 @@ TEST(CurlHttpClient, GetWithQueryAndFormAndMultipartBodies) {
 }
 
 TEST(CurlHttpClient, ErrorStatusIsAResponseAndBodyKeepsRawBytes) {
-  fakes::LoopbackServer server([](const SeenRequest&) {
-    return Reply{429, std::string("slow \xFF down", 11), "text/plain"};
-  });
+  fakes::LoopbackServer server(
+      [](const SeenRequest&) { return Reply{429, std::string("slow \xFF down", 11), "text/plain"}; });
   net::CurlHttpClient client;
   auto response = client.send(net::Request{"GET", server.base_url() + "/x"});
   ASSERT_TRUE(response) << response.error();

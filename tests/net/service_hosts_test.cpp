@@ -57,21 +57,21 @@ TEST(ServiceHosts, EachVariableSetsItsHost) {
 
 TEST(ServiceHosts, RefusedValuesKeepTheDefaultWithAWarningThatDoesNotQuoteThem) {
   const char* refused[] = {
-      "http://api.example.test",            // plain http to a non-loopback host
-      "http://127.0.0.2:80",                // only the three loopback names
-      "http://192.168.1.5",                 //
-      "ftp://127.0.0.1",                    //
-      "https://user:sk-secret@host.test",   // a user part
-      "https://host.test/v1",               // a path
-      "https://host.test?x=1",              // a query
-      "https://host.test:0",                // port out of range
-      "https://host.test:70000",            //
-      "https://host.test:",                 //
-      "https://",                           //
-      "api.openai.com",                     // no scheme
-      "https://ho st.test",                 //
-      "http://[::2]:80",                    //
-      "https://[::1",                       //
+      "http://api.example.test",           // plain http to a non-loopback host
+      "http://127.0.0.2:80",               // only the three loopback names
+      "http://192.168.1.5",                //
+      "ftp://127.0.0.1",                   //
+      "https://user:sk-secret@host.test",  // a user part
+      "https://host.test/v1",              // a path
+      "https://host.test?x=1",             // a query
+      "https://host.test:0",               // port out of range
+      "https://host.test:70000",           //
+      "https://host.test:",                //
+      "https://",                          //
+      "api.openai.com",                    // no scheme
+      "https://ho st.test",                //
+      "http://[::2]:80",                   //
+      "https://[::1",                      //
   };
   for (const char* value : refused) {
     const Env env = {{"TAVIZO_OPENAI_BASE_URL", value}};

@@ -17,9 +17,8 @@ TEST(AppState, ClosingTheStoreFoldsItsLogIntoTheFileAndRefusesLaterUse) {
   ASSERT_TRUE(conn) << conn.error();
   ASSERT_TRUE(db::use_durable_journal(*conn));
   shell::AppState state(std::move(*conn), ai::AiConfig{}, clock);
-  ASSERT_TRUE(shell::with_db_transaction(state, [](db::Connection& c) {
-    return c.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (7)");
-  }));
+  ASSERT_TRUE(shell::with_db_transaction(
+      state, [](db::Connection& c) { return c.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (7)"); }));
   EXPECT_TRUE(std::filesystem::exists(path.string() + "-wal"));
 
   state.db.close();

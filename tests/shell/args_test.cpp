@@ -62,7 +62,12 @@ TEST(ArgReader, NonFiniteNumbersAreRefused) {
   EXPECT_EQ(r.integer("inf").error(), err("inf", "invalid type: floating point `inf`, expected i32"));
   EXPECT_EQ(r.optional_count("nan").error(), err("nan", "invalid type: floating point `NaN`, expected u32"));
   // Text beyond the float range does not even parse.
-  EXPECT_THROW({ auto parsed = json::parse(R"({"x":1e400})"); (void)parsed; }, json::exception);
+  EXPECT_THROW(
+      {
+        auto parsed = json::parse(R"({"x":1e400})");
+        (void)parsed;
+      },
+      json::exception);
 }
 
 struct IntCase {

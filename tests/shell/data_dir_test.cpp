@@ -39,7 +39,9 @@ TEST(DataDir, CreatesMissingParentsAndReportsAFileInTheWay) {
   EXPECT_NE(blocked.error().text.find("file"), std::string::npos) << blocked.error();
 }
 
-fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
+fs::perms mode_of(const fs::path& path) {
+  return fs::status(path).permissions() & fs::perms::mask;
+}
 
 TEST(DataDir, TheFolderAndTheStoreAreTheUsersAlone) {
   testing_support::TempDir tmp;

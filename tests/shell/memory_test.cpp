@@ -46,9 +46,12 @@ TEST(Memory, WorkFreedOnAThreadOfItsOwnGoesBackToTheSystem) {
   // glibc would raise its thresholds past it), then many small nodes in that
   // thread's own heap, all freed at the end.
   std::thread([&] {
-    { std::string whole(24u << 20, 'x'); }
+    {
+      std::string whole(24u << 20, 'x');
+    }
     std::vector<std::unique_ptr<std::string>> nodes;
-    for (int i = 0; i < 200'000; ++i) nodes.push_back(std::make_unique<std::string>(96, static_cast<char>('a' + i % 26)));
+    for (int i = 0; i < 200'000; ++i)
+      nodes.push_back(std::make_unique<std::string>(96, static_cast<char>('a' + i % 26)));
     peak = resident_anonymous();
     nodes.clear();
     shell::return_free_memory();
@@ -104,9 +107,9 @@ TEST_F(StoreOnFile, CommandsOverTheWholeStateLeaveTheStoreCacheEmpty) {
   run("bootstrap_voxa");
   const int ordinary = cache_used();
   EXPECT_GT(ordinary, emptied);
-  for (const auto& [name, args] : {std::pair{"import_local_backup", json{{"rawBackup", exported}}},
-                                   std::pair{"reset_local_account", json::object()},
-                                   std::pair{"export_local_backup", json::object()}}) {
+  for (const auto& [name, args] :
+       {std::pair{"import_local_backup", json{{"rawBackup", exported}}},
+        std::pair{"reset_local_account", json::object()}, std::pair{"export_local_backup", json::object()}}) {
     run(name, args);
     EXPECT_LE(cache_used(), emptied) << name;
     run("bootstrap_voxa");

@@ -39,12 +39,17 @@ ordered_json shape(const ordered_json& value) {
       if (!value.empty()) out.push_back(shape(value.front()));
       return out;
     }
-    case json::value_t::string: return "string";
+    case json::value_t::string:
+      return "string";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer";
-    case json::value_t::number_float: return "number";
-    case json::value_t::boolean: return "boolean";
-    default: return "null";
+    case json::value_t::number_unsigned:
+      return "integer";
+    case json::value_t::number_float:
+      return "number";
+    case json::value_t::boolean:
+      return "boolean";
+    default:
+      return "null";
   }
 }
 

@@ -62,7 +62,8 @@ TEST(Base64, LargeInputsMatchTheirPiecesAndFaultsAnywhereRefuse) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
   std::string pieced;
   constexpr size_t kStep = 3 * 1000;
-  for (size_t at = 0; at < bytes.size(); at += kStep) pieced += text::base64_encode(std::string_view(bytes).substr(at, kStep));
+  for (size_t at = 0; at < bytes.size(); at += kStep)
+    pieced += text::base64_encode(std::string_view(bytes).substr(at, kStep));
   const std::string encoded = text::base64_encode(bytes);
   ASSERT_EQ(encoded, pieced);
   ASSERT_EQ(text::base64_decode(encoded).value(), bytes);

@@ -40,8 +40,8 @@ TEST(Trim, EndsInPlainAsciiOrNot) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"\xe2\x80x", "\xe2\x80x"}, {"\xc3x", "\xc3x"}, {"a\u3000 b", "a\u3000 b"}, {"x\x1f", "x\x1f"},
-      {"x \t", "x"},               {"x\xc3", "x\xc3"}, {"x\u3000", "x"},             {"\xe2\x80 ", "\xe2\x80"},
+      {"\xe2\x80x", "\xe2\x80x"}, {"\xc3x", "\xc3x"}, {"a\u3000 b", "a\u3000 b"}, {"x\x1f", "x\x1f"}, {"x \t", "x"},
+      {"x\xc3", "x\xc3"},         {"x\u3000", "x"},   {"\xe2\x80 ", "\xe2\x80"},
   };
   for (const auto& c : cases) EXPECT_EQ(text::trim_end(c.in), c.out) << c.in;
 }
@@ -79,7 +79,7 @@ TEST(CharCount, CountsScalarValuesNotBytes) {
   EXPECT_EQ(text::char_count(""), 0u);
   EXPECT_EQ(text::char_count("abc"), 3u);
   EXPECT_EQ(text::char_count("é"), 1u);
-  EXPECT_EQ(text::char_count("😀😀"), 2u);       // outside the BMP: one each, not two UTF-16 units
+  EXPECT_EQ(text::char_count("😀😀"), 2u);     // outside the BMP: one each, not two UTF-16 units
   EXPECT_EQ(text::char_count("e\u0301"), 2u);  // combining mark is its own scalar value
 }
 

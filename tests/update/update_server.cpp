@@ -67,12 +67,14 @@ SigningKey::SigningKey(const fs::path& dir, const std::string& name)
     throw std::runtime_error("minisign -G failed");
 }
 
-std::string SigningKey::config_pubkey() const { return text::base64_encode(read_file(public_file)); }
+std::string SigningKey::config_pubkey() const {
+  return text::base64_encode(read_file(public_file));
+}
 
 std::string SigningKey::sign(const fs::path& file, const std::string& trusted_comment) const {
   const fs::path sig = file.string() + ".minisig";
-  if (run({"minisign", "-S", "-s", secret.string(), "-m", file.string(), "-x", sig.string(), "-t",
-           trusted_comment}) != 0)
+  if (run({"minisign", "-S", "-s", secret.string(), "-m", file.string(), "-x", sig.string(), "-t", trusted_comment}) !=
+      0)
     throw std::runtime_error("minisign -S failed");
   return read_file(sig);
 }
@@ -85,9 +87,10 @@ struct UpdateServer::Impl {
   std::vector<std::string> seen;
 };
 
-UpdateServer::UpdateServer(const fs::path& dir) : impl_(std::make_unique<Impl>()), cert_(dir / "server.crt"), key_(dir / "server.key") {
-  if (run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-           "-keyout", key_.string(), "-out", cert_.string(), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+UpdateServer::UpdateServer(const fs::path& dir)
+    : impl_(std::make_unique<Impl>()), cert_(dir / "server.crt"), key_(dir / "server.key") {
+  if (run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+           key_.string(), "-out", cert_.string(), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
            "subjectAltName=IP:127.0.0.1"}) != 0)
     throw std::runtime_error("openssl req failed");
   impl_->server = std::make_unique<httplib::SSLServer>(cert_.c_str(), key_.c_str());

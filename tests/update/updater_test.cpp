@@ -51,7 +51,9 @@ class UpdaterTest : public ::testing::Test {
     return s;
   }
 
-  void publish(const json& manifest) { server.serve("/releases/latest.json", {200, manifest.dump(), "application/json"}); }
+  void publish(const json& manifest) {
+    server.serve("/releases/latest.json", {200, manifest.dump(), "application/json"});
+  }
 
   json tar_manifest(const std::string& version, const std::string& signature) const {
     return {{"version", version},
@@ -159,13 +161,15 @@ TEST_F(UpdaterTest, PackagesThatDoNotVerifyAreNotInstalled) {
     std::string error_start;
   };
   const std::vector<Case> cases = {
-      {"tampered byte", "/pkg/tampered.tar.gz", text::base64_encode(good), "the update's signature does not match its file"},
+      {"tampered byte", "/pkg/tampered.tar.gz", text::base64_encode(good),
+       "the update's signature does not match its file"},
       {"wrong key id", "/pkg/tavizo.tar.gz", text::base64_encode(other_key.sign(tarball, "timestamp:1")),
        "the update was signed with another key"},
       {"bad trusted comment", "/pkg/tavizo.tar.gz", text::base64_encode(bad_comment),
        "the update's trusted comment does not match its signature"},
       {"not a signature", "/pkg/tavizo.tar.gz", text::base64_encode("hello"), "the update's signature is invalid"},
-      {"missing package", "/pkg/gone.tar.gz", text::base64_encode(good), "the update download answered with status 404"},
+      {"missing package", "/pkg/gone.tar.gz", text::base64_encode(good),
+       "the update download answered with status 404"},
   };
   for (const auto& c : cases) {
     json manifest = tar_manifest("0.2.0", c.signature);

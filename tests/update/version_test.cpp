@@ -13,10 +13,16 @@ TEST(Version, PrecedenceFollowsSemanticVersioning) {
     int expected;
   };
   const Case cases[] = {
-      {"0.1.10", "0.1.9", 1},        {"0.1.10", "0.1.10", 0},       {"0.2.0", "0.1.10", 1},
-      {"1.0.0", "0.99.99", 1},       {"1.0.0-alpha", "1.0.0", -1},  {"1.0.0-alpha", "1.0.0-alpha.1", -1},
-      {"1.0.0-alpha.1", "1.0.0-alpha.beta", -1}, {"1.0.0-beta.2", "1.0.0-beta.11", -1},
-      {"1.0.0-rc.1", "1.0.0-beta.11", 1},        {"1.0.0+build.5", "1.0.0", 0},
+      {"0.1.10", "0.1.9", 1},
+      {"0.1.10", "0.1.10", 0},
+      {"0.2.0", "0.1.10", 1},
+      {"1.0.0", "0.99.99", 1},
+      {"1.0.0-alpha", "1.0.0", -1},
+      {"1.0.0-alpha", "1.0.0-alpha.1", -1},
+      {"1.0.0-alpha.1", "1.0.0-alpha.beta", -1},
+      {"1.0.0-beta.2", "1.0.0-beta.11", -1},
+      {"1.0.0-rc.1", "1.0.0-beta.11", 1},
+      {"1.0.0+build.5", "1.0.0", 0},
       {"v0.1.11", "0.1.10", 1},
   };
   for (const auto& c : cases) {
@@ -29,7 +35,8 @@ TEST(Version, PrecedenceFollowsSemanticVersioning) {
 }
 
 TEST(Version, MalformedVersionsAreRefused) {
-  for (const char* text : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3-01", "1.2.3+", " 1.2.3", "1.2.3-a..b"})
+  for (const char* text :
+       {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3-01", "1.2.3+", " 1.2.3", "1.2.3-a..b"})
     EXPECT_FALSE(update::parse_version(text).has_value()) << '"' << text << '"';
 }
 

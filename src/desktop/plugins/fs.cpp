@@ -28,7 +28,7 @@ base::Result<std::string> read_all(const fs::path& path) {
   // dropped folder must not hang the reader or stream forever.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return failed("failed to open file " + path.string() + ": " + std::generic_category().message(errno));
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     const bool directory = S_ISDIR(info.st_mode);
     ::close(fd);

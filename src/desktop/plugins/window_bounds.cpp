@@ -10,7 +10,9 @@ using json = nlohmann::json;
 
 namespace {
 
-bool finite_number(const json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
+bool finite_number(const json& v) {
+  return v.is_number() && std::isfinite(v.get<double>());
+}
 
 std::int64_t clamp_to(double v, std::int64_t low, std::int64_t high) {
   if (v <= static_cast<double>(low)) return low;
@@ -70,8 +72,10 @@ json clamped_position_args(const json& args, std::int64_t width, std::int64_t he
   if (monitors.empty() || !args.is_object()) return args;
   if (!finite_number(args.value("x", json())) || !finite_number(args.value("y", json()))) return args;
   constexpr double kFar = 1e12;
-  const std::int64_t x = clamp_to(args["x"].get<double>(), -static_cast<std::int64_t>(kFar), static_cast<std::int64_t>(kFar));
-  const std::int64_t y = clamp_to(args["y"].get<double>(), -static_cast<std::int64_t>(kFar), static_cast<std::int64_t>(kFar));
+  const std::int64_t x =
+      clamp_to(args["x"].get<double>(), -static_cast<std::int64_t>(kFar), static_cast<std::int64_t>(kFar));
+  const std::int64_t y =
+      clamp_to(args["y"].get<double>(), -static_cast<std::int64_t>(kFar), static_cast<std::int64_t>(kFar));
   // The monitor that needs the smallest move wins.
   std::int64_t best_x = x, best_y = y;
   double best = std::numeric_limits<double>::infinity();
