@@ -33,17 +33,6 @@ namespace {
 constexpr const char* kAnswerMessage = "tavizo.answer";
 constexpr const char* kCallMessage = "tavizo.call";
 
-// TAVIZO_BRIDGE_TRACE=1 notes each crossing on standard error.
-void trace(const std::string& what) {
-  static const bool on = [] {
-    const char* value = std::getenv("TAVIZO_BRIDGE_TRACE");
-    return value && std::string_view(value) == "1";
-  }();
-  if (!on) return;
-  std::fprintf(stderr, "bridge: %s\n", what.c_str());
-  std::fflush(stderr);
-}
-
 // Closes the descriptor when it goes.
 struct Fd {
   int fd = -1;
@@ -142,7 +131,7 @@ bool hand_over_answer(AppCore& core, std::string page, std::int64_t id, bool ok,
         kAnswerMessage, g_variant_new("(sdbs)", page.c_str(), static_cast<double>(id), ok, form.c_str()), fds);
     g_object_unref(fds);
     webkit_web_view_send_message_to_page(main.webview, message, nullptr, nullptr, nullptr);
-    trace(fmt::format("answer of {} bytes handed over in shared memory", size));
+    trace_crossing(fmt::format("answer of {} bytes handed over in shared memory", size));
   });
   return true;
 }
@@ -199,7 +188,7 @@ int receive_handoff(WebKitWebView* view, WebKitUserMessage* message, void* data)
     auto alive = weak.lock();
     if (!alive) return;
     if (!args) return alive->post_script(reject_script(call.page, call.id, args.error().text));
-    trace(fmt::format("arguments of {} handed over in shared memory", call.cmd));
+    trace_crossing(fmt::format("arguments of {} handed over in shared memory", call.cmd));
     call.args = std::move(*args);
     call.upload = false;
     call.part.clear();

@@ -23,18 +23,6 @@ namespace desktop {
 
 namespace {
 
-// TAVIZO_BRIDGE_TRACE=1 notes each crossing on standard error (tests and
-// benchmarks check which road a payload took).
-void trace(const std::string& what) {
-  static const bool on = [] {
-    const char* value = std::getenv("TAVIZO_BRIDGE_TRACE");
-    return value && std::string_view(value) == "1";
-  }();
-  if (!on) return;
-  std::fprintf(stderr, "bridge: %s\n", what.c_str());
-  std::fflush(stderr);
-}
-
 // Who asks: our origin only for our own webview while it shows our page, and
 // then only when the request itself names no other origin.
 std::string requester_origin(const AppCore& core, WebKitURISchemeRequest* request) {
@@ -112,7 +100,7 @@ void receive_upload(AppCore& core, TicketStore::Call call, GInputStream* stream,
     auto alive = weak.lock();
     if (!alive) return;
     if (!args) return alive->post_script(reject_script(call.page, call.id, args.error().text));
-    trace(fmt::format("arguments of {} posted", call.cmd));
+    trace_crossing(fmt::format("arguments of {} posted", call.cmd));
     BridgeRequest request;
     request.id = call.id;
     request.page = std::move(call.page);
@@ -141,7 +129,7 @@ void serve_transfer(AppCore& core, WebKitURISchemeRequest* request, std::string_
     if (method != "GET") return refuse(request, 405, "an answer is fetched with GET");
     auto body = core.tickets.redeem_answer(path.substr(kAnswerPath.size()), origin, now);
     if (!body) return refuse(request, 404, "this answer is unknown, was fetched already or has expired");
-    trace(fmt::format("answer part of {} bytes fetched", body->size()));
+    trace_crossing(fmt::format("answer part of {} bytes fetched", body->size()));
     return respond(request, 200, "application/json; charset=utf-8", std::move(*body));
   }
 
@@ -165,6 +153,16 @@ void begin_upload(AppCore& core, BridgeRequest request) {
     return core.post_script(reject_script(request.page, request.id, unanswered_text(request.cmd)));
   const std::string ticket = core.issue_upload(TicketStore::Call{request.page, request.id, request.cmd});
   core.post_script(upload_script(request.page, request.id, ticket));
+}
+
+void trace_crossing(std::string_view what) {
+  static const bool on = [] {
+    const char* value = std::getenv("TAVIZO_BRIDGE_TRACE");
+    return value && std::string_view(value) == "1";
+  }();
+  if (!on) return;
+  std::fprintf(stderr, "bridge: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::fflush(stderr);
 }
 
 }  // namespace desktop

@@ -31,4 +31,8 @@ void serve_transfer(AppCore& core, WebKitURISchemeRequest* request, std::string_
 // gate it gets a pass to post them, else the gate's rejection. Main thread.
 void begin_upload(AppCore& core, BridgeRequest request);
 
+// TAVIZO_BRIDGE_TRACE=1 notes each crossing of a large payload on standard
+// error (tests and benchmarks check which road a payload took).
+void trace_crossing(std::string_view what);
+
 }  // namespace desktop
