@@ -517,7 +517,7 @@ class InjectedScriptWithHelper : public InjectedScript {
 
 TEST_F(InjectedScriptWithHelper, ALargeStringArgumentTravelsInPiecesBesideTheOtherArguments) {
   EXPECT_EQ(run("typeof window.__TAVIZO_SHELL_NATIVE__"), "undefined") << "the page's own scripts never see the helper";
-  const std::size_t piece = 1 << 20;
+  const std::size_t piece = 4 << 20;  // the page script's piece
   // A surrogate pair across the first piece's end stays whole in the second.
   run("var big = 'a'.repeat(" + std::to_string(piece - 1) + ") + '\\u{1F600}' + 'b'.repeat(300000);");
   run(R"JS(var outcome = [];
