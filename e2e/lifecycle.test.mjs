@@ -1,7 +1,8 @@
-// How the process ends: a failed set-up exits with 101 and its message; closing the window exits with 0.
+// How the process runs and ends: a failed set-up exits with 101 and its message; the app runs with glibc's
+// huge-page heap and keeps that setting from what it starts; closing the window exits with 0.
 
 import { spawnSync } from "node:child_process";
-import { existsSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
 import {
@@ -35,7 +36,25 @@ appTest("a data directory that cannot be created ends start-up with 101 and the 
   );
 });
 
-appTest("closing the window ends the process with exit code 0", async () => {
+// The processes of a started child's group, as [{pid, comm, env}] (env: the environment it was started with).
+function groupProcesses(group) {
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const close = stat.lastIndexOf(")");
+      if (Number(stat.slice(close + 2).split(" ")[2]) !== group) continue;
+      const env = Object.fromEntries(
+        readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").filter(Boolean).map((kv) => [kv.slice(0, kv.indexOf("=")), kv.slice(kv.indexOf("=") + 1)]),
+      );
+      found.push({ pid: Number(entry), comm: stat.slice(stat.indexOf("(") + 1, close), env });
+    } catch {}
+  }
+  return found;
+}
+
+appTest("the app runs with the huge-page heap, starts nothing with it, and closing the window exits with 0", async () => {
   const user = newUser("close");
   const closer = path.join(scratch, "x11_close");
   if (!existsSync(closer)) {
@@ -46,6 +65,12 @@ appTest("closing the window ends the process with exit code 0", async () => {
   try {
     const id = await waitFor("the window", () => appWindow(), 20000);
     await sleep(500);
+    const processes = groupProcesses(app.pid);
+    const own = processes.find((p) => p.comm === "tavizo");
+    check(own?.env.GLIBC_TUNABLES === "glibc.malloc.hugetlb=1", `the app's heap tunables: ${own?.env.GLIBC_TUNABLES}`);
+    const web = processes.filter((p) => p.comm.startsWith("WebKitWebProces"));
+    check(web.length > 0, "the app's web process is in its group");
+    for (const p of web) check(!("GLIBC_TUNABLES" in p.env), `the web process inherited GLIBC_TUNABLES=${p.env.GLIBC_TUNABLES}`);
     const sent = spawnSync(closer, [id], { env: { ...process.env, DISPLAY: currentDisplay() }, encoding: "utf8" });
     check(sent.status === 0, `x11_close: ${sent.stderr}`);
     const result = await Promise.race([app.exited, sleep(10000).then(() => ({ code: "timeout" }))]);
