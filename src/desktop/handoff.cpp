@@ -63,13 +63,16 @@ HandoffBody handoff_body(bool ok, std::string_view text) {
   constexpr HandoffBody kWhole{"json", {}};
   if (!ok || text.size() < 2 || text.front() != '"' || text.back() != '"') return {kWhole.form, text};
   const std::string_view inside = text.substr(1, text.size() - 2);
-  if (inside.find_first_of("\\\"") != std::string_view::npos) return {kWhole.form, text};
-  unsigned char lowest = 0xFF, highest = 0;
+  // One pass without branches, which the compiler turns into vector code: a
+  // backup's answer is tens of MiB, and a search per kind of byte took tens
+  // of milliseconds.
+  unsigned char escaped = 0, highest = 0;
   for (const char c : inside) {
-    lowest = std::min(lowest, static_cast<unsigned char>(c));
-    highest = std::max(highest, static_cast<unsigned char>(c));
+    const auto byte = static_cast<unsigned char>(c);
+    escaped |= static_cast<unsigned char>((byte < 0x20) | (byte == '"') | (byte == '\\'));
+    highest |= byte;
   }
-  if (!inside.empty() && lowest < 0x20) return {kWhole.form, text};
+  if (escaped) return {kWhole.form, text};
   if (highest < 0x80) return {"ascii", inside};
   return text::is_valid_utf8(inside) ? HandoffBody{"utf-8", inside} : HandoffBody{kWhole.form, text};
 }

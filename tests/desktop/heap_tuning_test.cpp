@@ -37,7 +37,8 @@ TEST(HeapTuning, TheRestartedProgramPutsBackExactlyWhatTheUserHad) {
   ASSERT_TRUE(empty.tunables);
   EXPECT_EQ(*empty.tunables, "");
 
-  const HeapTuning own = plan_heap_tuning("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", "set:glibc.malloc.arena_max=2");
+  const HeapTuning own =
+      plan_heap_tuning("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", "set:glibc.malloc.arena_max=2");
   ASSERT_TRUE(own.tunables);
   EXPECT_EQ(*own.tunables, "glibc.malloc.arena_max=2");
 

@@ -158,15 +158,19 @@ interface ShellWindow {
         if (known !== null) {
           if (!helper.append(handle, known[next++] ?? "")) throw "the helper refused a piece";
           if (next < known.length) return nextTurn(step);
+          // Never touched as a whole: a look at one character of the joined
+          // text would join it for real, tens of milliseconds for a backup.
           at = text.length;
         }
-        let end = Math.min(at + piece, text.length);
-        // A surrogate pair stays in one piece.
-        const last = end > 0 ? text.charCodeAt(end - 1) : 0;
-        if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
-        if (at < end && !helper.append(handle, text.slice(at, end))) throw "the helper refused a piece";
-        at = end;
-        if (at < text.length) return nextTurn(step);
+        if (at < text.length) {
+          let end = Math.min(at + piece, text.length);
+          // A surrogate pair stays in one piece.
+          const last = text.charCodeAt(end - 1);
+          if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
+          if (!helper.append(handle, text.slice(at, end))) throw "the helper refused a piece";
+          at = end;
+          if (at < text.length) return nextTurn(step);
+        }
         if (!helper.finish(handle, message)) throw "the helper refused the call";
       } catch (error) {
         helper.drop(handle);
