@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // A backup through the page's bridge, as the page sees it: the real app under
-// Xvfb exports a history of 10,000 and of 100,000 messages (invoke to resolved
+// Xvfb, an onboarded companion, exports a history of 10,000 and of 100,000 messages (invoke to resolved
 // promise) and imports the text it got, beside `sqlite3 .dump` of the same
 // store timed in the same run, between the page's backups. All the while the
 // page asks the window for its position every 50 ms, and each of those calls
@@ -20,7 +20,7 @@ process.env.TAVIZO_BINARY = path.resolve(process.argv[2] ?? "build/tavizo");
 const rounds = Number(process.argv[3] ?? 3);
 const targets = { export: 3, import: 4, probeMs: 100 };
 
-const { fillMessages, newUser } = await import("../e2e/lib/app.mjs");
+const { fillMessages, newUser, onboardingAnswers } = await import("../e2e/lib/app.mjs");
 const { startDisplay } = await import("../e2e/lib/display.mjs");
 const { stopAndWait } = await import("../e2e/lib/processes.mjs");
 const { Session, withSession } = await import("../e2e/lib/session.mjs");
@@ -87,7 +87,12 @@ try {
   for (const count of [10_000, 100_000]) {
     const user = newUser(`backup-bridge-${count}`);
     const store = path.join(user.data, "com.tavizo.desktop", "kesto.sqlite3");
-    await withSession(user, async (session) => session.invoke("bootstrap_voxa"));
+    // Backups are made from the settings of an onboarded companion, not from
+    // the onboarding screen (whose motion would run beside them).
+    await withSession(user, async (session) => {
+      await session.invoke("bootstrap_voxa");
+      await session.invoke("complete_onboarding", onboardingAnswers());
+    });
     fillMessages(store, count);
 
     const session = await Session.open(user);
