@@ -7,7 +7,9 @@
 //   animation, and nothing ticks until the next input;
 // - otherwise the companion's animations advance at most 24 times a second:
 //   they are paused and stepped forward together (same keyframes, same
-//   timing, fewer frames).
+//   timing, fewer frames);
+// - an idle motion that runs at rest moves on its own: its animation steps,
+//   the resting motion around it stays still.
 // Nothing advances while the page is hidden.
 
 export const REST_AFTER_MS = 15_000;
@@ -22,18 +24,22 @@ export interface GovernorOptions {
 
 interface Governor {
   setLively(on: boolean): void;
+  setIdleMotion(): void;
   stop(): void;
 }
 
 let running: Governor | null = null;
 let users = 0;
 let lively = false;
+let idleMotion: string | null = null;
+
+const nameOf = (a: Animation): unknown => (a as Animation & { animationName?: string }).animationName;
 
 /** The companion's own animations (the stylesheet's `kesto-` families). */
 function companionAnimations(): Animation[] {
   if (typeof document.getAnimations !== "function") return [];
   return document.getAnimations().filter((a) => {
-    const name = (a as Animation & { animationName?: string }).animationName;
+    const name = nameOf(a);
     return typeof name === "string" && name.startsWith("kesto-");
   });
 }
@@ -54,6 +60,7 @@ function start(options: GovernorOptions): Governor {
     const elapsed = Math.min(MAX_STEP_MS, Math.max(0, t - lastStep));
     lastStep = t;
     for (const a of companionAnimations()) {
+      if (atRest && nameOf(a) !== idleMotion) continue;
       // A newcomer (a new face picks a new motion) is held where it starts.
       if (a.playState === "running") a.pause();
       else if (a.playState === "paused") a.currentTime = Number(a.currentTime ?? 0) + elapsed;
@@ -61,7 +68,7 @@ function start(options: GovernorOptions): Governor {
     scheduleStep();
   };
   const scheduleStep = () => {
-    if (stepTimer === null && !atRest && !hidden()) stepTimer = setTimeout(step, STEP_MS);
+    if (stepTimer === null && (!atRest || idleMotion !== null) && !hidden()) stepTimer = setTimeout(step, STEP_MS);
   };
   const stopStepping = () => {
     if (stepTimer !== null) clearTimeout(stepTimer);
@@ -70,7 +77,7 @@ function start(options: GovernorOptions): Governor {
 
   const rest = () => {
     atRest = true;
-    stopStepping();
+    if (idleMotion === null) stopStepping();
     root.classList.add(REST_CLASS);
   };
   const wake = () => {
@@ -120,6 +127,12 @@ function start(options: GovernorOptions): Governor {
       if (on) wake();
       else armRest();
     },
+    setIdleMotion() {
+      if (!atRest) return;
+      if (idleMotion === null) return stopStepping();
+      if (stepTimer === null) lastStep = now();
+      scheduleStep();
+    },
     stop() {
       if (restTimer !== null) clearTimeout(restTimer);
       restTimer = null;
@@ -133,13 +146,24 @@ function start(options: GovernorOptions): Governor {
 }
 
 /**
- * A show or an idle motion runs (or ended): while one runs the companion
- * never rests, and its motion still advances at most 24 times a second.
+ * A show runs (or ended): while one runs the companion never rests, and its
+ * motion still advances at most 24 times a second.
  */
 export function setMotionLively(on: boolean): void {
   if (lively === on) return;
   lively = on;
   running?.setLively(on);
+}
+
+/**
+ * An idle motion runs (the name of its animation) or ended (null). It never
+ * keeps the companion from resting: at rest it is the one animation that
+ * steps on, at most 24 times a second.
+ */
+export function setIdleMotion(name: string | null): void {
+  if (idleMotion === name) return;
+  idleMotion = name;
+  running?.setIdleMotion();
 }
 
 /** Starts governing (counted per caller); the returned function stops it. */

@@ -4,7 +4,7 @@
 // state and forwards callbacks.
 import type { JSX } from "preact";
 import { useEffect, useMemo, useRef } from "preact/hooks";
-import { setMotionLively } from "../../presentation/motionGovernor";
+import { setIdleMotion, setMotionLively } from "../../presentation/motionGovernor";
 import { domMeasure, type PageMeasure } from "../../state/windowDom";
 import { chipLook } from "../../state/windowGeometry";
 import { SpeechBubble } from "./SpeechBubble";
@@ -81,9 +81,17 @@ export function CompactView({ app, measure }: CompactViewProps) {
   const characterRef = useRef<HTMLButtonElement>(null);
   const quickChatRef = useRef<HTMLInputElement>(null);
   useHitAreaEvents(app, characterRef, quickChatRef, compact);
-  const lively = s.performance !== null || s.idleMotion !== null;
+  const lively = s.performance !== null;
+  const idleMotion = !lively && s.idleMotion !== null ? motionClass(s) : null;
   useEffect(() => setMotionLively(lively), [lively]);
-  useEffect(() => () => setMotionLively(false), []);
+  useEffect(() => setIdleMotion(idleMotion), [idleMotion]);
+  useEffect(
+    () => () => {
+      setMotionLively(false);
+      setIdleMotion(null);
+    },
+    [],
+  );
 
   const below = (px: number): JSX.CSSProperties => ({ top: `${size + px}px` });
 
