@@ -15,7 +15,7 @@ namespace desktop {
 
 struct HeapTuning {
   enum class Step {
-    none,     // the user set the tunable themselves, or it cannot be asked for
+    none,     // the user set the tunable themselves
     restart,  // start once more with `tunables` and `given`
     restore,  // the restarted program: put `tunables` back (none: unset it)
   };

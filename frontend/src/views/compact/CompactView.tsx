@@ -82,6 +82,7 @@ export function CompactView({ app, measure }: CompactViewProps) {
   const quickChatRef = useRef<HTMLInputElement>(null);
   useHitAreaEvents(app, characterRef, quickChatRef, compact);
   const lively = s.performance !== null;
+  // An idle motion's class and its keyframes share one name.
   const idleMotion = !lively && s.idleMotion !== null ? motionClass(s) : null;
   useEffect(() => setMotionLively(lively), [lively]);
   useEffect(() => setIdleMotion(idleMotion), [idleMotion]);
