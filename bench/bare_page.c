@@ -3,7 +3,8 @@
  * window showing one static image, built and run like the app's own view
  * (same toolkit, same web process model, a transparent window on an RGBA
  * visual, painting through WebKit's compositor with its layers rasterised on
- * the CPU) but with nothing on the page moving.
+ * the CPU and its software GL on one thread) but with nothing on the page
+ * moving.
  *
  * With --poll the page also does what the companion's click-through poll must
  * do and nothing else: three window reads (cursor position, outer position,
@@ -70,8 +71,10 @@ static void on_poll_message(WebKitUserContentManager* manager, WebKitJavascriptR
 }
 
 int main(int argc, char** argv) {
-  // As the app does: composited, but rasterised on the CPU, not a software GL.
+  // As the app does: composited, but rasterised on the CPU, not a software
+  // GL, and the software GL's compositing drawn on the compositor's thread.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  g_setenv("LP_NUM_THREADS", "0", FALSE);
   gtk_init(&argc, &argv);
   const gboolean poll = argc > 1 && strcmp(argv[1], "--poll") == 0;
   if (poll) argv++, argc--;

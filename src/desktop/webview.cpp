@@ -285,10 +285,17 @@ WebKitWebContext* private_web_context() {
   return context;
 }
 
-// The web process reads this when it starts, so it is set before the first
-// page loads; a value the user set is kept.
+// The web process reads these when it starts, so they are set before the
+// first page loads; a value the user set is kept.
+// - Layers are rasterised on the CPU (see the hardware-acceleration policy).
+// - Without a GPU the compositor draws with Mesa's software GL, which splits
+//   every frame over one thread a core. For a window this small, waking and
+//   joining those threads costs more than the drawing: on the compositor's
+//   own thread a frame costs a tenth to a fifth less CPU. A GPU driver
+//   ignores the variable.
 void prefer_cpu_rasterisation() {
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  g_setenv("LP_NUM_THREADS", "0", FALSE);
 }
 
 }  // namespace
