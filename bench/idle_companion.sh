@@ -5,7 +5,7 @@
 # it draws on, each program on an X server of its own) and memory (PSS summed
 # over the process and its web processes). Measured side by side:
 #   - the onboarded companion in its compact window, at rest (nobody at the
-#     pointer or the keys since it started);
+#     pointer or the keys since it started), on its second start;
 #   - the onboarding screen of a first start, at rest;
 #   - the bare page (bench/bare_page.c), the floor of any WebKitGTK window here.
 # A busy machine weighs on all three alike. Targets: the companion at most 1 %
@@ -21,6 +21,7 @@ binary="$(realpath "${1:-build/tavizo}")"
 bare="$(realpath "${2:-build-bench/bench/tavizo_bare_page}")"
 seconds="${3:-60}"
 settle="${TAVIZO_IDLE_SETTLE:-40}" # start-up on a busy machine, first paint, and the 15 s to rest
+warm="${TAVIZO_IDLE_WARM:-30}"     # the companion's earlier run, which warms its shader cache
 image="$here/../frontend/public/tavizo-logo.png"
 for file in "$binary" "$bare"; do
   [[ -x "$file" ]] || { echo "idle bench: no program at $file, skipped" >&2; exit 0; }
@@ -53,6 +54,15 @@ bench_stop "$pid"
 store="$app_root/data/com.tavizo.desktop/kesto.sqlite3"
 [[ -f "$store" ]] || { echo "idle bench: the app made no store at $store" >&2; exit 0; }
 sqlite3 "$store" "UPDATE settings SET onboarding_completed = 1;" || exit 0
+# A companion that has run before: its software GL keeps the shaders it
+# compiled in the user's cache, so a long-running one compiles a new drawing
+# state once. Without this start the measured minute would pay for the first
+# compiles of the compact window (a tenth to a whole point).
+"${app_env[@]}" "$binary" >/dev/null 2>&1 &
+pid=$!
+bench_track "$pid"
+sleep "$warm"
+bench_stop "$pid"
 
 new_display onboarding
 bench_user onboarding
