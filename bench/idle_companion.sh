@@ -2,8 +2,9 @@
 # Cost of the companion at rest in its real window under Xvfb, beside a bare
 # WebKitGTK page that shows one static image: CPU over the same minute
 # (percent of one core: the program with its web processes, plus the X server
-# it draws on, each program on an X server of its own) and memory (PSS summed
-# over the process and its web processes). Measured side by side:
+# it draws on and the sound server it plays through, each program with servers
+# of its own) and memory (PSS summed over the process and its web processes).
+# As on a desktop, the programs share a session bus. Measured side by side:
 #   - the onboarded companion in its compact window, at rest (nobody at the
 #     pointer or the keys since it started), on its second start;
 #   - the onboarding screen of a first start, at rest;
@@ -21,29 +22,44 @@ binary="$(realpath "${1:-build/tavizo}")"
 bare="$(realpath "${2:-build-bench/bench/tavizo_bare_page}")"
 seconds="${3:-60}"
 settle="${TAVIZO_IDLE_SETTLE:-40}" # start-up on a busy machine, first paint, and the 15 s to rest
-warm="${TAVIZO_IDLE_WARM:-30}"     # the companion's earlier run, which warms its shader cache
+warm="${TAVIZO_IDLE_WARM:-120}"    # the companion's earlier run, which warms its shader cache
 image="$here/../frontend/public/tavizo-logo.png"
 for file in "$binary" "$bare"; do
   [[ -x "$file" ]] || { echo "idle bench: no program at $file, skipped" >&2; exit 0; }
 done
-for tool in Xvfb sqlite3; do
+for tool in Xvfb sqlite3 pulseaudio dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "idle bench: $tool missing, skipped" >&2; exit 0; }
 done
+# Without a session bus the web process starts a bus launcher of its own (a
+# fork of the whole process) the first time it looks for one.
+# The bus daemons' own notes are left out of the report.
+if [[ -z "${TAVIZO_IDLE_BUS:-}" ]]; then
+  TAVIZO_IDLE_BUS=1 dbus-run-session -- "$0" "$binary" "$bare" "$seconds" 2>&1 |
+    grep -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon'
+  exit "${PIPESTATUS[0]}"
+fi
 
 source "$here/lib/common.sh"
 bench_begin
 
-# One X server a program, so what each makes the server do is its own.
-declare -A server_of
+# One X server and one sound server a program, so what each makes them do is
+# its own.
+declare -A server_of sound_of
 new_display() { # name
   bench_start_display
   server_of[$1]="${bench_pids[-1]}"
+  bench_start_sound "$1"
+  sound_of[$1]="$sound_pid"
+}
+new_user() { # name
+  bench_user "$1"
+  user_env+=("$sound_env")
 }
 
 # The companion: one start creates the store; onboarding is then marked done,
 # so the next start shows the companion itself, in compact mode.
 new_display app
-bench_user app
+new_user app
 app_env=("${user_env[@]}")
 app_root="$user_root"
 "${app_env[@]}" TAVIZO_STARTUP_TRACE=1 "$binary" 2>"$scratch/err" >/dev/null &
@@ -57,7 +73,9 @@ sqlite3 "$store" "UPDATE settings SET onboarding_completed = 1;" || exit 0
 # A companion that has run before: its software GL keeps the shaders it
 # compiled in the user's cache, so a long-running one compiles a new drawing
 # state once. Without this start the measured minute would pay for the first
-# compiles of the compact window (a tenth to a whole point).
+# compiles of the compact window (a tenth to a whole point). Two minutes show
+# it most of what it shows at rest: blinks, flashes of several faces, the
+# glow without a motion, a line in the bubble.
 "${app_env[@]}" "$binary" >/dev/null 2>&1 &
 pid=$!
 bench_track "$pid"
@@ -65,11 +83,11 @@ sleep "$warm"
 bench_stop "$pid"
 
 new_display onboarding
-bench_user onboarding
+new_user onboarding
 onboarding_env=("${user_env[@]}")
 
 new_display bare
-bench_user bare
+new_user bare
 "${user_env[@]}" "$bare" "$image" >/dev/null 2>&1 &
 bare_pid=$!
 bench_track "$bare_pid"
@@ -82,7 +100,7 @@ bench_track "$onboarding_pid"
 sleep "$settle"
 
 hz=$(getconf CLK_TCK)
-own() { echo $(($(cpu_ticks "$1") + $(cpu_ticks "${server_of[$2]}"))); } # pid name
+own() { echo $(($(cpu_ticks "$1") + $(cpu_ticks "${server_of[$2]}") + $(cpu_ticks "${sound_of[$2]}"))); } # pid name
 load_before=$(cut -d' ' -f1 /proc/loadavg)
 bare_before=$(own "$bare_pid" bare)
 app_before=$(own "$app_pid" app)

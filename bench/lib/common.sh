@@ -47,6 +47,24 @@ bench_start_display() {
   display=":$(head -n1 "$file")"
 }
 
+# A sound server of its own, as on a desktop: PulseAudio with one null sink,
+# suspended while nothing plays. Without one, every sound the program makes
+# probes for a device (ALSA, then JACK, which forks a bus launcher) at a cost
+# no user sees. Sets $sound_pid and $sound_env (what the program needs to
+# reach it).
+bench_start_sound() { # name
+  local runtime="$scratch/sound-$1" _
+  mkdir -p "$runtime"
+  HOME="$runtime" XDG_RUNTIME_DIR="$runtime" PULSE_RUNTIME_PATH="$runtime" \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L "module-native-protocol-unix socket=$runtime/native auth-anonymous=1" \
+    -L "module-null-sink sink_name=speakers rate=48000" -L module-suspend-on-idle >/dev/null 2>&1 &
+  sound_pid=$!
+  bench_track "$sound_pid"
+  for _ in $(seq 200); do [[ -S "$runtime/native" ]] && break; sleep 0.05; done
+  sound_env="PULSE_SERVER=unix:$runtime/native"
+}
+
 # A fresh user: data, configuration, cache and home of its own on $display.
 bench_user() {
   local root="$scratch/user-$1"
