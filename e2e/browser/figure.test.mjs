@@ -1,0 +1,50 @@
+// The companion figure in the real app (the test page with the app's handle):
+// what a face change rewrites in the drawing.
+import { describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { openShellPage, usePageServer } from "./harness.mjs";
+
+const server = usePageServer({ build: { entry: "src/voice/harness" } });
+
+describe("the figure at rest", () => {
+  test("a blink closes the eyes by one class and leaves the drawing alone; a new face redraws it", async () => {
+    const browser = await openShellPage(server.url, { viewport: { width: 240, height: 240 }, host: { payload: { config: { sound_effects_enabled: false } } } });
+    const { page } = browser;
+    try {
+      await page.waitForFunction(() => window.__shell && document.querySelector(".kesto-figure-svg"));
+      await page.waitForTimeout(900);
+      // Sets the face and counts what changes inside the drawing until two
+      // frames later. Null when the page's own blink or flash moved the face
+      // meanwhile (the attempt is repeated).
+      const change = (face) =>
+        page.evaluate(async (face) => {
+          const store = window.__shell.store;
+          const svg = document.querySelector(".kesto-figure-svg");
+          let changes = 0;
+          let others = 0;
+          const observer = new MutationObserver((list) => (changes += list.length));
+          observer.observe(svg, { subtree: true, childList: true, attributes: true, characterData: true });
+          const stop = store.subscribe((s, prev) => s.emotion !== prev.emotion && s.emotion !== face && others++);
+          store.set({ emotion: face });
+          for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+          observer.disconnect();
+          stop();
+          const figure = document.querySelector(".kesto-figure");
+          return others > 0
+            ? null
+            : { changes, sameDrawing: document.querySelector(".kesto-figure-svg") === svg, blinking: figure.classList.contains("kesto-blinking") };
+        }, face);
+      const steps = async () => [await change("idle"), await change("blink"), await change("idle"), await change("happy")];
+      let seen = await steps();
+      for (let attempt = 0; attempt < 3 && seen.includes(null); attempt++) seen = await steps();
+      const [, blink, back, happy] = seen;
+      assert.deepEqual(blink, { changes: 0, sameDrawing: true, blinking: true });
+      assert.deepEqual(back, { changes: 0, sameDrawing: true, blinking: false });
+      assert.equal(happy.blinking, false);
+      assert.ok(happy.changes > 0, "a new face redraws the drawing");
+      assert.deepEqual(browser.errors, []);
+    } finally {
+      await browser.close();
+    }
+  });
+});
