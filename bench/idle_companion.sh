@@ -34,7 +34,7 @@ done
 # fork of the whole process) the first time it looks for one.
 # The bus daemons' own notes are left out of the report.
 if [[ -z "${TAVIZO_IDLE_BUS:-}" ]]; then
-  TAVIZO_IDLE_BUS=1 dbus-run-session -- "$0" "$binary" "$bare" "$seconds" 2>&1 |
+  TAVIZO_IDLE_BUS=1 dbus-run-session -- bash "$0" "$binary" "$bare" "$seconds" 2>&1 |
     grep -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon'
   exit "${PIPESTATUS[0]}"
 fi
