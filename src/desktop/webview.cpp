@@ -293,7 +293,7 @@ WebKitWebContext* private_web_context() {
 //   joining those threads costs more than the drawing: on the compositor's
 //   own thread a frame costs a tenth to a fifth less CPU. A GPU driver
 //   ignores the variable.
-void prefer_cpu_rasterisation() {
+void prefer_cheap_software_drawing() {
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   g_setenv("LP_NUM_THREADS", "0", FALSE);
 }
@@ -302,7 +302,7 @@ void prefer_cpu_rasterisation() {
 
 void create_main_window(AppCore& core) {
   const WindowConfig& config = core.context.window;
-  prefer_cpu_rasterisation();
+  prefer_cheap_software_drawing();
 
   core.web_context = private_web_context();
   webkit_web_context_register_uri_scheme(core.web_context, std::string(kAppScheme).c_str(), on_scheme_request, &core,
@@ -348,7 +348,7 @@ void create_main_window(AppCore& core) {
   // a figure that floated on, a chip's old text) stays on the screen, and no
   // clear of ours can reach that buffer. The compositor clears what it
   // redraws. Its layers are rasterised on the CPU (see
-  // prefer_cpu_rasterisation): GPU rasterisation through a software GL, as
+  // prefer_cheap_software_drawing): GPU rasterisation through a software GL, as
   // on machines without a GPU, costs several times the CPU for this small view.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 
