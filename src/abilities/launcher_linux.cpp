@@ -13,7 +13,7 @@
 #include <string_view>
 #include <system_error>
 
-extern char** environ;
+#include "base/environment.hpp"
 
 namespace abilities {
 
@@ -66,7 +66,7 @@ class Fd {
 };
 
 // In a child after fork(): only async-signal-safe calls from here on.
-[[noreturn]] void exec_child(const char* path, char* const* argv, int devnull, int report) {
+[[noreturn]] void exec_child(const char* path, char* const* argv, char* const* env, int devnull, int report) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -78,7 +78,7 @@ class Fd {
   ::dup2(devnull, STDERR_FILENO);
   // Our own descriptors (the database, sockets) are not the program's business.
   ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-  ::execve(path, argv, environ);
+  ::execve(path, argv, env);
   const int error = errno;
   [[maybe_unused]] ssize_t n = ::write(report, &error, sizeof error);
   ::_exit(127);
@@ -109,6 +109,8 @@ base::Status spawn_detached(const std::vector<std::string>& argv) {
   const std::string path = find_program(argv.front());
   if (path.empty()) return system_failure(ENOENT);
   std::vector<char*> args = c_argv(argv);
+  // Made before the fork: the child may only make async-signal-safe calls.
+  const std::vector<char*> env = base::environment_for_programs();
 
   Fd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (devnull.get() < 0) return system_failure(errno);
@@ -121,7 +123,7 @@ base::Status spawn_detached(const std::vector<std::string>& argv) {
   if (middle == 0) {
     ::setsid();
     const pid_t program = ::fork();
-    if (program == 0) exec_child(path.c_str(), args.data(), devnull.get(), report_write.get());
+    if (program == 0) exec_child(path.c_str(), args.data(), env.data(), devnull.get(), report_write.get());
     if (program < 0) {
       const int error = errno;
       [[maybe_unused]] ssize_t n = ::write(report_write.get(), &error, sizeof error);
@@ -171,7 +173,8 @@ base::Result<int> run_with_input(const std::vector<std::string>& argv, std::stri
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, &attr, args.data(), environ);
+  const std::vector<char*> env = base::environment_for_programs();
+  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, &attr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (spawned != 0) return system_failure(spawned);

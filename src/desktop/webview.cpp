@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/environment.hpp"
 #include "desktop/assets.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/core.hpp"
@@ -90,8 +91,11 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
 }
 
 void open_in_browser(const char* uri) {
+  // The browser starts with the user's environment, not our web process's.
+  GAppLaunchContext* context = g_app_launch_context_new();
+  for (const std::string& name : base::own_helper_variables()) g_app_launch_context_unsetenv(context, name.c_str());
   g_app_info_launch_default_for_uri_async(
-      uri, nullptr, nullptr,
+      uri, context, nullptr,
       [](GObject*, GAsyncResult* result, gpointer) {
         GError* error = nullptr;
         if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
@@ -100,6 +104,7 @@ void open_in_browser(const char* uri) {
         }
       },
       nullptr);
+  g_object_unref(context);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
@@ -286,7 +291,8 @@ WebKitWebContext* private_web_context() {
 }
 
 // The web process reads these when it starts, so they are set before the
-// first page loads; a value the user set is kept.
+// first page loads; a value the user set is kept. Programs started for the
+// user do not inherit them (base/environment.hpp).
 // - Layers are rasterised on the CPU (see the hardware-acceleration policy).
 // - Without a GPU the compositor draws with Mesa's software GL, which splits
 //   every frame over one thread a core. For a window this small, waking and
@@ -294,8 +300,20 @@ WebKitWebContext* private_web_context() {
 //   own thread a frame costs a tenth to a fifth less CPU. A GPU driver
 //   ignores the variable.
 void prefer_cheap_software_drawing() {
-  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
-  g_setenv("LP_NUM_THREADS", "0", FALSE);
+  base::set_for_own_helpers("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1");
+  base::set_for_own_helpers("LP_NUM_THREADS", "0");
+}
+
+// WebKit's own allocator returns freed memory to the system a little at a
+// time, from a thread that wakes every few hundred milliseconds while it has
+// any: each return is an madvise that interrupts every core the process runs
+// on to flush its address cache, and the memory faults back in at the next
+// face change. At rest that was a third to a half of what the companion
+// cost. With "Malloc" set, WebKit's processes allocate from the C library's
+// heap instead, which keeps what it reuses; the resident memory stayed the
+// same. Our web process shows only our own page.
+void prefer_quiet_heap_in_web_processes() {
+  base::set_for_own_helpers("Malloc", "1");
 }
 
 }  // namespace
@@ -303,6 +321,7 @@ void prefer_cheap_software_drawing() {
 void create_main_window(AppCore& core) {
   const WindowConfig& config = core.context.window;
   prefer_cheap_software_drawing();
+  prefer_quiet_heap_in_web_processes();
 
   core.web_context = private_web_context();
   webkit_web_context_register_uri_scheme(core.web_context, std::string(kAppScheme).c_str(), on_scheme_request, &core,

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/environment.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -73,6 +74,30 @@ TEST_F(RecordingPrograms, SpawnsDetachedWithLiteralArguments) {
   ASSERT_TRUE(launcher.spawn({"app", "a&b|c", "it's $HOME", "%PATH%;`x`"}));
   // stdin is /dev/null, so nothing follows the arguments.
   EXPECT_EQ(record_of("app"), "a&b|c\nit's $HOME\n%PATH%;`x`\n");
+}
+
+// What the app sets for its web processes alone stays out of what it starts
+// for the user; the user's own variables go along.
+TEST_F(RecordingPrograms, ProgramsGetTheUsersEnvironmentWithoutOurHelpersVariables) {
+  unsetenv("TAVIZO_TEST_HELPERS_ONLY");
+  ASSERT_TRUE(base::set_for_own_helpers("TAVIZO_TEST_HELPERS_ONLY", "1"));
+  setenv("TAVIZO_TEST_USERS_OWN", "kept", 1);
+  for (const char* name : {"detached", "xclip"}) {
+    const fs::path p = bin / name;
+    std::ofstream(p)
+        << "#!/bin/sh\n/bin/cat > /dev/null\n/usr/bin/env > \"$0.out.tmp\"\n/bin/mv \"$0.out.tmp\" \"$0.out\"\n";
+    ::chmod(p.c_str(), 0755);
+  }
+  unsetenv("WAYLAND_DISPLAY");
+  ASSERT_TRUE(launcher.spawn({"detached"}));
+  ASSERT_TRUE(launcher.copy_to_clipboard("x"));  // the helper that reads its input
+  for (const char* name : {"detached", "xclip"}) {
+    const std::string env = record_of(name);
+    EXPECT_NE(env.find("TAVIZO_TEST_USERS_OWN=kept\n"), std::string::npos) << name;
+    EXPECT_EQ(env.find("TAVIZO_TEST_HELPERS_ONLY"), std::string::npos) << name;
+  }
+  unsetenv("TAVIZO_TEST_HELPERS_ONLY");
+  unsetenv("TAVIZO_TEST_USERS_OWN");
 }
 
 TEST_F(RecordingPrograms, AProgramThatIsNotThereIsAnError) {
