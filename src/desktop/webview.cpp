@@ -307,8 +307,8 @@ void prefer_cheap_software_drawing() {
 // WebKit's own allocator returns freed memory to the system a little at a
 // time, from a thread of its own: each return is an madvise that interrupts
 // every core the process runs on to flush its address cache, and the memory
-// faults back in at the next face change. At rest that was a fifth to a half
-// of what the app and its web processes cost. With "Malloc" set, they
+// faults back in at the next face change. At rest that was a sixth to two
+// fifths of what the app and its web processes cost. With "Malloc" set, they
 // allocate from the C library's heap instead, which keeps what it reuses; the
 // resident memory stayed the same. That allocator's hardening is against
 // memory faults that pages from the web could exploit, and our web process
