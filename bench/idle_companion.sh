@@ -9,7 +9,11 @@
 #     pointer or the keys since it started), on its second start;
 #   - the onboarding screen of a first start, at rest;
 #   - the bare page (bench/bare_page.c), the floor of any WebKitGTK window here.
-# A busy machine weighs on all three alike. Targets: the companion at most 1 %
+# The companion's minute holds what it does on its own, as it always does:
+# blinks, and by chance a proactive line (45 s and 90 s after its start), a
+# line of idle chatter (65 s) or the start of an idle motion or show (95 s).
+# Each of those alone costs more than the target. A busy machine weighs on all
+# three alike. Targets: the companion at most 1 %
 # of one core and at most 4 times the bare page, the onboarding screen at most
 # 2 %; the companion's memory at most 1.2 times the bare page's. Informational
 # only: it prints its verdict and never fails the build.
@@ -20,6 +24,7 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 binary="$(realpath "${1:-build/tavizo}")"
 bare="$(realpath "${2:-build-bench/bench/tavizo_bare_page}")"
+frame_count="$(dirname "$bare")/tavizo_frame_count" # beside the bare page; without it no frames are counted
 seconds="${3:-60}"
 settle="${TAVIZO_IDLE_SETTLE:-40}" # start-up on a busy machine, first paint, and the 15 s to rest
 warm="${TAVIZO_IDLE_WARM:-120}"    # the companion's earlier run, which warms its shader cache
@@ -44,10 +49,11 @@ bench_begin
 
 # One X server and one sound server a program, so what each makes them do is
 # its own.
-declare -A server_of sound_of
+declare -A server_of sound_of display_of
 new_display() { # name
   bench_start_display
   server_of[$1]="${bench_pids[-1]}"
+  display_of[$1]="$display"
   bench_start_sound "$1"
   sound_of[$1]="$sound_pid"
 }
@@ -100,16 +106,26 @@ bench_track "$onboarding_pid"
 sleep "$settle"
 
 hz=$(getconf CLK_TCK)
-own() { echo $(($(cpu_ticks "$1") + $(cpu_ticks "${server_of[$2]}") + $(cpu_ticks "${sound_of[$2]}"))); } # pid name
+parts() { echo "$(cpu_ticks "$1") $(cpu_ticks "${server_of[$2]}") $(cpu_ticks "${sound_of[$2]}")"; } # pid name
+own() { local p; read -ra p <<<"$(parts "$1" "$2")"; echo $((p[0] + p[1] + p[2])); } # pid name
 load_before=$(cut -d' ' -f1 /proc/loadavg)
 bare_before=$(own "$bare_pid" bare)
-app_before=$(own "$app_pid" app)
+read -ra app_parts_before <<<"$(parts "$app_pid" app)"
 onboarding_before=$(own "$onboarding_pid" onboarding)
+counter_pid=""
+if [[ -x "$frame_count" ]]; then
+  DISPLAY="${display_of[app]}" "$frame_count" "$seconds" >"$scratch/frames" 2>/dev/null &
+  counter_pid=$!
+fi
 sleep "$seconds"
 bare_ticks=$(($(own "$bare_pid" bare) - bare_before))
-app_ticks=$(($(own "$app_pid" app) - app_before))
+read -ra app_parts <<<"$(parts "$app_pid" app)"
+for i in 0 1 2; do app_parts[i]=$((app_parts[i] - app_parts_before[i])); done
+app_ticks=$((app_parts[0] + app_parts[1] + app_parts[2]))
 onboarding_ticks=$(($(own "$onboarding_pid" onboarding) - onboarding_before))
 load_after=$(cut -d' ' -f1 /proc/loadavg)
+frames=""
+[[ -n "$counter_pid" ]] && wait "$counter_pid" && frames="$(cat "$scratch/frames")"
 bare_pss=$(pss_kib "$bare_pid")
 app_pss=$(pss_kib "$app_pid")
 onboarding_pss=$(pss_kib "$onboarding_pid")
@@ -121,6 +137,9 @@ line() { # label ticks pss
 echo "idle cost at rest over ${seconds} s, side by side (Xvfb, load ${load_before} -> ${load_after}, $(nproc) cores)"
 line "bare page, static image" "$bare_ticks" "$bare_pss"
 line "companion at rest (compact)" "$app_ticks" "$app_pss"
+awk -v p="${app_parts[0]}" -v x="${app_parts[1]}" -v a="${app_parts[2]}" -v hz="$hz" -v s="$seconds" \
+  'BEGIN { f = 100 / hz / s; printf "    of which the program %.2f %%, its X server %.2f %%, its sound server %.2f %%\n", p * f, x * f, a * f }'
+[[ -n "$frames" ]] && echo "    frames it drew: $frames (its blinks alone draw about 25 a minute, a show or an idle motion 24 a second)"
 line "onboarding screen at rest" "$onboarding_ticks" "$onboarding_pss"
 awk -v a="$app_ticks" -v o="$onboarding_ticks" -v b="$bare_ticks" -v ap="$app_pss" -v bp="$bare_pss" -v hz="$hz" -v s="$seconds" '
   function pct(t) { return t * 100 / hz / s }
