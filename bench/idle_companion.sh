@@ -10,13 +10,13 @@
 #   - the onboarding screen of a first start, at rest;
 #   - the bare page (bench/bare_page.c), the floor of any WebKitGTK window here.
 # The companion's minute holds what it does on its own, as it always does:
-# blinks, and by chance a proactive line (45 s and 90 s after its start), a
-# line of idle chatter (65 s) or the start of an idle motion or show (95 s).
-# Each of those alone costs more than the target. A busy machine weighs on all
-# three alike. Targets: the companion at most 1 %
-# of one core and at most 4 times the bare page, the onboarding screen at most
-# 2 %; the companion's memory at most 1.2 times the bare page's. Informational
-# only: it prints its verdict and never fails the build.
+# blinks and face flashes with their chirps, and by chance a proactive line
+# (about 45 s and 90 s after its start), a line of idle chatter (65 s) or the
+# start of an idle motion or show (95 s). Each of those alone costs more than
+# the target. A busy machine weighs on all three alike. Targets: the companion
+# at most 1 % of one core and at most 4 times the bare page, the onboarding
+# screen at most 2 %; the companion's memory at most 1.2 times the bare page's.
+# Informational only: it prints its verdict and never fails the build.
 #
 #   bench/idle_companion.sh [path/to/tavizo] [path/to/tavizo_bare_page] [seconds]
 set -uo pipefail
@@ -139,7 +139,7 @@ line "bare page, static image" "$bare_ticks" "$bare_pss"
 line "companion at rest (compact)" "$app_ticks" "$app_pss"
 awk -v p="${app_parts[0]}" -v x="${app_parts[1]}" -v a="${app_parts[2]}" -v hz="$hz" -v s="$seconds" \
   'BEGIN { f = 100 / hz / s; printf "    of which the program %.2f %%, its X server %.2f %%, its sound server %.2f %%\n", p * f, x * f, a * f }'
-[[ -n "$frames" ]] && echo "    frames it drew: $frames (its blinks alone draw about 25 a minute, a show or an idle motion 24 a second)"
+[[ -n "$frames" ]] && echo "    frames it drew: $frames (its blinks and face flashes alone draw about 20 a minute, a show or an idle motion 24 a second)"
 line "onboarding screen at rest" "$onboarding_ticks" "$onboarding_pss"
 awk -v a="$app_ticks" -v o="$onboarding_ticks" -v b="$bare_ticks" -v ap="$app_pss" -v bp="$bare_pss" -v hz="$hz" -v s="$seconds" '
   function pct(t) { return t * 100 / hz / s }

@@ -2,7 +2,8 @@
 // change to any window on it reaches us as damage, and changes that come
 // within 10 ms of each other are one frame. The idle benchmark runs it on the
 // companion's own X server, so the figure says what its minute held (its
-// blinks alone draw about 25 frames a minute; a show draws 24 a second).
+// blinks and face flashes alone draw about 20 frames a minute; a show draws
+// 24 a second).
 //
 //   tavizo_frame_count seconds   (on $DISPLAY; prints the number of frames)
 #include <X11/Xlib.h>
