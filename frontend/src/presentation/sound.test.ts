@@ -234,6 +234,35 @@ describe("the effects context between sounds", () => {
     expect(ctx.suspended).toBe(2);
   });
 
+  it("wakes for a sound that comes while a suspend is still on its way", async () => {
+    const { ctx } = recordingContext(0);
+    const setState = (state: AudioContextState) => ((ctx as unknown as { state: AudioContextState }).state = state);
+    let land = () => {};
+    ctx.suspend = () => {
+      ctx.suspended++;
+      return new Promise<void>((resolve) => {
+        land = () => {
+          setState("suspended");
+          resolve();
+        };
+      });
+    };
+    const clock = steppedTimers(ctx);
+    const engine = createSoundEngine(() => ctx, { timers: clock.timers });
+    engine.playSound("tap", true, 1);
+    clock.advance(200 + QUIET_SUSPEND_MS);
+    expect(ctx.suspended).toBe(1);
+    expect(ctx.state).toBe("running");
+    engine.playSound("tap", true, 1);
+    expect(ctx.resumed).toBe(1);
+    land();
+    await Promise.resolve();
+    // Once it has landed, a sound resumes only a context that is suspended.
+    setState("running");
+    engine.playSound("tap", true, 1);
+    expect(ctx.resumed).toBe(1);
+  });
+
   it("stays awake through a tune and sleeps soon after the tune is stopped", () => {
     const { ctx } = recordingContext(0);
     const clock = steppedTimers(ctx);

@@ -394,8 +394,12 @@ export function createSoundEngine(factory: AudioContextFactory = browserAudioCon
     if (ctx === undefined) ctx = factory();
     return ctx;
   };
+  // A suspend on its way leaves the state "running" until it lands; a sound
+  // that comes meanwhile must still resume the context, or it stays silent
+  // until the next sound (the context runs its control calls in order).
+  let suspending = false;
   const resume = (c: SoundContext) => {
-    if (c.state === "suspended" && c.resume) c.resume().catch(() => undefined);
+    if ((c.state === "suspended" || suspending) && c.resume) c.resume().catch(() => undefined);
   };
   // Between sounds the context is suspended, so an idle companion does not
   // keep the audio device's stream (and its threads) busy with silence.
@@ -409,7 +413,12 @@ export function createSoundEngine(factory: AudioContextFactory = browserAudioCon
         suspendWhenQuiet(c);
         return;
       }
-      if (c.state === "running") c.suspend?.().catch(() => undefined);
+      if (c.state !== "running" || !c.suspend) return;
+      suspending = true;
+      const landed = () => {
+        suspending = false;
+      };
+      c.suspend().then(landed, landed);
     }, wait);
   };
   const busy = (c: SoundContext, end: number) => {
