@@ -125,12 +125,14 @@ const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 
 // The large payloads so far, as the app notes them (TAVIZO_BRIDGE_TRACE):
 // answer parts fetched over the scheme, answers handed over in shared memory,
-// and the commands whose arguments came either way (with the way).
+// string answers the page sent back as the memory they came in, and the
+// commands whose arguments came either way (with the way).
 const transfers = (session) => {
   const lines = session.driver.output.split("\n").filter((l) => l.startsWith("bridge: "));
   return {
     answerParts: lines.filter((l) => l.startsWith("bridge: answer part")).length,
     handedAnswers: lines.filter((l) => l.startsWith("bridge: answer of") && l.endsWith("in shared memory")).length,
+    sentBack: lines.filter((l) => l === "bridge: answer sent back as the memory it came in").length,
     posted: lines
       .filter((l) => l.startsWith("bridge: arguments of"))
       .map((l) => `${l.split(" ")[3]} ${l.endsWith("in shared memory") ? "in shared memory" : "over the scheme"}`),
@@ -203,6 +205,7 @@ for (const { count, large } of [
         equal(transfers(session).handedAnswers, large ? 1 : 0, "answers handed over in shared memory");
         const shared = (cmd) => `${cmd} in shared memory`;
         equal(transfers(session).posted, large ? [shared("plugin:fs|write_text_file")] : [], "large arguments");
+        equal(transfers(session).sentBack, large ? 1 : 0, "the exported text sent back as its own memory");
 
         equal((await session.invoke("reset_local_account")).ok, true, "the reset");
         equal(tables(store).messages.length, 0, "messages after the reset");

@@ -6,7 +6,7 @@
 // memory is mapped and the page reads it as strings, a piece per turn. The page writes a large argument string into a
 // memory file the same way, a piece per turn, through the functions defined below, and the descriptor goes to the
 // program. No step holds the page's thread for long: a fresh 20 MiB buffer alone costs tens of milliseconds of page
-// faults.
+// faults. A string answer the page sends straight back goes as the memory file it came in.
 //
 // It serves only the main frame of our own origin, and takes descriptors
 // only from the program (WebKit delivers a page's user messages from the UI
@@ -21,6 +21,8 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -108,8 +110,19 @@ gboolean append_call(int handle, JSCValue* piece, gpointer data) {
   return ok;
 }
 
-// finish(handle, head): the call described by `head` (the bridge message as
-// JSON) goes to the program with its memory, sealed so nobody changes it.
+// The call described by `head` (the bridge message as JSON) goes to the
+// program with the sealed memory file `fd`, which the message takes.
+void send_call(WebKitWebPage* page, int fd, JSCValue* head) {
+  char* head_text = jsc_value_to_string(head);
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(kCallMessage, g_variant_new("(s)", head_text), fds);
+  g_object_unref(fds);
+  g_free(head_text);
+  webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+}
+
+// finish(handle, head): the call described by `head` goes to the program with
+// its memory, sealed so nobody changes it.
 gboolean finish_call(int handle, JSCValue* head, gpointer data) {
   WebKitWebPage* page = calling_page(data);
   const auto it = open_calls.find(handle);
@@ -120,12 +133,7 @@ gboolean finish_call(int handle, JSCValue* head, gpointer data) {
     close(fd);
     return FALSE;
   }
-  char* head_text = jsc_value_to_string(head);
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(kCallMessage, g_variant_new("(s)", head_text), fds);
-  g_object_unref(fds);
-  g_free(head_text);
-  webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+  send_call(page, fd, head);
   return TRUE;
 }
 
@@ -144,34 +152,90 @@ void add_method(JSCContext* context, JSCValue* object, const char* name, GCallba
   g_object_unref(function);
 }
 
-// Answers waiting to be read, by handle.
+// Answers waiting to be read, by handle, with their memory files.
 struct Answer {
   const char* at = nullptr;
   std::size_t size = 0;
   std::size_t read = 0;
+  int fd = -1;
+  bool string = false;  // the memory holds the answer's string itself
 };
 std::map<int, Answer> open_answers;
 constexpr std::size_t kPiece = 4 << 20;
 
+// The memory file of the last string answer read to its end. A page mostly
+// sends such a text straight back (an export saved to a file or imported, a
+// file's text imported): then this file, sealed by the program and holding
+// exactly the string's UTF-8, goes back with the call, and the page neither
+// encodes nor writes tens of MiB. One at most, used once.
+struct KeptAnswer {
+  int handle = 0;
+  int fd = -1;
+};
+KeptAnswer kept;
+
+void forget_kept() {
+  if (kept.fd >= 0) close(kept.fd);
+  kept = {};
+}
+
 void release_answer(int handle) {
   if (auto it = open_answers.find(handle); it != open_answers.end()) {
     munmap(const_cast<char*>(it->second.at), it->second.size);
+    close(it->second.fd);
     open_answers.erase(it);
   }
+  if (kept.handle == handle) forget_kept();
 }
 
-// The memory file behind `fd` mapped for reading; a handle, or 0.
-int map_answer(int fd) {
+// The answer read to its end: its mapping goes, its memory file stays while
+// the page may send the string back.
+void finish_answer(int handle) {
+  const auto it = open_answers.find(handle);
+  if (it == open_answers.end()) return;
+  if (!it->second.string) return release_answer(handle);
+  munmap(const_cast<char*>(it->second.at), it->second.size);
+  forget_kept();
+  kept = KeptAnswer{handle, it->second.fd};
+  open_answers.erase(it);
+}
+
+// The memory file `fd` (taken) mapped for reading; a handle, or 0.
+int map_answer(int fd, bool string) {
   struct stat info{};
-  if (fstat(fd, &info) != 0 || info.st_size <= 0 || info.st_size > kMaxAnswer) return 0;
+  if (fstat(fd, &info) != 0 || info.st_size <= 0 || info.st_size > kMaxAnswer) {
+    close(fd);
+    return 0;
+  }
   const auto size = static_cast<std::size_t>(info.st_size);
   // Populated at once: one call instead of a fault a page on the page's thread.
   void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  if (map == MAP_FAILED) return 0;
+  if (map == MAP_FAILED) {
+    close(fd);
+    return 0;
+  }
   while (open_answers.size() >= kMaxOpenCalls) release_answer(open_answers.begin()->first);
   const int handle = next_handle++;
-  open_answers[handle] = Answer{static_cast<const char*>(map), size, 0};
+  open_answers[handle] = Answer{static_cast<const char*>(map), size, 0, fd, string};
   return handle;
+}
+
+// again(answer, head): the call described by `head` goes to the program with
+// the memory of answer `answer` (read to its end) as its large part; false
+// when that memory is no longer kept.
+gboolean send_answer_back(int handle, JSCValue* head, gpointer data) {
+  WebKitWebPage* page = calling_page(data);
+  if (!page || kept.fd < 0 || kept.handle != handle || !jsc_value_is_string(head)) return FALSE;
+  const int fd = kept.fd;
+  kept = {};
+  send_call(page, fd, head);
+  // As the program notes its crossings (TAVIZO_BRIDGE_TRACE=1, desktop/transfer.hpp).
+  static const bool trace = [] {
+    const char* value = std::getenv("TAVIZO_BRIDGE_TRACE");
+    return value && std::string_view(value) == "1";
+  }();
+  if (trace) std::fputs("bridge: answer sent back as the memory it came in\n", stderr);
+  return TRUE;
 }
 
 // read(handle) -> the answer's next piece as a string (never cutting a UTF-8
@@ -182,7 +246,7 @@ JSCValue* read_answer(int handle, gpointer data) {
   if (!calling_page(data) || it == open_answers.end()) return jsc_value_new_null(context);
   Answer& answer = it->second;
   if (answer.read >= answer.size) {
-    release_answer(handle);
+    finish_answer(handle);
     return jsc_value_new_null(context);
   }
   std::size_t end = std::min(answer.read + kPiece, answer.size);
@@ -214,6 +278,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   add_method(context, native, "drop", G_CALLBACK(drop_call_of_page), id, G_TYPE_NONE, {G_TYPE_INT});
   add_method(context, native, "read", G_CALLBACK(read_answer), id, JSC_TYPE_VALUE, {G_TYPE_INT});
   add_method(context, native, "release", G_CALLBACK(release_answer_of_page), id, G_TYPE_NONE, {G_TYPE_INT});
+  add_method(context, native, "again", G_CALLBACK(send_answer_back), id, G_TYPE_BOOLEAN, {G_TYPE_INT, JSC_TYPE_VALUE});
   jsc_context_set_value(context, kNativeGlobal, native);
   g_object_unref(native);
   g_object_unref(context);
@@ -237,8 +302,8 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   const int fd = g_unix_fd_list_get(fds, 0, nullptr);
   if (fd < 0) return TRUE;
   JSCContext* context = webkit_frame_get_js_context(webkit_web_page_get_main_frame(page));
-  const int handle = map_answer(fd);
-  close(fd);
+  const bool string = ok && g_strcmp0(form, "json") != 0;
+  const int handle = map_answer(fd, string);
   JSCValue* ipc = jsc_context_get_value(context, kIpcGlobal);
   if (jsc_value_is_object(ipc)) {
     JSCValue* result;

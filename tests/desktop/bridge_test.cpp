@@ -490,8 +490,10 @@ TEST_F(InjectedScript, AMessageWithoutTheSecretIsNotAnswered) {
 namespace {
 
 // The page with our helper in its web process: a stand-in that keeps what
-// the page hands it and gives out the pieces of `answers` by handle. Timers
-// wait in `turns` until the test runs them.
+// the page hands it and gives out the pieces of `answers` by handle. While
+// `kept` holds, it still has the memory of the string answer read last and
+// notes the calls sent back with it in `sentBack`. Timers wait in `turns`
+// until the test runs them.
 class InjectedScriptWithHelper : public InjectedScript {
  protected:
   std::string prelude() const override {
@@ -502,6 +504,8 @@ class InjectedScriptWithHelper : public InjectedScript {
       var calls = {};     // handle -> {pieces, head}
       var answers = {};   // handle -> pieces still to read
       var released = [];
+      var kept = true;
+      var sentBack = [];  // [answer handle, head]
       let nextHandle = 1;
       window.__TAVIZO_SHELL_NATIVE__ = {
         begin() { calls[nextHandle] = { pieces: [], head: null }; return nextHandle++; },
@@ -510,6 +514,7 @@ class InjectedScriptWithHelper : public InjectedScript {
         drop(h) { delete calls[h]; },
         read(h) { const left = answers[h]; return left && left.length ? left.shift() : null; },
         release(h) { released.push(h); },
+        again(h, head) { if (!kept) return false; sentBack.push([h, head]); return true; },
       };
     )JS";
   }
@@ -574,10 +579,35 @@ TEST_F(InjectedScriptWithHelper, AnAnswerInSharedMemoryIsReadAPiecePerTurn) {
             R"([["ok",{"a":1}],["err","a long refusal"],["err","the answer could not be read"]])");
   EXPECT_EQ(run("outcome.text[1] === 'T'.repeat(200000) + 'U'.repeat(100000)"), "true");
 
-  // The text goes back out in the pieces it came in (saved to a file, say).
-  run(R"JS(__TAVIZO_SHELL__.invoke("plugin:fs|write_text_file", { path: "/p", contents: outcome.text[1] }); runTurns();)JS");
+  // The text goes back out (saved to a file, say) as the memory it came in,
+  // nothing of it written again.
+  run(R"JS(__TAVIZO_SHELL__.invoke("plugin:fs|write_text_file", { path: "/p", contents: outcome.text[1] });)JS");
+  EXPECT_EQ(run("JSON.stringify(sentBack.map((s) => s[0]))"), "[5]");
+  auto back = desktop::parse_bridge_request(run("sentBack[0][1]"));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->cmd, "plugin:fs|write_text_file");
+  EXPECT_EQ(back->part, "contents");
+  EXPECT_EQ(back->args, json({{"path", "/p"}}));
+  EXPECT_EQ(run("String(calls[1])"), "undefined");
+
+  // Once the helper has let that memory go, the text goes in the pieces it came in.
+  run(R"JS(keep("again", __TAVIZO_SHELL__.invoke("export_local_backup"));
+    answers[8] = ["V".repeat(200000), "W".repeat(100000)];)JS");
+  deliver(posted(4), true, "8", "ascii");
+  run("runTurns(); kept = false;");
+  run(R"JS(__TAVIZO_SHELL__.invoke("plugin:fs|write_text_file", { path: "/q", contents: outcome.again[1] }); runTurns();)JS");
+  EXPECT_EQ(run("sentBack.length"), "1");
   EXPECT_EQ(run("calls[1].pieces.map((p) => p.length).join()"), "200000,100000");
-  EXPECT_EQ(desktop::parse_bridge_request(run("calls[1].head"))->args, json({{"path", "/p"}}));
+  EXPECT_EQ(desktop::parse_bridge_request(run("calls[1].head"))->args, json({{"path", "/q"}}));
+
+  // The memory of an answer the page sends nothing of goes when another large text is sent.
+  run(R"JS(keep("third", __TAVIZO_SHELL__.invoke("export_local_backup"));
+    answers[9] = ["X".repeat(300000)];)JS");
+  deliver(posted(5), true, "9", "ascii");
+  run("runTurns(); released.length = 0;");
+  run(R"JS(__TAVIZO_SHELL__.invoke("plugin:fs|write_text_file", { path: "/r", contents: "Y".repeat(300000) }); runTurns();)JS");
+  EXPECT_EQ(run("JSON.stringify(released)"), "[9]");
+  EXPECT_EQ(run("calls[2].pieces.join('') === 'Y'.repeat(300000)"), "true");
 }
 
 }  // namespace

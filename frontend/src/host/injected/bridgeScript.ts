@@ -34,6 +34,8 @@ interface NativeHelper {
   drop(handle: number): void;
   read(handle: number): string | null;
   release(handle: number): void;
+  /** Sends a call with the memory of a string answer read to its end as its large part; false when gone. */
+  again(answer: number, head: string): boolean;
 }
 
 interface PendingCall {
@@ -116,8 +118,9 @@ interface ShellWindow {
   // Large texts move a piece per turn of the page, so that the page (and the
   // window calls it makes) never waits long on one step.
   const piece = 4 << 20;
-  // The last large string answer and its pieces (see send).
-  let received: { text: string; pieces: string[] } | null = null;
+  // The last large string answer, its pieces and the helper's handle of its
+  // memory (see send).
+  let received: { text: string; pieces: string[]; handle: number } | null = null;
   // A message to ourselves comes back in the next turn; a zero timeout
   // would wait at least 4 ms once nested, a tenth of a second over a large
   // backup in small pieces. The channel is made now, before the page's own
@@ -144,13 +147,19 @@ interface ShellWindow {
   // its other way). The calls already waiting go first.
   const send = (helper: NativeHelper, id: number, message: string, text: string): boolean => {
     if (outbox.length > 0) flush();
+    // The text of the last large answer (an export written to a file or
+    // imported) goes back as the very memory it came in, which the helper
+    // kept: no piece of it is encoded or written again. Without that memory
+    // it goes in the pieces it came in: reading a piece of the joined text
+    // would join it for real first, one long step.
+    const answer = received;
+    received = null;
+    let known: string[] | null = null;
+    if (answer !== null && answer.text !== text) helper.release(answer.handle);
+    else if (answer !== null && helper.again(answer.handle, message)) return true;
+    else if (answer !== null) known = answer.pieces;
     const handle = helper.begin();
     if (!handle) return false;
-    // The text of the last large answer goes back in the pieces it came in:
-    // reading a piece of the joined text would join it for real first, one
-    // long step (the answer of an export, written to a file or imported).
-    const known = received !== null && received.text === text ? received.pieces : null;
-    received = null;
     let at = 0;
     let next = 0;
     const step = (): void => {
@@ -291,7 +300,7 @@ interface ShellWindow {
       const call = pending.get(id);
       if (!call) return;
       pending.delete(id);
-      received = { text, pieces };
+      received = { text, pieces, handle };
       call.resolve(text);
     };
     step();
