@@ -147,13 +147,15 @@ std::string insert_messages_sql(size_t rows) {
   return sql;
 }
 
-// A kept message's columns, in field order: its texts trimmed, its emotion normalised.
+// A kept message's columns, in field order: its texts trimmed, its emotion
+// normalised. The texts are views of the blob's own or of the emotion table,
+// bound where they lie: 400,000 copies fewer for a history of 100,000.
 base::Status bind_restored(Statement& insert, int& index, const models::ChatMessage& m) {
   base::Status bound;
   models::visit_fields(m, [&](std::string_view, const auto& member, models::FieldUse) {
     if (!bound) return;
     if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::string>) {
-      bound = insert.bind(++index, &member == &m.emotion ? message_emotion(member) : trim_text(member));
+      bound = insert.bind_in_place(++index, &member == &m.emotion ? message_emotion(member) : trim_text(member));
     } else {
       bound = insert.bind(++index, member);
     }
@@ -202,7 +204,7 @@ base::Status insert_memories(Connection& conn, const std::vector<BackupMemoryRow
     models::visit_fields(m, [&](std::string_view, const auto& member, models::FieldUse) {
       if (!bound) return;
       if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::string>) {
-        bound = insert.bind(++index, trim_text(member));
+        bound = insert.bind_in_place(++index, trim_text(member));
       } else {
         bound = insert.bind(++index, kImportanceRange.clamp(member));
       }

@@ -205,6 +205,10 @@ base::Status Statement::reset() {
   return check(sqlite3_reset(stmt_));
 }
 
+base::Status Statement::bind_in_place(int index, std::string_view value) {
+  return check(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
+
 std::string Statement::text(int column) const {
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   if (!data) return {};

@@ -94,6 +94,9 @@ class Statement {
   base::Status bind(int index, std::string_view value);
   base::Status bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
   base::Status bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  // The text bound where it lies, not copied: it must stay there, unchanged,
+  // until the statement is reset or the parameter bound again.
+  base::Status bind_in_place(int index, std::string_view value);
   template <class T>
   base::Status bind(int index, const std::optional<T>& value) {
     return value ? bind(index, *value) : bind(index, std::nullopt);
