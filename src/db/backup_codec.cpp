@@ -3,8 +3,11 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -88,16 +91,70 @@ std::string xor_with_backup_keystream(std::string_view data, std::string_view no
 // context copy on the heap.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+namespace {
+
+// label || nonce || index is 50 bytes for the 16-byte nonce: one block of the
+// hash once padded. That block is laid out once, and each digest is a single
+// compression of it with the index written in; the usual update and final
+// steps around it cost more than the compression itself.
+constexpr size_t kBlock = 64;
+constexpr size_t kMaxOneBlockMessage = kBlock - 9;  // room for the 0x80 byte and the bit length
+
+// The keystream over bytes [begin, end) of `bytes`, `begin` a multiple of 32.
+// Everything it reads is its own copy: the stores into `bytes` could
+// otherwise alias it, and each would reload it.
+void xor_one_block_range(unsigned char* bytes, size_t begin, size_t end, const std::array<unsigned char, kBlock> padded,
+                         const size_t index_at, const SHA256_CTX initial) {
+  std::array<unsigned char, kBlock> block = padded;
+  for (size_t pos = begin; pos < end; pos += 32) {
+    put_le64(block.data() + index_at, pos / 32);
+    SHA256_CTX ctx = initial;
+    SHA256_Transform(&ctx, block.data());
+    // The digest is the state words in big-endian order.
+    uint32_t words[8];
+    for (int w = 0; w < 8; ++w) {
+      words[w] = std::endian::native == std::endian::little ? std::byteswap(uint32_t{ctx.h[w]}) : uint32_t{ctx.h[w]};
+    }
+    unsigned char stream[32];
+    std::memcpy(stream, words, sizeof stream);
+    const size_t n = std::min<size_t>(32, end - pos);
+    for (size_t k = 0; k < n; ++k) bytes[pos + k] ^= stream[k];
+  }
+}
+
+bool xor_one_block_keystream(unsigned char* bytes, size_t size, std::string_view nonce) {
+  const size_t index_at = kBackupLabel.size() + nonce.size();
+  const size_t message = index_at + 8;
+  std::array<unsigned char, kBlock> padded{};
+  std::memcpy(padded.data(), kBackupLabel.data(), kBackupLabel.size());
+  std::memcpy(padded.data() + kBackupLabel.size(), nonce.data(), nonce.size());
+  padded[message] = 0x80;
+  const uint64_t bits = uint64_t{message} * 8;
+  for (int i = 0; i < 8; ++i) padded[kBlock - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
+  SHA256_CTX initial;
+  if (SHA256_Init(&initial) != 1) return false;
+  return base::parallel_ranges(size, 32, [bytes, &padded, index_at, &initial](size_t begin, size_t end) {
+    xor_one_block_range(bytes, begin, end, padded, index_at, initial);
+    return true;
+  });
+}
+
+}  // namespace
+
 void xor_backup_keystream_in_place(std::string& data, std::string_view nonce) {
   if (data.empty()) return;
+  auto* bytes = reinterpret_cast<unsigned char*>(data.data());
+  const size_t size = data.size();
+  if (kBackupLabel.size() + nonce.size() + 8 <= kMaxOneBlockMessage) {
+    check(xor_one_block_keystream(bytes, size, nonce));
+    return;
+  }
   // Every block digest starts with the same label and nonce: absorb them once
   // and continue a copy of that state with the block index.
   SHA256_CTX prefix;
   check(SHA256_Init(&prefix) == 1);
   check(SHA256_Update(&prefix, kBackupLabel.data(), kBackupLabel.size()) == 1);
   check(SHA256_Update(&prefix, nonce.data(), nonce.size()) == 1);
-  auto* bytes = reinterpret_cast<unsigned char*>(data.data());
-  const size_t size = data.size();
   // Block i covers bytes 32 i .. 32 i + 31 whatever came before, so ranges of
   // whole blocks are scrambled side by side.
   const bool ok = base::parallel_ranges(size, 32, [&](size_t begin, size_t end) {

@@ -52,6 +52,16 @@ TEST(BackupCodec, LargeContentKeepsEveryBlockAtItsIndex) {
   EXPECT_EQ(stream.substr(last * 32), unhex(db::sha256_hex(label + nonce + le64(last))).substr(0, size - last * 32));
 }
 
+// A nonce too long for label, nonce and index to fit one hash block takes
+// the same blocks as any other.
+TEST(BackupCodec, LongNonceKeepsTheSameBlocks) {
+  const std::string nonce(40, 'n');
+  const std::string label(db::kBackupLabel);
+  const std::string stream = db::xor_with_backup_keystream(std::string(70, '\0'), nonce);
+  EXPECT_EQ(stream, unhex(db::sha256_hex(label + nonce + le64(0))) + unhex(db::sha256_hex(label + nonce + le64(1))) +
+                        unhex(db::sha256_hex(label + nonce + le64(2))).substr(0, 6));
+}
+
 TEST(BackupCodec, NonceDerivation) {
   const std::string label(db::kBackupLabel);
   const int64_t t = -1'234'567'890'123LL;
