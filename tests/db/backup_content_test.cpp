@@ -87,6 +87,16 @@ void expect_same_reading(const std::string& content, const std::string& name, bo
   }
 }
 
+// Whatever the direct reader gives, the general reader gives too (the
+// general reader is only asked when the direct one accepted the text).
+void expect_direct_reading_agrees(const std::string& content, const std::string& name) {
+  const auto direct = db::read_canonical_backup_content(content);
+  if (!direct) return;
+  const auto general = db::read_backup_content_generally(content);
+  ASSERT_TRUE(general) << name << ": the direct reader accepted what the general one refuses: " << general.error();
+  EXPECT_TRUE(*direct == *general) << name;
+}
+
 TEST(BackupContent, TheExportsOwnFormIsReadDirectlyAndAsTheGeneralReaderReadsIt) {
   const db::BackupBlob blob = sample_blob();
   const std::string content = written(blob);
@@ -260,6 +270,44 @@ TEST(BackupContent, EveryCutAndEveryChangedByteReadsAsTheGeneralReaderReadsIt) {
       changed[i] = b;
       expect_same_reading(changed, "byte " + std::to_string(i) + " = " + std::to_string(int(b)), false);
     }
+  }
+}
+
+// A history of several MiB is read in shares side by side, split where a
+// record starts: texts that look like such a start do not split it, and a
+// fault at or beside a split is found as anywhere else.
+TEST(BackupContent, ALongHistoryReadsInSharesAsTheGeneralReaderReadsIt) {
+  db::BackupBlob blob;
+  blob.profile = testing_support::sample_profile();
+  const std::string lookalikes[] = {"},{\"id\":1,\"role\":\"user\"", "}, {\"id\":", "\\\"},{\"id\":2",
+                                    "\xE2\x9C\xA8 ok"};
+  for (int64_t i = 0; i < 60'000; ++i) {
+    blob.messages.push_back({i + 1, i % 2 ? "assistant" : "user",
+                             "pesan nomor " + std::to_string(i) + " " + lookalikes[i % 4] + std::string(i % 50, 'x'),
+                             "happy", "2026-01-01T00:00:00+00:00"});
+  }
+  blob.memories = {{"identity", "User name: Dewi", 0.5, "a", "b"}};
+  const std::string content = written(blob);
+  ASSERT_GT(content.size(), size_t{4} << 20);
+  const auto direct = db::read_canonical_backup_content(content);
+  ASSERT_TRUE(direct);
+  EXPECT_TRUE(*direct == blob);
+
+  const std::string seam = "},{\"id\":";
+  for (int quarter = 1; quarter < 4; ++quarter) {
+    const size_t at = content.find(seam, content.size() / 4 * quarter);
+    ASSERT_NE(at, std::string::npos);
+    for (const size_t i : {at, at + 1, at + 2, at + 3, at + seam.size()}) {
+      for (const char b : std::string_view("\",]{ x")) {
+        if (content[i] == b) continue;
+        std::string changed = content;
+        changed[i] = b;
+        expect_direct_reading_agrees(changed, "byte " + std::to_string(i) + " = " + std::string(1, b));
+      }
+    }
+    std::string cut = content;
+    cut.erase(at + 1, 1);
+    expect_direct_reading_agrees(cut, "no comma at " + std::to_string(at));
   }
 }
 
