@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -32,6 +35,18 @@ struct EnvelopeView {
   std::string_view format, nonce_b64, checksum_hex, cipher_b64;
 };
 
+// True when every byte is printable ASCII other than the backslash. One pass
+// without branches, which the compiler turns into vector code: the cipher
+// text is most of a backup, and a byte-by-byte scan of it took 20 ms.
+bool printable_without_backslash(std::string_view s) {
+  unsigned char outside = 0;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    outside |= static_cast<unsigned char>((c < 0x20) | (c >= 0x7F) | (c == '\\'));
+  }
+  return outside == 0;
+}
+
 // The envelope exactly as write_json(BackupEnvelope) writes it: its keys in
 // order, each value printable ASCII with no quote or backslash, nothing around
 // it. The JSON reader would read the same values out of it.
@@ -47,9 +62,9 @@ std::optional<EnvelopeView> canonical_envelope(std::string_view s) {
   visit_envelope_fields(view, [&](std::string_view key, std::string_view& value) {
     ok = ok && expect(pos == 0 ? "{" : ",") && expect("\"") && expect(key) && expect("\":\"");
     if (!ok) return;
-    size_t end = pos;
-    while (end < s.size() && s[end] >= 0x20 && s[end] < 0x7F && s[end] != '"' && s[end] != '\\') ++end;
-    if (end >= s.size() || s[end] != '"') {
+    // The value ends at the first quote, and holds nothing else outside the set.
+    const size_t end = s.find('"', pos);
+    if (end == std::string_view::npos || !printable_without_backslash(s.substr(pos, end - pos))) {
       ok = false;
       return;
     }
@@ -387,11 +402,27 @@ base::Result<BackupBlob> decode_backup_blob(std::string_view raw) {
   std::string plain = std::move(*cipher);
   cipher.reset();
   xor_backup_keystream_in_place(plain, *nonce);
-  if (!checksum_matches(sha256_hex(plain), checksum)) {
-    return fail("backup checksum mismatch");
+  // The checksum (one pass that cannot be split) is taken beside the reading
+  // of the content; a mismatch still wins over whatever that reading found.
+  std::string digest;
+  std::exception_ptr digest_error;
+  const auto take_digest = [&digest, &digest_error, &plain] {
+    try {
+      digest = sha256_hex(plain);
+    } catch (...) {
+      digest_error = std::current_exception();
+    }
+  };
+  std::optional<std::jthread> digesting;  // joined however this ends
+  try {
+    digesting.emplace(take_digest);
+  } catch (const std::system_error&) {
+    take_digest();  // no thread to be had
   }
-
   auto blob = read_backup_content(plain);
+  digesting.reset();
+  if (digest_error) std::rethrow_exception(digest_error);
+  if (!checksum_matches(digest, checksum)) return fail("backup checksum mismatch");
   if (!blob) return fail("backup content cannot be read");
   return blob;
 }
