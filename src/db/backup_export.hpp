@@ -1,7 +1,8 @@
 #pragma once
 
-// Writing the backup text: the local state read into a blob under the
-// database lock, then its text made without the lock.
+// Writing the backup text: the local state read under the database lock into
+// the plain content (the blob's JSON, the messages written straight from
+// their rows), then its text made without the lock.
 
 #include <functional>
 #include <string>
@@ -24,6 +25,15 @@ using BackupProfileSource = std::function<base::Result<models::VoxaProfile>(Conn
 base::Result<BackupBlob> collect_backup_blob(Connection& conn, const models::Clock& clock,
                                              const BackupProfileSource& profile_source);
 
+// The plain content, the JSON of the blob collect_backup_blob would read, with
+// the same errors (but the memory facts are read before the messages). Stops reading the messages once the content
+// passes the import's bound. When the caller's transaction holds the write lock on a write-ahead log (BEGIN IMMEDIATE)
+// and has not changed the messages, a long history is read in shares side by side on connections of their own to the
+// same file: nothing can be committed meanwhile, so they see what this one
+// sees. The caller holds the database lock.
+base::Result<std::string> collect_backup_content(Connection& conn, const models::Clock& clock,
+                                                 const BackupProfileSource& profile_source);
+
 // The backup text of a blob (no lock needed). Takes the next export counter
 // value for the nonce. Refuses a blob whose backup would exceed the import's
 // byte bounds, so that every text it returns can be imported again.
@@ -32,8 +42,11 @@ base::Result<BackupBlob> collect_backup_blob(Connection& conn, const models::Clo
 enum class BackupTextForm { text, json_string };
 base::Result<std::string> encode_backup_text(const BackupBlob& blob, const models::Clock& clock,
                                              BackupTextForm form = BackupTextForm::text);
+// The same from the plain content (collect_backup_content), which it takes.
+base::Result<std::string> encode_backup_content(std::string plain, const models::Clock& clock,
+                                                BackupTextForm form = BackupTextForm::text);
 
-// collect_backup_blob + encode_backup_text on one connection.
+// collect_backup_content + encode_backup_content on one connection.
 base::Result<std::string> export_local_backup(Connection& conn, const models::Clock& clock,
                                               const BackupProfileSource& profile_source);
 

@@ -1,5 +1,6 @@
 #include "db/backup_forms.hpp"
 
+#include <type_traits>
 #include <utility>
 
 namespace db {
@@ -72,6 +73,26 @@ void write_json(std::string& out, const BackupBlob& blob) {
   visit_fields(blob,
                [&w](std::string_view key, const auto& member, models::FieldUse) { write_member(w, key, member); });
   w.close();
+}
+
+base::Status write_json(std::string& out, const BackupBlob& blob,
+                        const std::function<base::Status(std::string&)>& messages) {
+  json::ObjectWriter w(out);
+  base::Status written;
+  visit_fields(blob, [&](std::string_view key, const auto& member, models::FieldUse) {
+    if (!written) return;
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::vector<models::ChatMessage>>) {
+      std::string& list = w.key(key);
+      list += '[';
+      written = messages(list);
+      list += ']';
+    } else {
+      write_member(w, key, member);
+    }
+  });
+  TRY(written);
+  w.close();
+  return {};
 }
 
 void write_json(std::string& out, const BackupEnvelope& envelope) {

@@ -6,6 +6,7 @@
 // export and the import all walk these lists.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,11 @@ void visit_envelope_fields(E& e, F&& f) {
 // ---- JSON forms (compact, keys in field order; every key required on reading) ----
 using models::write_json;  // of a memory row
 void write_json(std::string& out, const BackupBlob& blob);
+// The same with the messages' items (each in its write_json form, separated
+// by commas) written by `messages` in place of blob.messages; its error ends
+// the writing.
+base::Status write_json(std::string& out, const BackupBlob& blob,
+                        const std::function<base::Status(std::string&)>& messages);
 void write_json(std::string& out, const BackupEnvelope& envelope);
 base::Result<BackupBlob> read_backup_blob(const models::json::Value& value);
 base::Result<BackupEnvelope> read_backup_envelope(const models::json::Value& value);

@@ -99,6 +99,11 @@ base::Result<std::string> column_text(const Statement& stmt, int col) {
   return stmt.text(col);
 }
 
+base::Result<std::string_view> column_text_view(const Statement& stmt, int col) {
+  if (stmt.column_type(col) != SQLITE_TEXT) return std::unexpected(wrong_type(stmt, col));
+  return stmt.text_view(col);
+}
+
 base::Result<std::optional<std::string>> column_optional_text(const Statement& stmt, int col) {
   if (stmt.is_null(col)) return std::optional<std::string>();
   return std::optional<std::string>(TRY(column_text(stmt, col)));

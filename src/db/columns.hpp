@@ -29,6 +29,8 @@ base::Result<double> column_f64(const Statement& stmt, int col);
 // True exactly when the stored integer is 1.
 base::Result<bool> column_flag(const Statement& stmt, int col);
 base::Result<std::string> column_text(const Statement& stmt, int col);
+// The same text where SQLite holds it, valid until the next step or reset.
+base::Result<std::string_view> column_text_view(const Statement& stmt, int col);
 base::Result<std::optional<std::string>> column_optional_text(const Statement& stmt, int col);
 
 // A list of texts kept in one column as a JSON array of strings. An entry that

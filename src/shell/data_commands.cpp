@@ -31,13 +31,14 @@ void release_store_cache(AppState& state) {
 
 base::Result<JsonText> export_local_backup(AppState& state) {
   const models::Clock& clock = *state.clock;
-  // Only the reads need the lock; the encoding of a large history runs without it.
-  auto blob = with_db_transaction(state, [&](db::Connection& conn) {
-    return db::collect_backup_blob(conn, clock,
-                                   [&](db::Connection& c) { return companion::refresh_profile(c, clock); });
+  // The reading (and the content written as it is read) needs the lock; the
+  // encoding of a large history runs without it.
+  auto plain = with_db_transaction(state, [&](db::Connection& conn) {
+    return db::collect_backup_content(conn, clock,
+                                      [&](db::Connection& c) { return companion::refresh_profile(c, clock); });
   });
-  if (!blob) return std::unexpected(blob.error());
-  auto text = db::encode_backup_text(*blob, clock, db::BackupTextForm::json_string);
+  if (!plain) return std::unexpected(plain.error());
+  auto text = db::encode_backup_content(std::move(*plain), clock, db::BackupTextForm::json_string);
   if (!text) return std::unexpected(text.error());
   release_store_cache(state);
   return JsonText{std::move(*text)};

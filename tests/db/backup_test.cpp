@@ -253,6 +253,60 @@ TEST_F(Backup, ExportRefusesWhatTheImportWouldRefuse) {
   EXPECT_EQ(text.error(), "backup is too large: the local data exceeds the 20 MiB backup limit");
 }
 
+// The content written straight from the rows is the JSON of the blob the
+// rows read into, byte for byte: read on this connection alone, and in a
+// transaction that holds the write lock on the write-ahead log, where a long
+// history is read in shares on connections of their own.
+TEST_F(Backup, ContentFromTheRowsIsTheBlobsJson) {
+  ASSERT_TRUE(db::use_durable_journal(conn()));
+  populate();
+  ASSERT_TRUE(conn().exec(R"SQL(
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000)
+    INSERT INTO messages (role, content, emotion, created_at)
+    SELECT CASE i % 2 WHEN 0 THEN 'user' ELSE 'assistant' END,
+           CASE i % 5 WHEN 0 THEN 'kutip " miring \ baris' || char(10) || char(1) WHEN 1 THEN ''
+                      WHEN 2 THEN 'kopi ' || char(10024) || char(128512) ELSE 'pesan ' || i END,
+           'happy', '2026-01-01T00:00:00Z' FROM n;
+    DELETE FROM messages WHERE id BETWEEN 20000 AND 31000;
+    INSERT INTO messages (id, role, content, emotion, created_at) VALUES (-7, 'user', 'dulu', 'idle', 't');)SQL"));
+  const auto expect_the_blobs_json = [&](const std::string& what) {
+    std::string blob;
+    db::write_json(blob, db::collect_backup_blob(conn(), clock_, loaded_profile()).value());
+    auto alone = db::collect_backup_content(conn(), clock_, loaded_profile());
+    ASSERT_TRUE(alone) << alone.error();
+    EXPECT_TRUE(*alone == blob) << what << ", on this connection";
+    auto locked = db::in_transaction(
+        conn(), [&](db::Connection& c) { return db::collect_backup_content(c, clock_, loaded_profile()); });
+    ASSERT_TRUE(locked) << locked.error();
+    EXPECT_TRUE(*locked == blob) << what << ", in shares";
+  };
+  expect_the_blobs_json("ids spread evenly");
+
+  // A row that cannot be read fails the export as it fails the blob, in whichever share it lies.
+  ASSERT_TRUE(conn().exec("UPDATE messages SET content = x'00ff' WHERE id = 50000"));
+  const auto blob_error = db::collect_backup_blob(conn(), clock_, loaded_profile()).error().text;
+  EXPECT_EQ(db::collect_backup_content(conn(), clock_, loaded_profile()).error().text, blob_error);
+  auto failed = db::in_transaction(
+      conn(), [&](db::Connection& c) { return db::collect_backup_content(c, clock_, loaded_profile()); });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().text, blob_error);
+  ASSERT_TRUE(conn().exec("UPDATE messages SET content = 'lagi' WHERE id = 50000"));
+
+  // Shares of ids with nothing in them.
+  ASSERT_TRUE(
+      conn().exec("INSERT INTO messages (id, role, content, emotion, created_at) VALUES (4000000, 'user', 'jauh', "
+                  "'idle', 't')"));
+  expect_the_blobs_json("one id far ahead");
+}
+
+// A history past the bound is refused before it is all written out.
+TEST_F(Backup, ContentPastTheBoundIsRefused) {
+  ASSERT_TRUE(db::append_message(conn(), clock_, "user", std::string(db::kMaxBackupPayloadBytes, 'x'), "idle"));
+  auto text = db::export_local_backup(conn(), clock_, loaded_profile());
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error(), "backup is too large: the local data exceeds the 20 MiB backup limit");
+}
+
 TEST_F(Backup, NonFiniteStoredNumbersStillExportImportably) {
   ASSERT_TRUE(conn().exec("UPDATE settings SET scale = 9e999, opacity = -9e999"));
   ASSERT_TRUE(
