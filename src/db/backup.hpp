@@ -10,8 +10,8 @@
 // content), backup_export and backup_restore.
 //
 // The command layer uses it like this (the lock is the AppState database lock):
-//   export:  under the lock  db::collect_backup_blob(conn, clock, refresh)
-//            without it      db::encode_backup_text(blob, clock)
+//   export:  under the lock  db::collect_backup_content(conn, clock, refresh)
+//            without it      db::encode_backup_content(plain, clock)
 //   import:  without lock    db::prepare_backup_import(raw)
 //            under the lock  db::restore_backup(conn, clock, blob)
 //   reset:   under the lock  db::reset_local_account(conn, clock)
