@@ -105,6 +105,9 @@ std::string to_valid_utf8(std::string_view s) {
 }
 
 bool is_white_space(char32_t c) {
+  // ASCII's white space is tab to carriage return and the space; most texts
+  // start and end in ASCII, and the property look-up costs far more.
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
 }
 

@@ -1,6 +1,7 @@
 #include "text/text.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <string>
 
@@ -24,6 +25,14 @@ TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEnds) {
   for (const auto& c : cases) {
     EXPECT_EQ(text::trim(c.in), c.out) << c.in;
     EXPECT_EQ(text::is_blank(c.in), c.out.empty()) << c.in;
+  }
+}
+
+// ASCII's white space, answered without the property look-up, is the
+// property's: tab to carriage return and the space, and no other.
+TEST(Trim, AsciiWhiteSpaceIsTheUnicodeProperty) {
+  for (char32_t c = 0; c < 0x80; ++c) {
+    EXPECT_EQ(text::is_white_space(c), u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0) << int(c);
   }
 }
 
