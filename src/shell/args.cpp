@@ -38,6 +38,13 @@ base::Result<std::string> ArgReader::text(std::string_view key) const {
   return v->get<std::string>();
 }
 
+base::Result<std::string_view> ArgReader::text_view(std::string_view key) const {
+  const json* v = find(key);
+  if (!v) return std::unexpected(missing(key));
+  if (!v->is_string()) return std::unexpected(error(key, invalid_type(*v, "a string")));
+  return std::string_view(v->get_ref<const std::string&>());
+}
+
 base::Result<std::optional<std::string>> ArgReader::optional_text(std::string_view key) const {
   const json* v = find(key);
   if (!v || v->is_null()) return std::optional<std::string>();

@@ -26,6 +26,9 @@ class ArgReader {
   ArgReader(std::string_view command, const nlohmann::json& args);
 
   base::Result<std::string> text(std::string_view key) const;
+  // The same text where the arguments hold it, for as long as they live (a
+  // command's call): a backup's tens of MiB are not copied.
+  base::Result<std::string_view> text_view(std::string_view key) const;
   base::Result<std::optional<std::string>> optional_text(std::string_view key) const;
   base::Result<bool> boolean(std::string_view key) const;
   // Any JSON number as a 64-bit float; non-finite values are refused.
@@ -60,6 +63,9 @@ struct Arg {
 namespace arg {
 inline Arg<std::string> text(std::string_view key) {
   return {key, &ArgReader::text};
+}
+inline Arg<std::string_view> text_view(std::string_view key) {
+  return {key, &ArgReader::text_view};
 }
 inline Arg<std::optional<std::string>> optional_text(std::string_view key) {
   return {key, &ArgReader::optional_text};

@@ -144,8 +144,10 @@ std::vector<CommandSpec> build_table() {
                           [](CommandContext& ctx) { return export_local_backup(ctx.state); }));
   table.push_back(command(
       "import_local_backup", CommandMode::inline_call,
-      [](CommandContext& ctx, std::string raw_backup) { return import_local_backup(ctx.app, ctx.state, raw_backup); },
-      arg::text("rawBackup")));
+      [](CommandContext& ctx, std::string_view raw_backup) {
+        return import_local_backup(ctx.app, ctx.state, raw_backup);
+      },
+      arg::text_view("rawBackup")));
   table.push_back(command("reset_local_account", CommandMode::inline_call,
                           [](CommandContext& ctx) { return reset_local_account(ctx.app, ctx.state); }));
   table.push_back(command(

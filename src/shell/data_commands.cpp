@@ -44,7 +44,7 @@ base::Result<JsonText> export_local_backup(AppState& state) {
   return JsonText{std::move(*text)};
 }
 
-base::Result<models::BootstrapPayload> import_local_backup(App& app, AppState& state, const std::string& raw_backup) {
+base::Result<models::BootstrapPayload> import_local_backup(App& app, AppState& state, std::string_view raw_backup) {
   // Decoding and checking take no lock; the restore opens its own transaction.
   auto blob = TRY(db::prepare_backup_import(raw_backup));
   TRY(with_db(state, [&](db::Connection& conn) { return db::restore_backup(conn, *state.clock, blob); }));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 #include "db/cloud_merge.hpp"
@@ -17,7 +18,7 @@ base::Result<JsonText> export_local_backup(AppState& state);
 
 // Checks and restores a backup text, then answers a fresh payload and puts the
 // restored placement back on the window `main` (a failure of that last step is ignored).
-base::Result<models::BootstrapPayload> import_local_backup(App& app, AppState& state, const std::string& raw_backup);
+base::Result<models::BootstrapPayload> import_local_backup(App& app, AppState& state, std::string_view raw_backup);
 
 // Empties the store, seeds a newborn companion, answers a fresh payload and
 // re-applies the default placement.
