@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "base/memory.hpp"
+#include "base/parallel.hpp"
 #include "desktop/core.hpp"
 #include "desktop/permissions.hpp"
 #include "desktop/responder.hpp"
@@ -77,6 +78,26 @@ HandoffBody handoff_body(bool ok, std::string_view text) {
   return text::is_valid_utf8(inside) ? HandoffBody{"utf-8", inside} : HandoffBody{kWhole.form, text};
 }
 
+namespace {
+
+// A backup's tens of MiB are read out of a memory file in ranges side by
+// side: most of the time is the kernel's, a page at a time, and it runs on
+// every core as well as on one. (Writing one gains nothing that way: the
+// file's new pages are taken one at a time.)
+constexpr std::size_t kPage = 4096;
+
+bool read_range(int fd, char* data, std::size_t begin, std::size_t end) {
+  while (begin < end) {
+    const ssize_t got = pread(fd, data + begin, end - begin, static_cast<off_t>(begin));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    begin += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
 int sealed_memory(std::string_view bytes) {
   const int fd = memfd_create("tavizo-bridge", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
@@ -103,15 +124,16 @@ std::optional<std::string> read_memory(int fd, std::size_t limit) {
   // Read, not mapped: a file the other side could still shrink ends the read
   // early instead of faulting.
   std::string out;
-  base::reserve_large(out, static_cast<std::size_t>(info.st_size));
-  out.resize(static_cast<std::size_t>(info.st_size));
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t got = pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    done += static_cast<std::size_t>(got);
-  }
+  const auto size = static_cast<std::size_t>(info.st_size);
+  base::reserve_large(out, size);
+  bool read = false;
+  // Every byte is read into place, or the text is thrown away: no zero fill first.
+  out.resize_and_overwrite(size, [&](char* data, std::size_t) {
+    read = base::parallel_ranges(size, kPage,
+                                 [&](std::size_t begin, std::size_t end) { return read_range(fd, data, begin, end); });
+    return read ? size : 0;
+  });
+  if (!read) return std::nullopt;
   return out;
 }
 
