@@ -1,16 +1,12 @@
 #include "db/backup_content.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
-#include <iterator>
-#include <new>
 #include <vector>
 
-#include "base/parallel.hpp"
 #include "models/json.hpp"
 #include "models/record_fields.hpp"
 #include "text/text.hpp"
@@ -28,7 +24,6 @@ class Cursor {
   explicit Cursor(std::string_view s) : p_(s.data()), end_(s.data() + s.size()) {}
 
   const char* at() const { return p_; }
-  const char* end() const { return end_; }
   bool done() const { return p_ == end_; }
 
   // The exact bytes `s` next.
@@ -294,79 +289,6 @@ const ListOpenings& list_openings() {
   return openings;
 }
 
-// The first key of a record's field list.
-template <class Record>
-std::string_view first_key() {
-  std::string_view first;
-  const Record record{};
-  models::visit_fields(record, [&first](std::string_view key, const auto&, models::FieldUse) {
-    if (first.empty()) first = key;
-  });
-  return first;
-}
-
-// Where a long list of messages can be read in shares side by side: record
-// starts (the "{" of `},{"id":`) found near equal shares of `list`, the text
-// from the list's first record on. Inside a JSON string a quote is always
-// escaped, so `{"` there is never taken for one; and a memory row begins
-// with another key, so none is found past the messages either. Reading the
-// shares still checks every byte: a seam anywhere else fails their reading.
-std::vector<size_t> message_seams(std::string_view list, size_t shares) {
-  static const std::string seam = [] {
-    const auto key = first_key<models::ChatMessage>();
-    return key == first_key<BackupMemoryRow>() ? std::string() : "},{\"" + std::string(key) + "\":";
-  }();
-  std::vector<size_t> seams;
-  if (seam.empty()) return seams;
-  size_t from = 0;
-  for (size_t i = 1; i < shares; ++i) {
-    const size_t found = list.find(seam, std::max(from, list.size() / shares * i));
-    if (found == std::string_view::npos) break;
-    seams.push_back(found + 2);
-    from = found + seam.size();
-  }
-  return seams;
-}
-
-// Message records `{...},{...}` filling all of `share`.
-bool read_message_share(std::string_view share, std::vector<models::ChatMessage>& out) {
-  try {
-    Cursor c(share);
-    for (;;) {
-      models::ChatMessage m;
-      if (!read_record(c, m)) return false;
-      out.push_back(std::move(m));
-      if (c.done()) return true;
-      if (!c.literal(",")) return false;
-    }
-  } catch (const std::bad_alloc&) {
-    return false;  // left to the reading on the calling thread
-  }
-}
-
-// The records before the last seam, read side by side into `out`; the
-// cursor is left at the last seam. False when a share is not all records.
-bool read_message_shares(Cursor& c, std::vector<models::ChatMessage>& out) {
-  const std::string_view list(c.at(), static_cast<size_t>(c.end() - c.at()));
-  const auto seams = message_seams(list, base::parallel_share_count(list.size()));
-  if (seams.empty()) return true;
-  std::vector<std::vector<models::ChatMessage>> parts(seams.size());
-  std::vector<char> ok(seams.size(), 0);
-  base::parallel_tasks(seams.size(), [&](size_t i) {
-    const size_t begin = i == 0 ? 0 : seams[i - 1];
-    // Up to the comma before the seam.
-    ok[i] = read_message_share(list.substr(begin, seams[i] - 1 - begin), parts[i]) ? 1 : 0;
-  });
-  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
-  size_t count = 0;
-  for (const auto& part : parts) count += part.size();
-  // The rest is about one more share.
-  out.reserve(count + count / parts.size() + 1);
-  for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(out));
-  c = Cursor(list.substr(seams.back()));
-  return true;
-}
-
 // A list `[item,item,...]`, the opening bracket already read.
 template <class T, class F>
 bool read_items(Cursor& c, std::vector<T>& out, F&& read_one) {
@@ -398,11 +320,7 @@ std::optional<BackupBlob> read_canonical_backup_content(std::string_view plain) 
 
   std::vector<models::ChatMessage> messages;
   std::vector<BackupMemoryRow> memories;
-  // The messages are most of it: a long list is read in shares side by side
-  // up to its last share, which is read here with the rest.
-  const bool empty_list = c.peek(']');
-  if ((!empty_list && !read_message_shares(c, messages)) ||
-      !read_items(c, messages, read_record<models::ChatMessage>) || !c.literal(memories_opening) ||
+  if (!read_items(c, messages, read_record<models::ChatMessage>) || !c.literal(memories_opening) ||
       !read_items(c, memories, read_record<BackupMemoryRow>) || !c.literal("}") || !c.done()) {
     return std::nullopt;
   }

@@ -273,10 +273,10 @@ TEST(BackupContent, EveryCutAndEveryChangedByteReadsAsTheGeneralReaderReadsIt) {
   }
 }
 
-// A history of several MiB is read in shares side by side, split where a
-// record starts: texts that look like such a start do not split it, and a
-// fault at or beside a split is found as anywhere else.
-TEST(BackupContent, ALongHistoryReadsInSharesAsTheGeneralReaderReadsIt) {
+// A history of several MiB reads as the general reader reads it: texts that
+// look like the start of a record are texts, and a fault at or beside a
+// record's start is found as anywhere else.
+TEST(BackupContent, ALongHistoryReadsAsTheGeneralReaderReadsIt) {
   db::BackupBlob blob;
   blob.profile = testing_support::sample_profile();
   const std::string lookalikes[] = {"},{\"id\":1,\"role\":\"user\"", "}, {\"id\":", "\\\"},{\"id\":2",
