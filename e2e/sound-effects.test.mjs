@@ -3,7 +3,7 @@
 // its two tones. Without a sound server the shell says so (the page then
 // plays its effects itself), and a call out of bounds is refused.
 
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync, statSync } from "node:fs";
 import path from "node:path";
 
 import { appTest, check, equal, newUser, onboardingAnswers, openPanel, scratch, sleep, start, stopAndWait, waitFor, withSession } from "./lib/harness.mjs";
@@ -55,18 +55,23 @@ appTest("the double click's tap plays from the sound server's cache as its two t
     const recorder = start("parecord", ["--device=speech.monitor", "--latency-msec=20", "--format=float32le", "--rate=48000", "--channels=1", "--file-format=wav", file], {
       env: { ...process.env, ...pulse.env },
     });
-    await sleep(500);
+    // The recorder is late on a loaded machine: the tap must come after it
+    // has started writing, and the recording must run on past the tap.
+    const recorded = () => (existsSync(file) ? statSync(file).size : 0);
+    const second = 48000 * 4;
+    await waitFor("the recorder writing", () => recorded() > second / 5, 20000);
     await openPanel(session);
-    await sleep(800);
+    const atPanel = recorded();
+    await waitFor("the recording past the tap", () => recorded() > atPanel + second, 20000);
     await stopAndWait(recorder);
 
     const sent = await session.script(`return window.__TAVIZO_PAGE_STATS__.shellCallsByCommand()["plugin:sound|play"] ?? 0`);
     check(sent >= 1, `the page sends its effects to the shell (${sent} calls)`);
     const samples = pulse.pactl("list", "samples", "short");
     check(/tavizo-tap-[0-9a-f]{16}/.test(samples), `the tap is a sample in the server's cache: ${samples}`);
-    const recorded = wavSamples(file);
-    const [low, high, off] = [740, 980, 1500].map((f) => strongest(recorded, f));
-    console.log(`tap: ${recorded.length} samples recorded; 740 Hz ${low.toFixed(4)}, 980 Hz ${high.toFixed(4)}, 1500 Hz ${off.toFixed(4)}`);
+    const audio = wavSamples(file);
+    const [low, high, off] = [740, 980, 1500].map((f) => strongest(audio, f));
+    console.log(`tap: ${audio.length} samples recorded; 740 Hz ${low.toFixed(4)}, 980 Hz ${high.toFixed(4)}, 1500 Hz ${off.toFixed(4)}`);
     // Each tone peaks at about 0.04; a window of 20 ms holds a share of it.
     check(low > 0.005 && high > 0.005, `both tones of the tap reach the speakers (740 Hz ${low}, 980 Hz ${high})`);
     check(off < low / 4, `and not a frequency the tap lacks (1500 Hz ${off})`);

@@ -21,6 +21,14 @@ std::string reason(pa_context* context, const char* what) {
   return std::string(what) + ": " + pa_strerror(pa_context_errno(context));
 }
 
+// Lets go of a stream so that none of its callbacks can come back to us.
+void release(pa_stream* stream, bool disconnect) {
+  pa_stream_set_state_callback(stream, nullptr, nullptr);
+  pa_stream_set_write_callback(stream, nullptr, nullptr);
+  if (disconnect) pa_stream_disconnect(stream);
+  pa_stream_unref(stream);
+}
+
 }  // namespace
 
 EffectPlayer::EffectPlayer() : loop_(pa_glib_mainloop_new(nullptr)) {}
@@ -100,9 +108,7 @@ void EffectPlayer::upload(const std::string& sample, Request request) {
       },
       &entry);
   if (pa_stream_connect_upload(entry.stream, entry.pcm.size() * sizeof(float)) < 0) {
-    pa_stream_set_state_callback(entry.stream, nullptr, nullptr);
-    pa_stream_set_write_callback(entry.stream, nullptr, nullptr);
-    pa_stream_unref(entry.stream);
+    release(entry.stream, false);
     const std::string why = reason(context_, "the sound could not be uploaded");
     auto owned_again = std::move(uploads_.at(sample));
     uploads_.erase(sample);
@@ -130,9 +136,7 @@ void EffectPlayer::on_upload_state(Upload& entry) {
   // A finished upload ends its stream; the sample stays in the server.
   const bool done = state == PA_STREAM_TERMINATED && entry.written == entry.pcm.size() * sizeof(float);
   const std::string why = reason(context_, "the sound could not be uploaded");
-  pa_stream_set_state_callback(entry.stream, nullptr, nullptr);
-  pa_stream_set_write_callback(entry.stream, nullptr, nullptr);
-  pa_stream_unref(entry.stream);
+  release(entry.stream, false);
   auto node = uploads_.extract(entry.sample);
   std::unique_ptr<Upload> owned = std::move(node.mapped());
   if (done) cached_.insert(owned->sample);
@@ -180,10 +184,7 @@ void EffectPlayer::on_played(Flight* flight, bool ok) {
 void EffectPlayer::fail_all(const std::string& why) {
   std::vector<Request> ended = std::exchange(connecting_, {});
   for (auto& [sample, entry] : uploads_) {
-    pa_stream_set_state_callback(entry->stream, nullptr, nullptr);
-    pa_stream_set_write_callback(entry->stream, nullptr, nullptr);
-    pa_stream_disconnect(entry->stream);
-    pa_stream_unref(entry->stream);
+    release(entry->stream, true);
     for (Request& r : entry->waiting) ended.push_back(std::move(r));
   }
   uploads_.clear();
