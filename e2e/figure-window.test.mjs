@@ -52,28 +52,31 @@ appTest("past onboarding the compact window shows the figure on a see-through ba
           const r = e.getBoundingClientRect();
           return r.width > 0 ? { left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) } : null;`),
       );
-      // Let the first frames of the figure settle before the shot.
+      // The middle of the character's box is covered by the drawing (the
+      // figure moves by up to about 16 px, so not all of it every time). On a
+      // loaded machine the first frame after the page has laid out can come
+      // a moment later: shots are taken until it shows, for a few seconds.
       await sleep(1500);
-
-      const image = captureWindow(id);
+      let image, background, inner, covered;
+      for (const started = Date.now(); ; await sleep(250)) {
+        image = captureWindow(id);
+        background = edgeColour(image);
+        inner = {
+          left: Math.max(0, box.left + Math.round(box.width * 0.25)),
+          top: Math.max(0, box.top + Math.round(box.height * 0.25)),
+          width: Math.round(box.width * 0.5),
+          height: Math.round(box.height * 0.5),
+        };
+        inner.width = Math.min(inner.width, image.width - inner.left);
+        inner.height = Math.min(inner.height, image.height - inner.top);
+        covered = coverage(image, inner, background);
+        if (covered > 0.6 || Date.now() - started > 8000) break;
+      }
       const file = savePng(image, path.join(screenshotDir("figure-window"), "compact-idle.png"));
       console.log(`figure window screenshot: ${file}`);
 
       equal([image.width, image.height], compact, "window size");
-      const background = edgeColour(image);
       equal(background[3], 0, "alpha of the window's background (see-through around the figure)");
-
-      // The middle of the character's box is covered by the drawing (the
-      // figure moves by up to about 16 px, so not all of it every time).
-      const inner = {
-        left: Math.max(0, box.left + Math.round(box.width * 0.25)),
-        top: Math.max(0, box.top + Math.round(box.height * 0.25)),
-        width: Math.round(box.width * 0.5),
-        height: Math.round(box.height * 0.5),
-      };
-      inner.width = Math.min(inner.width, image.width - inner.left);
-      inner.height = Math.min(inner.height, image.height - inner.top);
-      const covered = coverage(image, inner, background);
       check(covered > 0.6, `the middle of the figure is drawn: ${(covered * 100).toFixed(1)} % of its pixels differ from the background`);
 
       // And it is the robot: a dark face screen inside a light shell.

@@ -19,7 +19,9 @@ export async function startPulse(name = "pulse") {
     [
       "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--log-target=stderr",
       "-L", `module-native-protocol-unix socket=${socket} auth-anonymous=1`,
-      "-L", "module-null-sink sink_name=speech rate=48000",
+      // Without rewinds: a rewind renders again what the monitor has already
+      // passed on, so the start of a sound that comes meanwhile would be lost to it.
+      "-L", "module-null-sink sink_name=speech rate=48000 norewinds=1",
       "-L", "module-remap-source source_name=mic master=speech.monitor",
     ],
     { env },

@@ -26,7 +26,12 @@ Object.defineProperty(window, "__TAVIZO_PAGE_STATS__", {
   enumerable: false,
 });
 
-const soundEngine = createSoundEngine();
+// Inside the shell the effects play through the desktop's sound server.
+const soundEngine = createSoundEngine(undefined, {
+  effects: isDesktopShell()
+    ? { play: (name, tones, volume) => bridge.playEffect(name, tones.map((t) => [t.freq, t.ms, t.pauseMs, t.gain] as const), volume) }
+    : undefined,
+});
 soundEngine.resumeOnFirstGesture();
 // The shell has already decided whether a sound may play and how loud.
 const sounds = {

@@ -10,6 +10,7 @@
 
 #include "desktop/assets.hpp"
 #include "desktop/core.hpp"
+#include "desktop/effect_player.hpp"
 #include "desktop/handoff.hpp"
 #include "desktop/startup_checks.hpp"
 #include "desktop/webview.hpp"

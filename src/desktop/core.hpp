@@ -34,6 +34,8 @@ typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace desktop {
 
+class EffectPlayer;
+
 // How long a pass to a large answer or argument stays good: the page uses it
 // at once, but a loaded machine may delay that by seconds.
 inline constexpr std::chrono::seconds kTicketLifetime{30};
@@ -71,6 +73,8 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   WebKitWebContext* web_context = nullptr;
   std::shared_ptr<shell::Dispatcher> dispatcher;
   GlobalShortcuts shortcuts;
+  // The page's sound effects, through the sound server; made at the first sound.
+  std::unique_ptr<EffectPlayer> effects;
   int exit_code = 0;
   std::int64_t next_listener = 1;
   int page_restarts = 0;

@@ -54,6 +54,7 @@ TEST(PermissionGate, GrantsExactlyTheOperationsOfTheWindowCapability) {
       {"plugin:updater|check", true},
       {"plugin:updater|download_and_install", true},
       {"plugin:process|restart", true},
+      {"plugin:sound|play", true},
       {"plugin:menu|popup", true},
       {"plugin:tray|new", true},
       // Changes to the window beyond the granted ones.
@@ -80,8 +81,9 @@ TEST(PermissionGate, GrantsExactlyTheOperationsOfTheWindowCapability) {
     EXPECT_EQ(decision.verdict, c.allowed ? GateVerdict::allowed : GateVerdict::denied) << c.command;
     if (!c.allowed) EXPECT_EQ(decision.message, std::string("Command ") + c.command + " not allowed by ACL");
   }
-  // Every operation of the grants (the written set and the input region), and nothing else.
-  EXPECT_EQ(set.allowed.size(), 114u);
+  // Every operation of the grants (the written set, the input region and the
+  // sound effects), and nothing else.
+  EXPECT_EQ(set.allowed.size(), 115u);
   EXPECT_FALSE(set.check_app_commands);
 }
 

@@ -223,6 +223,8 @@ export interface Bridge {
   listen(event: string, handler: (event: ShellEvent) => void): Promise<Unlisten>;
   /** Inside the shell: starts moving the window with the pointer. */
   startDragging(): Promise<void>;
+  /** Plays a sound effect through the desktop shell's sound server; rejects outside the shell or when it cannot. */
+  playEffect(name: string, tones: ReadonlyArray<readonly [number, number, number, number]>, volume: number): Promise<void>;
   /** A window operation of the desktop shell ("plugin:window|{op}"); rejects outside the shell. */
   window(op: string, args?: Record<string, unknown>): Promise<unknown>;
   /** Shell calls made through this bridge (commands and facilities), for the idle-cost checks. */
@@ -384,6 +386,11 @@ export function createBridge(deps: BridgeDeps): Bridge {
     async startDragging() {
       const host = hostOf();
       if (host) await shell(host, "plugin:window|start_dragging", {});
+    },
+    async playEffect(name, tones, volume) {
+      const host = hostOf();
+      if (!host) throw new Error("sound effects through the shell need the desktop shell");
+      await shell(host, "plugin:sound|play", { name, tones, volume });
     },
     async window(op, args = {}) {
       const host = hostOf();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { composeMusic, createSoundEngine, QUIET_SUSPEND_MS, type SoundTimers, emotionSoundName, musicBaseLength, soundLengthMs, type SoundContext } from "./sound";
+import { composeMusic, createSoundEngine, QUIET_SUSPEND_MS, SOUND_TABLE, type SoundTimers, emotionSoundName, musicBaseLength, soundLengthMs, type SoundContext } from "./sound";
 import { PERFORMANCE_KINDS } from "./performanceKinds";
 
 type Call = [string, ...unknown[]];
@@ -128,6 +128,49 @@ describe("sound effects", () => {
     target.dispatchEvent(new Event("pointerdown"));
     target.dispatchEvent(new Event("keydown"));
     expect(ctx.resumed).toBe(1);
+  });
+});
+
+describe("effects through the shell's sound server", () => {
+  it("sends each effect's tones and volume there, and the page's context stays unmade for them", async () => {
+    let made = 0;
+    const { ctx } = recordingContext();
+    const sent: Array<[string, unknown, number]> = [];
+    const engine = createSoundEngine(() => (made++, ctx), {
+      effects: { play: async (name, tones, volume) => void sent.push([name, tones, volume]) },
+    });
+    engine.playEmotionSound("happy", true, 1.7);
+    engine.playSound("tap", true, 0.5);
+    engine.playSound("tap", false, 1);
+    engine.playSound("send", true, 0);
+    await Promise.resolve();
+    expect(sent).toEqual([
+      ["emotion_happy", SOUND_TABLE.emotion_happy, 1],
+      ["tap", SOUND_TABLE.tap, 0.5],
+    ]);
+    expect(made).toBe(0);
+    engine.startPerformanceMusic({ kind: "dance", enabled: true, voiceProfile: "robot_f1" });
+    expect(made).toBe(1);
+  });
+
+  it("plays a refused effect in the page instead, and every later one too", async () => {
+    const { ctx, log } = recordingContext(10);
+    let asked = 0;
+    const engine = createSoundEngine(() => ctx, {
+      effects: {
+        play: () => {
+          asked++;
+          return Promise.reject(new Error("the sound server is not reachable"));
+        },
+      },
+    });
+    engine.playSound("tap", true, 1);
+    expect(log).toEqual([]);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(log.filter((c) => /^osc\d+\.start$/.test(c[0]))).toHaveLength(2);
+    engine.playSound("toggle_on", true, 1);
+    expect(log.filter((c) => /^osc\d+\.start$/.test(c[0]))).toHaveLength(3);
+    expect(asked).toBe(1);
   });
 });
 

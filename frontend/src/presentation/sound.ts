@@ -1,7 +1,9 @@
-// The companion's sounds, synthesised with Web Audio when they play: short
-// interface beeps, a chirp per face, and a seeded tune for performances.
-// One effects context for the page, created at the first request; the
-// factory is injectable so tests can record what gets scheduled.
+// The companion's sounds: short interface beeps, a chirp per face, and a
+// seeded tune for performances. The tune and, outside the desktop shell, the
+// effects are synthesised with Web Audio when they play, in one context for
+// the page created at the first request; inside the shell the effects go to
+// its sound server as tones. The factory is injectable so tests can record
+// what gets scheduled.
 
 import type { AvatarEmotion } from "./faces";
 import type { PerformanceKind } from "./performanceKinds";
@@ -263,8 +265,19 @@ export interface SoundTimers {
   clearTimeout(id: unknown): void;
 }
 
+/**
+ * Plays an effect outside the page's audio context: the desktop shell renders
+ * the tones and plays them through the sound server. A rejection means it
+ * cannot, and the engine plays that sound and every later one itself.
+ */
+export interface EffectsOutput {
+  play(name: SoundName, tones: readonly Tone[], volume: number): Promise<void>;
+}
+
 export interface SoundEngineOptions {
   timers?: SoundTimers;
+  /** Where the effects play; without one they play in the page's context. */
+  effects?: EffectsOutput;
   /** How long the context stays running after its last tone ends, in ms. */
   quietSuspendMs?: number;
 }
@@ -385,6 +398,7 @@ export function createSoundEngine(factory: AudioContextFactory = browserAudioCon
     clearTimeout: (id) => globalThis.clearTimeout(id as ReturnType<typeof globalThis.setTimeout>),
   };
   const quietMs = options.quietSuspendMs ?? QUIET_SUSPEND_MS;
+  let effects = options.effects ?? null;
   let ctx: SoundContext | null | undefined;
   let stopList: Array<() => void> = [];
   // Context time at which the last scheduled tone has ended.
@@ -427,16 +441,26 @@ export function createSoundEngine(factory: AudioContextFactory = browserAudioCon
     suspendWhenQuiet(c);
   };
 
+  const playHere = (name: SoundName, v: number) => {
+    const c = context();
+    if (c) busy(c, scheduleSound(c, name, c.currentTime + 0.005, v));
+  };
+
   const engine: SoundEngine = {
     playSound(name, enabled, volume = 1) {
       if (!enabled) return;
       const tones = SOUND_TABLE[name];
       if (!tones) return;
-      const c = context();
-      if (!c) return;
       const v = clampVolume(volume);
       if (v === 0) return;
-      busy(c, scheduleSound(c, name, c.currentTime + 0.005, v));
+      // A chirp through the page's context wakes the web engine's whole audio
+      // stream; the shell's sound server plays a kept sample for a message.
+      const out = effects;
+      if (!out) return playHere(name, v);
+      out.play(name, tones, v).catch(() => {
+        if (effects === out) effects = null;
+        playHere(name, v);
+      });
     },
     playEmotionSound(face, enabled, volume = 1) {
       const name = emotionSoundName(face);

@@ -57,5 +57,6 @@ void autostart_plugin(AppCore& core, const PluginCall& call);
 void dialog_plugin(AppCore& core, const PluginCall& call);
 void process_plugin(AppCore& core, const PluginCall& call);
 void updater_plugin(AppCore& core, const PluginCall& call);
+void sound_plugin(AppCore& core, const PluginCall& call);
 
 }  // namespace desktop

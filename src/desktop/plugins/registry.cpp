@@ -12,6 +12,7 @@ constexpr PluginEntry kPlugins[] = {
     {"path", path_plugin},           {"fs", fs_plugin},
     {"autostart", autostart_plugin}, {"dialog", dialog_plugin},
     {"process", process_plugin},     {"updater", updater_plugin},
+    {"sound", sound_plugin},
 };
 
 }  // namespace
