@@ -121,6 +121,8 @@ interface ShellWindow {
   // The last large string answer, its pieces and the helper's handle of its
   // memory (see send).
   let received: { text: string; pieces: string[]; handle: number } | null = null;
+  // Long enough for a save dialog; the text still crosses without it, in pieces.
+  const keptAnswerMs = 120_000;
   // A message to ourselves comes back in the next turn; a zero timeout
   // would wait at least 4 ms once nested, a tenth of a second over a large
   // backup in small pieces. The channel is made now, before the page's own
@@ -300,7 +302,15 @@ interface ShellWindow {
       const call = pending.get(id);
       if (!call) return;
       pending.delete(id);
-      received = { text, pieces, handle };
+      const answer = { text, pieces, handle };
+      received = answer;
+      // An answer the page does not send back soon (an export whose save
+      // was cancelled) must not keep its memory in the helper for good.
+      setTimeout(() => {
+        if (received !== answer) return;
+        received = null;
+        helper.release(handle);
+      }, keptAnswerMs);
       call.resolve(text);
     };
     step();
