@@ -493,13 +493,15 @@ namespace {
 // the page hands it and gives out the pieces of `answers` by handle. While
 // `kept` holds, it still has the memory of the string answer read last and
 // notes the calls sent back with it in `sentBack`. Timers wait in `turns`
-// until the test runs them.
+// (or in `later`, from a second on) until the test runs them.
 class InjectedScriptWithHelper : public InjectedScript {
  protected:
   std::string prelude() const override {
     return R"JS(
       var turns = [];
-      var setTimeout = (step, _ms, ...rest) => turns.push(() => step(...rest));
+      var later = [];  // timers of a second or more, run by runLater()
+      var setTimeout = (step, ms, ...rest) => (ms >= 1000 ? later : turns).push(() => step(...rest));
+      var runLater = () => { while (later.length) later.shift()(); };
       var runTurns = () => { let n = 0; while (turns.length) { turns.shift()(); n++; } return n; };
       var calls = {};     // handle -> {pieces, head}
       var answers = {};   // handle -> pieces still to read
@@ -608,6 +610,17 @@ TEST_F(InjectedScriptWithHelper, AnAnswerInSharedMemoryIsReadAPiecePerTurn) {
   run(R"JS(__TAVIZO_SHELL__.invoke("plugin:fs|write_text_file", { path: "/r", contents: "Y".repeat(300000) }); runTurns();)JS");
   EXPECT_EQ(run("JSON.stringify(released)"), "[9]");
   EXPECT_EQ(run("calls[2].pieces.join('') === 'Y'.repeat(300000)"), "true");
+
+  // Nor does it stay for good when nothing is sent after it (a save dialog
+  // cancelled): the text then goes in pieces.
+  run(R"JS(keep("fourth", __TAVIZO_SHELL__.invoke("export_local_backup"));
+    answers[10] = ["Z".repeat(300000)];)JS");
+  deliver(posted(6), true, "10", "ascii");
+  run("runTurns(); released.length = 0; runLater(); kept = true;");
+  EXPECT_EQ(run("JSON.stringify(released)"), "[10]");
+  run(R"JS(__TAVIZO_SHELL__.invoke("plugin:fs|write_text_file", { path: "/s", contents: outcome.fourth[1] }); runTurns();)JS");
+  EXPECT_EQ(run("sentBack.length"), "1") << "the released memory is not asked for";
+  EXPECT_EQ(run("calls[3].pieces.join('') === 'Z'.repeat(300000)"), "true");
 }
 
 }  // namespace
