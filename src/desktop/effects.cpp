@@ -39,23 +39,22 @@ bool is_name(std::string_view name) {
   return true;
 }
 
+// A finite number within the bound, or the argument error for `where`.
+base::Result<double> bounded(std::string_view command, std::string_view where, const json& v, const Bound& bound) {
+  if (v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() >= bound.low && v.get<double>() <= bound.high)
+    return v.get<double>();
+  char range[64];
+  std::snprintf(range, sizeof range, "%s must be a number from %g to %g", bound.what, bound.low, bound.high);
+  return base::fail(base::ErrorKind::invalid, invalid_args(command, where, range));
+}
+
 base::Result<EffectTone> read_tone(std::string_view command, const json& tone, std::size_t index) {
   const std::string where = "tones[" + std::to_string(index) + "]";
   if (!tone.is_array() || tone.size() != 4)
     return base::fail(base::ErrorKind::invalid,
                       invalid_args(command, where, "must be [frequency, length, pause, gain]"));
   double values[4];
-  for (std::size_t i = 0; i < 4; ++i) {
-    const json& v = tone[i];
-    const Bound& bound = kBounds[i];
-    if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < bound.low ||
-        v.get<double>() > bound.high) {
-      char range[64];
-      std::snprintf(range, sizeof range, "%s must be a number from %g to %g", bound.what, bound.low, bound.high);
-      return base::fail(base::ErrorKind::invalid, invalid_args(command, where, range));
-    }
-    values[i] = v.get<double>();
-  }
+  for (std::size_t i = 0; i < 4; ++i) values[i] = TRY(bounded(command, where, tone[i], kBounds[i]));
   return EffectTone{values[0], values[1], values[2], values[3]};
 }
 
@@ -78,10 +77,7 @@ base::Result<Effect> read_effect(std::string_view command, const json& args) {
         invalid_args(command, "tones", "must be a list of 1 to " + std::to_string(kMaxEffectTones) + " tones"));
   for (std::size_t i = 0; i < tones->size(); ++i) effect.tones.push_back(TRY(read_tone(command, (*tones)[i], i)));
   const auto volume = args.find("volume");
-  if (volume == args.end() || !volume->is_number() || !std::isfinite(volume->get<double>()) ||
-      volume->get<double>() < 0 || volume->get<double>() > 1)
-    return base::fail(base::ErrorKind::invalid, invalid_args(command, "volume", "must be a number from 0 to 1"));
-  effect.volume = volume->get<double>();
+  effect.volume = TRY(bounded(command, "volume", volume == args.end() ? json() : *volume, {"volume", 0, 1}));
   return effect;
 }
 
