@@ -16,6 +16,8 @@ namespace desktop {
 namespace {
 
 constexpr const char* kUnreachable = "the sound server is not reachable";
+constexpr const char* kNotUploaded = "the sound could not be uploaded";
+constexpr const char* kNotPlayed = "the sound could not be played";
 
 std::string reason(pa_context* context, const char* what) {
   return std::string(what) + ": " + pa_strerror(pa_context_errno(context));
@@ -93,7 +95,7 @@ void EffectPlayer::upload(const std::string& sample, Request request) {
   const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(kEffectRate), 1};
   entry.stream = pa_stream_new(context_, sample.c_str(), &spec, nullptr);
   if (!entry.stream) {
-    const std::string why = reason(context_, "the sound could not be uploaded");
+    const std::string why = reason(context_, kNotUploaded);
     for (Request& r : entry.waiting) r.done(base::fail(base::ErrorKind::io, why));
     return;
   }
@@ -109,10 +111,9 @@ void EffectPlayer::upload(const std::string& sample, Request request) {
       &entry);
   if (pa_stream_connect_upload(entry.stream, entry.pcm.size() * sizeof(float)) < 0) {
     release(entry.stream, false);
-    const std::string why = reason(context_, "the sound could not be uploaded");
-    auto owned_again = std::move(uploads_.at(sample));
-    uploads_.erase(sample);
-    for (Request& r : owned_again->waiting) r.done(base::fail(base::ErrorKind::io, why));
+    const std::string why = reason(context_, kNotUploaded);
+    std::unique_ptr<Upload> ended = std::move(uploads_.extract(sample).mapped());
+    for (Request& r : ended->waiting) r.done(base::fail(base::ErrorKind::io, why));
   }
 }
 
@@ -135,7 +136,7 @@ void EffectPlayer::on_upload_state(Upload& entry) {
   if (state != PA_STREAM_TERMINATED && state != PA_STREAM_FAILED) return;
   // A finished upload ends its stream; the sample stays in the server.
   const bool done = state == PA_STREAM_TERMINATED && entry.written == entry.pcm.size() * sizeof(float);
-  const std::string why = reason(context_, "the sound could not be uploaded");
+  const std::string why = reason(context_, kNotUploaded);
   release(entry.stream, false);
   auto node = uploads_.extract(entry.sample);
   std::unique_ptr<Upload> owned = std::move(node.mapped());
@@ -157,7 +158,7 @@ void EffectPlayer::send(const std::string& sample, Request request) {
       [](pa_context*, int ok, void* f) { static_cast<Flight*>(f)->owner->on_played(static_cast<Flight*>(f), ok != 0); },
       flight);
   if (!flight->operation) {
-    flight->request.done(base::fail(base::ErrorKind::io, reason(context_, "the sound could not be played")));
+    flight->request.done(base::fail(base::ErrorKind::io, reason(context_, kNotPlayed)));
     return;
   }
   flights_.emplace(flight, std::move(owned));
@@ -178,7 +179,7 @@ void EffectPlayer::on_played(Flight* flight, bool ok) {
     owned->request.retried = true;
     return start(std::move(owned->request));
   }
-  owned->request.done(base::fail(base::ErrorKind::io, reason(context_, "the sound could not be played")));
+  owned->request.done(base::fail(base::ErrorKind::io, reason(context_, kNotPlayed)));
 }
 
 void EffectPlayer::fail_all(const std::string& why) {
