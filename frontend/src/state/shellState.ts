@@ -46,6 +46,8 @@ export interface ShellState {
   panelOpen: boolean;
   panelSide: PanelSide;
   panelSize: { width: number; height: number };
+  /** Where the character's centre is drawn beside the open panel (logical y in the window), as the window was placed; null: the layout's own place. */
+  characterTop: number | null;
   miniGameOpen: boolean;
   chatPending: boolean;
   petActionPending: boolean;
@@ -115,6 +117,7 @@ export function initialShellState(now: number, online: boolean, panelSize = { wi
     panelOpen: false,
     panelSide: "right",
     panelSize,
+    characterTop: null,
     miniGameOpen: false,
     chatPending: false,
     petActionPending: false,

@@ -82,11 +82,12 @@ describe("placement", () => {
   it("compact keeps the character's screen centre and stays inside the work area", () => {
     // The character centred in a 694 x 560 window at (400, 300): centre (106, 280) local.
     const p = compactPlacement({ characterSize: 188, geometry: geo({ position: { x: 400, y: 300 }, size: { width: 694, height: 560 } }), centre: { x: 106, y: 280 } });
-    // lx = 106, ly = limit(280, 94, 266) = 266 -> the window's (106, 266) lands on (506, 580).
-    expect(p.position).toEqual({ x: 400, y: 314 });
-    const edge = compactPlacement({ characterSize: 188, geometry: geo({ position: { x: 1850, y: -50 } }), centre: { x: 106, y: 94 } });
+    // The compact layout draws the character at (106, 96): that point lands on (506, 580).
+    expect(p.position).toEqual({ x: 400, y: 484 });
+    expect(p.character).toEqual({ x: 106, y: 96 });
+    const edge = compactPlacement({ characterSize: 188, geometry: geo({ position: { x: 1850, y: -50 } }), centre: { x: 106, y: 96 } });
     expect(edge.position).toEqual({ x: 1920 - 212, y: 0 });
-    const noArea = compactPlacement({ characterSize: 188, geometry: geo({ position: { x: 1850, y: -50 }, workArea: null }), centre: { x: 106, y: 94 } });
+    const noArea = compactPlacement({ characterSize: 188, geometry: geo({ position: { x: 1850, y: -50 }, workArea: null }), centre: { x: 106, y: 96 } });
     expect(noArea.position).toEqual({ x: 1850, y: -50 });
   });
 
@@ -108,15 +109,18 @@ describe("placement", () => {
 
   // The panel's window is held to the work area (its composer stays reachable);
   // where it fits, the character keeps its screen point, else the window moves
-  // only as far as it must.
+  // only as far as it must. The last column is where the character is drawn
+  // in the window: where the window was held back, it moves inside the window
+  // so it keeps its screen point (above the 56 px its chip and badges need).
   it.each([
-    ["in the middle", { x: 606, y: 294 }, { x: 0, y: 0, width: 1920, height: 1040 }, { x: 606 - 96, y: 294 - 96 }],
-    ["100 px above the bottom", { x: 606, y: 940 }, { x: 0, y: 0, width: 1920, height: 1040 }, { x: 606 - 96, y: 1040 - 560 }],
-    ["past the right edge", { x: 1900, y: 294 }, { x: 0, y: 0, width: 1920, height: 1040 }, { x: 1920 - 694, y: 294 - 96 }],
-    ["above a panel at the top", { x: 606, y: 30 }, { x: 0, y: 32, width: 1920, height: 1008 }, { x: 606 - 96, y: 32 }],
-    ["on a second monitor", { x: 1930, y: 1500 }, { x: 1920, y: 0, width: 1280, height: 1024 }, { x: 1920, y: 1024 - 560 }],
-    ["with no work area known", { x: 1900, y: 1000 }, null, { x: 1900 - 96, y: 1000 - 96 }],
-  ])("the panel's window %s", (_, screen, workArea, position) => {
+    ["in the middle", { x: 606, y: 294 }, { x: 0, y: 0, width: 1920, height: 1040 }, { x: 606 - 96, y: 294 - 96 }, 96],
+    ["100 px above the bottom", { x: 606, y: 940 }, { x: 0, y: 0, width: 1920, height: 1040 }, { x: 606 - 96, y: 1040 - 560 }, 408],
+    ["300 px above the bottom", { x: 606, y: 740 }, { x: 0, y: 0, width: 1920, height: 1040 }, { x: 606 - 96, y: 1040 - 560 }, 740 - 480],
+    ["past the right edge", { x: 1900, y: 294 }, { x: 0, y: 0, width: 1920, height: 1040 }, { x: 1920 - 694, y: 294 - 96 }, 96],
+    ["above a panel at the top", { x: 606, y: 30 }, { x: 0, y: 32, width: 1920, height: 1008 }, { x: 606 - 96, y: 32 }, 96],
+    ["on a second monitor", { x: 1930, y: 1500 }, { x: 1920, y: 0, width: 1280, height: 1024 }, { x: 1920, y: 1024 - 560 }, 408],
+    ["with no work area known", { x: 1900, y: 1000 }, null, { x: 1900 - 96, y: 1000 - 96 }, 96],
+  ])("the panel's window %s", (_, screen, workArea, position, drawnY) => {
     const p = expandedPlacement({
       characterSize: 188,
       stored: { width: 212, height: 360 },
@@ -128,6 +132,7 @@ describe("placement", () => {
     });
     expect(p.size).toEqual({ width: 694, height: 560 });
     expect(p.position).toEqual(position);
+    expect(p.character).toEqual({ x: 96, y: drawnY });
   });
 
   it("onboarding centres the window on the character and holds it inside the work area", () => {

@@ -126,6 +126,18 @@ export interface Placement {
   minSize: Size;
   size: Size;
   position: Point;
+  /** Where the character's centre is drawn in the placed window (logical). */
+  character: Point;
+}
+
+/** The layout box's inner margin on the sides and, in compact mode, at the top (0.125rem in the stylesheet). */
+export const LAYOUT_MARGIN = 2;
+/** The room the expanded layout keeps under the character for its chip and badges (the stylesheet's 56 px). */
+export const EXPANDED_ROOM_BELOW = 56;
+
+/** Where the compact layout draws the character's centre: at the top, centred. */
+export function compactCentre(c: number): Point {
+  return { x: compactSize(c).width / 2, y: LAYOUT_MARGIN + c / 2 };
 }
 
 const physical = (v: number, s: number) => Math.max(1, nearest(v * s));
@@ -167,16 +179,23 @@ export function expandedPlacement(input: PlacementInput): Placement {
   const wantedX = mode.side === "center" ? w / 2 : mode.side === "right" ? c / 2 + e : w - c / 2 - e;
   const lx = limit(wantedX, c / 2 + e, w - c / 2 - e);
   const anchor = input.panelOpen ? input.anchor : null;
-  const ly = limit(anchor ? anchor.local.y : input.centre.y, c / 2 + e, h - c / 2 - e);
+  // Beside the panel the character is drawn wherever the window needs it,
+  // above the room its chip and badges take; onboarding draws it on its own.
+  const lowest = input.panelOpen ? h - c / 2 - EXPANDED_ROOM_BELOW - e : h - c / 2 - e;
+  const ly = limit(anchor ? anchor.local.y : input.centre.y, c / 2 + e, lowest);
   const screen = anchor ? anchor.screen : { x: geometry.position.x + input.centre.x * s, y: geometry.position.y + input.centre.y * s };
   let position = { x: nearest(screen.x - lx * s), y: nearest(screen.y - ly * s) };
   // Onboarding and the panel alike stay inside the work area, so the card's
   // buttons and the panel's composer are never below the screen's edge.
   position = intoArea(position.x, position.y, wp, hp, geometry.workArea);
+  // A window held back by the work area's edge moves under the character:
+  // the character keeps its screen point as far as the window lets it.
+  const drawnY = input.panelOpen ? limit((screen.y - position.y) / s, c / 2 + e, lowest) : ly;
   return {
     minSize: { width: physical(EXPANDED_WIDTH.min, s), height: physical(EXPANDED_HEIGHT.min, s) },
     size: { width: wp, height: hp },
     position,
+    character: { x: lx, y: drawnY },
   };
 }
 
@@ -187,12 +206,14 @@ export function compactPlacement(input: Omit<PlacementInput, "mode" | "stored" |
   const compact = compactSize(c);
   const wp = physical(compact.width, s);
   const hp = physical(compact.height, s);
-  const lx = limit(input.centre.x, c / 2, compact.width - c / 2);
-  const ly = limit(input.centre.y, c / 2, compact.height - c / 2);
+  // The window's point where the compact layout draws the character lands on
+  // the character's last screen centre, so closing the panel leaves it where
+  // it stood.
+  const { x: lx, y: ly } = compactCentre(c);
   const gx = geometry.position.x + input.centre.x * s;
   const gy = geometry.position.y + input.centre.y * s;
   const position = intoArea(nearest(gx - lx * s), nearest(gy - ly * s), wp, hp, geometry.workArea);
-  return { minSize: { width: wp, height: hp }, size: { width: wp, height: hp }, position };
+  return { minSize: { width: wp, height: hp }, size: { width: wp, height: hp }, position, character: { x: lx, y: ly } };
 }
 
 /** The panel's side when a double click opens it inside the desktop shell. */

@@ -16,9 +16,15 @@ beforeEach(() => {
 });
 afterEach(() => vi.useRealTimers());
 
-/** The character drawn at the top centre of the compact window, or at the left edge of the expanded one. */
-function layoutMeasure(state: () => { expanded: boolean; width: number }): PageMeasure {
-  const character = (): Box => (state().expanded ? boxOf({ left: 2, top: 20, width: 188, height: 188 }) : boxOf({ left: (state().width - 188) / 2, top: 2, width: 188, height: 188 }));
+/** The character drawn at the top centre of the compact window, or at the left edge of the expanded one (at the top it was given beside the panel). */
+function layoutMeasure(state: () => { expanded: boolean; width: number; top?: number | null; left?: boolean }): PageMeasure {
+  const expandedTop = () => {
+    const top = state().top;
+    return top === null || top === undefined ? 20 : top - 94;
+  };
+  const character = (): Box =>
+    state().expanded
+      ? boxOf({ left: state().left ? state().width - 2 - 188 : 2, top: expandedTop(), width: 188, height: 188 }) : boxOf({ left: (state().width - 188) / 2, top: 2, width: 188, height: 188 });
   return { character, bubble: () => null, quickChat: () => null, panel: () => null, viewport: () => ({ width: state().width, height: 560 }) };
 }
 
@@ -31,14 +37,20 @@ function windowShell(payload = bootstrapPayload(), extra: Record<string, FakeAns
   const storage = memoryStorage();
   // The page draws a new layout after the shell's own listeners have run.
   let drawnExpanded = false;
-  const measure = layoutMeasure(() => ({ expanded: drawnExpanded, width: sim.win.width }));
+  let drawnTop: number | null = null;
+  let drawnLeft = false;
+  const measure = layoutMeasure(() => ({ expanded: drawnExpanded, width: sim.win.width, top: drawnTop, left: drawnLeft }));
   const shell = createApp({ bridge, clock: systemClock, random: sequenceRandom([0.99]), desktop: true, online: true, log, measure: () => measure, storage });
-  shell.store.subscribe((s) => void (drawnExpanded = s.panelOpen || s.onboarding));
+  shell.store.subscribe((s) => {
+    drawnExpanded = s.panelOpen || s.onboarding;
+    drawnTop = s.panelOpen ? s.characterTop : null;
+    drawnLeft = s.panelOpen && s.panelSide === "left";
+  });
   const sets = () =>
     host.calls
       .filter((c) => /set_(min_size|size|position)$/.test(c.cmd))
       .map((c) => `${c.cmd.split("|")[1]} ${c.args.width ?? c.args.x},${c.args.height ?? c.args.y}`);
-  return { shell, host, sim, errors, storage, sets };
+  return { shell, host, sim, errors, storage, sets, measure };
 }
 
 describe("window modes", () => {
@@ -46,16 +58,18 @@ describe("window modes", () => {
     const { shell, sets, host } = windowShell();
     await shell.start();
     await shell.window.settled();
-    // Character centre (120, 96) in the 240 x 240 window at (80, 80): screen (200, 176); lx is held to 118.
-    expect(sets()).toEqual(["set_min_size 212,360", "set_size 212,360", "set_position 82,80"]);
+    // Character centre (120, 96) in the 240 x 240 window at (80, 80): screen (200, 176); the
+    // compact layout draws it at (106, 96).
+    expect(sets()).toEqual(["set_min_size 212,360", "set_size 212,360", "set_position 94,80"]);
     expect(shell.window.modeKey()).toBe("compact");
     host.calls.length = 0;
 
     await shell.pointer.doubleClick();
     await shell.window.settled();
-    // The anchor: centre (106, 96) of the compact window at (82, 80) -> (188, 176); right side, lx 96, ly 96.
-    expect(sets()).toEqual(["set_min_size 640,560", "set_size 694,560", "set_position 92,80"]);
+    // The anchor: centre (106, 96) of the compact window at (94, 80) -> (200, 176); right side, lx 96, ly 96.
+    expect(sets()).toEqual(["set_min_size 640,560", "set_size 694,560", "set_position 104,80"]);
     expect(shell.window.modeKey()).toBe("expanded-right-460x520");
+    expect(shell.store.get().characterTop).toBe(96);
     // The open panel takes the mouse.
     await vi.advanceTimersByTimeAsync(10);
     expect(shell.pointer.inputRegion()).toEqual({ whole: true });
@@ -63,8 +77,36 @@ describe("window modes", () => {
 
     shell.window.setPanelOpen(false);
     await shell.window.settled();
-    // Character centre (96, 114) in the expanded window -> screen (188, 194); compact lx 96, ly 114.
-    expect(sets()).toEqual(["set_min_size 212,360", "set_size 212,360", "set_position 92,80"]);
+    // Character centre (96, 96) in the expanded window -> screen (200, 176): back where it stood.
+    expect(sets()).toEqual(["set_min_size 212,360", "set_size 212,360", "set_position 94,80"]);
+    shell.stop();
+  });
+
+  it.each([
+    ["in the middle of the screen", { x: 600, y: 300 }],
+    ["near the bottom of the work area", { x: 600, y: 1040 - 360 }],
+    ["near the right edge (the panel opens to the left)", { x: 1920 - 212, y: 300 }],
+  ])("the character keeps its screen point %s, and ten open-close cycles leave the window where it was", async (_, at) => {
+    const { shell, sim, measure } = windowShell();
+    await shell.start();
+    await shell.window.settled();
+    const centre = () => {
+      const box = measure.character()!;
+      return { x: sim.win.x + box.left + box.width / 2, y: sim.win.y + box.top + box.height / 2 };
+    };
+    // The user has put the compact window here.
+    Object.assign(sim.win, at);
+    const start = { ...sim.win };
+    const before = centre();
+    for (let i = 0; i < 10; i++) {
+      await shell.pointer.doubleClick();
+      await shell.window.settled();
+      expect(sim.win.width).toBe(694);
+      expect(centre()).toEqual(before);
+      shell.window.setPanelOpen(false);
+      await shell.window.settled();
+      expect(sim.win).toEqual(start);
+    }
     shell.stop();
   });
 

@@ -94,6 +94,9 @@ export function createWindowModes(deps: WindowModeDeps): WindowModes {
       : compactPlacement({ characterSize, geometry, centre });
     // Sent together (in this order), so the window gets its new size and place
     // in one step rather than showing the new size at the old place first.
+    // Beside the panel the layout draws the character where this placement
+    // puts it, so it keeps its screen point.
+    if (mode.expanded && s.panelOpen) store.set({ characterTop: placement.character.y });
     await Promise.all([ops.setMinSize(placement.minSize), ops.setSize(placement.size), ops.setPosition(placement.position)]);
     if (mode.expanded) {
       anchor = null;
@@ -182,6 +185,7 @@ export function createWindowModes(deps: WindowModeDeps): WindowModes {
           const [position, scale, workArea] = await Promise.all([ops.outerPosition(), ops.scaleFactor(), ops.workArea()]);
           const local = { x: box.left + box.width / 2, y: box.top + box.height / 2 };
           anchor = { screen: { x: position.x + local.x * scale, y: position.y + local.y * scale }, local };
+          store.set({ characterTop: local.y });
           store.set({ panelSide: chooseSideDesktop({ position, scale, workArea, box, panelWidth: s.panelSize.width }) });
         } catch (error) {
           anchor = null;

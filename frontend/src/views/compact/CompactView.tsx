@@ -94,11 +94,16 @@ export function CompactView({ app, measure }: CompactViewProps) {
     [],
   );
 
+  // Beside the open panel the character stands where the window was placed around it.
+  const placed = s.panelOpen && s.characterTop !== null ? s.characterTop - size / 2 : null;
   const below = (px: number): JSX.CSSProperties => ({ top: `${size + px}px` });
 
   return (
     <>
-      <div class="tavizo-character-group" style={{ width: `${size}px`, height: `${size}px` }}>
+      <div
+        class={`tavizo-character-group${placed !== null ? " tavizo-character-placed" : ""}`}
+        style={{ width: `${size}px`, height: `${size}px`, ...(placed !== null ? { "--tavizo-character-top": `${placed}px` } : {}) }}
+      >
         <button
           ref={characterRef}
           type="button"
