@@ -240,6 +240,38 @@ describe("input region", () => {
   });
 });
 
+describe("hover sparks belong over the companion", () => {
+  // The character at (12, 2) 188 x 188, the bubble at (40, 200) 132 x 60, the field at (35, 320) 142 x 20.
+  const points = {
+    character: { x: 100, y: 100 },
+    bubble: { x: 60, y: 230 },
+    field: { x: 100, y: 330 },
+    elsewhere: { x: 205, y: 300 },
+  } as const;
+  it.each([
+    ["neither focus nor text", false, false, { character: true, bubble: true, field: false, elsewhere: false }],
+    ["the field focused", true, false, { character: true, bubble: true, field: false, elsewhere: false }],
+    ["text in the field", false, true, { character: true, bubble: true, field: false, elsewhere: false }],
+    ["the field focused with text", true, true, { character: true, bubble: true, field: false, elsewhere: false }],
+  ])("with %s", async (_, focused, hasText, sparks) => {
+    const { shell, page } = pointerShell({ random: [0.2] });
+    await shell.start();
+    await shell.window.settled();
+    page.bubble = boxOf({ left: 40, top: 200, width: 132, height: 60 });
+    page.quickChat = { box: boxOf({ left: 35, top: 320, width: 142, height: 20 }), focused, hasText };
+    shell.bubble.show("Hello there");
+    shell.pointer.layoutChanged();
+    await vi.advanceTimersByTimeAsync(50);
+    for (const [where, wanted] of Object.entries(sparks) as [keyof typeof points, boolean][]) {
+      const before = shell.store.get().sparks.length;
+      shell.pointer.hover(points[where]);
+      expect([where, shell.store.get().sparks.length - before]).toEqual([where, wanted ? 1 : 0]);
+      await vi.advanceTimersByTimeAsync(330);
+    }
+    shell.stop();
+  });
+});
+
 describe("press, click and double click", () => {
   it.each([
     [6, false],

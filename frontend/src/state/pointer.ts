@@ -52,6 +52,16 @@ export function insideHitArea(p: Point, m: HitMeasure, scale: number): boolean {
   return false;
 }
 
+/**
+ * Whether a pointer in the window stands over the companion, where hover
+ * sparks belong: the character's hit area or the bubble's. The quick-chat
+ * field takes the mouse but makes no sparks, and while it has focus or holds
+ * text (the whole window then takes the mouse) neither does the rest of the window.
+ */
+export function overCompanion(p: Point, m: HitMeasure, scale: number): boolean {
+  return within(p, m.character, characterMargin(scale)) || (m.bubble !== null && within(p, m.bubble, EDGE_MARGIN));
+}
+
 /** The whole pixels of the closed interval [lo, hi], as a start and a count. */
 function pixels(lo: number, hi: number): [number, number] {
   const first = Math.ceil(lo);
@@ -274,7 +284,7 @@ export function createPointer(deps: PointerDeps): Pointer {
     hover(p) {
       const s = store.get();
       if (!deps.desktop || !hits || pressed || s.booting || s.onboarding || s.panelOpen) return;
-      if (!insideHitArea(p, hits, s.settings?.scale ?? 1)) return;
+      if (!overCompanion(p, hits, s.settings?.scale ?? 1)) return;
       if (clock.now() - lastHoverSpark < HOVER_SPARK_GAP_MS || random.next() > 0.36) return;
       lastHoverSpark = clock.now();
       deps.sparks.spawn(p.x, p.y);
