@@ -50,14 +50,14 @@ fs::path temporary_beside(const fs::path& path) {
 
 }  // namespace
 
-Status write_file_atomically(const fs::path& path, std::string_view bytes) {
+Status write_file_atomically(const fs::path& path, std::string_view bytes, unsigned create_mode) {
   constexpr std::string_view what = "failed to write file";
   fs::path temp;
   int fd = -1;
   // A fresh file of our own: never an existing one, never through a link.
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = temporary_beside(path);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(create_mode & 07777));
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return io_error(what, path, errno);

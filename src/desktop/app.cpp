@@ -214,6 +214,10 @@ void DesktopApp::set_dispatcher(std::shared_ptr<shell::Dispatcher> dispatcher) {
   core_->dispatcher = std::move(dispatcher);
 }
 
+void DesktopApp::set_page_language(std::function<std::string()> language) {
+  core_->page_language = std::move(language);
+}
+
 shell::Window* DesktopApp::main_window() {
   if (core_->main_calls.on_main_thread()) return core_->live_window();
   // The command thread: the same window, each call made on the main thread.

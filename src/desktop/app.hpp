@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 #include <string>
@@ -34,6 +35,8 @@ class DesktopApp final : public shell::App {
   void create_main_window();
   void show_main_window();
   void set_dispatcher(std::shared_ptr<shell::Dispatcher> dispatcher);
+  // Where the host's own dialogs read the page's language.
+  void set_page_language(std::function<std::string()> language);
 
   // After the event loop: lets the synchronous commands still queued finish
   // (their window calls fail), so nothing uses the store behind the caller.

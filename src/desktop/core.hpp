@@ -72,6 +72,8 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   WebKitWebView* webview = nullptr;
   WebKitWebContext* web_context = nullptr;
   std::shared_ptr<shell::Dispatcher> dispatcher;
+  // The page's language as stored ("en", "id"), for the host's own dialogs.
+  std::function<std::string()> page_language;
   GlobalShortcuts shortcuts;
   // The page's sound effects, through the sound server; made at the first sound.
   std::unique_ptr<EffectPlayer> effects;

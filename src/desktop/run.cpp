@@ -15,7 +15,9 @@
 #include "desktop/clipboard.hpp"
 #include "desktop/context.hpp"
 #include "desktop/plugins/plugin.hpp"
+#include "db/settings.hpp"
 #include "net/service_hosts.hpp"
+#include "shell/app_state.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/startup.hpp"
 
@@ -48,6 +50,10 @@ gboolean start_app(gpointer data) {
   }
   start->state = *state;
   start->app->set_dispatcher(std::make_shared<shell::Dispatcher>(*start->app, *state));
+  start->app->set_page_language([state = *state]() -> std::string {
+    auto config = shell::with_db(*state, [](db::Connection& conn) { return db::load_app_config(conn); });
+    return config ? config->language : models::AppConfig{}.language;
+  });
   start->app->show_main_window();
   return G_SOURCE_REMOVE;
 }

@@ -17,6 +17,7 @@
 #include "desktop/handoff.hpp"
 #include "desktop/input_region.hpp"
 #include "desktop/router.hpp"
+#include "desktop/script_dialog.hpp"
 #include "desktop/transfer.hpp"
 #include "shell/data_dir.hpp"
 #include "shell/env.hpp"
@@ -168,6 +169,25 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* core = static_cast<AppCore*>(data);
   if (core->window) core->window->note_button_press(*event);
   return FALSE;
+}
+
+gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  if (core->window) core->window->note_motion(*event);
+  return FALSE;
+}
+
+gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  if (core->window) core->window->note_button_release(*event);
+  return FALSE;
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  GtkWindow* parent = core->window ? core->window->gtk() : nullptr;
+  const std::string language = core->page_language ? core->page_language() : std::string();
+  return answer_script_dialog(parent, dialog, language) ? TRUE : FALSE;
 }
 
 void on_drag_data_received(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* data, guint, guint,
@@ -396,7 +416,10 @@ void create_main_window(AppCore& core) {
   g_signal_connect(core.webview, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &core);
   g_signal_connect(core.webview, "load-changed", G_CALLBACK(on_load_changed), &core);
   g_signal_connect(core.webview, "user-message-received", G_CALLBACK(receive_handoff), &core);
+  g_signal_connect(core.webview, "script-dialog", G_CALLBACK(on_script_dialog), &core);
   g_signal_connect(core.webview, "button-press-event", G_CALLBACK(on_button_press), &core);
+  g_signal_connect(core.webview, "button-release-event", G_CALLBACK(on_button_release), &core);
+  g_signal_connect(core.webview, "motion-notify-event", G_CALLBACK(on_motion), &core);
   if (config.drag_drop_enabled)
     g_signal_connect(core.webview, "drag-data-received", G_CALLBACK(on_drag_data_received), &core);
 

@@ -246,6 +246,71 @@ void HostWindow::note_button_press(const GdkEventButton& event) {
   press_time_ = event.time;
 }
 
+namespace {
+
+GdkModifierType button_mask(guint button) {
+  switch (button) {
+    case 1: return GDK_BUTTON1_MASK;
+    case 2: return GDK_BUTTON2_MASK;
+    case 3: return GDK_BUTTON3_MASK;
+    case 4: return GDK_BUTTON4_MASK;
+    case 5: return GDK_BUTTON5_MASK;
+    default: return static_cast<GdkModifierType>(0);
+  }
+}
+
+}  // namespace
+
+// The window is moved by us, not by the window manager's move: a manager's
+// move grabs the pointer, so the page never sees the release, keeps its press
+// and takes the next press for the end of the last one. Moving the window
+// under the pointer keeps the press, its moves and its release with the page,
+// with a window manager or without one.
+bool HostWindow::start_follow(GdkDisplay* display) {
+  if (!window_ || !have_press_) return false;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!gdk || !pointer) return false;
+  // Only while the press that started it is still held.
+  GdkModifierType mask = static_cast<GdkModifierType>(0);
+  gdk_device_get_state(pointer, gdk, nullptr, &mask);
+  if ((mask & button_mask(press_button_)) == 0) return false;
+  auto at = outer_position();
+  if (!at) return false;
+  follow_ = true;
+  follow_window_x_ = at->x;
+  follow_window_y_ = at->y;
+  follow_pointer_x_ = press_x_;
+  follow_pointer_y_ = press_y_;
+  gint x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  follow_to(x, y);
+  return true;
+}
+
+void HostWindow::follow_to(gint root_x, gint root_y) {
+  if (!follow_ || !window_) return;
+  gtk_window_move(window_, follow_window_x_ + (root_x - follow_pointer_x_),
+                  follow_window_y_ + (root_y - follow_pointer_y_));
+}
+
+void HostWindow::note_motion(const GdkEventMotion& event) {
+  if (!follow_) return;
+  // A release that never reached us (the pointer left with the button up).
+  if ((event.state & button_mask(press_button_)) == 0) {
+    follow_ = false;
+    return;
+  }
+  follow_to(static_cast<gint>(event.x_root), static_cast<gint>(event.y_root));
+}
+
+void HostWindow::note_button_release(const GdkEventButton& event) {
+  if (!follow_ || event.button != press_button_) return;
+  follow_to(static_cast<gint>(event.x_root), static_cast<gint>(event.y_root));
+  follow_ = false;
+}
+
 json HostWindow::monitor_json(GdkMonitor* monitor) const {
   if (!monitor) return nullptr;
   GdkRectangle geometry, work;
@@ -465,14 +530,9 @@ const HostWindow::OperationEntry HostWindow::kOperations[] = {
     {"start_dragging",
      [](HostWindow& self, const Call& c) -> base::
                                              Result<json> {
-                                               if (self.have_press_) {
-                                                 gtk_window_begin_move_drag(
-                                                     c.window, static_cast<gint>(self.press_button_), self.press_x_,
-                                                     self.press_y_, self.press_time_);
-                                                 return nullptr;
-                                               }
-                                               // No press seen yet (a touch, or a press the webview kept): drag from
-                                               // where the pointer is.
+                                               if (self.start_follow(c.display)) return nullptr;
+                                               // No held press seen (a touch, or a press the webview kept): the
+                                               // desktop's own move, from where the pointer is.
                                                int x = 0, y = 0;
                                                if (GdkDevice* pointer = pointer_of(c.display))
                                                  gdk_device_get_position(pointer, nullptr, &x, &y);

@@ -33,8 +33,12 @@ class HostWindow final : public shell::Window {
   base::Result<shell::LogicalPosition> outer_position() override;
   base::Result<shell::LogicalSize> outer_size() override;
 
-  // Remembers the last pointer press inside the window: a native drag starts from it.
+  // Remembers the last pointer press inside the window: a window drag starts from it.
   void note_button_press(const GdkEventButton& event);
+  // While a drag runs, the window follows the pointer's moves and the drag
+  // ends with the button's release. The page still gets every event.
+  void note_motion(const GdkEventMotion& event);
+  void note_button_release(const GdkEventButton& event);
 
   // "plugin:window|{operation}" with its JSON arguments, found in the table of
   // window operations.
@@ -62,6 +66,12 @@ class HostWindow final : public shell::Window {
   guint press_button_ = 0;
   gint press_x_ = 0, press_y_ = 0;
   guint32 press_time_ = 0;
+  // The drag of the window: the window's place and the pointer's when it began.
+  bool follow_ = false;
+  gint follow_window_x_ = 0, follow_window_y_ = 0;
+  gint follow_pointer_x_ = 0, follow_pointer_y_ = 0;
+  bool start_follow(GdkDisplay* display);
+  void follow_to(gint root_x, gint root_y);
   // The last size asked of the window (logical pixels) until the window
   // manager has answered it. Under a window manager the window keeps its old
   // size for a while after a resize, and a minimum size set meanwhile must

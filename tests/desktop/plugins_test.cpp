@@ -92,6 +92,19 @@ TEST(FsPlugin, ADroppedFolderIsReadOnlyAndOnlyRegularFilesAreRead) {
   EXPECT_FALSE(desktop::fs_operation(scope, "mkdir", {{"path", nested}, {"recursive", "yes"}}).has_value());
 }
 
+TEST(FsPlugin, ASavedFileIsTheUsersAlone) {
+  testing_support::TempDir dir;
+  const auto target = dir / "tavizo-backup.tavizo";
+  desktop::FsScope scope;
+  scope.allow(target, false, true);
+  // Even under a permissive umask nobody else may read the chats it holds.
+  const mode_t old_mask = ::umask(0);
+  const auto written = desktop::fs_operation(scope, "write_text_file", {{"path", target.string()}, {"contents", "x"}});
+  ::umask(old_mask);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST(FsPlugin, AReplacedFileKeepsItsPermissions) {
   testing_support::TempDir dir;
   const auto target = dir / "backup.txt";

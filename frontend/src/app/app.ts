@@ -33,6 +33,7 @@ import type { MusicPort, PlayContext, TrackEvent } from "../play/context";
 import type { AttachmentReaders, FileLike } from "../state/attachments";
 import { browserAttachmentReaders } from "../state/attachmentsRead";
 import { createChat, type Chat, type ChatHooks } from "../state/chat";
+import { createNativeDrops } from "../state/nativeDrop";
 import { createPointer, type Pointer } from "../state/pointer";
 import { domMeasure, emptyMeasure, type PageMeasure } from "../state/windowDom";
 import { windowOps } from "../state/windowHost";
@@ -286,9 +287,12 @@ export function createApp(deps: AppDeps): App {
     cloud: deps.cloudAccount !== undefined ? deps.cloudAccount : cloud.configured ? cloudResetSeam(cloud) : null,
   });
 
+  const nativeDrops = createNativeDrops({ store, clock, bridge, bubble, log, addAttachments: (files) => chat.addAttachments(files) });
+
   let scheduler: LoopScheduler<ShellState> | null = null;
   const stop = () => {
     mounted = false;
+    nativeDrops.stop();
     windowModes.stop();
     pointer.stop();
     sparks.stop();
@@ -329,6 +333,7 @@ export function createApp(deps: AppDeps): App {
       void voice.start();
       cloud.start();
       flows.updater.start();
+      if (desktop) void nativeDrops.start();
       const loopActions = { pollProactive: () => play.care.pollProactive(), captureWindowState: () => windowModes.saveWindowState() };
       scheduler = startLoops(store, clock, [...shellLoops({ store, clock, actions: loopActions, faces, desktop }), ...play.loops(), ...cloud.loops]);
       const cloudRestore = deps.cloudRestore ?? (cloud.configured ? cloud.bootRestore : undefined);

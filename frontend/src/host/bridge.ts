@@ -214,6 +214,8 @@ export interface Bridge {
   saveFileDialog(options: SaveDialogOptions): Promise<string | string[] | null>;
   /** Writes UTF-8 text to a path the user chose in the save dialog. */
   writeTextFile(path: string, contents: string): Promise<void>;
+  /** The bytes of a file the shell lets the page read (a dropped one). */
+  readFile(path: string): Promise<Uint8Array<ArrayBuffer>>;
   /** Asks the shell's updater; null when there is no newer version (and outside the shell). */
   checkAppUpdate(): Promise<AppUpdateInfo | null>;
   /** Downloads, verifies and installs the update that the last check found. */
@@ -353,6 +355,16 @@ export function createBridge(deps: BridgeDeps): Bridge {
       const host = hostOf();
       if (!host) throw new Error("writing files needs the desktop shell");
       await shell(host, "plugin:fs|write_text_file", { path, contents });
+    },
+    async readFile(path) {
+      const host = hostOf();
+      if (!host) throw new Error("reading files needs the desktop shell");
+      const encoded = await shell(host, "plugin:fs|read_file", { path });
+      if (typeof encoded !== "string") throw new Error("the shell answered no file content");
+      const text = atob(encoded);
+      const bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+      return bytes;
     },
     async checkAppUpdate() {
       const host = hostOf();

@@ -120,7 +120,9 @@ base::Result<json> make_dir(const FsRequest& r) {
 
 base::Result<json> write_text_file(const FsRequest& r) {
   const std::string contents = TRY(text_arg(r.command, r.args, "contents"));
-  TRY(base::write_file_atomically(r.path, contents));
+  // What the page saves holds the user's chats and memories (a backup): a
+  // new file is the user's alone, as the store is.
+  TRY(base::write_file_atomically(r.path, contents, 0600));
   return nullptr;
 }
 

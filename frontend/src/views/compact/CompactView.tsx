@@ -64,7 +64,9 @@ function useHitAreaEvents(app: Pick<App, "store" | "pointer">, character: { curr
     };
   }, [pointer, character, quickChat, compact]);
 }
-const at = (e: PointerEvent) => ({ id: e.pointerId, x: e.clientX, y: e.clientY });
+// Screen points: the window moves under the pointer while it drags the
+// character, so the travel is the pointer's on the screen, not in the window.
+const at = (e: PointerEvent) => ({ id: e.pointerId, x: e.screenX, y: e.screenY });
 
 export function CompactView({ app, measure }: CompactViewProps) {
   const measureFn = useMemo(() => measure ?? (() => domMeasure(document)), [measure]);
