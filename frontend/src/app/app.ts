@@ -338,7 +338,7 @@ export function createApp(deps: AppDeps): App {
     },
     stop,
     unload() {
-      if (store.get().settings) void windowModes.saveWindowState();
+      windowModes.saveOnUnload();
       stop();
     },
     loops: () => scheduler,
