@@ -1,6 +1,7 @@
 // Screenshots of the real window as the screen shows it under a compositor,
 // in both languages: onboarding, the compact window with a bubble and after
-// it hid, the panel, and the settings with a closed and an open drop-down.
+// it hid, the panel, and the settings with a closed and an open drop-down and
+// at the foot of their body.
 // They land in $TAVIZO_SCREENSHOTS/real-window/ (make test-e2e names the folder).
 
 import path from "node:path";
@@ -65,6 +66,10 @@ for (const language of ["en", "id"]) {
         // The view opens with a short entrance; the screen follows a moment later.
         await sleep(2500);
         shoot(`${language}-settings-closed-dropdown`, win);
+        // The foot of the settings: patch notes, the rose reset box and the notice.
+        await session.script(`const b = document.querySelector(".tavizo-settings-body"); b.scrollTop = b.scrollHeight;`);
+        await sleep(900);
+        shoot(`${language}-settings-end`, win);
         // A real click opens the first drop-down's list (a menu of the toolkit's own).
         const select = await session.script(`const s = document.querySelector('[data-testid="modal-settings"] select'); s.scrollIntoView({ block: "center" }); const r = s.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
         await sleep(300);

@@ -262,6 +262,44 @@ describe("companion panel", () => {
     }
   });
 
+  test("the chip brightens over the character; settings keep their order and boxes; the keyboard stays in the modal and Escape closes it", async () => {
+    const browser = await openPanel();
+    const { page } = browser;
+    const chipOpacity = () => page.$eval('[data-testid="status-chip"]', (el) => getComputedStyle(el).opacity);
+    try {
+      await page.mouse.move(2, 2);
+      assert.equal(await chipOpacity(), "0.35");
+      await page.hover('[data-testid="character"]');
+      assert.equal(await chipOpacity(), "0.8");
+      await page.mouse.move(2, 2);
+
+      await page.click('[data-testid="panel-settings"]');
+      await page.waitForSelector('[data-testid="settings-view"]');
+      const order = await page.$$eval('[data-testid="settings-view"] [data-testid]', (els) => els.map((e) => e.dataset.testid));
+      const at = (id) => order.indexOf(id);
+      assert.ok(at("switch-always-on-mic") < at("scale-slider") && at("scale-slider") < at("form-kesto-name"));
+      assert.ok(at("settings-backup") < at("settings-reset") && at("settings-reset") < at("feedback-send") && at("feedback-send") < at("patch-notes"), order.join(" "));
+      assert.equal(await page.$eval('[data-testid="settings-reset"]', (el) => getComputedStyle(el).borderTopColor), "rgba(251, 113, 133, 0.5)");
+
+      const inModal = () => page.evaluate(() => !!document.activeElement?.closest('[data-testid="modal-settings"]'));
+      assert.equal(await inModal(), true, "opening moves the focus into the settings");
+      for (let i = 0; i < 70; i += 1) {
+        await page.keyboard.press("Tab");
+        assert.equal(await inModal(), true, `Tab ${i + 1} stays inside`);
+      }
+      for (let i = 0; i < 5; i += 1) {
+        await page.keyboard.press("Shift+Tab");
+        assert.equal(await inModal(), true, `Shift+Tab ${i + 1} stays inside`);
+      }
+      await page.keyboard.press("Escape");
+      await page.waitForSelector('[data-testid="modal-settings"]', { state: "detached" });
+      assert.ok(await page.$('[data-testid="panel"]'), "Escape closes only the settings");
+      assert.deepEqual(browser.errors, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
   // The panel window's own size, and a taller window than it.
   const PANEL_WINDOW = { width: 694, height: 560 };
   const TALL_WINDOW = { width: 760, height: 760 };

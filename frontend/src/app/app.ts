@@ -153,7 +153,7 @@ export function createApp(deps: AppDeps): App {
   const storage = deps.storage !== undefined ? deps.storage : typeof localStorage !== "undefined" ? localStorage : null;
   const windowModes = createWindowModes({ store, clock, bridge, ops, desktop, measure, storage, log, takeCursor: () => pointer.layoutChanged() });
   const notice = createNotice(store, clock);
-  const stopReactions = startReactions({ store, clock, bubble, sounds, tierOf: tierForLevel });
+  const reactions = startReactions({ store, clock, bubble, sounds, tierOf: tierForLevel });
   const savePreferences = createPreferenceSaver({
     store,
     bridge,
@@ -297,7 +297,7 @@ export function createApp(deps: AppDeps): App {
     pointer.stop();
     sparks.stop();
     flows.updater.stop();
-    stopReactions();
+    reactions.stop();
     play.stop();
     voice.stop();
     chat.stop();
@@ -329,7 +329,6 @@ export function createApp(deps: AppDeps): App {
     pointer,
     flows,
     async start() {
-      setOnline(deps.online);
       void voice.start();
       cloud.start();
       flows.updater.start();
@@ -338,10 +337,13 @@ export function createApp(deps: AppDeps): App {
       scheduler = startLoops(store, clock, [...shellLoops({ store, clock, actions: loopActions, faces, desktop }), ...play.loops(), ...cloud.loops]);
       const cloudRestore = deps.cloudRestore ?? (cloud.configured ? cloud.bootRestore : undefined);
       await runBoot({ store, bridge, desktop, log, mounted: isMounted, cloudRestore });
+      // The first word on the connection waits for the stored preferences
+      // (the sound switch above all); its face is part of the start and quiet.
+      if (mounted) reactions.quietly(() => setOnline(store.get().online));
     },
     stop,
     unload() {
-      if (store.get().settings) void windowModes.saveWindowState();
+      windowModes.saveOnUnload();
       stop();
     },
     loops: () => scheduler,

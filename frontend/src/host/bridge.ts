@@ -200,7 +200,8 @@ export interface Bridge {
   applyCompanionReactionPenalty(input: { bond_delta?: number; mood_override?: string | null }): Promise<VoxaProfile>;
   mergeCloudProfileProgress(input: Record<string, unknown>): Promise<VoxaProfile | null>;
   performPetAction(action: string, languageOverride: string | null): Promise<PetActionPayload>;
-  synthesizeSpeech(input: { text: string; language: string; voice_profile: string }): Promise<SpeechAudioPayload | null>;
+  /** Null outside the shell and on a failure, whose plain text goes to `onFailure` when given. */
+  synthesizeSpeech(input: { text: string; language: string; voice_profile: string }, onFailure?: (message: string) => void): Promise<SpeechAudioPayload | null>;
   transcribeAudio(input: { audio_base64: string; mime_type: string; language: string }): Promise<TranscriptionResult | null>;
   generateProactiveEvent(languageOverride: string | null): Promise<ProactiveEventPayload>;
   captureWindowState(input: { always_on_top: boolean; scale: number; opacity: number }): Promise<void>;
@@ -272,7 +273,7 @@ export function createBridge(deps: BridgeDeps): Bridge {
       return run("merge_cloud_profile_progress", args);
     },
     performPetAction: (action, languageOverride) => run("perform_pet_action", { action, languageOverride }),
-    async synthesizeSpeech(input) {
+    async synthesizeSpeech(input, onFailure) {
       const host = hostOf();
       if (!host) return null;
       try {
@@ -281,7 +282,9 @@ export function createBridge(deps: BridgeDeps): Bridge {
           language: input.language,
           voiceProfile: input.voice_profile,
         });
-      } catch {
+      } catch (error) {
+        const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
+        onFailure?.(message.trim() || "synthesize_speech failed");
         return null;
       }
     },

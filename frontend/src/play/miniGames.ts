@@ -401,3 +401,54 @@ export function drawFor<K extends keyof Questions>(key: K, random: Random, lang:
   };
   return table[key]();
 }
+
+/**
+ * The round shared by every game: the countdown, the wins and the streak and
+ * the message line, changed only through the steps below so that a late
+ * countdown tick can never end a round that a start or a tile switch has
+ * already replaced (each of those begins a new serial).
+ */
+export interface Round {
+  active: boolean;
+  secondsLeft: number;
+  wins: number;
+  streak: number;
+  message: string | null;
+  serial: number;
+}
+
+export const ROUND_TEXTS = {
+  started: ["Ronde dimulai. Fokus, menangkan game, dan naikkan level Tavizo.", "Round started. Focus, win the game, and boost Tavizo level."],
+  timeUp: ["Waktu habis. Klik Mulai lagi untuk ronde baru.", "Time is up. Press Start to begin a new round."],
+  switched: ["Ganti game terdeteksi. Klik Mulai untuk ronde baru.", "Game switched. Press Start for a new round."],
+} as const;
+
+const roundText = (pair: readonly [string, string], lang: string) => (lang === "en" ? pair[1] : pair[0]);
+
+export const firstRound = (): Round => ({ active: false, secondsLeft: 0, wins: 0, streak: 0, message: null, serial: 0 });
+
+export function startRound(r: Round, seconds: number, lang: string): Round {
+  return { ...r, active: true, secondsLeft: seconds, message: roundText(ROUND_TEXTS.started, lang), serial: r.serial + 1 };
+}
+
+/** A tile was pressed: the round ends with nothing left on the clock; wins and streak stay. */
+export function switchRound(r: Round, lang: string): Round {
+  return { ...r, active: false, secondsLeft: 0, message: roundText(ROUND_TEXTS.switched, lang), serial: r.serial + 1 };
+}
+
+/** One second of the round `serial`; a tick of an ended or replaced round changes nothing. */
+export function tickRound(r: Round, serial: number, lang: string): Round {
+  if (!r.active || r.serial !== serial) return r;
+  const secondsLeft = Math.max(0, r.secondsLeft - 1);
+  if (secondsLeft > 0) return { ...r, secondsLeft };
+  return { ...r, active: false, secondsLeft: 0, streak: 0, message: roundText(ROUND_TEXTS.timeUp, lang) };
+}
+
+export function winRound(r: Round, win: string, lang: string): Round {
+  const s = Math.max(0, r.secondsLeft);
+  const message = lang === "en" ? `${win} ${s}s remaining.` : `${win} Waktu sisa ${s} detik.`;
+  return { ...r, wins: r.wins + 1, streak: r.streak + 1, message };
+}
+
+export const lossRound = (r: Round, loss: string): Round => ({ ...r, streak: 0, message: loss });
+export const hintRound = (r: Round, hint: string): Round => ({ ...r, message: hint });

@@ -1,6 +1,8 @@
 // The connection as the page sees it: the first report says only what is
 // missing, a change says so in the bubble, and going offline ends the
-// always-on microphone.
+// always-on microphone. While the page boots a report only sets the flag: the
+// first one that speaks comes once the stored preferences are in, so a start
+// offline follows the user's sound switch.
 import { companionName } from "../lines/language";
 import { BACK_ONLINE_TEXT, OFFLINE_TEXT, text } from "../lines/shellTexts";
 import type { Bubble } from "./bubble";
@@ -12,6 +14,10 @@ export function createOnline(deps: { store: Store<ShellState>; faces: Faces; bub
   const { store, faces, bubble } = deps;
   let seen: boolean | null = null;
   return (online) => {
+    if (store.get().booting) {
+      store.set({ online });
+      return;
+    }
     const previous = seen;
     seen = online;
     store.set({ online });

@@ -21,10 +21,17 @@ const SILENT_FACES = new Set(["idle", "blink", "thinking", "listening", "speakin
 const BORED_WORDS = ["bosan", "bosen", "bored", "too quiet", "terlalu hening"];
 export const EMOTION_SOUND_GAP_MS = 950;
 
-export function startReactions(deps: ReactionDeps): () => void {
+export interface Reactions {
+  stop(): void;
+  /** Runs `show` without an emotion sound: the face the start itself shows never chirps. */
+  quietly(show: () => void): void;
+}
+
+export function startReactions(deps: ReactionDeps): Reactions {
   const { store, clock, bubble, sounds } = deps;
   let tier: number | null = null;
   let lastEmotionSound = Number.NEGATIVE_INFINITY;
+  let quiet = false;
 
   const onChange = (s: ShellState, prev: ShellState) => {
     // Evolution: the tier that the start-up installs is the starting tier.
@@ -39,7 +46,7 @@ export function startReactions(deps: ReactionDeps): () => void {
     }
     // Emotion sound.
     if (s.emotion !== prev.emotion && !SILENT_FACES.has(s.emotion)) {
-      if (s.onboarding || s.chatPending || s.listening || s.performance || !s.config.sound_effects_enabled) return;
+      if (quiet || s.booting || s.onboarding || s.chatPending || s.listening || s.performance || !s.config.sound_effects_enabled) return;
       const now = clock.now();
       if (now - lastEmotionSound < EMOTION_SOUND_GAP_MS) return;
       lastEmotionSound = now;
@@ -52,5 +59,16 @@ export function startReactions(deps: ReactionDeps): () => void {
       playEmotionSound(sounds, s, face, 0.78);
     }
   };
-  return store.subscribe(onChange);
+  const stop = store.subscribe(onChange);
+  return {
+    stop,
+    quietly(show) {
+      quiet = true;
+      try {
+        show();
+      } finally {
+        quiet = false;
+      }
+    },
+  };
 }

@@ -60,6 +60,8 @@ export function proactiveLoop(actions: Pick<LoopActions, "pollProactive">): Loop
       s.config.mic_input_device_id,
       s.config.speaker_output_device_id,
       s.config.auto_start,
+      // The cloud's speech flag: whether the next event is spoken.
+      s.featureFlags ? s.featureFlags.tts_enabled !== false : null,
     ],
     period: (s) => {
       const active = activityOf(s.profile) !== "idle";

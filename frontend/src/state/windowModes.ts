@@ -49,6 +49,11 @@ export interface WindowModes {
   applyAlwaysOnTop(flag: boolean): Promise<void>;
   /** Stores the window's place, size and flags, unless none changed since this call last stored them. */
   saveWindowState(): Promise<void>;
+  /**
+   * The page is going away: the save is sent at once, without reading the
+   * window first (an unloading page may never see those answers), and once.
+   */
+  saveOnUnload(): void;
   /** A native window drag from the panel's header. */
   dragWindow(): Promise<void>;
   /** The key of the mode last applied (tests, diagnostics). */
@@ -152,6 +157,7 @@ export function createWindowModes(deps: WindowModeDeps): WindowModes {
   const forgetSaved = store.subscribe((s, prev) => {
     if (s.settings !== prev.settings) saved = null;
   });
+  let unloadSaved = false;
   const saveIfChanged = async () => {
     const settings = store.get().settings;
     if (!settings) return;
@@ -230,6 +236,11 @@ export function createWindowModes(deps: WindowModeDeps): WindowModes {
       }
     },
     saveWindowState: saveIfChanged,
+    saveOnUnload() {
+      if (unloadSaved || !store.get().settings) return;
+      unloadSaved = true;
+      void saveWith(undefined, "Failed to save window state");
+    },
     setPanelOpen: (panelOpen) => store.set({ panelOpen }),
     async dragWindow() {
       if (!deps.desktop) return;

@@ -24,6 +24,8 @@ import { preparePcmCapture, WAV_MIME } from "./pcm";
 import type { MediaStreamLike, RecognitionLike, RecorderLike, VoicePlatform } from "./platform";
 import {
   CLOUD_RECORDING_UNAVAILABLE,
+  HANDS_FREE_STOPPED_NO_KEY,
+  HANDS_FREE_STOPPED_REFUSED,
   LISTENING,
   LOCAL_FALLBACK_ACTIVE,
   MIC_GONE_SAVED,
@@ -47,6 +49,8 @@ export const CHUNK_MS = 200;
 export const RECORDING_SAMPLE_RATE = 48000;
 export const AUTO_RECORDING_MS = 5200;
 export const HANDS_FREE_ARM_MS = 320;
+/** How long the reason the always-on microphone stopped stays in the bubble. */
+export const HANDS_FREE_STOPPED_MS = 7000;
 export const SHORTCUT_PRESSED = "kesto://voice-shortcut-pressed";
 export const SHORTCUT_RELEASED = "kesto://voice-shortcut-released";
 
@@ -69,6 +73,17 @@ export const CAPTURE_OUTCOMES: Record<CaptureResult, CaptureOutcome> = {
   "recognition-empty": { bubble: null, error: false, face: "idle", rearmMs: 600, sends: false },
   "recognition-heard": { bubble: null, error: false, face: "idle", rearmMs: 900, sends: true },
 };
+
+/**
+ * A transcription failure that the next try would meet again unchanged: no
+ * key ("no-key") or a key the service refuses ("refused", with its status).
+ * Anything else (the network, a bad clip, a busy service) may pass next time.
+ */
+export function lastingTranscriptionFailure(message: string): { kind: "no-key" } | { kind: "refused"; status: string } | null {
+  if (message.includes("cloud stt unavailable")) return { kind: "no-key" };
+  const refused = /^status=(40[13])\b/.exec(message.trim());
+  return refused ? { kind: "refused", status: refused[1]! } : null;
+}
 
 /** The recording's MIME type: WebM/Opus, else WebM, else none (the recorder's own default). */
 export function recordingFormat(Recorder: Pick<NonNullable<VoicePlatform["Recorder"]>, "isTypeSupported">): string | null {
@@ -325,7 +340,21 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
       const result = await bridge.transcribeAudio({ audio_base64, mime_type: type, language: lang() });
       heard = (result?.text ?? "").trim();
     } catch (error) {
-      log.error("Cloud transcription failed", errorText(error, "unknown stt error"));
+      const message = errorText(error, "unknown stt error");
+      log.error("Cloud transcription failed", message);
+      const lasting = lastingTranscriptionFailure(message);
+      if (lasting && captureMode === "auto") {
+        // Listening again would only fail the same way every few seconds: the
+        // hands-free loop ends here, once, with the reason.
+        store.set({ alwaysOnMic: false, listening: false });
+        clock.clearTimeout(rearmTimer);
+        rearmTimer = null;
+        if (lasting.kind === "no-key") say(HANDS_FREE_STOPPED_NO_KEY, HANDS_FREE_STOPPED_MS);
+        else say(HANDS_FREE_STOPPED_REFUSED, HANDS_FREE_STOPPED_MS, { reason: lasting.status });
+        faces.set("confused");
+        deps.sound("error");
+        return;
+      }
       applyOutcome("transcription-failed");
       const st = s();
       if (captureMode !== "auto" && recognitionAvailable && !st.config.muted && !st.onboarding && !st.chatPending) {

@@ -30,6 +30,8 @@ import {
 export type SpeakOutcome = "played" | "silent" | "dropped";
 
 export const PREVIEW_SETTLE_MS = 1800;
+/** How long a preview's failure stays in view. */
+export const PREVIEW_FAILURE_MS = 4200;
 /** A bubble that stays until something else replaces or clears it. */
 export const UNTIMED_BUBBLE_MS = 2_000_000_000;
 
@@ -128,9 +130,9 @@ export function createVoiceOutput(deps: VoiceOutputDeps): VoiceOutput {
     }
   };
 
-  async function playCompanionVoice(line: string, config: AppConfig, after: AvatarEmotion, gen: number): Promise<SpeakOutcome> {
+  async function playCompanionVoice(line: string, config: AppConfig, after: AvatarEmotion, gen: number, onFailure?: (message: string) => void): Promise<SpeakOutcome> {
     if (!desktop || config.muted || !voiceAllowed(store.get(), flags)) return "silent";
-    const payload = await bridge.synthesizeSpeech({ text: line, language: config.language, voice_profile: config.voice_profile });
+    const payload = await bridge.synthesizeSpeech({ text: line, language: config.language, voice_profile: config.voice_profile }, onFailure);
     if (gen !== generation) return "dropped";
     if (!payload || typeof payload.audio_base64 !== "string" || payload.audio_base64 === "") return "silent";
     stopVoice();
@@ -220,14 +222,16 @@ export function createVoiceOutput(deps: VoiceOutputDeps): VoiceOutput {
     }
   }
 
-  const speakLine = async (line: string, after: AvatarEmotion, config?: AppConfig): Promise<SpeakOutcome> => {
+  // `onFailure` hears why the speech command gave no voice (the previews say it).
+  const speak = async (line: string, after: AvatarEmotion, config?: AppConfig, onFailure?: (message: string) => void): Promise<SpeakOutcome> => {
     deps.stopPerformance();
     const gen = ++generation;
     const cfg = config ?? store.get().config;
-    const outcome = await playCompanionVoice(line, cfg, after, gen);
+    const outcome = await playCompanionVoice(line, cfg, after, gen, onFailure);
     if (outcome === "silent" && gen === generation) faces.showSpeakingFace(line, after, cfg.speech_rate);
     return outcome;
   };
+  const speakLine = (line: string, after: AvatarEmotion, config?: AppConfig) => speak(line, after, config);
 
   const delay = (ms: number) => new Promise<void>((resolve) => clock.setTimeout(resolve, ms));
   let settingsPreview = false;
@@ -249,9 +253,13 @@ export function createVoiceOutput(deps: VoiceOutputDeps): VoiceOutput {
       notice(text(PREVIEW_PLAYING_NOTICE, language), 1700);
       const settled = delay(PREVIEW_SETTLE_MS);
       const line = text(PREVIEW_LINE, language, { companion: companionName(s.config) });
+      let failure: string | null = null;
       try {
-        const [outcome] = await Promise.all([speakLine(line, "happy"), settled]);
+        // The outcome is told 1,800 ms after the press (or when the voice has
+        // answered, if that takes longer): played, or why there is no voice.
+        const [outcome] = await Promise.all([speak(line, "happy", undefined, (message) => (failure = message)), settled]);
         if (outcome === "played") notice(text(PREVIEW_PLAYED_NOTICE, store.get().config.language), 2200);
+        else if (failure !== null) notice(failure, PREVIEW_FAILURE_MS);
       } finally {
         settingsPreview = false;
       }
@@ -267,8 +275,11 @@ export function createVoiceOutput(deps: VoiceOutputDeps): VoiceOutput {
       store.set({ previewingVoice: true });
       const shown = text(PREVIEW_PLAYING_BUBBLE, language, { companion: companionName(s.config) });
       deps.bubble.show(shown, UNTIMED_BUBBLE_MS);
+      let failure: string | null = null;
       try {
-        await speakLine(voicePreviewLine(language, profile), "happy", { ...s.config, language, voice_profile: profile, muted: false });
+        await speak(voicePreviewLine(language, profile), "happy", { ...s.config, language, voice_profile: profile, muted: false }, (message) => (failure = message));
+        // A voice that cannot be made says why in place of the preview text.
+        if (failure !== null) deps.bubble.show(failure, PREVIEW_FAILURE_MS);
         await delay(PREVIEW_SETTLE_MS);
       } finally {
         onboardingPreview = false;

@@ -17,6 +17,15 @@ export const TRANSCRIPTION_FAILED: TextPair = [
   "Transkripsi suara gagal. Cek OPENAI_API_KEY, koneksi internet, lalu coba lagi.",
   "Voice transcription failed. Check OPENAI_API_KEY, internet connection, then try again.",
 ];
+/** The always-on microphone stops after a transcription failure that would only repeat. */
+export const HANDS_FREE_STOPPED_NO_KEY: TextPair = [
+  "Mic selalu aktif aku matikan: transkripsi suara butuh OPENAI_API_KEY, dan belum ada yang diatur.",
+  "I switched the always-on mic off: voice transcription needs an OPENAI_API_KEY, and none is set.",
+];
+export const HANDS_FREE_STOPPED_REFUSED: TextPair = [
+  "Mic selalu aktif aku matikan: kunci OpenAI ditolak ({reason}). Periksa OPENAI_API_KEY lalu nyalakan lagi.",
+  "I switched the always-on mic off: the OpenAI key was refused ({reason}). Check OPENAI_API_KEY, then switch it on again.",
+];
 export const LOCAL_FALLBACK_ACTIVE: TextPair = ["Fallback ke mic lokal aktif.", "Local mic fallback is active."];
 export const CLOUD_RECORDING_UNAVAILABLE: TextPair = [
   "Rekaman cloud tidak tersedia. Aku pakai fallback mic lokal.",

@@ -513,9 +513,10 @@ describe("voice output", () => {
 
   it.each([
     ["played", { audio_base64: btoa("x"), mime_type: "audio/mpeg" }, ["Playing voice preview...", "Voice preview played"]],
-    ["fell back", null, ["Playing voice preview..."]],
+    ["fails without a key", () => Promise.reject("OpenAI API key is not configured"), ["Playing voice preview...", "OpenAI API key is not configured"]],
+    ["gets no audio", { audio_base64: "", mime_type: "audio/mpeg" }, ["Playing voice preview..."]],
   ])("settings preview that %s", async (_name, answer, notices) => {
-    const t = await voiceShell({ synthesize_speech: answer ?? (() => Promise.reject("no key")) }, { config: { language: "en" } });
+    const t = await voiceShell({ synthesize_speech: answer as FakeAnswer }, { config: { language: "en" } });
     const shown: string[] = [];
     const done = t.shell.voice.previewVoice((line) => void shown.push(line));
     await vi.advanceTimersByTimeAsync(1799);

@@ -2,7 +2,7 @@
 // asks the panel's app for the `play` pet action; everything else is local
 // to the view and ends with it.
 import "./games.css";
-import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useEffect, useMemo, useState } from "preact/hooks";
 import { companionName } from "../../lines/language";
 import * as G from "../../play/miniGames";
 import type { PanelModalProps } from "../panel/modal";
@@ -21,31 +21,21 @@ export function MiniGameView({ app, onClose, showNotice }: PanelModalProps) {
   const random = app.play.random;
 
   const [selected, setSelected] = useState<G.GameKey>("guess_number");
-  const [wins, setWins] = useState(0);
-  const [streak, setStreak] = useState(0);
-  const [message, setMessage] = useState<string | null>(null);
-  const [active, setActive] = useState(false);
-  const [secondsLeft, setSecondsLeft] = useState(0);
+  const [round, setRound] = useState<G.Round>(G.firstRound);
+  const { active, secondsLeft, wins, streak, message } = round;
   const [questions, setQuestions] = useState<G.Questions>(() => G.drawAll(random, lang, monotonic()));
   const [fields, setFields] = useState<Partial<Record<G.GameKey, string>>>({});
   const info = useMemo(() => G.GAMES.find((g) => g.key === selected)!, [selected]);
-  const left = useRef(0);
-  left.current = secondsLeft;
 
-  // The round's countdown, one second at a time on the shell's clock.
+  // The round's countdown, one second at a time on the shell's clock. The
+  // tick names its round, so one that fires after a switch or a restart
+  // (before this effect is cleaned up) does nothing.
   useEffect(() => {
     if (!active) return;
-    const timer = app.clock.setTimeout(() => {
-      const next = Math.max(0, left.current - 1);
-      setSecondsLeft(next);
-      if (next === 0) {
-        setActive(false);
-        setStreak(0);
-        setMessage(t("Waktu habis. Klik Mulai lagi untuk ronde baru.", "Time is up. Press Start to begin a new round."));
-      }
-    }, 1000);
+    const serial = round.serial;
+    const timer = app.clock.setTimeout(() => setRound((r) => G.tickRound(r, serial, lang)), 1000);
     return () => app.clock.clearTimeout(timer);
-  }, [active, secondsLeft]);
+  }, [active, secondsLeft, round.serial]);
 
   // The memory sequence hides a while after it was drawn in a running round.
   const memory = questions.memory_glow;
@@ -66,16 +56,12 @@ export function MiniGameView({ app, onClose, showNotice }: PanelModalProps) {
       setQuestions((q) => ({ ...q, [k]: G.drawFor(k, random, lang, monotonic()) }));
     }
     setField(key, "");
-    setSecondsLeft(info.seconds);
-    setActive(true);
-    setMessage(t("Ronde dimulai. Fokus, menangkan game, dan naikkan level Tavizo.", "Round started. Focus, win the game, and boost Tavizo level."));
+    setRound((r) => G.startRound(r, info.seconds, lang));
   };
 
   const select = (key: G.GameKey) => {
     setSelected(key);
-    setActive(false);
-    setSecondsLeft(0);
-    setMessage(t("Ganti game terdeteksi. Klik Mulai untuk ronde baru.", "Game switched. Press Start for a new round."));
+    setRound((r) => G.switchRound(r, lang));
   };
 
   function apply<K extends keyof G.Questions>(key: K, judged: G.Judged<G.Questions[K]>): void;
@@ -85,16 +71,12 @@ export function MiniGameView({ app, onClose, showNotice }: PanelModalProps) {
     if (key !== "robot_rps") setQuestions((q) => ({ ...q, [key]: judged.question }));
     if (judged.clearField) setField(key, "");
     if (judged.result === "win") {
-      setWins((w) => w + 1);
-      setStreak((s) => s + 1);
+      setRound((r) => G.winRound(r, judged.text, lang));
       void app.play.onPetAction("play");
-      const s = Math.max(0, left.current);
-      setMessage(t(`${judged.text} Waktu sisa ${s} detik.`, `${judged.text} ${s}s remaining.`));
       showNotice(judged.text, 3200);
     } else if (judged.result === "loss") {
-      setStreak(0);
-      setMessage(judged.text);
-    } else setMessage(judged.text);
+      setRound((r) => G.lossRound(r, judged.text));
+    } else setRound((r) => G.hintRound(r, judged.text));
   }
 
   const locked = busy || !active;

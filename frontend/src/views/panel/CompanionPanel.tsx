@@ -19,6 +19,8 @@ import { SocialView } from "../social/SocialView";
 import { useSelect } from "../useStore";
 import { ChatRoom } from "./ChatRoom";
 import type { PanelModalProps } from "./modal";
+import { useModalFocus } from "./modalFocus";
+import type { ComponentChildren } from "preact";
 import { PanelHeader, type PanelButton } from "./PanelHeader";
 import { useFriendChat } from "./useFriendChat";
 import type { FriendLike } from "../../state/chatFriends";
@@ -341,33 +343,38 @@ export function CompanionPanel({ app, bridge }: CompanionPanelProps) {
       )}
 
       {modals.settings && (
-        <div class="tavizo-modal tavizo-modal-settings" data-testid="modal-settings">
-          <div class="tavizo-modal-card" style={{ maxWidth: "500px" }}>
-            <SettingsView {...modalProps("settings")} />
-          </div>
-        </div>
+        <PanelModal class="tavizo-modal tavizo-modal-settings" testid="modal-settings" maxWidth="500px" onClose={modalProps("settings").onClose}>
+          <SettingsView {...modalProps("settings")} />
+        </PanelModal>
       )}
       {modals.social && (
-        <div class="tavizo-modal tavizo-modal-upper" data-testid="modal-social">
-          <div class="tavizo-modal-card" style={{ maxWidth: "920px" }}>
-            <SocialView {...modalProps("social")} />
-          </div>
-        </div>
+        <PanelModal class="tavizo-modal tavizo-modal-upper" testid="modal-social" maxWidth="920px" onClose={modalProps("social").onClose}>
+          <SocialView {...modalProps("social")} />
+        </PanelModal>
       )}
       {modals.leaderboard && (
-        <div class="tavizo-modal tavizo-modal-upper" data-testid="modal-leaderboard">
-          <div class="tavizo-modal-card" style={{ maxWidth: "500px" }}>
-            <LeaderboardView {...modalProps("leaderboard")} />
-          </div>
-        </div>
+        <PanelModal class="tavizo-modal tavizo-modal-upper" testid="modal-leaderboard" maxWidth="500px" onClose={modalProps("leaderboard").onClose}>
+          <LeaderboardView {...modalProps("leaderboard")} />
+        </PanelModal>
       )}
       {modals.games && (
-        <div class="tavizo-modal tavizo-modal-upper" data-testid="modal-games">
-          <div class="tavizo-modal-card" style={{ maxWidth: "760px" }}>
-            <MiniGameView {...modalProps("games")} />
-          </div>
-        </div>
+        <PanelModal class="tavizo-modal tavizo-modal-upper" testid="modal-games" maxWidth="760px" onClose={modalProps("games").onClose}>
+          <MiniGameView {...modalProps("games")} />
+        </PanelModal>
       )}
     </section>
+  );
+}
+
+/** A view over the panel card that holds the keyboard while it is open. */
+function PanelModal(props: { class: string; testid: string; maxWidth: string; onClose(): void; children: ComponentChildren }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useModalFocus(ref, props.onClose);
+  return (
+    <div ref={ref} class={props.class} aria-modal="true" data-testid={props.testid}>
+      <div class="tavizo-modal-card" style={{ maxWidth: props.maxWidth }}>
+        {props.children}
+      </div>
+    </div>
   );
 }

@@ -4,7 +4,7 @@ import type { FriendLike } from "../../state/chatFriends";
 import type { App } from "../../app/app";
 
 /** The areas the panel's views use. */
-export type PanelApp = Pick<App, "store" | "clock" | "savePreferences" | "cloud" | "flows" | "play" | "voice">;
+export type PanelApp = Pick<App, "store" | "clock" | "savePreferences" | "cloud" | "flows" | "play" | "voice" | "window">;
 
 export interface PanelModalProps {
   app: PanelApp;

@@ -4,14 +4,11 @@
 // and is saved in the background through the shell's operations.
 import { useEffect, useState } from "preact/hooks";
 import type { JSX } from "preact";
-import { isoAt, systemClock } from "../../core/clock";
 import { clamp, isFiniteNumber } from "../../core/num";
 import { companionName } from "../../lines/language";
 import { text } from "../../lines/shellTexts";
 import { clampedScale } from "../../state/derived";
-import type { App } from "../../app/app";
 import { normalizeDeviceChoice } from "../../voice";
-import type { Bridge } from "../../host/bridge";
 import type { PanelModalProps } from "../panel/modal";
 import { useSelect } from "../useStore";
 import { AccountSection } from "./AccountSection";
@@ -89,30 +86,6 @@ const STYLES: ReadonlyArray<readonly [string, Pair]> = [
 ];
 
 const blankToNull = (value: string): string | null => (value.trim() === "" ? null : value.trim());
-
-/** Always on top: the window settings change at once, then the flag is saved. */
-async function setAlwaysOnTop(app: Pick<App, "store">, bridge: Bridge, on: boolean) {
-  const settings = app.store.get().settings;
-  if (settings) app.store.set({ settings: { ...settings, always_on_top: on, updated_at: isoAt(systemClock.now()) } });
-  try {
-    await bridge.updateAlwaysOnTop(on);
-  } catch (error) {
-    console.error("Failed to update always-on-top", error);
-  }
-}
-
-/** Character size: every slider step redraws the character and saves the window state. */
-async function setCharacterScale(app: Pick<App, "store">, bridge: Bridge, value: number) {
-  const scale = clamp(isFiniteNumber(value) ? value : 1, 0.55, 1.8);
-  const settings = app.store.get().settings;
-  if (!settings) return;
-  app.store.set({ settings: { ...settings, scale, updated_at: isoAt(systemClock.now()) } });
-  try {
-    await bridge.captureWindowState({ always_on_top: settings.always_on_top, scale, opacity: settings.opacity });
-  } catch (error) {
-    console.error("Failed to capture window state", error);
-  }
-}
 
 function Switch(props: { label: string; checked: boolean; disabled?: boolean; wide?: boolean; testid: string; onChange(on: boolean): void }) {
   return (
@@ -259,7 +232,7 @@ export function SettingsView({ app, bridge, onClose, showNotice, notice }: Panel
         </header>
         <div class="tavizo-settings-body">
           <div class="tavizo-settings-switches">
-            <Switch label={t(T.alwaysOnTop)} testid="switch-always-on-top" checked={alwaysOnTop} onChange={(on) => void setAlwaysOnTop(app, bridge, on)} />
+            <Switch label={t(T.alwaysOnTop)} testid="switch-always-on-top" checked={alwaysOnTop} onChange={(on) => void app.window.applyAlwaysOnTop(on)} />
             <Switch label={t(T.mute)} testid="switch-mute" checked={config.muted} onChange={(on) => void voice.toggleMute(on)} />
             <Switch label={t(T.sound)} testid="switch-sound" checked={config.sound_effects_enabled} onChange={(on) => void voice.toggleSoundEffects(on)} />
             <Switch label={t(T.autoStart)} testid="switch-autostart" wide checked={config.auto_start} onChange={(on) => void app.savePreferences({ auto_start: on }, "Failed to update auto-start preference")} />
@@ -273,7 +246,7 @@ export function SettingsView({ app, bridge, onClose, showNotice, notice }: Panel
             />
           </div>
 
-          <FeatureStatusSection {...section} />
+          <FeatureStatusSection {...section} part="status" />
           <UpdateSection {...section} />
 
           <div class="tavizo-settings-box">
@@ -328,7 +301,7 @@ export function SettingsView({ app, bridge, onClose, showNotice, notice }: Panel
             min={0.55}
             max={1.8}
             value={scale}
-            onStep={(v) => void setCharacterScale(app, bridge, v)}
+            onStep={(v) => void app.window.setCharacterScale(v)}
           />
 
           <div class="tavizo-settings-columns">
@@ -415,6 +388,7 @@ export function SettingsView({ app, bridge, onClose, showNotice, notice }: Panel
           <AccountSection {...section} />
           <BackupSection {...section} />
           <FeedbackSection {...section} />
+          <FeatureStatusSection {...section} part="patch-notes" />
           {notice && (
             <p class="tavizo-settings-notice" role="status" data-testid="settings-notice">
               {notice}

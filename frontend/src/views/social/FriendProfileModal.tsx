@@ -1,10 +1,12 @@
 // A friend's or ranked player's companion at a glance, over the social and
 // leaderboard views. Every value from the service is drawn as text.
+import { useRef } from "preact/hooks";
 import { localDateTime } from "../../cloud/social";
 import { text } from "../../lines/shellTexts";
 import { computeEvolution } from "../../presentation/evolution";
 import { FriendAvatar, type AvatarEntry } from "./FriendAvatar";
 import * as T from "./socialTexts";
+import { useModalFocus } from "../panel/modalFocus";
 
 export interface ProfileEntry extends AvatarEntry {
   username: string | null;
@@ -58,9 +60,11 @@ export function FriendProfileModal(props: { data: ProfileData; language: string;
   const { data, language } = props;
   const t = (pair: T.TextPair, values?: Record<string, string | number>) => text(pair, language, values);
   const e = data.entry;
+  const root = useRef<HTMLDivElement>(null);
+  useModalFocus(root, props.onClose);
   const percent = Math.min(100, Math.round((data.levelXp / data.requirement) * 100));
   return (
-    <div class="tavizo-cloud-backdrop tavizo-cloud-backdrop-top" data-testid="friend-profile" onClick={(ev) => ev.target === ev.currentTarget && props.onClose()}>
+    <div ref={root} aria-modal="true" class="tavizo-cloud-backdrop tavizo-cloud-backdrop-top" data-testid="friend-profile" onClick={(ev) => ev.target === ev.currentTarget && props.onClose()}>
       <section class="tavizo-cloud-card tavizo-profile-card">
         <header class="tavizo-cloud-head">
           <div>
