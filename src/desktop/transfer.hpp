@@ -7,6 +7,8 @@
 // parsing and the command itself run on the command thread.
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "desktop/bridge.hpp"
@@ -16,9 +18,6 @@ typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 namespace desktop {
 
 struct AppCore;
-
-// The largest arguments a call may post.
-inline constexpr std::size_t kMaxUpload = 128u << 20;
 
 // True when `path` is one of the transfer paths (the request is then answered
 // here, whatever it holds).
@@ -30,6 +29,17 @@ void serve_transfer(AppCore& core, WebKitURISchemeRequest* request, std::string_
 // The page announced a call whose arguments it will post: past the permission
 // gate it gets a pass to post them, else the gate's rejection. Main thread.
 void begin_upload(AppCore& core, BridgeRequest request);
+
+// The refusal of a call whose pass to post its arguments expired unused.
+std::string unposted_text(std::string_view cmd);
+
+// The refusal of arguments larger than kMaxUpload.
+std::string too_large_text(std::string_view cmd);
+
+// Routes a call whose large arguments have been read, unless the document
+// that sent it has gone meanwhile: nobody waits for its answer then, and
+// nothing of it is applied. Main thread.
+void route_received(AppCore& core, BridgeRequest request, std::uint64_t document);
 
 // TAVIZO_BRIDGE_TRACE=1 notes each crossing of a large payload on standard
 // error (tests and benchmarks check which road a payload took).

@@ -401,7 +401,7 @@ TEST_F(InjectedScript, LargeArgumentsArePostedAndLargeAnswersFetchedByPass) {
   run("var whole = JSON.stringify('z'.repeat(" + std::to_string(limit) + "));");
   run("served['" + answer_at + "pass-2'] = { status: 200, body: whole.slice(0, 1000) };");
   run("served['" + answer_at + "pass-3'] = { status: 200, body: whole.slice(1000) };");
-  run(desktop::fetch_answer_script(posted_call.page, posted_call.id, true, "pass-2,pass-3"));
+  run(desktop::fetch_answer_script(posted_call.page, posted_call.id, true, "pass-2,pass-3", limit + 2));
   EXPECT_EQ(run("outcome.posted[0] + ' ' + outcome.posted[1].length"), "ok " + std::to_string(limit));
   EXPECT_EQ(run("fetched.slice(1).map((f) => f[0] + ' ' + f[1]).join()"),
             answer_at + "pass-2 GET," + answer_at + "pass-3 GET");
@@ -413,8 +413,8 @@ TEST_F(InjectedScript, LargeArgumentsArePostedAndLargeAnswersFetchedByPass) {
       std::to_string(2 * limit) + ") }));");
   const auto refused = posted(2), lost_answer = posted(3), lost_upload = posted(4);
   run("served['" + answer_at + "pass-9'] = { status: 200, body: 'a long refusal' };");
-  run(desktop::fetch_answer_script(refused.page, refused.id, false, "pass-9"));
-  run(desktop::fetch_answer_script(lost_answer.page, lost_answer.id, true, "pass-4"));
+  run(desktop::fetch_answer_script(refused.page, refused.id, false, "pass-9", 14));
+  run(desktop::fetch_answer_script(lost_answer.page, lost_answer.id, true, "pass-4", 10));
   run(desktop::upload_script(lost_upload.page, lost_upload.id, "pass-5"));
   EXPECT_EQ(run("JSON.stringify([outcome.refused, outcome['lost answer'], outcome['lost upload']])"),
             R"([["err","a long refusal"],["err","the answer could not be fetched: not served"],)"
