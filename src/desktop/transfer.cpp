@@ -103,13 +103,16 @@ base::Result<std::string> read_body(GInputStream* stream, std::optional<std::siz
   return body;
 }
 
-// The posted arguments of `call`: read and parsed on the command thread, then
-// routed from the main loop like any call of the page.
-void receive_upload(AppCore& core, TicketStore::Call call, GInputStream* stream, std::optional<std::size_t> expected) {
-  std::weak_ptr<AppCore> weak = core.weak_from_this();
+}  // namespace
+
+base::Status receive_posted(AppCore& core, TicketStore::Call call, GInputStream* stream,
+                            std::optional<std::size_t> expected) {
   auto owned = std::shared_ptr<GInputStream>(stream, [](GInputStream* s) {
     if (s) g_object_unref(s);
   });
+  if (expected && *expected > kMaxUpload) return base::fail(too_large_text(call.cmd));
+  if (!core.command_thread) return base::fail("the app is closing");
+  std::weak_ptr<AppCore> weak = core.weak_from_this();
   core.command_thread->post([weak, call = std::move(call), owned = std::move(owned), expected]() mutable {
     auto body = read_body(owned.get(), expected, call.cmd);
     owned.reset();
@@ -130,9 +133,8 @@ void receive_upload(AppCore& core, TicketStore::Call call, GInputStream* stream,
     alive->post_to_main(
         [shared, document = call.document](AppCore& main) { route_received(main, std::move(*shared), document); });
   });
+  return {};
 }
-
-}  // namespace
 
 bool is_transfer_path(std::string_view path) {
   return path.starts_with(kAnswerPath) || path.starts_with(kUploadPath);
@@ -158,12 +160,8 @@ void serve_transfer(AppCore& core, WebKitURISchemeRequest* request, std::string_
   if (!call) return refuse(request, 404, "this pass to post arguments is unknown, was used already or has expired");
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   const auto size = declared_size(webkit_uri_scheme_request_get_http_headers(request), body);
-  // Refused on what it declares, before a byte of it is read.
-  if (size && *size > kMaxUpload) {
-    if (body) g_object_unref(body);
-    return refuse(request, 413, too_large_text(call->cmd));
-  }
-  receive_upload(core, std::move(*call), body, size);
+  if (auto taken = receive_posted(core, std::move(*call), body, size); !taken)
+    return refuse(request, 413, taken.error().text);
   // The body is ours now; the call itself is settled by its own answer.
   respond(request, 204, "text/plain; charset=utf-8", {});
 }

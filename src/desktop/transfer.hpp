@@ -8,12 +8,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "desktop/bridge.hpp"
+#include "desktop/tickets.hpp"
 
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+typedef struct _GInputStream GInputStream;
 
 namespace desktop {
 
@@ -29,6 +33,14 @@ void serve_transfer(AppCore& core, WebKitURISchemeRequest* request, std::string_
 // The page announced a call whose arguments it will post: past the permission
 // gate it gets a pass to post them, else the gate's rejection. Main thread.
 void begin_upload(AppCore& core, BridgeRequest request);
+
+// The posted arguments of `call` (`stream`, taken, of the `declared` size
+// when known): read and parsed on the command thread, then routed from the
+// main loop like any call of the page, or refused with a script to the page
+// when they arrived cut short or unreadable. Refused at once, nothing read,
+// when the declared size is over kMaxUpload (the error's text). Main thread.
+base::Status receive_posted(AppCore& core, TicketStore::Call call, GInputStream* stream,
+                            std::optional<std::size_t> declared);
 
 // The refusal of a call whose pass to post its arguments expired unused.
 std::string unposted_text(std::string_view cmd);

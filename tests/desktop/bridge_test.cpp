@@ -509,12 +509,14 @@ class InjectedScriptWithHelper : public InjectedScript {
       var kept = true;
       var sentBack = [];  // [answer handle, head]
       let nextHandle = 1;
+      var openNow = 0, mostOpen = 0;  // calls begun and not yet finished or dropped
       window.__TAVIZO_SHELL_NATIVE__ = {
-        begin() { calls[nextHandle] = { pieces: [], head: null }; return nextHandle++; },
+        begin() { calls[nextHandle] = { pieces: [], head: null }; mostOpen = Math.max(mostOpen, ++openNow); return nextHandle++; },
         append(h, text) { if (!calls[h] || text.startsWith("refuse")) return false; calls[h].pieces.push(text); return true; },
-        finish(h, head) { calls[h].head = head; return true; },
-        drop(h) { delete calls[h]; },
-        read(h) { const left = answers[h]; return left && left.length ? left.shift() : null; },
+        finish(h, head) { calls[h].head = head; openNow--; return true; },
+        drop(h) { if (calls[h]) openNow--; delete calls[h]; },
+        // Like the helper, an answer it no longer holds throws.
+        read(h) { const left = answers[h]; if (!left) throw "the answer is no longer held"; return left.length ? left.shift() : null; },
         release(h) { released.push(h); },
         again(h, head) { if (!kept) return false; sentBack.push([h, head]); return true; },
       };
@@ -566,9 +568,10 @@ TEST_F(InjectedScriptWithHelper, AnAnswerInSharedMemoryIsReadAPiecePerTurn) {
     answers[6] = ['{"a":', '1}'];
     answers[7] = ["a long ", "refusal"];)JS");
   const auto text = posted(0), payload = posted(1), refused = posted(2), unread = posted(3);
+  // Declared as long as the pieces the stand-in holds for the handle.
   const auto deliver = [&](const desktop::BridgeRequest& r, bool ok, const std::string& handle, const char* form) {
     run("__TAVIZO_SHELL_IPC__.deliver(" + desktop::json_string(r.page) + "," + std::to_string(r.id) + "," +
-        (ok ? "true" : "false") + "," + handle + ",'" + form + "')");
+        (ok ? "true" : "false") + "," + handle + ",'" + form + "', (answers[" + handle + "] || []).join('').length)");
   };
   deliver(text, true, "5", "ascii");
   deliver(payload, true, "6", "json");
@@ -621,6 +624,58 @@ TEST_F(InjectedScriptWithHelper, AnAnswerInSharedMemoryIsReadAPiecePerTurn) {
   run(R"JS(__TAVIZO_SHELL__.invoke("plugin:fs|write_text_file", { path: "/s", contents: outcome.fourth[1] }); runTurns();)JS");
   EXPECT_EQ(run("sentBack.length"), "1") << "the released memory is not asked for";
   EXPECT_EQ(run("calls[3].pieces.join('') === 'Z'.repeat(300000)"), "true");
+}
+
+TEST_F(InjectedScriptWithHelper, AnAnswerIsTakenWholeOrTheCallIsRefusedWithAString) {
+  run(R"JS(var outcome = {};
+    var keep = (name, p) => p.then((v) => (outcome[name] = ["ok", v]), (e) => (outcome[name] = ["err", e]));
+    for (const name of ["whole", "short", "long", "gone"]) keep(name, __TAVIZO_SHELL__.invoke("export_local_backup"));
+    answers[1] = ["A".repeat(300000), "B".repeat(300000)];
+    answers[2] = ["C".repeat(300000)];
+    answers[3] = ["D".repeat(300000), "E"];
+    answers[4] = ["F".repeat(300000), "G".repeat(300000)];)JS");
+  struct Case {
+    const char* name;
+    int handle;
+    std::size_t declared;
+  };
+  const Case cases[] = {{"whole", 1, 600000}, {"short", 2, 600000}, {"long", 3, 300000}, {"gone", 4, 600000}};
+  for (const auto& c : cases) {
+    const auto r = posted(c.handle - 1);
+    run("__TAVIZO_SHELL_IPC__.deliver(" + desktop::json_string(r.page) + "," + std::to_string(r.id) + ",true," +
+        std::to_string(c.handle) + ",'ascii'," + std::to_string(c.declared) + ")");
+  }
+  run("delete answers[4];");  // the helper lets go of an answer after its first piece was read
+  run("runTurns()");
+  EXPECT_EQ(run("outcome.whole[0] + ' ' + outcome.whole[1].length"), "ok 600000");
+  EXPECT_EQ(run("JSON.stringify([outcome.short, outcome.long, outcome.gone])"),
+            R"([["err","the answer could not be read: it came to 300000 of 600000 characters"],)"
+            R"(["err","the answer could not be read: it came to 300001 of 300000 characters"],)"
+            R"(["err","the answer could not be read: the answer is no longer held"]])");
+  EXPECT_EQ(run("JSON.stringify(released.slice().sort())"), "[2,3,4]") << "a refused answer's memory goes";
+}
+
+TEST_F(InjectedScriptWithHelper, LargeArgumentsOfManyCallsAtOnceGoOneCallAfterTheOtherAndAllArrive) {
+  const std::size_t piece = 4 << 20;
+  run("var texts = []; var why = [];");
+  run("for (let i = 0; i < 8; i++) { const t = String(i).repeat(" + std::to_string(piece + 1000) +
+      "); texts.push(t);"
+      " __TAVIZO_SHELL__.invoke('import_local_backup', { rawBackup: t }).catch((e) => why.push(e)); }");
+  run("runTurns()");
+  EXPECT_EQ(run("JSON.stringify(why)"), "[]");
+  EXPECT_EQ(run("mostOpen"), "1") << "one call's memory is written at a time";
+  for (int i = 0; i < 8; ++i) {
+    const std::string at = "calls[" + std::to_string(i + 1) + "]";
+    EXPECT_EQ(run(at + ".pieces.join('') === texts[" + std::to_string(i) + "]"), "true") << i;
+    EXPECT_EQ(desktop::parse_bridge_request(run(at + ".head"))->part, "rawBackup") << i;
+  }
+  // Over the bound the program sets, a call is refused at once with its text, and nothing is written.
+  const std::string over = std::to_string(desktop::kMaxUpload + 1);
+  run("var big = 'x'.repeat(" + over + "); __TAVIZO_SHELL__.invoke('import_local_backup', { rawBackup: big })"
+      ".catch((e) => why.push(e)); big = null;");
+  EXPECT_EQ(run("JSON.stringify(why)"),
+            R"(["the arguments of command `import_local_backup` are larger than 128 MiB"])");
+  EXPECT_EQ(run("String(calls[9] && calls[9].pieces.length)"), "undefined");
 }
 
 }  // namespace
