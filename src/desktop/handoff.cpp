@@ -149,10 +149,11 @@ bool hand_over_answer(AppCore& core, std::string page, std::int64_t id, bool ok,
   if (fd < 0) return false;
   const std::size_t size = body.bytes.size();
   const auto length = static_cast<double>(text::utf16_length(body.bytes));
+  std::string traced = traced_digest(body.bytes);
   std::string().swap(text);
   auto memory = std::make_shared<Fd>(fd);
   core.post_to_main([memory, page = std::move(page), id, ok, form = std::string(body.form), size,
-                      length](AppCore& main) {
+                      length, traced = std::move(traced)](AppCore& main) {
     if (!main.webview) return;
     // The list takes a descriptor of its own; ours closes with `memory`.
     GUnixFDList* fds = g_unix_fd_list_new();
@@ -164,7 +165,7 @@ bool hand_over_answer(AppCore& core, std::string page, std::int64_t id, bool ok,
         kAnswerMessage, g_variant_new("(sdbsd)", page.c_str(), static_cast<double>(id), ok, form.c_str(), length), fds);
     g_object_unref(fds);
     webkit_web_view_send_message_to_page(main.webview, message, nullptr, nullptr, nullptr);
-    trace_crossing(fmt::format("answer of {} bytes handed over in shared memory", size));
+    trace_crossing(fmt::format("answer of {} bytes{} handed over in shared memory", size, traced));
   });
   return true;
 }
@@ -208,6 +209,9 @@ int receive_handoff(WebKitWebView* view, WebKitUserMessage* message, void* data)
     BridgeRequest& call = *shared;
     auto text = read_memory(memory->fd, kMaxUpload);
     memory.reset();
+    const std::string traced = text && tracing_crossings()
+                                   ? fmt::format(" of {} bytes{}", text->size(), traced_digest(*text))
+                                   : std::string();
     base::Result<nlohmann::json> args = base::fail(fmt::format(
         "the arguments of command `{}` could not be read or are larger than {} MiB", call.cmd, kMaxUpload >> 20));
     if (text && call.part.empty()) {
@@ -221,7 +225,7 @@ int receive_handoff(WebKitWebView* view, WebKitUserMessage* message, void* data)
     auto alive = weak.lock();
     if (!alive) return;
     if (!args) return alive->post_script(reject_script(call.page, call.id, args.error().text));
-    trace_crossing(fmt::format("arguments of {} handed over in shared memory", call.cmd));
+    trace_crossing(fmt::format("arguments of {}{} handed over in shared memory", call.cmd, traced));
     call.args = std::move(*args);
     call.upload = false;
     call.part.clear();

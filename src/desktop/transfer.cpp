@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "db/backup_codec.hpp"
 #include "desktop/assets.hpp"
 #include "desktop/core.hpp"
 #include "desktop/permissions.hpp"
@@ -193,12 +194,21 @@ void route_received(AppCore& core, BridgeRequest request, std::uint64_t document
   handle_request(core, std::move(request));
 }
 
-void trace_crossing(std::string_view what) {
+bool tracing_crossings() {
   static const bool on = [] {
     const char* value = std::getenv("TAVIZO_BRIDGE_TRACE");
     return value && std::string_view(value) == "1";
   }();
-  if (!on) return;
+  return on;
+}
+
+std::string traced_digest(std::string_view bytes) {
+  if (!tracing_crossings()) return {};
+  return fmt::format(" (sha256 {})", db::sha256_hex(bytes));
+}
+
+void trace_crossing(std::string_view what) {
+  if (!tracing_crossings()) return;
   std::fprintf(stderr, "bridge: %.*s\n", static_cast<int>(what.size()), what.data());
   std::fflush(stderr);
 }

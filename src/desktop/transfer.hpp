@@ -56,5 +56,9 @@ void route_received(AppCore& core, BridgeRequest request, std::uint64_t document
 // TAVIZO_BRIDGE_TRACE=1 notes each crossing of a large payload on standard
 // error (tests and benchmarks check which road a payload took).
 void trace_crossing(std::string_view what);
+bool tracing_crossings();
+// " (sha256 X)" of a payload while crossings are noted, else empty: tests
+// compare what arrived with what was sent.
+std::string traced_digest(std::string_view bytes);
 
 }  // namespace desktop
