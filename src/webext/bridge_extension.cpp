@@ -52,7 +52,7 @@ WebKitWebExtension* extension = nullptr;
 // A memory file being written, with the page that writes it.
 struct OpenCall {
   int fd = -1;
-  guint64 page = 0;
+  guint page = 0;  // the web page's id
   off_t bytes = 0;
 };
 std::map<int, OpenCall> open_calls;  // by handle
@@ -176,7 +176,7 @@ struct Answer {
   std::size_t read = 0;
   int fd = -1;
   bool string = false;  // the memory holds the answer's string itself
-  guint64 page = 0;
+  guint page = 0;  // the web page's id
 };
 std::map<int, Answer> open_answers;
 constexpr std::size_t kPiece = 4 << 20;
@@ -189,7 +189,7 @@ constexpr std::size_t kPiece = 4 << 20;
 struct KeptAnswer {
   int handle = 0;
   int fd = -1;
-  guint64 page = 0;
+  guint page = 0;  // the web page's id
 };
 KeptAnswer kept;
 
@@ -228,7 +228,7 @@ std::size_t open_answer_bytes() {
 // The memory file `fd` (taken) mapped for reading; a handle, or 0. An answer
 // stays until the page has read it or lets it go (or its document goes):
 // dropping one that the page still reads would cut its text short.
-int map_answer(int fd, bool string, guint64 page) {
+int map_answer(int fd, bool string, guint page) {
   struct stat info{};
   if (fstat(fd, &info) != 0 || info.st_size <= 0 || info.st_size > kMaxAnswer ||
       open_answer_bytes() + static_cast<std::size_t>(info.st_size) > kMaxOpenAnswerBytes) {
@@ -297,7 +297,7 @@ void release_answer_of_page(int handle, gpointer) {
 }
 
 // What a page's document left behind when it went: nobody reads or finishes it now.
-void forget_page(guint64 page) {
+void forget_page(guint page) {
   std::vector<int> calls, answers;
   for (const auto& [handle, call] : open_calls)
     if (call.page == page) calls.push_back(handle);
@@ -311,7 +311,7 @@ void forget_page(guint64 page) {
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
   // A new document in the main frame: the last one's memory goes.
-  forget_page(webkit_web_page_get_id(page));
+  forget_page(static_cast<guint>(webkit_web_page_get_id(page)));
   if (!own_uri(webkit_frame_get_uri(frame))) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   // The bridge script takes the object at document start and removes the
@@ -352,7 +352,7 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   if (fd < 0) return TRUE;
   JSCContext* context = webkit_frame_get_js_context(webkit_web_page_get_main_frame(page));
   const bool string = ok && g_strcmp0(form, "json") != 0;
-  const int handle = map_answer(fd, string, webkit_web_page_get_id(page));
+  const int handle = map_answer(fd, string, static_cast<guint>(webkit_web_page_get_id(page)));
   JSCValue* ipc = jsc_context_get_value(context, kIpcGlobal);
   if (jsc_value_is_object(ipc)) {
     JSCValue* result;

@@ -192,6 +192,7 @@ class InjectedScript : public ::testing::Test {
       window.fetch = (url, init) => {
         fetched.push([url, (init && init.method) || "GET", init && init.body]);
         const r = served[url] || { status: 404, body: "not served" };
+        if (r.lost) return Promise.reject(new TypeError("Load failed"));
         return Promise.resolve({ ok: r.status >= 200 && r.status < 300, status: r.status, text: () => Promise.resolve(r.body) });
       };
     )JS");
@@ -416,6 +417,16 @@ TEST_F(InjectedScript, LargeArgumentsArePostedAndLargeAnswersFetchedByPass) {
   run(desktop::fetch_answer_script(refused.page, refused.id, false, "pass-9", 14));
   run(desktop::fetch_answer_script(lost_answer.page, lost_answer.id, true, "pass-4", 10));
   run(desktop::upload_script(lost_upload.page, lost_upload.id, "pass-5"));
+  // A post that failed on its way may have reached the program: the call waits
+  // for the program's answer (here the refusal once its pass expired unused).
+  run(R"JS(keep("post failed", __TAVIZO_SHELL__.invoke("import_local_backup", { t: "v".repeat()JS" +
+      std::to_string(2 * limit) + ") }));");
+  const auto post_failed = posted(5);
+  run("served['" + call_at + "pass-6'] = { lost: true };");
+  run(desktop::upload_script(post_failed.page, post_failed.id, "pass-6"));
+  EXPECT_EQ(run("String(outcome['post failed'])"), "undefined");
+  run(desktop::reject_script(post_failed.page, post_failed.id, "the arguments did not arrive"));
+  EXPECT_EQ(run("JSON.stringify(outcome['post failed'])"), R"(["err","the arguments did not arrive"])");
   EXPECT_EQ(run("JSON.stringify([outcome.refused, outcome['lost answer'], outcome['lost upload']])"),
             R"([["err","a long refusal"],["err","the answer could not be fetched: not served"],)"
             R"(["err","the arguments could not be sent: not served"]])");
