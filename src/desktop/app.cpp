@@ -71,8 +71,7 @@ gboolean sweep_tickets(gpointer data) {
     std::vector<TicketStore::Call> unposted;
     if (core->tickets.sweep(TicketStore::Clock::now(), &unposted)) core->plan_ticket_sweep();
     // A page whose post failed on the way waits for this answer.
-    for (const auto& call : unposted)
-      core->post_script(reject_script(call.page, call.id, unposted_text(call.cmd)));
+    for (const auto& call : unposted) core->post_script(reject_script(call.page, call.id, unposted_text(call.cmd)));
   }
   return G_SOURCE_REMOVE;
 }

@@ -152,8 +152,8 @@ bool hand_over_answer(AppCore& core, std::string page, std::int64_t id, bool ok,
   std::string traced = traced_digest(body.bytes);
   std::string().swap(text);
   auto memory = std::make_shared<Fd>(fd);
-  core.post_to_main([memory, page = std::move(page), id, ok, form = std::string(body.form), size,
-                      length, traced = std::move(traced)](AppCore& main) {
+  core.post_to_main([memory, page = std::move(page), id, ok, form = std::string(body.form), size, length,
+                     traced = std::move(traced)](AppCore& main) {
     if (!main.webview) return;
     // The list takes a descriptor of its own; ours closes with `memory`.
     GUnixFDList* fds = g_unix_fd_list_new();
@@ -209,9 +209,8 @@ int receive_handoff(WebKitWebView* view, WebKitUserMessage* message, void* data)
     BridgeRequest& call = *shared;
     auto text = read_memory(memory->fd, kMaxUpload);
     memory.reset();
-    const std::string traced = text && tracing_crossings()
-                                   ? fmt::format(" of {} bytes{}", text->size(), traced_digest(*text))
-                                   : std::string();
+    const std::string traced =
+        text && tracing_crossings() ? fmt::format(" of {} bytes{}", text->size(), traced_digest(*text)) : std::string();
     base::Result<nlohmann::json> args = base::fail(fmt::format(
         "the arguments of command `{}` could not be read or are larger than {} MiB", call.cmd, kMaxUpload >> 20));
     if (text && call.part.empty()) {
@@ -229,8 +228,7 @@ int receive_handoff(WebKitWebView* view, WebKitUserMessage* message, void* data)
     call.args = std::move(*args);
     call.upload = false;
     call.part.clear();
-    alive->post_to_main(
-        [shared, document](AppCore& main) { route_received(main, std::move(*shared), document); });
+    alive->post_to_main([shared, document](AppCore& main) { route_received(main, std::move(*shared), document); });
   });
   return TRUE;
 }

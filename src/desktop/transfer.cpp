@@ -173,8 +173,7 @@ void begin_upload(AppCore& core, BridgeRequest request) {
     return core.post_script(reject_script(request.page, request.id, decision.message));
   if (!core.command_thread)
     return core.post_script(reject_script(request.page, request.id, unanswered_text(request.cmd)));
-  const std::string ticket =
-      core.issue_upload(TicketStore::Call{request.page, request.id, request.cmd, core.document});
+  const std::string ticket = core.issue_upload(TicketStore::Call{request.page, request.id, request.cmd, core.document});
   core.post_script(upload_script(request.page, request.id, ticket));
 }
 

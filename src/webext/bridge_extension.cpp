@@ -176,7 +176,7 @@ struct Answer {
   std::size_t read = 0;
   int fd = -1;
   bool string = false;  // the memory holds the answer's string itself
-  guint page = 0;  // the web page's id
+  guint page = 0;       // the web page's id
 };
 std::map<int, Answer> open_answers;
 constexpr std::size_t kPiece = 4 << 20;
@@ -357,9 +357,9 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   if (jsc_value_is_object(ipc)) {
     JSCValue* result;
     if (handle)
-      result = jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id,
-                                              G_TYPE_BOOLEAN, ok, G_TYPE_INT, handle, G_TYPE_STRING, form, G_TYPE_DOUBLE,
-                                              length, G_TYPE_NONE);
+      result =
+          jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id, G_TYPE_BOOLEAN, ok,
+                                         G_TYPE_INT, handle, G_TYPE_STRING, form, G_TYPE_DOUBLE, length, G_TYPE_NONE);
     else
       result = jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id,
                                               G_TYPE_BOOLEAN, FALSE, G_TYPE_STRING, "the answer could not be read",

@@ -682,7 +682,8 @@ TEST_F(InjectedScriptWithHelper, LargeArgumentsOfManyCallsAtOnceGoOneCallAfterTh
   }
   // Over the bound the program sets, a call is refused at once with its text, and nothing is written.
   const std::string over = std::to_string(desktop::kMaxUpload + 1);
-  run("var big = 'x'.repeat(" + over + "); __TAVIZO_SHELL__.invoke('import_local_backup', { rawBackup: big })"
+  run("var big = 'x'.repeat(" + over +
+      "); __TAVIZO_SHELL__.invoke('import_local_backup', { rawBackup: big })"
       ".catch((e) => why.push(e)); big = null;");
   EXPECT_EQ(run("JSON.stringify(why)"),
             R"(["the arguments of command `import_local_backup` are larger than 128 MiB"])");

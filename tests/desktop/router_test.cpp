@@ -170,8 +170,8 @@ TEST(Router, PostedArgumentsAreAppliedOnlyWholeAndWhileTheirPageWaits) {
     std::optional<std::size_t> declared;
     std::string body;
     bool page_gone;
-    std::string refused;   // the refusal before a byte is read, if any
-    std::string script;    // what the page then gets, empty for nothing
+    std::string refused;  // the refusal before a byte is read, if any
+    std::string script;   // what the page then gets, empty for nothing
   };
   const Case cases[] = {
       {"whole", kBody.size(), std::string(kBody), false, "", routed},
