@@ -15,6 +15,7 @@
 #include "desktop/startup_checks.hpp"
 #include "desktop/webview.hpp"
 #include "shell/memory.hpp"
+#include "text/text.hpp"
 
 namespace desktop {
 
@@ -67,7 +68,10 @@ gboolean sweep_tickets(gpointer data) {
   auto* job = static_cast<ScriptJob*>(data);
   if (auto core = job->core.lock()) {
     core->sweep_planned = false;
-    if (core->tickets.sweep(TicketStore::Clock::now())) core->plan_ticket_sweep();
+    std::vector<TicketStore::Call> unposted;
+    if (core->tickets.sweep(TicketStore::Clock::now(), &unposted)) core->plan_ticket_sweep();
+    // A page whose post failed on the way waits for this answer.
+    for (const auto& call : unposted) core->post_script(reject_script(call.page, call.id, unposted_text(call.cmd)));
   }
   return G_SOURCE_REMOVE;
 }
@@ -149,11 +153,15 @@ std::string AppCore::stash_answer(std::string body) {
   // body in WebKit's 8 KiB pieces, each one message on its main loop, and
   // whatever else comes for the page (the answer to a window call) waits
   // behind the pieces already sent. One part at a time keeps that queue short.
+  // Each part is decoded on its own, so none ends inside a UTF-8 sequence.
   const auto now = TicketStore::Clock::now();
   std::string list;
-  for (std::size_t at = 0; at < body.size(); at += kAnswerPart) {
+  for (std::size_t at = 0; at < body.size();) {
+    std::size_t end = text::utf8_cut_before(body, at + kAnswerPart);
+    if (end <= at) end = std::min(body.size(), at + kAnswerPart);
     if (!list.empty()) list += ',';
-    list += tickets.issue_answer(std::string(kAppOrigin), body.substr(at, kAnswerPart), now);
+    list += tickets.issue_answer(std::string(kAppOrigin), body.substr(at, end - at), now);
+    at = end;
   }
   std::string().swap(body);
   plan_ticket_sweep();

@@ -401,7 +401,8 @@ std::string bridge_user_script(std::string_view token) {
                          {"token", std::string(token)},
                          {"large", kLargePayload},
                          {"answerAt", std::string(kAppOrigin) + std::string(kAnswerPath)},
-                         {"uploadAt", std::string(kAppOrigin) + std::string(kUploadPath)}};
+                         {"uploadAt", std::string(kAppOrigin) + std::string(kUploadPath)},
+                         {"maxUpload", kMaxUpload}};
   std::string script = "(() => {\nconst TAVIZO_BRIDGE_SETTINGS = ";
   script += settings.dump(-1, ' ', true, json::error_handler_t::replace);
   script += ";\n";
@@ -420,9 +421,11 @@ std::string reject_script(std::string_view page, std::int64_t id, std::string_vi
          std::to_string(id) + ",false," + json_string(message) + ");";
 }
 
-std::string fetch_answer_script(std::string_view page, std::int64_t id, bool ok, std::string_view ticket) {
+std::string fetch_answer_script(std::string_view page, std::int64_t id, bool ok, std::string_view ticket,
+                                std::size_t length) {
   return "window.__TAVIZO_SHELL_IPC__&&window.__TAVIZO_SHELL_IPC__.settle(" + json_string(page) + "," +
-         std::to_string(id) + (ok ? ",true" : ",false") + ",null," + json_string(ticket) + ");";
+         std::to_string(id) + (ok ? ",true" : ",false") + ",null," + json_string(ticket) + "," +
+         std::to_string(length) + ");";
 }
 
 std::string upload_script(std::string_view page, std::int64_t id, std::string_view ticket) {

@@ -27,6 +27,9 @@ inline constexpr std::size_t kLargePayload = 256 * 1024;
 // separated by commas.
 inline constexpr std::size_t kAnswerPart = 512 * 1024;
 
+// The largest arguments a call may hand over, in bytes (either way).
+inline constexpr std::size_t kMaxUpload = 128u << 20;
+
 // Paths of our scheme where those payloads cross, each followed by a pass of
 // the ticket store: GET an answer, POST a call's arguments.
 inline constexpr std::string_view kAnswerPath = "/.bridge/answer/";
@@ -99,8 +102,10 @@ std::string bridge_user_script(std::string_view token);
 std::string resolve_script(std::string_view page, std::int64_t id, std::string_view json_result);
 std::string reject_script(std::string_view page, std::int64_t id, std::string_view message);
 // The same when the answer (JSON text, or a rejection's message) waits behind
-// a pass at kAnswerPath: the page fetches it.
-std::string fetch_answer_script(std::string_view page, std::int64_t id, bool ok, std::string_view ticket);
+// passes at kAnswerPath: the page fetches it, and takes it only when what it
+// got comes to `length` UTF-16 code units.
+std::string fetch_answer_script(std::string_view page, std::int64_t id, bool ok, std::string_view ticket,
+                                std::size_t length);
 // Script that hands the page the pass to post a call's arguments to kUploadPath.
 std::string upload_script(std::string_view page, std::int64_t id, std::string_view ticket);
 

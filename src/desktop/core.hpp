@@ -80,6 +80,10 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   int exit_code = 0;
   std::int64_t next_listener = 1;
   int page_restarts = 0;
+  // Counts the documents the webview has shown (a reload, a crash of the
+  // page's process). A call's large arguments are applied only while the
+  // document that sent them is still there to wait for the answer.
+  std::uint64_t document = 0;
 
   bool registered(std::string_view module) const;
   // Once the main loop has ended: waiting window calls fail, and the commands

@@ -138,13 +138,22 @@ std::optional<std::string> read_memory(int fd, std::size_t limit) {
 }
 
 bool hand_over_answer(AppCore& core, std::string page, std::int64_t id, bool ok, std::string& text) {
-  const HandoffBody body = handoff_body(ok, text);
+  HandoffBody body = handoff_body(ok, text);
+  // The page builds its string from UTF-8, so the length it must come to is
+  // known only for well-formed text (the string forms are).
+  if (body.form == "json" && !text::is_valid_utf8(text)) {
+    text = text::to_valid_utf8(text);
+    body = handoff_body(ok, text);
+  }
   const int fd = sealed_memory(body.bytes);
   if (fd < 0) return false;
   const std::size_t size = body.bytes.size();
+  const auto length = static_cast<double>(text::utf16_length(body.bytes));
+  std::string traced = traced_digest(body.bytes);
   std::string().swap(text);
   auto memory = std::make_shared<Fd>(fd);
-  core.post_to_main([memory, page = std::move(page), id, ok, form = std::string(body.form), size](AppCore& main) {
+  core.post_to_main([memory, page = std::move(page), id, ok, form = std::string(body.form), size, length,
+                     traced = std::move(traced)](AppCore& main) {
     if (!main.webview) return;
     // The list takes a descriptor of its own; ours closes with `memory`.
     GUnixFDList* fds = g_unix_fd_list_new();
@@ -153,10 +162,10 @@ bool hand_over_answer(AppCore& core, std::string page, std::int64_t id, bool ok,
       return main.post_script(reject_script(page, id, "the answer could not be handed over"));
     }
     WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
-        kAnswerMessage, g_variant_new("(sdbs)", page.c_str(), static_cast<double>(id), ok, form.c_str()), fds);
+        kAnswerMessage, g_variant_new("(sdbsd)", page.c_str(), static_cast<double>(id), ok, form.c_str(), length), fds);
     g_object_unref(fds);
     webkit_web_view_send_message_to_page(main.webview, message, nullptr, nullptr, nullptr);
-    trace_crossing(fmt::format("answer of {} bytes handed over in shared memory", size));
+    trace_crossing(fmt::format("answer of {} bytes{} handed over in shared memory", size, traced));
   });
   return true;
 }
@@ -196,10 +205,12 @@ int receive_handoff(WebKitWebView* view, WebKitUserMessage* message, void* data)
   // like any call of the page.
   std::weak_ptr<AppCore> weak = core->weak_from_this();
   auto shared = std::make_shared<BridgeRequest>(std::move(request));
-  core->command_thread->post([weak, memory, shared]() mutable {
+  core->command_thread->post([weak, memory, shared, document = core->document]() mutable {
     BridgeRequest& call = *shared;
     auto text = read_memory(memory->fd, kMaxUpload);
     memory.reset();
+    const std::string traced =
+        text && tracing_crossings() ? fmt::format(" of {} bytes{}", text->size(), traced_digest(*text)) : std::string();
     base::Result<nlohmann::json> args = base::fail(fmt::format(
         "the arguments of command `{}` could not be read or are larger than {} MiB", call.cmd, kMaxUpload >> 20));
     if (text && call.part.empty()) {
@@ -213,11 +224,11 @@ int receive_handoff(WebKitWebView* view, WebKitUserMessage* message, void* data)
     auto alive = weak.lock();
     if (!alive) return;
     if (!args) return alive->post_script(reject_script(call.page, call.id, args.error().text));
-    trace_crossing(fmt::format("arguments of {} handed over in shared memory", call.cmd));
+    trace_crossing(fmt::format("arguments of {}{} handed over in shared memory", call.cmd, traced));
     call.args = std::move(*args);
     call.upload = false;
     call.part.clear();
-    alive->post_to_main([shared](AppCore& main) { handle_request(main, std::move(*shared)); });
+    alive->post_to_main([shared, document](AppCore& main) { route_received(main, std::move(*shared), document); });
   });
   return TRUE;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "desktop/bridge.hpp"
+#include "text/text.hpp"
 
 namespace desktop {
 
@@ -39,8 +40,13 @@ void PageResponder::reject(std::string message) {
 void PageResponder::answer(bool ok, std::string text) {
   if (!deliver_) return;
   if (text.size() > kLargePayload && handoff_ && handoff_(ok, text)) return;
-  if (text.size() > kLargePayload && stash_)
-    if (auto ticket = stash_(text)) return deliver_(fetch_answer_script(page_, id_, ok, *ticket));
+  if (text.size() > kLargePayload && stash_) {
+    // The page decodes what it fetches as UTF-8 and takes it only at the
+    // length it must come to.
+    if (!text::is_valid_utf8(text)) text = text::to_valid_utf8(text);
+    const std::size_t length = text::utf16_length(text);
+    if (auto ticket = stash_(text)) return deliver_(fetch_answer_script(page_, id_, ok, *ticket, length));
+  }
   deliver_(ok ? resolve_script(page_, id_, text) : reject_script(page_, id_, text));
 }
 

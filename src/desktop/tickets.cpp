@@ -81,7 +81,7 @@ std::optional<TicketStore::Call> TicketStore::redeem_upload(std::string_view tic
   return redeem<Call>(ticket, origin, now);
 }
 
-std::optional<TicketStore::Clock::time_point> TicketStore::sweep(Clock::time_point now) {
+std::optional<TicketStore::Clock::time_point> TicketStore::sweep(Clock::time_point now, std::vector<Call>* unposted) {
   std::unordered_map<std::string, Entry> expired;
   std::optional<Clock::time_point> next;
   {
@@ -95,6 +95,9 @@ std::optional<TicketStore::Clock::time_point> TicketStore::sweep(Clock::time_poi
       ++it;
     }
   }
+  if (unposted)
+    for (auto& [id, entry] : expired)
+      if (auto* call = std::get_if<Call>(&entry.payload)) unposted->push_back(std::move(*call));
   return next;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 namespace desktop {
 
@@ -27,6 +28,7 @@ class TicketStore {
     std::string page;
     std::int64_t id = 0;
     std::string cmd;
+    std::uint64_t document = 0;  // AppCore::document when the call came
   };
 
   explicit TicketStore(std::chrono::milliseconds lifetime);
@@ -46,8 +48,9 @@ class TicketStore {
   std::optional<Call> redeem_upload(std::string_view ticket, std::string_view origin, Clock::time_point now);
 
   // Drops the expired passes with what they hold; the expiry of the next
-  // pass, if any is left.
-  std::optional<Clock::time_point> sweep(Clock::time_point now);
+  // pass, if any is left. The calls whose arguments never came by their
+  // pass go to `unposted` when given (they still wait for an answer).
+  std::optional<Clock::time_point> sweep(Clock::time_point now, std::vector<Call>* unposted = nullptr);
 
   std::size_t size() const;
   // Bytes of answers waiting to be fetched.

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "db/backup_codec.hpp"
 #include "desktop/assets.hpp"
 #include "desktop/core.hpp"
 #include "desktop/permissions.hpp"
@@ -60,17 +62,32 @@ void refuse(WebKitURISchemeRequest* request, guint status, std::string text) {
   respond(request, status, "text/plain; charset=utf-8", std::move(text));
 }
 
-// The whole body, read where the caller runs (the command thread), or why not.
-base::Result<std::string> read_body(GInputStream* stream, std::size_t expected, std::string_view cmd) {
+// The size the body declares: its Content-Length, else the size of a stream
+// that can tell it without being read; nothing when neither can.
+std::optional<std::size_t> declared_size(SoupMessageHeaders* headers, GInputStream* stream) {
+  if (headers && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH)
+    return static_cast<std::size_t>(soup_message_headers_get_content_length(headers));
+  if (!stream) return std::size_t{0};
+  if (!G_IS_SEEKABLE(stream) || !g_seekable_can_seek(G_SEEKABLE(stream))) return std::nullopt;
+  GSeekable* seekable = G_SEEKABLE(stream);
+  const goffset start = g_seekable_tell(seekable);
+  if (!g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) return std::nullopt;
+  const goffset end = g_seekable_tell(seekable);
+  if (!g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr) || end < start) return std::nullopt;
+  return static_cast<std::size_t>(end - start);
+}
+
+// The whole body, read where the caller runs (the command thread), or why
+// not: larger than allowed, or cut short of the size it declared.
+base::Result<std::string> read_body(GInputStream* stream, std::optional<std::size_t> expected, std::string_view cmd) {
   std::string body;
-  if (!stream) return body;
-  body.reserve(std::min(expected, kMaxUpload));
+  if (!stream && expected.value_or(0) == 0) return body;
+  if (!stream) return std::unexpected(fmt::format("the arguments of command `{}` arrived incomplete", cmd));
+  body.reserve(std::min(expected.value_or(0), kMaxUpload));
   constexpr std::size_t kPiece = 1 << 20;
   for (;;) {
     const std::size_t at = body.size();
-    if (at > kMaxUpload)
-      return std::unexpected(
-          fmt::format("the arguments of command `{}` are larger than {} MiB", cmd, kMaxUpload >> 20));
+    if (at > kMaxUpload) return std::unexpected(too_large_text(cmd));
     body.resize(at + kPiece);
     GError* error = nullptr;
     const gssize got = g_input_stream_read(stream, body.data() + at, kPiece, nullptr, &error);
@@ -82,16 +99,21 @@ base::Result<std::string> read_body(GInputStream* stream, std::size_t expected, 
     body.resize(at + static_cast<std::size_t>(got));
     if (got == 0) break;
   }
+  if (expected && body.size() != *expected)
+    return std::unexpected(fmt::format("the arguments of command `{}` arrived incomplete", cmd));
   return body;
 }
 
-// The posted arguments of `call`: read and parsed on the command thread, then
-// routed from the main loop like any call of the page.
-void receive_upload(AppCore& core, TicketStore::Call call, GInputStream* stream, std::size_t expected) {
-  std::weak_ptr<AppCore> weak = core.weak_from_this();
+}  // namespace
+
+base::Status receive_posted(AppCore& core, TicketStore::Call call, GInputStream* stream,
+                            std::optional<std::size_t> expected) {
   auto owned = std::shared_ptr<GInputStream>(stream, [](GInputStream* s) {
     if (s) g_object_unref(s);
   });
+  if (expected && *expected > kMaxUpload) return base::fail(too_large_text(call.cmd));
+  if (!core.command_thread) return base::fail("the app is closing");
+  std::weak_ptr<AppCore> weak = core.weak_from_this();
   core.command_thread->post([weak, call = std::move(call), owned = std::move(owned), expected]() mutable {
     auto body = read_body(owned.get(), expected, call.cmd);
     owned.reset();
@@ -109,11 +131,11 @@ void receive_upload(AppCore& core, TicketStore::Call call, GInputStream* stream,
     request.args = std::move(*args);
     // Shared, so the job stays copyable; the arguments move along, not copied.
     auto shared = std::make_shared<BridgeRequest>(std::move(request));
-    alive->post_to_main([shared](AppCore& main) { handle_request(main, std::move(*shared)); });
+    alive->post_to_main(
+        [shared, document = call.document](AppCore& main) { route_received(main, std::move(*shared), document); });
   });
+  return {};
 }
-
-}  // namespace
 
 bool is_transfer_path(std::string_view path) {
   return path.starts_with(kAnswerPath) || path.starts_with(kUploadPath);
@@ -137,10 +159,10 @@ void serve_transfer(AppCore& core, WebKitURISchemeRequest* request, std::string_
   if (!core.command_thread) return refuse(request, 503, "the app is closing");
   auto call = core.tickets.redeem_upload(path.substr(kUploadPath.size()), origin, now);
   if (!call) return refuse(request, 404, "this pass to post arguments is unknown, was used already or has expired");
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  const goffset length = headers ? soup_message_headers_get_content_length(headers) : 0;
-  receive_upload(core, std::move(*call), webkit_uri_scheme_request_get_http_body(request),
-                 length > 0 ? static_cast<std::size_t>(length) : 0);
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  const auto size = declared_size(webkit_uri_scheme_request_get_http_headers(request), body);
+  if (auto taken = receive_posted(core, std::move(*call), body, size); !taken)
+    return refuse(request, 413, taken.error().text);
   // The body is ours now; the call itself is settled by its own answer.
   respond(request, 204, "text/plain; charset=utf-8", {});
 }
@@ -151,16 +173,41 @@ void begin_upload(AppCore& core, BridgeRequest request) {
     return core.post_script(reject_script(request.page, request.id, decision.message));
   if (!core.command_thread)
     return core.post_script(reject_script(request.page, request.id, unanswered_text(request.cmd)));
-  const std::string ticket = core.issue_upload(TicketStore::Call{request.page, request.id, request.cmd});
+  const std::string ticket = core.issue_upload(TicketStore::Call{request.page, request.id, request.cmd, core.document});
   core.post_script(upload_script(request.page, request.id, ticket));
 }
 
-void trace_crossing(std::string_view what) {
+std::string unposted_text(std::string_view cmd) {
+  return fmt::format("the arguments of command `{}` did not arrive", cmd);
+}
+
+std::string too_large_text(std::string_view cmd) {
+  return fmt::format("the arguments of command `{}` are larger than {} MiB", cmd, kMaxUpload >> 20);
+}
+
+void route_received(AppCore& core, BridgeRequest request, std::uint64_t document) {
+  if (document != core.document) {
+    trace_crossing(fmt::format("arguments of {} dropped: the page that sent them has gone", request.cmd));
+    return;
+  }
+  handle_request(core, std::move(request));
+}
+
+bool tracing_crossings() {
   static const bool on = [] {
     const char* value = std::getenv("TAVIZO_BRIDGE_TRACE");
     return value && std::string_view(value) == "1";
   }();
-  if (!on) return;
+  return on;
+}
+
+std::string traced_digest(std::string_view bytes) {
+  if (!tracing_crossings()) return {};
+  return fmt::format(" (sha256 {})", db::sha256_hex(bytes));
+}
+
+void trace_crossing(std::string_view what) {
+  if (!tracing_crossings()) return;
   std::fprintf(stderr, "bridge: %.*s\n", static_cast<int>(what.size()), what.data());
   std::fflush(stderr);
 }

@@ -217,15 +217,17 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   // The companion comes back after a crash of the page's process; a page that
   // keeps crashing is left alone instead of looping.
   auto* core = static_cast<AppCore*>(data);
+  ++core->document;
   g_warning("the page's web process ended (%d)", static_cast<int>(reason));
   if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && core->page_restarts++ < 3) webkit_web_view_reload(view);
 }
 
-// Every page that starts (the first load, a reload, after a crash) finds the
-// whole window taking the pointer, as at start-up; the page narrows the
-// input region once it has drawn its hit areas.
+// Every page that starts (the first load, a reload, after a crash) is a new
+// document, and finds the whole window taking the pointer, as at start-up;
+// the page narrows the input region once it has drawn its hit areas.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* core = static_cast<AppCore*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) ++core->document;
   if (event == WEBKIT_LOAD_COMMITTED && core->window && core->window->gtk())
     apply_input_region(GTK_WIDGET(core->window->gtk()), InputRegion{.whole = true, .rects = {}});
 }

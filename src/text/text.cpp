@@ -75,6 +75,24 @@ Decoded decode_at(std::string_view s, std::size_t pos) {
   return {cp, need, true};
 }
 
+std::size_t utf16_length(std::string_view utf8) {
+  // Every byte but a continuation byte starts a code point; a four-byte one
+  // is a surrogate pair. No branches: the loop becomes vector code, and a
+  // backup is tens of MiB.
+  std::size_t units = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + static_cast<std::size_t>(byte >= 0xF0);
+  }
+  return units;
+}
+
+std::size_t utf8_cut_before(std::string_view s, std::size_t at) {
+  if (at >= s.size()) return at;
+  for (int back = 0; at > 0 && back < 3 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80; ++back) --at;
+  return at;
+}
+
 bool is_valid_utf8(std::string_view s) {
   for (std::size_t pos = 0; pos < s.size();) {
     // Runs of ASCII (most of a backup's text) eight bytes at a time.

@@ -28,6 +28,12 @@ void append_utf8(std::string& out, char32_t c);
 bool is_valid_utf8(std::string_view s);
 // The text with every ill-formed sequence replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view s);
+// The length of well-formed UTF-8 text in UTF-16 code units: the length of
+// the string a web page makes of it.
+std::size_t utf16_length(std::string_view utf8);
+// The largest cut of `s` at or before `at` that splits no UTF-8 sequence
+// (at most three bytes back; `at` itself when it is past the end).
+std::size_t utf8_cut_before(std::string_view s, std::size_t at);
 
 // Unicode White_Space property.
 bool is_white_space(char32_t c);

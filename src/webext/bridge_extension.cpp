@@ -26,6 +26,7 @@
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -39,12 +40,22 @@ constexpr goffset kMaxAnswer = goffset{256} << 20;
 
 // The largest argument a call may hand over; the program refuses more anyway.
 constexpr off_t kMaxCall = off_t{128} << 20;
-// Memory files being written, by handle; a page that goes away mid-call
-// leaves at most this many behind.
-constexpr std::size_t kMaxOpenCalls = 4;
+// What the memory files being written may hold together. The page writes
+// one large argument at a time, so this only stops a page that begins calls
+// and never finishes them; a call is never dropped for its neighbours.
+constexpr off_t kMaxOpenCallBytes = 2 * kMaxCall;
+// What the answers waiting to be read may hold together; an answer past it
+// is refused at once, never one the page is still reading.
+constexpr std::size_t kMaxOpenAnswerBytes = std::size_t{1} << 30;
 
 WebKitWebExtension* extension = nullptr;
-std::map<int, int> open_calls;  // handle -> descriptor
+// A memory file being written, with the page that writes it.
+struct OpenCall {
+  int fd = -1;
+  guint page = 0;  // the web page's id
+  off_t bytes = 0;
+};
+std::map<int, OpenCall> open_calls;  // by handle
 int next_handle = 1;
 
 bool own_uri(const char* uri) {
@@ -66,9 +77,15 @@ bool seal(int fd) {
 
 void drop_call(int handle) {
   if (auto it = open_calls.find(handle); it != open_calls.end()) {
-    close(it->second);
+    close(it->second.fd);
     open_calls.erase(it);
   }
+}
+
+off_t open_call_bytes() {
+  off_t total = 0;
+  for (const auto& [handle, call] : open_calls) total += call.bytes;
+  return total;
 }
 
 WebKitWebPage* calling_page(gpointer data) {
@@ -79,11 +96,10 @@ WebKitWebPage* calling_page(gpointer data) {
 // begin() -> a handle for a new call's memory, or 0.
 int begin_call(gpointer data) {
   if (!calling_page(data)) return 0;
-  while (open_calls.size() >= kMaxOpenCalls) drop_call(open_calls.begin()->first);
   const int fd = memfd_create("tavizo-bridge", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return 0;
   const int handle = next_handle++;
-  open_calls[handle] = fd;
+  open_calls[handle] = OpenCall{fd, GPOINTER_TO_UINT(data), 0};
   return handle;
 }
 
@@ -94,17 +110,18 @@ gboolean append_call(int handle, JSCValue* piece, gpointer data) {
   GBytes* bytes = jsc_value_to_string_as_bytes(piece);
   gsize size = 0;
   const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  bool ok = true;
-  struct stat info{};
-  if (fstat(it->second, &info) != 0 || info.st_size + static_cast<off_t>(size) > kMaxCall) ok = false;
+  OpenCall& call = it->second;
+  const auto more = static_cast<off_t>(size);
+  bool ok = call.bytes + more <= kMaxCall && open_call_bytes() + more <= kMaxOpenCallBytes;
   for (gsize done = 0; ok && done < size;) {
-    const ssize_t wrote = write(it->second, text + done, size - done);
+    const ssize_t wrote = write(call.fd, text + done, size - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0)
       ok = false;
     else
       done += static_cast<gsize>(wrote);
   }
+  if (ok) call.bytes += more;
   g_bytes_unref(bytes);
   if (!ok) drop_call(handle);
   return ok;
@@ -127,7 +144,7 @@ gboolean finish_call(int handle, JSCValue* head, gpointer data) {
   WebKitWebPage* page = calling_page(data);
   const auto it = open_calls.find(handle);
   if (!page || it == open_calls.end() || !jsc_value_is_string(head)) return FALSE;
-  const int fd = it->second;
+  const int fd = it->second.fd;
   open_calls.erase(it);
   if (!seal(fd)) {
     close(fd);
@@ -159,6 +176,7 @@ struct Answer {
   std::size_t read = 0;
   int fd = -1;
   bool string = false;  // the memory holds the answer's string itself
+  guint page = 0;       // the web page's id
 };
 std::map<int, Answer> open_answers;
 constexpr std::size_t kPiece = 4 << 20;
@@ -171,6 +189,7 @@ constexpr std::size_t kPiece = 4 << 20;
 struct KeptAnswer {
   int handle = 0;
   int fd = -1;
+  guint page = 0;  // the web page's id
 };
 KeptAnswer kept;
 
@@ -196,14 +215,23 @@ void finish_answer(int handle) {
   if (!it->second.string) return release_answer(handle);
   munmap(const_cast<char*>(it->second.at), it->second.size);
   forget_kept();
-  kept = KeptAnswer{handle, it->second.fd};
+  kept = KeptAnswer{handle, it->second.fd, it->second.page};
   open_answers.erase(it);
 }
 
-// The memory file `fd` (taken) mapped for reading; a handle, or 0.
-int map_answer(int fd, bool string) {
+std::size_t open_answer_bytes() {
+  std::size_t total = 0;
+  for (const auto& [handle, answer] : open_answers) total += answer.size;
+  return total;
+}
+
+// The memory file `fd` (taken) mapped for reading; a handle, or 0. An answer
+// stays until the page has read it or lets it go (or its document goes):
+// dropping one that the page still reads would cut its text short.
+int map_answer(int fd, bool string, guint page) {
   struct stat info{};
-  if (fstat(fd, &info) != 0 || info.st_size <= 0 || info.st_size > kMaxAnswer) {
+  if (fstat(fd, &info) != 0 || info.st_size <= 0 || info.st_size > kMaxAnswer ||
+      open_answer_bytes() + static_cast<std::size_t>(info.st_size) > kMaxOpenAnswerBytes) {
     close(fd);
     return 0;
   }
@@ -214,9 +242,8 @@ int map_answer(int fd, bool string) {
     close(fd);
     return 0;
   }
-  while (open_answers.size() >= kMaxOpenCalls) release_answer(open_answers.begin()->first);
   const int handle = next_handle++;
-  open_answers[handle] = Answer{static_cast<const char*>(map), size, 0, fd, string};
+  open_answers[handle] = Answer{static_cast<const char*>(map), size, 0, fd, string, page};
   return handle;
 }
 
@@ -239,11 +266,15 @@ gboolean send_answer_back(int handle, JSCValue* head, gpointer data) {
 }
 
 // read(handle) -> the answer's next piece as a string (never cutting a UTF-8
-// sequence), or null at its end, when the memory is released.
+// sequence), or null at its end, when the memory is released. An answer this
+// helper no longer holds throws: its end was never reached.
 JSCValue* read_answer(int handle, gpointer data) {
   JSCContext* context = jsc_context_get_current();
   const auto it = open_answers.find(handle);
-  if (!calling_page(data) || it == open_answers.end()) return jsc_value_new_null(context);
+  if (!calling_page(data) || it == open_answers.end()) {
+    jsc_context_throw(context, "the answer is no longer held");
+    return jsc_value_new_undefined(context);
+  }
   Answer& answer = it->second;
   if (answer.read >= answer.size) {
     finish_answer(handle);
@@ -265,8 +296,23 @@ void release_answer_of_page(int handle, gpointer) {
   release_answer(handle);
 }
 
+// What a page's document left behind when it went: nobody reads or finishes it now.
+void forget_page(guint page) {
+  std::vector<int> calls, answers;
+  for (const auto& [handle, call] : open_calls)
+    if (call.page == page) calls.push_back(handle);
+  for (const auto& [handle, answer] : open_answers)
+    if (answer.page == page) answers.push_back(handle);
+  for (const int handle : calls) drop_call(handle);
+  for (const int handle : answers) release_answer(handle);
+  if (kept.fd >= 0 && kept.page == page) forget_kept();
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-  if (!webkit_frame_is_main_frame(frame) || !own_uri(webkit_frame_get_uri(frame))) return;
+  if (!webkit_frame_is_main_frame(frame)) return;
+  // A new document in the main frame: the last one's memory goes.
+  forget_page(static_cast<guint>(webkit_web_page_get_id(page)));
+  if (!own_uri(webkit_frame_get_uri(frame))) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   // The bridge script takes the object at document start and removes the
   // global before the page's own scripts run.
@@ -284,36 +330,40 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(context);
 }
 
-// An answer: (page, call id, ok, form) and one descriptor. The form says what
-// the memory holds: "ascii" or "utf-8", the answer's string itself in that
-// encoding, else ("json") the answer's JSON text or a rejection's text.
+// An answer: (page, call id, ok, form, length) and one descriptor. The form
+// says what the memory holds: "ascii" or "utf-8", the answer's string itself
+// in that encoding, else ("json") the answer's JSON text or a rejection's
+// text. The length is that text's in UTF-16 code units, as the page counts
+// it: the page takes the answer only when it read exactly that much.
 gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   if (g_strcmp0(webkit_user_message_get_name(message), kAnswerMessage) != 0) return FALSE;
   GVariant* params = webkit_user_message_get_parameters(message);
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  if (!own_page(page) || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(sdbs)")) || !fds ||
+  if (!own_page(page) || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(sdbsd)")) || !fds ||
       g_unix_fd_list_get_length(fds) != 1)
     return TRUE;
   const char* for_page = nullptr;
   double id = 0;
   gboolean ok = FALSE;
   const char* form = nullptr;
-  g_variant_get(params, "(&sdb&s)", &for_page, &id, &ok, &form);
+  double length = 0;
+  g_variant_get(params, "(&sdb&sd)", &for_page, &id, &ok, &form, &length);
   const int fd = g_unix_fd_list_get(fds, 0, nullptr);
   if (fd < 0) return TRUE;
   JSCContext* context = webkit_frame_get_js_context(webkit_web_page_get_main_frame(page));
   const bool string = ok && g_strcmp0(form, "json") != 0;
-  const int handle = map_answer(fd, string);
+  const int handle = map_answer(fd, string, static_cast<guint>(webkit_web_page_get_id(page)));
   JSCValue* ipc = jsc_context_get_value(context, kIpcGlobal);
   if (jsc_value_is_object(ipc)) {
     JSCValue* result;
     if (handle)
-      result = jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id,
-                                              G_TYPE_BOOLEAN, ok, G_TYPE_INT, handle, G_TYPE_STRING, form, G_TYPE_NONE);
+      result =
+          jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id, G_TYPE_BOOLEAN, ok,
+                                         G_TYPE_INT, handle, G_TYPE_STRING, form, G_TYPE_DOUBLE, length, G_TYPE_NONE);
     else
       result = jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id,
                                               G_TYPE_BOOLEAN, FALSE, G_TYPE_STRING, "the answer could not be read",
-                                              G_TYPE_STRING, "text", G_TYPE_NONE);
+                                              G_TYPE_STRING, "text", G_TYPE_DOUBLE, 0.0, G_TYPE_NONE);
     if (result) g_object_unref(result);
   }
   g_object_unref(ipc);

@@ -192,6 +192,7 @@ class InjectedScript : public ::testing::Test {
       window.fetch = (url, init) => {
         fetched.push([url, (init && init.method) || "GET", init && init.body]);
         const r = served[url] || { status: 404, body: "not served" };
+        if (r.lost) return Promise.reject(new TypeError("Load failed"));
         return Promise.resolve({ ok: r.status >= 200 && r.status < 300, status: r.status, text: () => Promise.resolve(r.body) });
       };
     )JS");
@@ -401,7 +402,7 @@ TEST_F(InjectedScript, LargeArgumentsArePostedAndLargeAnswersFetchedByPass) {
   run("var whole = JSON.stringify('z'.repeat(" + std::to_string(limit) + "));");
   run("served['" + answer_at + "pass-2'] = { status: 200, body: whole.slice(0, 1000) };");
   run("served['" + answer_at + "pass-3'] = { status: 200, body: whole.slice(1000) };");
-  run(desktop::fetch_answer_script(posted_call.page, posted_call.id, true, "pass-2,pass-3"));
+  run(desktop::fetch_answer_script(posted_call.page, posted_call.id, true, "pass-2,pass-3", limit + 2));
   EXPECT_EQ(run("outcome.posted[0] + ' ' + outcome.posted[1].length"), "ok " + std::to_string(limit));
   EXPECT_EQ(run("fetched.slice(1).map((f) => f[0] + ' ' + f[1]).join()"),
             answer_at + "pass-2 GET," + answer_at + "pass-3 GET");
@@ -413,9 +414,19 @@ TEST_F(InjectedScript, LargeArgumentsArePostedAndLargeAnswersFetchedByPass) {
       std::to_string(2 * limit) + ") }));");
   const auto refused = posted(2), lost_answer = posted(3), lost_upload = posted(4);
   run("served['" + answer_at + "pass-9'] = { status: 200, body: 'a long refusal' };");
-  run(desktop::fetch_answer_script(refused.page, refused.id, false, "pass-9"));
-  run(desktop::fetch_answer_script(lost_answer.page, lost_answer.id, true, "pass-4"));
+  run(desktop::fetch_answer_script(refused.page, refused.id, false, "pass-9", 14));
+  run(desktop::fetch_answer_script(lost_answer.page, lost_answer.id, true, "pass-4", 10));
   run(desktop::upload_script(lost_upload.page, lost_upload.id, "pass-5"));
+  // A post that failed on its way may have reached the program: the call waits
+  // for the program's answer (here the refusal once its pass expired unused).
+  run(R"JS(keep("post failed", __TAVIZO_SHELL__.invoke("import_local_backup", { t: "v".repeat()JS" +
+      std::to_string(2 * limit) + ") }));");
+  const auto post_failed = posted(5);
+  run("served['" + call_at + "pass-6'] = { lost: true };");
+  run(desktop::upload_script(post_failed.page, post_failed.id, "pass-6"));
+  EXPECT_EQ(run("String(outcome['post failed'])"), "undefined");
+  run(desktop::reject_script(post_failed.page, post_failed.id, "the arguments did not arrive"));
+  EXPECT_EQ(run("JSON.stringify(outcome['post failed'])"), R"(["err","the arguments did not arrive"])");
   EXPECT_EQ(run("JSON.stringify([outcome.refused, outcome['lost answer'], outcome['lost upload']])"),
             R"([["err","a long refusal"],["err","the answer could not be fetched: not served"],)"
             R"(["err","the arguments could not be sent: not served"]])");
@@ -509,12 +520,14 @@ class InjectedScriptWithHelper : public InjectedScript {
       var kept = true;
       var sentBack = [];  // [answer handle, head]
       let nextHandle = 1;
+      var openNow = 0, mostOpen = 0;  // calls begun and not yet finished or dropped
       window.__TAVIZO_SHELL_NATIVE__ = {
-        begin() { calls[nextHandle] = { pieces: [], head: null }; return nextHandle++; },
+        begin() { calls[nextHandle] = { pieces: [], head: null }; mostOpen = Math.max(mostOpen, ++openNow); return nextHandle++; },
         append(h, text) { if (!calls[h] || text.startsWith("refuse")) return false; calls[h].pieces.push(text); return true; },
-        finish(h, head) { calls[h].head = head; return true; },
-        drop(h) { delete calls[h]; },
-        read(h) { const left = answers[h]; return left && left.length ? left.shift() : null; },
+        finish(h, head) { calls[h].head = head; openNow--; return true; },
+        drop(h) { if (calls[h]) openNow--; delete calls[h]; },
+        // Like the helper, an answer it no longer holds throws.
+        read(h) { const left = answers[h]; if (!left) throw "the answer is no longer held"; return left.length ? left.shift() : null; },
         release(h) { released.push(h); },
         again(h, head) { if (!kept) return false; sentBack.push([h, head]); return true; },
       };
@@ -566,9 +579,10 @@ TEST_F(InjectedScriptWithHelper, AnAnswerInSharedMemoryIsReadAPiecePerTurn) {
     answers[6] = ['{"a":', '1}'];
     answers[7] = ["a long ", "refusal"];)JS");
   const auto text = posted(0), payload = posted(1), refused = posted(2), unread = posted(3);
+  // Declared as long as the pieces the stand-in holds for the handle.
   const auto deliver = [&](const desktop::BridgeRequest& r, bool ok, const std::string& handle, const char* form) {
     run("__TAVIZO_SHELL_IPC__.deliver(" + desktop::json_string(r.page) + "," + std::to_string(r.id) + "," +
-        (ok ? "true" : "false") + "," + handle + ",'" + form + "')");
+        (ok ? "true" : "false") + "," + handle + ",'" + form + "', (answers[" + handle + "] || []).join('').length)");
   };
   deliver(text, true, "5", "ascii");
   deliver(payload, true, "6", "json");
@@ -621,6 +635,59 @@ TEST_F(InjectedScriptWithHelper, AnAnswerInSharedMemoryIsReadAPiecePerTurn) {
   run(R"JS(__TAVIZO_SHELL__.invoke("plugin:fs|write_text_file", { path: "/s", contents: outcome.fourth[1] }); runTurns();)JS");
   EXPECT_EQ(run("sentBack.length"), "1") << "the released memory is not asked for";
   EXPECT_EQ(run("calls[3].pieces.join('') === 'Z'.repeat(300000)"), "true");
+}
+
+TEST_F(InjectedScriptWithHelper, AnAnswerIsTakenWholeOrTheCallIsRefusedWithAString) {
+  run(R"JS(var outcome = {};
+    var keep = (name, p) => p.then((v) => (outcome[name] = ["ok", v]), (e) => (outcome[name] = ["err", e]));
+    for (const name of ["whole", "short", "long", "gone"]) keep(name, __TAVIZO_SHELL__.invoke("export_local_backup"));
+    answers[1] = ["A".repeat(300000), "B".repeat(300000)];
+    answers[2] = ["C".repeat(300000)];
+    answers[3] = ["D".repeat(300000), "E"];
+    answers[4] = ["F".repeat(300000), "G".repeat(300000)];)JS");
+  struct Case {
+    const char* name;
+    int handle;
+    std::size_t declared;
+  };
+  const Case cases[] = {{"whole", 1, 600000}, {"short", 2, 600000}, {"long", 3, 300000}, {"gone", 4, 600000}};
+  for (const auto& c : cases) {
+    const auto r = posted(c.handle - 1);
+    run("__TAVIZO_SHELL_IPC__.deliver(" + desktop::json_string(r.page) + "," + std::to_string(r.id) + ",true," +
+        std::to_string(c.handle) + ",'ascii'," + std::to_string(c.declared) + ")");
+  }
+  run("delete answers[4];");  // the helper lets go of an answer after its first piece was read
+  run("runTurns()");
+  EXPECT_EQ(run("outcome.whole[0] + ' ' + outcome.whole[1].length"), "ok 600000");
+  EXPECT_EQ(run("JSON.stringify([outcome.short, outcome.long, outcome.gone])"),
+            R"([["err","the answer could not be read: it came to 300000 of 600000 characters"],)"
+            R"(["err","the answer could not be read: it came to 300001 of 300000 characters"],)"
+            R"(["err","the answer could not be read: the answer is no longer held"]])");
+  EXPECT_EQ(run("JSON.stringify(released.slice().sort())"), "[2,3,4]") << "a refused answer's memory goes";
+}
+
+TEST_F(InjectedScriptWithHelper, LargeArgumentsOfManyCallsAtOnceGoOneCallAfterTheOtherAndAllArrive) {
+  const std::size_t piece = 4 << 20;
+  run("var texts = []; var why = [];");
+  run("for (let i = 0; i < 8; i++) { const t = String(i).repeat(" + std::to_string(piece + 1000) +
+      "); texts.push(t);"
+      " __TAVIZO_SHELL__.invoke('import_local_backup', { rawBackup: t }).catch((e) => why.push(e)); }");
+  run("runTurns()");
+  EXPECT_EQ(run("JSON.stringify(why)"), "[]");
+  EXPECT_EQ(run("mostOpen"), "1") << "one call's memory is written at a time";
+  for (int i = 0; i < 8; ++i) {
+    const std::string at = "calls[" + std::to_string(i + 1) + "]";
+    EXPECT_EQ(run(at + ".pieces.join('') === texts[" + std::to_string(i) + "]"), "true") << i;
+    EXPECT_EQ(desktop::parse_bridge_request(run(at + ".head"))->part, "rawBackup") << i;
+  }
+  // Over the bound the program sets, a call is refused at once with its text, and nothing is written.
+  const std::string over = std::to_string(desktop::kMaxUpload + 1);
+  run("var big = 'x'.repeat(" + over +
+      "); __TAVIZO_SHELL__.invoke('import_local_backup', { rawBackup: big })"
+      ".catch((e) => why.push(e)); big = null;");
+  EXPECT_EQ(run("JSON.stringify(why)"),
+            R"(["the arguments of command `import_local_backup` are larger than 128 MiB"])");
+  EXPECT_EQ(run("String(calls[9] && calls[9].pieces.length)"), "undefined");
 }
 
 }  // namespace

@@ -104,8 +104,8 @@ TEST(PageResponder, AnswersOverTheLimitWaitBehindAPass) {
   }
   ASSERT_EQ(sink.scripts.size(), 4u);
   EXPECT_EQ(sink.scripts[0], desktop::resolve_script("p", 1, at_limit));
-  EXPECT_EQ(sink.scripts[1], desktop::fetch_answer_script("p", 2, true, "pass-1"));
-  EXPECT_EQ(sink.scripts[2], desktop::fetch_answer_script("p", 3, false, "pass-2"));
+  EXPECT_EQ(sink.scripts[1], desktop::fetch_answer_script("p", 2, true, "pass-1", over.size()));
+  EXPECT_EQ(sink.scripts[2], desktop::fetch_answer_script("p", 3, false, "pass-2", over.size()));
   EXPECT_EQ(sink.scripts[3], desktop::resolve_script("p", 4, over));
   EXPECT_EQ(stashed, (std::vector<std::string>{over, over}));
 }
@@ -135,7 +135,7 @@ TEST(PageResponder, AnswersOverTheLimitGoToSharedMemoryFirstAndElseBehindAPass) 
   }
   ASSERT_EQ(sink.scripts.size(), 2u);
   EXPECT_EQ(sink.scripts[0], desktop::resolve_script("p", 1, at_limit));
-  EXPECT_EQ(sink.scripts[1], desktop::fetch_answer_script("p", 4, true, "pass-1"));
+  EXPECT_EQ(sink.scripts[1], desktop::fetch_answer_script("p", 4, true, "pass-1", over.size()));
   EXPECT_EQ(handed, (std::vector<std::pair<bool, std::string>>{{true, over}, {false, over}}));
 }
 

@@ -2,9 +2,12 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <gio/gio.h>
 
 #include "built_in_context.hpp"
 #include "desktop/core.hpp"
@@ -155,6 +158,61 @@ TEST(Router, ACallThatWillPostItsArgumentsGetsAPassOnlyPastTheGate) {
   EXPECT_EQ(call->id, 2);
   EXPECT_EQ(call->cmd, "import_local_backup");
   EXPECT_FALSE(core->tickets.redeem_upload(pass, desktop::kAppOrigin, now));
+}
+
+// Posted arguments are applied only when they arrived whole, within the
+// bound, and while the document that sent them still waits for the answer.
+TEST(Router, PostedArgumentsAreAppliedOnlyWholeAndWhileTheirPageWaits) {
+  constexpr std::string_view kBody = R"({"rawBackup":"TAVIZO_BACKUP::abc="})";
+  const std::string routed = desktop::reject_script("page", 1, "Command import_local_backup not found");
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> declared;
+    std::string body;
+    bool page_gone;
+    std::string refused;  // the refusal before a byte is read, if any
+    std::string script;   // what the page then gets, empty for nothing
+  };
+  const Case cases[] = {
+      {"whole", kBody.size(), std::string(kBody), false, "", routed},
+      {"size unknown", std::nullopt, std::string(kBody), false, "", routed},
+      {"cut short (the post aborted)", kBody.size(), std::string(kBody.substr(0, 20)), false, "",
+       desktop::reject_script("page", 1, "the arguments of command `import_local_backup` arrived incomplete")},
+      {"declared over the bound", desktop::kMaxUpload + 1, std::string(kBody), false,
+       "the arguments of command `import_local_backup` are larger than 128 MiB", ""},
+      {"unreadable", 5, "{nope", false, "",
+       desktop::reject_script("page", 1, "the arguments of command `import_local_backup` are not valid JSON")},
+      {"its page reloaded meanwhile", kBody.size(), std::string(kBody), true, "", ""},
+  };
+  for (const auto& c : cases) {
+    auto core = make_core({});
+    core->dispatcher = nullptr;  // a routed call is answered "not found", which shows it was routed
+    GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(c.body.data(), c.body.size()),
+                                                               static_cast<gssize>(c.body.size()), g_free);
+    g_object_ref(stream);  // ours, to see whether it was read
+    const auto taken = desktop::receive_posted(
+        *core, desktop::TicketStore::Call{"page", 1, "import_local_backup", core->document}, stream, c.declared);
+    if (c.page_gone) ++core->document;
+    EXPECT_EQ(taken ? std::string() : taken.error().text, c.refused) << c.name;
+    if (!c.refused.empty()) EXPECT_EQ(g_seekable_tell(G_SEEKABLE(stream)), 0) << c.name << ": nothing read";
+    // The command thread reads (a refusal is queued for the page then); the
+    // main loop's next turn routes. The queue is looked at before the turn
+    // that would send it on.
+    std::promise<void> read;
+    core->command_thread->post([&read] { read.set_value(); });
+    read.get_future().wait();
+    const auto queued = [&] {
+      std::lock_guard lock(core->queued_mutex);
+      return core->queued_scripts;
+    };
+    std::vector<std::string> scripts = queued();
+    if (scripts.empty()) {
+      g_main_context_iteration(nullptr, FALSE);
+      scripts = queued();
+    }
+    EXPECT_EQ(scripts.empty() ? std::string() : scripts.front(), c.script) << c.name;
+    g_object_unref(stream);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 #include <string>
 
 #include "desktop/tickets.hpp"
@@ -50,7 +51,11 @@ TEST(TicketStore, PassesExpireAndTheSweepFreesWhatTheyHeld) {
   const std::string last = store.issue_answer(kOurs, std::string(10, 'b'), t0 + 25s);
 
   EXPECT_FALSE(store.redeem_answer(early, kOurs, t0 + 30s)) << "good for less than its lifetime";
-  EXPECT_EQ(store.sweep(t0 + 50s), t0 + 55s);  // `late` went, `last` stays until 55 s
+  std::vector<TicketStore::Call> unposted;
+  EXPECT_EQ(store.sweep(t0 + 50s, &unposted), t0 + 55s);  // `late` went, `last` stays until 55 s
+  ASSERT_EQ(unposted.size(), 1u) << "the call whose arguments never came, still to be answered";
+  EXPECT_EQ(unposted[0].page, "p");
+  EXPECT_EQ(unposted[0].id, 1);
   EXPECT_FALSE(store.redeem_upload(late, kOurs, t0 + 49s)) << "swept";
   EXPECT_EQ(store.size(), 1u);
   EXPECT_EQ(store.held_bytes(), 10u);

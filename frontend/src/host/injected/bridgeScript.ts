@@ -20,6 +20,8 @@ interface BridgeSettings {
   /** Where an answer waits behind a pass, and where arguments are posted. */
   answerAt: string;
   uploadAt: string;
+  /** The largest arguments a call may hand over, in bytes of UTF-8. */
+  maxUpload: number;
 }
 
 declare const TAVIZO_BRIDGE_SETTINGS: BridgeSettings;
@@ -77,7 +79,7 @@ interface ShellWindow {
   }
   // Taken before the page's own scripts run, like the handler.
   const fetchOwn = typeof host.fetch === "function" ? host.fetch.bind(window) : null;
-  const { token, large, answerAt, uploadAt } = settings;
+  const { token, large, answerAt, uploadAt, maxUpload } = settings;
   const bytes = new Uint8Array(12);
   crypto.getRandomValues(bytes);
   const page = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
@@ -144,6 +146,17 @@ interface ShellWindow {
     };
   }
 
+  // Large texts go to the helper one call at a time, in the order of the
+  // calls: a call waits for the ones before it instead of failing beside
+  // them, and the helper holds the memory of one call being written.
+  const writes: (() => void)[] = [];
+  let writing = false;
+  const nextWrite = (): void => {
+    const write = writes.shift();
+    writing = write !== undefined;
+    if (write) write();
+  };
+
   // Hands the call's large text to our helper a piece per turn, then the
   // call itself. False when the helper cannot take it (the call then goes
   // its other way). The calls already waiting go first.
@@ -160,8 +173,7 @@ interface ShellWindow {
     if (answer !== null && answer.text !== text) helper.release(answer.handle);
     else if (answer !== null && helper.again(answer.handle, message)) return true;
     else if (answer !== null) known = answer.pieces;
-    const handle = helper.begin();
-    if (!handle) return false;
+    let handle = 0;
     let at = 0;
     let next = 0;
     const step = (): void => {
@@ -187,10 +199,24 @@ interface ShellWindow {
         helper.drop(handle);
         fail(id, "the arguments could not be sent: " + reason(error));
       }
+      nextWrite();
     };
-    step();
+    const start = (): void => {
+      handle = helper.begin();
+      if (!handle) {
+        fail(id, "the arguments could not be sent: the helper has no memory for them");
+        return nextWrite();
+      }
+      step();
+    };
+    writes.push(start);
+    if (!writing) nextWrite();
     return true;
   };
+
+  // The text of the program's refusal of arguments over its bound, given at
+  // once: a text longer than the bound in UTF-16 is longer in UTF-8 too.
+  const tooLarge = (cmd: string): string => "the arguments of command `" + cmd + "` are larger than " + (maxUpload >> 20) + " MiB";
 
   // The argument holding a large string, which can travel on its own
   // (a backup, a file's text), or null.
@@ -219,6 +245,7 @@ interface ShellWindow {
         if (native && part !== null) {
           const rest: Record<string, unknown> = Object.assign({}, given);
           const text = rest[part] as string;
+          if (text.length > maxUpload) throw tooLarge(String(cmd));
           delete rest[part];
           pending.set(id, call);
           if (send(native, id, head + ',"part":' + JSON.stringify(part) + ',"args":' + JSON.stringify(rest) + "}", text)) return;
@@ -227,6 +254,7 @@ interface ShellWindow {
         const body: string | undefined = JSON.stringify(given);
         let message = head + "}";
         if (typeof body === "string" && body.length > large) {
+          if (body.length > maxUpload) throw tooLarge(String(cmd));
           message = head + ',"upload":true}';
           pending.set(id, call);
           if (native && send(native, id, message, body)) return;
@@ -272,9 +300,11 @@ interface ShellWindow {
 
   // An answer waiting in shared memory, read from our helper a piece per
   // turn: with the form "ascii" or "utf-8" the answer's string itself, with
-  // "json" its JSON text (or a rejection's text). A string instead of a
-  // handle is the helper's own rejection.
-  const deliver = (forPage: string, id: number, ok: boolean, handle: number | string, form: string): void => {
+  // "json" its JSON text (or a rejection's text), `length` UTF-16 code units
+  // long. A string instead of a handle is the helper's own rejection. An
+  // answer is taken whole or not at all: a text that comes out shorter or
+  // longer than it was declared refuses the call.
+  const deliver = (forPage: string, id: number, ok: boolean, handle: number | string, form: string, length?: number): void => {
     const waiting = forPage === page ? pending.get(id) : undefined;
     if (!waiting || waiting.reading) {
       if (typeof handle === "number" && native) native.release(handle);
@@ -298,6 +328,10 @@ interface ShellWindow {
         helper.release(handle);
         return fail(id, "the answer could not be read: " + reason(error));
       }
+      if (text.length !== length) {
+        helper.release(handle);
+        return fail(id, incomplete(text.length, length));
+      }
       if (!ok || form === "json") return finish(id, ok, text);
       const call = pending.get(id);
       if (!call) return;
@@ -316,6 +350,9 @@ interface ShellWindow {
     step();
   };
 
+  const incomplete = (got: number, declared: unknown): string =>
+    "the answer could not be read: it came to " + got + " of " + String(declared) + " characters";
+
   // A body of our scheme, or a rejection with the text the native side gave.
   const bodyOf = (response: Response): Promise<string> =>
     response.text().then((text) => {
@@ -324,7 +361,7 @@ interface ShellWindow {
     });
 
   // The answer, or with `ticket` the pass to fetch it by.
-  const settle = (forPage: string, id: number, ok: boolean, text: string, ticket?: unknown): void => {
+  const settle = (forPage: string, id: number, ok: boolean, text: string, ticket?: unknown, length?: unknown): void => {
     if (forPage !== page || !pending.has(id)) return;
     if (typeof ticket !== "string") return finish(id, ok, text);
     if (!fetchOwn) return fail(id, "the answer could not be fetched: no fetch");
@@ -340,7 +377,7 @@ interface ShellWindow {
       )
       .then(() => parts.join(""))
       .then(
-        (body) => finish(id, ok, body),
+        (body) => (body.length === length ? finish(id, ok, body) : fail(id, incomplete(body.length, length))),
         (error: unknown) => fail(id, "the answer could not be fetched: " + reason(error)),
       );
   };
@@ -353,9 +390,15 @@ interface ShellWindow {
     const body = call.body;
     call.body = undefined;
     if (!fetchOwn) return fail(id, "the arguments could not be sent: no fetch");
-    fetchOwn(uploadAt + ticket, { method: "POST", body, cache: "no-store" })
-      .then(bodyOf)
-      .catch((error: unknown) => fail(id, "the arguments could not be sent: " + reason(error)));
+    // Refused by the program (a status), the call failed; a post that itself
+    // failed may still have reached it, so the call waits for the program's
+    // answer: its command's, or a refusal once the pass expires unused.
+    fetchOwn(uploadAt + ticket, { method: "POST", body, cache: "no-store" }).then(
+      (response) => {
+        if (!response.ok) bodyOf(response).catch((error: unknown) => fail(id, "the arguments could not be sent: " + reason(error)));
+      },
+      () => undefined,
+    );
   };
 
   const emit = (event: string, text: string): void => {
