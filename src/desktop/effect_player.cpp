@@ -126,11 +126,12 @@ void EffectPlayer::start(Request request) {
 }
 
 void EffectPlayer::upload(const std::string& sample, Request request) {
-  std::vector<float> pcm = render_effect(request.effect.tones);
-  const std::size_t bytes = pcm.size() * sizeof(float);
-  const auto length = std::chrono::nanoseconds(static_cast<long long>(pcm.size()) * 1'000'000'000LL / kEffectRate);
-  const auto dropped = cache_.admit(sample, bytes, length, SampleCache::Clock::now());
+  // Rendered only once there is room for it.
+  const std::size_t frames = effect_frames(request.effect.tones);
+  const auto length = std::chrono::nanoseconds(static_cast<long long>(frames) * 1'000'000'000LL / kEffectRate);
+  const auto dropped = cache_.admit(sample, frames * sizeof(float), length, SampleCache::Clock::now());
   if (!dropped) return end(request, base::fail(base::ErrorKind::io, kTooMany));
+  std::vector<float> pcm = render_effect(request.effect.tones);
   for (const std::string& name : *dropped) {
     if (pa_operation* removed = pa_context_remove_sample(context_, name.c_str(), nullptr, nullptr))
       pa_operation_unref(removed);
