@@ -34,12 +34,10 @@ base::Result<AiOutput> call_openai(const ModelTurn& turn, const OpenAiSettings& 
   return model_reply_output(reply_text, turn.profile, turn.message, signal, intent);
 }
 
-std::function<base::Result<AiOutput>(const ModelTurn&)> openai_model_step(const AiConfig& config,
-                                                                          const net::ServiceHosts& hosts,
-                                                                          const models::Clock& clock,
-                                                                          std::shared_ptr<net::HttpClient> http,
-                                                                          std::string user_agent,
-                                                                          std::optional<std::chrono::steady_clock::time_point> arrived) {
+std::function<base::Result<AiOutput>(const ModelTurn&)> openai_model_step(
+    const AiConfig& config, const net::ServiceHosts& hosts, const models::Clock& clock,
+    std::shared_ptr<net::HttpClient> http, std::string user_agent,
+    std::optional<std::chrono::steady_clock::time_point> arrived) {
   if (!config.openai_api_key) return {};
   OpenAiSettings settings{*config.openai_api_key, config.llm_model,     hosts.openai, &clock,
                           std::move(http),        std::move(user_agent)};

@@ -41,11 +41,9 @@ base::Result<AiOutput> call_openai(const ModelTurn& turn, const OpenAiSettings& 
 
 // The chat's model step for this configuration, or an empty function when no
 // OpenAI key is set (then the local engine answers every message).
-std::function<base::Result<AiOutput>(const ModelTurn&)> openai_model_step(const AiConfig& config,
-                                                                          const net::ServiceHosts& hosts,
-                                                                          const models::Clock& clock,
-                                                                          std::shared_ptr<net::HttpClient> http = {},
-                                                                          std::string user_agent = net::user_agent(),
-                                                                          std::optional<std::chrono::steady_clock::time_point> arrived = {});
+std::function<base::Result<AiOutput>(const ModelTurn&)> openai_model_step(
+    const AiConfig& config, const net::ServiceHosts& hosts, const models::Clock& clock,
+    std::shared_ptr<net::HttpClient> http = {}, std::string user_agent = net::user_agent(),
+    std::optional<std::chrono::steady_clock::time_point> arrived = {});
 
 }  // namespace ai

@@ -116,8 +116,8 @@ TEST(CallOpenAi, TheDeadlineCountsFromTheArrivalAndAWaitedOutCallSendsNothing) {
     seconds waited;
     bool sends;
   };
-  const Case cases[] = {{seconds(0), true}, {seconds(12), true}, {seconds(29), true}, {seconds(30), false},
-                        {seconds(58), false}};
+  const Case cases[] = {
+      {seconds(0), true}, {seconds(12), true}, {seconds(29), true}, {seconds(30), false}, {seconds(58), false}};
   for (const Case& c : cases) {
     Turn t;
     t.fake->then(200, json{{"output_text", record("Hi!", "happy")}}.dump());

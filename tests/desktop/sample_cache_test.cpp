@@ -52,7 +52,7 @@ TEST(SampleCache, DropsTheLeastRecentlyPlayedIdleSampleForANewOne) {
   ASSERT_TRUE(play(cache, server, "a", 100, milliseconds(10), now));
   ASSERT_TRUE(play(cache, server, "b", 100, milliseconds(10), now));
   ASSERT_TRUE(play(cache, server, "c", 100, milliseconds(10), now));
-  now += std::chrono::seconds(2);  // all ended
+  now += std::chrono::seconds(2);                                     // all ended
   ASSERT_TRUE(play(cache, server, "a", 100, milliseconds(10), now));  // a is fresh again
   now += std::chrono::seconds(2);
   const auto dropped = cache.admit("d", 150, milliseconds(10), now);

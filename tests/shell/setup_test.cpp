@@ -159,7 +159,8 @@ TEST_F(Setup, ForeignFileIsASetupErrorAndStaysUntouched) {
 std::string setup_error_as_a_user(const fs::path& tree, shell::SetupOptions options) {
   constexpr uid_t kNobody = 65534;
   if (::geteuid() == 0) {
-    for (const auto& entry : fs::recursive_directory_iterator(tree)) (void)::lchown(entry.path().c_str(), kNobody, kNobody);
+    for (const auto& entry : fs::recursive_directory_iterator(tree))
+      (void)::lchown(entry.path().c_str(), kNobody, kNobody);
     (void)::lchown(tree.c_str(), kNobody, kNobody);
   }
   int out[2];
