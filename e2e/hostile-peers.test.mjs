@@ -2,7 +2,10 @@
 // model replies far over any bound settle within the model deadline and leave
 // a cut reply (or the local engine's), so export and start-up stay small;
 // while four model calls drip, another chat, a speech call and a transcription
-// each get through at once, and a drip ends at its deadline; an over-long
+// each get through at once, and a drip ends at its deadline; ten dripping
+// chats at once, more than the chat's workers, each settle within the
+// deadline of their call and the ones that waited for a worker send no
+// request; an over-long
 // message is refused and nothing is stored, while the composer keeps it and
 // says why; a window size far past any monitor is clamped and the page still
 // answers and draws.
@@ -34,7 +37,7 @@ const record = (chars) => JSON.stringify({ reply: `Hello friend, ${"y".repeat(ch
 // A loopback stand-in for the OpenAI interfaces whose answer follows the
 // user's message: "SIZE:{bytes}" answers a record of that size (chunked, with
 // no length declared, when the message also says "chunked"), "DRIP" sends
-// headers and then one byte every 0.5 s for as long as the client stays;
+// headers and then one byte a second for as long as the client stays;
 // anything else is answered at once.
 // The user's newest words in a model request (the history before them may
 // hold earlier instructions to the fake).
@@ -74,7 +77,7 @@ async function startHostileOpenAi() {
       if (said.includes("DRIP")) {
         fake.drips++;
         res.writeHead(200, { "content-type": "application/json" });
-        const timer = setInterval(() => res.write("{"), 500);
+        const timer = setInterval(() => res.write("{"), 1000);
         res.on("close", () => clearInterval(timer));
         return;
       }
@@ -110,6 +113,33 @@ function keyedUser(name, fake) {
   const user = newUser(name);
   user.env = { OPENAI_API_KEY: kKey, TAVIZO_OPENAI_BASE_URL: fake.url };
   return user;
+}
+
+// Starts `count` chats "DRIP {i}" in the page at once and leaves them
+// running; `settled` gives each one's {ms, ok} once all have settled.
+async function startDrips(session, count) {
+  await session.script(
+    `window.__drips = [];
+    for (let i = 0; i < arguments[0]; i++) {
+      const started = performance.now();
+      const entry = { ms: null, ok: null };
+      window.__drips.push(entry);
+      window.__TAVIZO_SHELL__.invoke("send_chat_message", { message: "DRIP " + i, languageOverride: "en" })
+        .then(() => { entry.ok = true; }, () => { entry.ok = false; })
+        .finally(() => { entry.ms = performance.now() - started; });
+    }`,
+    [count],
+  );
+  return () =>
+    waitFor(
+      "the drips to settle",
+      async () => {
+        const now = await session.script("return window.__drips");
+        return now.every((d) => d.ms !== null) ? now : null;
+      },
+      2 * kModelDeadlineMs + 15000,
+      250,
+    );
 }
 
 // Times a command through the page's bridge.
@@ -164,15 +194,7 @@ appTest(
     try {
       await withSession(keyedUser("hostile-drip", fake), async (session) => {
         // Four dripping chats, started in the page and left running.
-        await session.script(`window.__drips = [];
-          for (let i = 0; i < 4; i++) {
-            const started = performance.now();
-            const entry = { ms: null, ok: null };
-            window.__drips.push(entry);
-            window.__TAVIZO_SHELL__.invoke("send_chat_message", { message: "DRIP " + i, languageOverride: "en" })
-              .then(() => { entry.ok = true; }, () => { entry.ok = false; })
-              .finally(() => { entry.ms = performance.now() - started; });
-          }`);
+        const settled = await startDrips(session, 4);
         await waitFor("four dripping calls", () => fake.drips === 4, 10000);
 
         const chat = await timed(session, "send_chat_message", { message: "hello there", languageOverride: "en" });
@@ -203,15 +225,7 @@ appTest(
 
         // The drips end at the model deadline (both requests of a call share
         // it) and the local engine answers them.
-        const drips = await waitFor(
-          "the drips to settle",
-          async () => {
-            const now = await session.script("return window.__drips");
-            return now.every((d) => d.ms !== null) ? now : null;
-          },
-          kModelDeadlineMs + 15000,
-          250,
-        );
+        const drips = await settled();
         for (const d of drips) {
           check(d.ok, "a drip is answered by the local engine");
           check(d.ms >= kModelDeadlineMs - 1000 && d.ms < kModelDeadlineMs + 3000, `a drip settled after ${Math.round(d.ms)} ms`);
@@ -221,6 +235,35 @@ appTest(
         // fallback no time: none is started, the local engine answers.
         const fallbacks = fake.requests.filter((r) => r.path === "/v1/chat/completions" && latestUserInput(r.path, r.body).includes("DRIP"));
         equal(fallbacks.length, 0, "no fallback request with the deadline all but spent");
+      });
+    } finally {
+      await fake.close();
+    }
+  },
+  { timeout: 150_000 },
+);
+
+// More dripping chats than the chat command has workers (8): the last two
+// wait in the queue until a worker is free, which is at the deadline of
+// their call, so they are answered by the local engine at once and send no
+// request. Every chat settles at the deadline of its own call; none before
+// the page's 25 s, since every one of them drips.
+appTest(
+  "ten dripping chats at once each settle within the deadline of their call",
+  async () => {
+    const fake = await startHostileOpenAi();
+    try {
+      await withSession(keyedUser("hostile-ten-drips", fake), async (session) => {
+        const drips = await (await startDrips(session, 10))();
+        const ms = drips.map((d) => Math.round(d.ms));
+        console.log(`ten drips settled after ${ms.join(", ")} ms; before the page's 25 s: ${ms.filter((m) => m < 25000).length}`);
+        for (const d of drips) {
+          check(d.ok, "a drip is answered by the local engine");
+          check(d.ms < kModelDeadlineMs + 3000, `a drip settled after ${Math.round(d.ms)} ms`);
+        }
+        const sent = fake.requests.filter((r) => latestUserInput(r.path, r.body).includes("DRIP"));
+        equal(sent.length, 8, "one request for each worker's chat, none for a chat that waited out its deadline");
+        equal(sent.filter((r) => r.path === "/v1/responses").length, 8, "and no fallback");
       });
     } finally {
       await fake.close();

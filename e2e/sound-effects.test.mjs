@@ -1,7 +1,10 @@
 // The page's sound effects in the real app through a real sound server: a
 // tap plays from PulseAudio's sample cache, and what reaches the speakers is
 // its two tones. Without a sound server the shell says so (the page then
-// plays its effects itself), and a call out of bounds is refused.
+// plays its effects itself), and a call out of bounds is refused. A flood of
+// distinct effects, the largest there are and then a hundred short ones at
+// once, leaves the server alive and holding no more of the app's samples
+// than the app's bound.
 
 import { existsSync, readFileSync, statSync } from "node:fs";
 import path from "node:path";
@@ -92,6 +95,73 @@ appTest("without a sound server the shell says so, and a call out of bounds is r
     // The app is still there and answers.
     const version = await session.invoke("plugin:app|version");
     check(version.ok, `the app answers after both: ${version.error}`);
+  });
+});
+
+// What the app keeps in the sound server's cache at most, and how many of
+// its sounds play at once.
+const kCacheBound = 16 * 1024 * 1024;
+const kPlayingBound = 8;
+// The server's own memory beyond the samples: mixing buffers of the sounds
+// playing and the shared memory the uploads come through.
+const kServerSlack = 32 * 1024 * 1024;
+
+// Bytes of the app's samples in the server (all mono float at 48 kHz).
+function cachedBytes() {
+  let sum = 0;
+  for (const line of pulse.pactl("list", "samples", "short").split("\n")) {
+    const [, name, , seconds] = line.split("\t");
+    if (name?.startsWith("tavizo-")) sum += Number(seconds) * 48000 * 4;
+  }
+  return sum;
+}
+
+appTest("forty of the largest effects and then a hundred short ones at once leave the server alive and within its bound", () => {
+  const user = newUser("effects-flood");
+  user.env = { ...pulse.env };
+  return withSession(user, async (session) => {
+    const before = pulse.rss();
+    check(before !== null, "the server runs");
+    let highest = 0;
+    let cached = 0;
+    const watch = setInterval(() => {
+      highest = Math.max(highest, pulse.rss() ?? Infinity);
+    }, 50);
+    const flood = (effects) =>
+      session.run(
+        `const answers = await Promise.all(args[0].map((e) => window.__TAVIZO_SHELL__.invoke("plugin:sound|play", e).then(() => "played", (error) => String(error))));
+        return answers;`,
+        [effects],
+      );
+    const tally = (answers) => answers.reduce((n, a) => ((n[a] = (n[a] ?? 0) + 1), n), {});
+    try {
+      // Sixteen tones of 2 s with 2 s pauses: a minute of sound, 12 MB, each one distinct.
+      const largest = Array.from({ length: 40 }, (_, i) => ({
+        name: `flood_${i}`,
+        tones: Array.from({ length: 16 }, (_, k) => [200 + i * 20 + k, 2000, 2000, 0.002]),
+        volume: 0.2,
+      }));
+      const large = await flood(largest);
+      cached = Math.max(cached, cachedBytes());
+      const short = Array.from({ length: 100 }, (_, i) => ({ name: `short_${i}`, tones: [[300 + i * 7, 60, 0, 0.01]], volume: 0.2 }));
+      const quick = await flood(short);
+      cached = Math.max(cached, cachedBytes());
+      await sleep(1000);
+      cached = Math.max(cached, cachedBytes());
+      console.log(`largest effects: ${JSON.stringify(tally(large))}; short ones: ${JSON.stringify(tally(quick))}`);
+      console.log(`sound server: ${(before / 2 ** 20).toFixed(1)} MB before, at most ${(highest / 2 ** 20).toFixed(1)} MB; the app's samples at most ${(cached / 2 ** 20).toFixed(1)} MB (bound ${kCacheBound / 2 ** 20} MB)`);
+      check(large.includes("played") && quick.includes("played"), "some of each play");
+      for (const a of [...large, ...quick]) check(a === "played" || /too many sounds are playing at once/.test(a), `an answer: ${a}`);
+      check(quick.filter((a) => a === "played").length <= kPlayingBound, "no more sounds at once than the bound");
+      check(cached <= kCacheBound, `the app keeps ${cached} bytes in the server`);
+      check(highest <= before + kCacheBound + kServerSlack, `the server grew from ${before} to ${highest} bytes`);
+      check(/Server Name/.test(pulse.pactl("info")), "the server still answers");
+      // The short sounds have ended; a new one plays, in place of an idle sample.
+      const tap = await session.invoke("plugin:sound|play", { name: "tap", tones: [[740, 50, 0, 0.045], [980, 50, 20, 0.038]], volume: 1 });
+      check(tap.ok, `a tap plays after the flood: ${tap.error}`);
+    } finally {
+      clearInterval(watch);
+    }
   });
 });
 

@@ -4,7 +4,7 @@
 // microphone of exact silence. The server and its players stop with the file.
 
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 
 import { scratch, start, stopAndWait, waitFor } from "./processes.mjs";
@@ -40,6 +40,15 @@ export async function startPulse(name = "pulse") {
     // What the app needs to reach this server.
     env: { PULSE_SERVER: `unix:${socket}` },
     pactl,
+    // The server's resident memory in bytes, or null once it has gone.
+    rss() {
+      try {
+        const kb = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${daemon.pid}/status`, "utf8"))?.[1];
+        return kb ? Number(kb) * 1024 : null;
+      } catch {
+        return null;
+      }
+    },
     // Plays the WAV file into the microphone over and over until `quiet`.
     async speak(wav) {
       await this.quiet();

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "ai/ai_config.hpp"
 #include "ai/ai_output.hpp"
@@ -25,18 +27,23 @@ struct OpenAiSettings {
   // Serves both requests of a call; null: a new libcurl client for each call.
   std::shared_ptr<net::HttpClient> http;
   std::string user_agent = net::user_agent();
-  // The whole call, both requests together, ends within this.
+  // The whole call, both requests together, ends within this, counted from
+  // `arrived` (when the chat came in; none: when the call starts). A call
+  // that has waited out its deadline before it starts sends no request.
   std::chrono::steady_clock::duration deadline = net::kModelDeadline;
+  std::optional<std::chrono::steady_clock::time_point> arrived;
 };
+
+// The error of a call whose deadline passed before it could start.
+inline constexpr std::string_view kDeadlinePassedWaiting = "the model deadline passed before the call could start";
 
 base::Result<AiOutput> call_openai(const ModelTurn& turn, const OpenAiSettings& settings);
 
 // The chat's model step for this configuration, or an empty function when no
 // OpenAI key is set (then the local engine answers every message).
-std::function<base::Result<AiOutput>(const ModelTurn&)> openai_model_step(const AiConfig& config,
-                                                                          const net::ServiceHosts& hosts,
-                                                                          const models::Clock& clock,
-                                                                          std::shared_ptr<net::HttpClient> http = {},
-                                                                          std::string user_agent = net::user_agent());
+std::function<base::Result<AiOutput>(const ModelTurn&)> openai_model_step(
+    const AiConfig& config, const net::ServiceHosts& hosts, const models::Clock& clock,
+    std::shared_ptr<net::HttpClient> http = {}, std::string user_agent = net::user_agent(),
+    std::optional<std::chrono::steady_clock::time_point> arrived = {});
 
 }  // namespace ai

@@ -9,6 +9,8 @@
 #include <pulse/volume.h>
 
 #include <algorithm>
+#include <chrono>
+#include <string_view>
 #include <utility>
 
 namespace desktop {
@@ -18,6 +20,8 @@ namespace {
 constexpr const char* kUnreachable = "the sound server is not reachable";
 constexpr const char* kNotUploaded = "the sound could not be uploaded";
 constexpr const char* kNotPlayed = "the sound could not be played";
+constexpr const char* kTooMany = "too many sounds are playing at once";
+constexpr std::string_view kOurs = "tavizo-";
 
 std::string reason(pa_context* context, const char* what) {
   return std::string(what) + ": " + pa_strerror(pa_context_errno(context));
@@ -33,7 +37,7 @@ void release(pa_stream* stream, bool disconnect) {
 
 }  // namespace
 
-EffectPlayer::EffectPlayer() : loop_(pa_glib_mainloop_new(nullptr)) {}
+EffectPlayer::EffectPlayer(SampleCache::Limits limits) : loop_(pa_glib_mainloop_new(nullptr)), cache_(limits) {}
 
 EffectPlayer::~EffectPlayer() {
   fail_all("the program is closing");
@@ -64,12 +68,8 @@ void EffectPlayer::connect() {
 
 void EffectPlayer::on_context_state() {
   switch (pa_context_get_state(context_)) {
-    case PA_CONTEXT_READY: {
-      ready_ = true;
-      std::vector<Request> waiting = std::exchange(connecting_, {});
-      for (Request& request : waiting) start(std::move(request));
-      return;
-    }
+    case PA_CONTEXT_READY:
+      return clean_up_then_start();
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
       return fail_all(reason(context_, ready_ ? "the sound server went away" : kUnreachable));
@@ -78,25 +78,73 @@ void EffectPlayer::on_context_state() {
   }
 }
 
+void EffectPlayer::clean_up_then_start() {
+  // A sample of ours that nobody removed (the program ended while it was in
+  // the cache) would stay there for the server's life.
+  pa_operation* listing = pa_context_get_sample_info_list(
+      context_,
+      [](pa_context* context, const pa_sample_info* info, int eol, void* self) {
+        if (eol == 0 && info && info->name && std::string_view(info->name).starts_with(kOurs)) {
+          if (pa_operation* removed = pa_context_remove_sample(context, info->name, nullptr, nullptr))
+            pa_operation_unref(removed);
+          return;
+        }
+        auto* player = static_cast<EffectPlayer*>(self);
+        if (eol != 0 && player->context_ == context) {
+          player->ready_ = true;
+          std::vector<Request> waiting = std::exchange(player->connecting_, {});
+          for (Request& request : waiting) player->start(std::move(request));
+        }
+      },
+      this);
+  if (listing) return pa_operation_unref(listing);
+  ready_ = true;
+  std::vector<Request> waiting = std::exchange(connecting_, {});
+  for (Request& request : waiting) start(std::move(request));
+}
+
+void EffectPlayer::end(Request& request, base::Status status) {
+  if (request.slot != 0) cache_.release(std::exchange(request.slot, 0));
+  request.done(std::move(status));
+}
+
 void EffectPlayer::start(Request request) {
+  const auto now = SampleCache::Clock::now();
+  const auto slot = cache_.begin(now);
+  if (!slot) return request.done(base::fail(base::ErrorKind::io, kTooMany));
+  request.slot = *slot;
   std::string sample = effect_sample_name(request.effect);
-  if (cached_.contains(sample)) return send(sample, std::move(request));
-  if (auto it = uploads_.find(sample); it != uploads_.end()) {
-    it->second->waiting.push_back(std::move(request));
-    return;
+  switch (cache_.place(sample)) {
+    case SampleCache::Place::cached:
+      return send(sample, std::move(request));
+    case SampleCache::Place::uploading:
+      uploads_.at(sample)->waiting.push_back(std::move(request));
+      return;
+    case SampleCache::Place::absent:
+      return upload(sample, std::move(request));
   }
-  upload(sample, std::move(request));
 }
 
 void EffectPlayer::upload(const std::string& sample, Request request) {
-  auto owned = std::make_unique<Upload>(Upload{this, sample, render_effect(request.effect.tones)});
+  // Rendered only once there is room for it.
+  const std::size_t frames = effect_frames(request.effect.tones);
+  const auto length = std::chrono::nanoseconds(static_cast<long long>(frames) * 1'000'000'000LL / kEffectRate);
+  const auto dropped = cache_.admit(sample, frames * sizeof(float), length, SampleCache::Clock::now());
+  if (!dropped) return end(request, base::fail(base::ErrorKind::io, kTooMany));
+  std::vector<float> pcm = render_effect(request.effect.tones);
+  for (const std::string& name : *dropped) {
+    if (pa_operation* removed = pa_context_remove_sample(context_, name.c_str(), nullptr, nullptr))
+      pa_operation_unref(removed);
+  }
+  auto owned = std::make_unique<Upload>(Upload{this, sample, std::move(pcm)});
   Upload& entry = *owned;
   entry.waiting.push_back(std::move(request));
   const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(kEffectRate), 1};
   entry.stream = pa_stream_new(context_, sample.c_str(), &spec, nullptr);
   if (!entry.stream) {
     const std::string why = reason(context_, kNotUploaded);
-    for (Request& r : entry.waiting) r.done(base::fail(base::ErrorKind::io, why));
+    cache_.forget(sample);
+    for (Request& r : entry.waiting) end(r, base::fail(base::ErrorKind::io, why));
     return;
   }
   uploads_.emplace(sample, std::move(owned));
@@ -113,7 +161,8 @@ void EffectPlayer::upload(const std::string& sample, Request request) {
     release(entry.stream, false);
     const std::string why = reason(context_, kNotUploaded);
     std::unique_ptr<Upload> ended = std::move(uploads_.extract(sample).mapped());
-    for (Request& r : ended->waiting) r.done(base::fail(base::ErrorKind::io, why));
+    cache_.forget(sample);
+    for (Request& r : ended->waiting) end(r, base::fail(base::ErrorKind::io, why));
   }
 }
 
@@ -140,12 +189,15 @@ void EffectPlayer::on_upload_state(Upload& entry) {
   release(entry.stream, false);
   auto node = uploads_.extract(entry.sample);
   std::unique_ptr<Upload> owned = std::move(node.mapped());
-  if (done) cached_.insert(owned->sample);
+  if (done)
+    cache_.uploaded(owned->sample);
+  else
+    cache_.forget(owned->sample);
   for (Request& r : owned->waiting) {
     if (done)
       send(owned->sample, std::move(r));
     else
-      r.done(base::fail(base::ErrorKind::io, why));
+      end(r, base::fail(base::ErrorKind::io, why));
   }
 }
 
@@ -157,10 +209,9 @@ void EffectPlayer::send(const std::string& sample, Request request) {
       context_, sample.c_str(), nullptr, volume,
       [](pa_context*, int ok, void* f) { static_cast<Flight*>(f)->owner->on_played(static_cast<Flight*>(f), ok != 0); },
       flight);
-  if (!flight->operation) {
-    flight->request.done(base::fail(base::ErrorKind::io, reason(context_, kNotPlayed)));
-    return;
-  }
+  if (!flight->operation) return end(flight->request, base::fail(base::ErrorKind::io, reason(context_, kNotPlayed)));
+  // It plays from now: its place and its sample are held for its length.
+  cache_.played(flight->request.slot, sample, SampleCache::Clock::now());
   flights_.emplace(flight, std::move(owned));
 }
 
@@ -169,17 +220,20 @@ void EffectPlayer::on_played(Flight* flight, bool ok) {
   if (node.empty()) return;
   std::unique_ptr<Flight> owned = std::move(node.mapped());
   pa_operation_unref(owned->operation);
+  // A sound that plays keeps its place until its length has passed.
   if (ok) return owned->request.done({});
   // Someone emptied the server's cache (or the server is a new one): upload
   // the sound again, once.
   const std::string sample = effect_sample_name(owned->request.effect);
   const bool gone = pa_context_errno(context_) == PA_ERR_NOENTITY;
-  cached_.erase(sample);
+  const std::string why = reason(context_, kNotPlayed);
+  if (gone) cache_.forget(sample);
+  cache_.release(std::exchange(owned->request.slot, 0));
   if (gone && !owned->request.retried) {
     owned->request.retried = true;
     return start(std::move(owned->request));
   }
-  owned->request.done(base::fail(base::ErrorKind::io, reason(context_, kNotPlayed)));
+  owned->request.done(base::fail(base::ErrorKind::io, why));
 }
 
 void EffectPlayer::fail_all(const std::string& why) {
@@ -207,7 +261,7 @@ void EffectPlayer::disconnect() {
   }
   context_ = nullptr;
   ready_ = false;
-  cached_.clear();
+  cache_.clear();
 }
 
 }  // namespace desktop

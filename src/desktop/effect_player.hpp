@@ -3,18 +3,20 @@
 // Plays the page's sound effects through the desktop's sound server
 // (PulseAudio, or PipeWire's PulseAudio service) from its sample cache: each
 // sound is rendered and uploaded once, then every play is one message and the
-// server mixes it. Connects at the first sound, on the GLib main loop; main
+// server mixes it. What it keeps in the cache and plays at once is bounded
+// (SampleCache); samples a run before this one left behind are removed when
+// it connects. Connects at the first sound, on the GLib main loop; main
 // thread only.
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "base/result.hpp"
 #include "desktop/effects.hpp"
+#include "desktop/sample_cache.hpp"
 
 typedef struct pa_context pa_context;
 typedef struct pa_glib_mainloop pa_glib_mainloop;
@@ -29,18 +31,23 @@ class EffectPlayer {
   // with the reason it will not.
   using Done = std::function<void(base::Status)>;
 
-  EffectPlayer();
+  EffectPlayer() : EffectPlayer(SampleCache::Limits{}) {}
+  explicit EffectPlayer(SampleCache::Limits limits);
   ~EffectPlayer();
   EffectPlayer(const EffectPlayer&) = delete;
   EffectPlayer& operator=(const EffectPlayer&) = delete;
 
   void play(Effect effect, Done done);
 
+  // What the player keeps in the server (tests and figures).
+  const SampleCache& cache() const { return cache_; }
+
  private:
   struct Request {
     Effect effect;
     Done done;
     bool retried = false;  // uploaded again once after the server lost it
+    SampleCache::Slot slot = 0;
   };
   struct Upload {
     EffectPlayer* owner;
@@ -58,6 +65,10 @@ class EffectPlayer {
 
   void connect();
   void on_context_state();
+  // Removes our samples a run before this one left in the server, then
+  // starts the sounds that waited for the connection.
+  void clean_up_then_start();
+  void end(Request& request, base::Status status);
   void start(Request request);
   void upload(const std::string& sample, Request request);
   void on_upload_state(Upload& upload);
@@ -74,7 +85,7 @@ class EffectPlayer {
   bool ready_ = false;
   std::vector<Request> connecting_;
   std::map<std::string, std::unique_ptr<Upload>> uploads_;
-  std::set<std::string> cached_;
+  SampleCache cache_;
   std::map<Flight*, std::unique_ptr<Flight>> flights_;
 };
 

@@ -81,15 +81,29 @@ base::Result<Effect> read_effect(std::string_view command, const json& args) {
   return effect;
 }
 
-std::vector<float> render_effect(std::span<const EffectTone> tones, int rate) {
-  // Each tone starts when the one before it and its pause have passed.
-  std::vector<double> starts;
+namespace {
+
+// Each tone starts when the one before it and its pause have passed; the
+// sound ends with the last oscillator's stop.
+double tone_starts(std::span<const EffectTone> tones, std::vector<double>* starts) {
   double at = 0, end = 0;
   for (const EffectTone& tone : tones) {
-    starts.push_back(at);
+    if (starts) starts->push_back(at);
     end = std::max(end, at + tone.ms / 1000 + kTailS);
     at += (tone.ms + tone.pause_ms) / 1000;
   }
+  return end;
+}
+
+}  // namespace
+
+std::size_t effect_frames(std::span<const EffectTone> tones, int rate) {
+  return static_cast<std::size_t>(std::ceil(tone_starts(tones, nullptr) * rate));
+}
+
+std::vector<float> render_effect(std::span<const EffectTone> tones, int rate) {
+  std::vector<double> starts;
+  const double end = tone_starts(tones, &starts);
   std::vector<float> pcm(static_cast<std::size_t>(std::ceil(end * rate)), 0.0F);
   for (std::size_t k = 0; k < tones.size(); ++k) {
     const EffectTone& tone = tones[k];

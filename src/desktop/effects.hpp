@@ -46,6 +46,10 @@ inline constexpr std::size_t kMaxEffectTones = 16;
 // Every value is bounded, so no call can make a long or loud sample.
 base::Result<Effect> read_effect(std::string_view command, const nlohmann::json& args);
 
+// How many samples `render_effect` makes of these tones: up to the last
+// oscillator's stop.
+std::size_t effect_frames(std::span<const EffectTone> tones, int rate = kEffectRate);
+
 // The sound as mono float samples at `rate`, at the tones' own gains (the
 // volume is applied when it plays): each tone's envelope as Web Audio's
 // exponential ramps draw it, up to its oscillator's stop 20 ms after its end.

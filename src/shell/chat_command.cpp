@@ -18,17 +18,17 @@ chat::Abilities chat_abilities(const AppState& state) {
   return abilities;
 }
 
-chat::ModelCall chat_model(const AppState& state) {
+chat::ModelCall chat_model(const AppState& state, std::chrono::steady_clock::time_point arrived) {
   const OutsideServices services = outside_services();
   return ai::openai_model_step(state.ai, services.hosts, *state.clock, services.http,
-                               net::user_agent(services.home_page));
+                               net::user_agent(services.home_page), arrived);
 }
 
 base::Result<models::ChatReplyPayload> send_chat_message(
     AppState& state, std::string message, std::optional<std::vector<models::ChatAttachmentInput>> attachments,
-    std::optional<std::string> language_override) {
+    std::optional<std::string> language_override, std::chrono::steady_clock::time_point arrived) {
   AppStateStore store(state);
-  chat::ChatServices services{store, *state.clock, chat_abilities(state), chat_model(state)};
+  chat::ChatServices services{store, *state.clock, chat_abilities(state), chat_model(state, arrived)};
   auto reply = chat::send_chat_message(
       services, chat::ChatRequest{std::move(message), std::move(attachments), std::move(language_override)});
   if (!reply) return std::unexpected(std::move(reply.error().text));

@@ -3,6 +3,7 @@
 // `send_chat_message` on the shell's side: the store port over AppState's lock,
 // and the wiring of the model and the abilities into the chat pipeline.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,11 +31,14 @@ class AppStateStore final : public chat::Store {
 chat::Abilities chat_abilities(const AppState& state);
 
 // The hosted model, only when an OpenAI key is configured (else empty, and the
-// local engine answers).
-chat::ModelCall chat_model(const AppState& state);
+// local engine answers). Its deadline counts from `arrived`, when the chat
+// call came in.
+chat::ModelCall chat_model(const AppState& state,
+                           std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now());
 
 base::Result<models::ChatReplyPayload> send_chat_message(
     AppState& state, std::string message, std::optional<std::vector<models::ChatAttachmentInput>> attachments,
-    std::optional<std::string> language_override);
+    std::optional<std::string> language_override,
+    std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now());
 
 }  // namespace shell

@@ -137,7 +137,8 @@ std::vector<CommandSpec> build_table() {
       "send_chat_message", CommandMode::task,
       [](CommandContext& ctx, std::string message, std::optional<std::vector<models::ChatAttachmentInput>> attachments,
          std::optional<std::string> language_override) {
-        return send_chat_message(ctx.state, std::move(message), std::move(attachments), std::move(language_override));
+        return send_chat_message(ctx.state, std::move(message), std::move(attachments), std::move(language_override),
+                                 ctx.arrived);
       },
       arg::text("message"), arg::optional_attachments("attachments"), arg::optional_text("languageOverride")));
   table.push_back(command("export_local_backup", CommandMode::inline_call,

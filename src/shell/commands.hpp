@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <span>
 #include <string>
@@ -20,6 +21,9 @@ namespace shell {
 struct CommandContext {
   App& app;
   AppState& state;
+  // When the call reached the dispatcher: a task's deadlines count from here,
+  // not from when a worker took it.
+  std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now();
   const models::Clock& clock() const { return *state.clock; }
 };
 

@@ -54,7 +54,10 @@ base::Status make_store_private(const fs::path& database) {
   if (fd < 0) return {};
   struct stat info{};
   int changed = 0;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0777) != 0600) changed = ::fchmod(fd, 0600);
+  // Only the group's and others' bits go: a store the user made read-only
+  // stays so, and the start then says the store cannot be written.
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+    changed = ::fchmod(fd, info.st_mode & 07700);
   const int err = errno;
   ::close(fd);
   if (changed != 0) {
@@ -65,7 +68,7 @@ base::Status make_store_private(const fs::path& database) {
     const fs::path side(database.string() + suffix);
     std::error_code ec;
     if (fs::is_regular_file(fs::symlink_status(side, ec))) {
-      fs::permissions(side, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+      fs::permissions(side, fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove, ec);
     }
   }
   return {};

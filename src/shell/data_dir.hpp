@@ -23,10 +23,11 @@ base::Result<std::filesystem::path> app_data_dir(const EnvLookup& env);
 // narrowed, since it holds the user's chats and memories.
 base::Status create_app_data_dir(const std::filesystem::path& dir);
 
-// Makes the store file and its journal files readable by the user alone (0600),
-// creating the store file empty (a new database) when it does not exist, so it
-// is never visible to others even for a moment. SQLite gives the journals it
-// creates later the store file's mode.
+// Makes the store file and its journal files the user's alone: the group's and
+// others' bits are taken away, the user's own are left as they are (a store
+// the user made read-only stays read-only). A missing store file is created
+// empty (a new database) as 0600, so it is never visible to others even for a
+// moment. SQLite gives the journals it creates later the store file's mode.
 base::Status make_store_private(const std::filesystem::path& database);
 
 // Copies one database file to another; an error text on failure.

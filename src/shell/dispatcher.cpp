@@ -1,5 +1,6 @@
 #include "shell/dispatcher.hpp"
 
+#include <chrono>
 #include <exception>
 
 #include <fmt/format.h>
@@ -72,9 +73,11 @@ bool Dispatcher::dispatch(const std::string& command, const nlohmann::json& args
     return true;
   }
   // The task owns the whole request, unread; it decodes on its worker thread.
-  pools_[row_index]->post([spec, this, state = state_, args, responder = std::move(responder)] {
-    run_command(*spec, CommandContext{app_, *state}, args, *responder);
-  });
+  // Its deadlines count from now, however long it waits for a worker.
+  pools_[row_index]->post(
+      [spec, this, state = state_, args, responder = std::move(responder), arrived = std::chrono::steady_clock::now()] {
+        run_command(*spec, CommandContext{app_, *state, arrived}, args, *responder);
+      });
   return true;
 }
 

@@ -107,6 +107,37 @@ TEST(CallOpenAi, BothFailingGivesTheSecondErrorAndTheKeyStaysOutOfTheLog) {
   EXPECT_EQ(t.fake->request_count(), 2u);
 }
 
+// The call's deadline counts from when the chat arrived: the requests carry
+// what is left of it, and a call that waited it out sends nothing and fails,
+// so the chat answers with the local engine at once.
+TEST(CallOpenAi, TheDeadlineCountsFromTheArrivalAndAWaitedOutCallSendsNothing) {
+  using std::chrono::seconds;
+  struct Case {
+    seconds waited;
+    bool sends;
+  };
+  const Case cases[] = {
+      {seconds(0), true}, {seconds(12), true}, {seconds(29), true}, {seconds(30), false}, {seconds(58), false}};
+  for (const Case& c : cases) {
+    Turn t;
+    t.fake->then(200, json{{"output_text", record("Hi!", "happy")}}.dump());
+    const auto arrived = std::chrono::steady_clock::now() - c.waited;
+    ai::OpenAiSettings settings{kKey, "gpt-test", "http://127.0.0.1:9", &t.clock, t.fake};
+    settings.arrived = arrived;
+    const ai::ModelTurn turn{t.config, t.profile, t.message, t.attachments, t.history, t.memories};
+    const auto out = ai::call_openai(turn, settings);
+    if (c.sends) {
+      ASSERT_TRUE(out) << c.waited.count() << ": " << out.error();
+      ASSERT_EQ(t.fake->request_count(), 1u) << c.waited.count();
+      EXPECT_EQ(t.fake->requests()[0].deadline, arrived + net::kModelDeadline) << c.waited.count();
+    } else {
+      ASSERT_FALSE(out) << c.waited.count();
+      EXPECT_EQ(out.error().text, ai::kDeadlinePassedWaiting);
+      EXPECT_EQ(t.fake->request_count(), 0u) << c.waited.count();
+    }
+  }
+}
+
 TEST(CallOpenAi, ModelStepOnlyWithAKey) {
   testing_support::FakeClock clock;
   ai::AiConfig config;

@@ -64,6 +64,7 @@ TEST(EffectRendering, DrawsEachToneAsThePagesOscillatorsWould) {
   const auto pcm = desktop::render_effect(tap, 48'000);
   // 100 ms of tones and the second oscillator's 20 ms after them.
   EXPECT_EQ(pcm.size(), 5'760U);
+  EXPECT_EQ(desktop::effect_frames(tap, 48'000), pcm.size());  // known before rendering
   const double pi = 3.141592653589793;
   for (int i : {0, 120, 480, 1'000, 2'399, 2'400, 2'500, 2'880, 4'000, 5'000, 5'759}) {
     const double t = i / 48'000.0;

@@ -81,6 +81,29 @@ TEST(DataDir, TheFolderAndTheStoreAreTheUsersAlone) {
   ASSERT_TRUE(count) << count.error();
 }
 
+// The narrowing takes only the group's and others' bits: what the user left
+// of their own, read-only included, stays.
+TEST(DataDir, TheNarrowingKeepsTheUsersOwnBits) {
+  struct Case {
+    unsigned before;
+    unsigned after;
+  };
+  const Case cases[] = {{0644, 0600}, {0666, 0600}, {0600, 0600}, {0640, 0600},
+                        {0400, 0400}, {0444, 0400}, {0604, 0600}, {0700, 0700}};
+  for (const Case& c : cases) {
+    testing_support::TempDir tmp;
+    const auto store = tmp.path() / "kesto.sqlite3";
+    const auto journal = tmp.path() / "kesto.sqlite3-journal";
+    std::ofstream{store};
+    std::ofstream{journal};
+    fs::permissions(store, fs::perms(c.before), fs::perm_options::replace);
+    fs::permissions(journal, fs::perms(c.before), fs::perm_options::replace);
+    ASSERT_TRUE(shell::make_store_private(store)) << std::oct << c.before;
+    EXPECT_EQ(mode_of(store), fs::perms(c.after)) << std::oct << c.before;
+    EXPECT_EQ(mode_of(journal), fs::perms(c.after)) << std::oct << c.before;
+  }
+}
+
 // A small database with one marker row, so a copy can be recognised.
 void make_database(const fs::path& path, const std::string& marker) {
   auto conn = db::Connection::open(path);

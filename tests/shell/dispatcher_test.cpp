@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -279,6 +280,47 @@ TEST(DispatchTasks, SlowCallsOfOneKindNeverHoldAnotherKind) {
   EXPECT_TRUE(queued->wait_for(kSoon));
   for (auto& r : held) EXPECT_TRUE(r->wait_for(kSoon));
   EXPECT_EQ(queued->resolved, "\"done\"");
+}
+
+// A task's context says when its call arrived, not when a worker took it, so
+// a call that waited in the queue has spent that wait of its deadline.
+TEST(DispatchTasks, AQueuedTaskKnowsWhenItsCallArrived) {
+  testing_support::FakeClock clock;
+  FakeApp app;
+  auto state = testing_support::make_command_state(clock);
+  ASSERT_TRUE(state);
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  using Instant = std::chrono::steady_clock::time_point;
+  std::vector<std::pair<Instant, Instant>> seen;  // arrived, taken
+  std::mutex seen_mutex;
+  const std::vector<shell::CommandSpec> table = {shell::command(
+      "task", shell::CommandMode::task,
+      [&](shell::CommandContext& ctx, bool hold) -> base::Result<std::string> {
+        const Instant taken = std::chrono::steady_clock::now();
+        if (hold) gate.wait();
+        std::lock_guard guard(seen_mutex);
+        seen.emplace_back(ctx.arrived, taken);
+        return std::string("done");
+      },
+      shell::arg::boolean("hold"))};
+  shell::Dispatcher dispatcher(app, state, table, 1);
+  auto first = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatcher.dispatch("task", json{{"hold", true}}, first));
+  const Instant before = std::chrono::steady_clock::now();
+  auto queued = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatcher.dispatch("task", json{{"hold", false}}, queued));
+  const Instant after = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const Instant released = std::chrono::steady_clock::now();
+  release.set_value();
+  ASSERT_TRUE(queued->wait_for(std::chrono::milliseconds(2000)));
+  ASSERT_TRUE(first->wait_for(std::chrono::milliseconds(2000)));
+  ASSERT_EQ(seen.size(), 2u);
+  const auto [arrived, taken] = seen[1];
+  EXPECT_GE(arrived, before);
+  EXPECT_LE(arrived, after);
+  EXPECT_GE(taken, released);  // it waited behind the first
 }
 
 TEST_F(Dispatch, CompanionLifeCommands) {

@@ -4,6 +4,10 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "db/settings.hpp"
@@ -147,6 +151,57 @@ TEST_F(Setup, ForeignFileIsASetupErrorAndStaysUntouched) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "file is not a database");
   EXPECT_EQ(fs::file_size(dir / "kesto.sqlite3"), 2048u);
+}
+
+// What setup answers when run as an ordinary user, in a child process: a
+// root test run writes through any file mode, so it takes the user that owns
+// nothing ("nobody") and hands it the tree. Empty when setup succeeded.
+std::string setup_error_as_a_user(const fs::path& tree, shell::SetupOptions options) {
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() == 0) {
+    for (const auto& entry : fs::recursive_directory_iterator(tree))
+      (void)::lchown(entry.path().c_str(), kNobody, kNobody);
+    (void)::lchown(tree.c_str(), kNobody, kNobody);
+  }
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+      ::_exit(2);
+    FakeApp app;
+    const auto state = shell::setup(app, options);
+    const std::string said = state ? "" : state.error().text;
+    (void)!::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
+  return said;
+}
+
+TEST_F(Setup, AReadOnlyStoreStaysReadOnlyAndTheStartSaysItCannotWrite) {
+  {
+    FakeApp app;
+    ASSERT_TRUE(shell::setup(app, options()));
+  }
+  const fs::path store = dir / "kesto.sqlite3";
+  for (const unsigned mode : {0400u, 0444u}) {
+    fs::permissions(store, fs::perms(mode), fs::perm_options::replace);
+    EXPECT_EQ(setup_error_as_a_user(tmp.path(), options()), "attempt to write a readonly database") << std::oct << mode;
+    EXPECT_EQ(fs::status(store).permissions() & fs::perms::mask, fs::perms(0400)) << std::oct << mode;
+  }
+  // Made writable again by its user, the same store starts.
+  fs::permissions(store, fs::perms(0644), fs::perm_options::replace);
+  EXPECT_EQ(setup_error_as_a_user(tmp.path(), options()), "");
+  EXPECT_EQ(fs::status(store).permissions() & fs::perms::mask, fs::perms(0600));
 }
 
 TEST(SetupMessage, PrefixIsFixed) {

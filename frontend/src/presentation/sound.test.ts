@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { composeMusic, createSoundEngine, QUIET_SUSPEND_MS, SOUND_TABLE, type SoundTimers, emotionSoundName, musicBaseLength, soundLengthMs, type SoundContext } from "./sound";
+import { composeMusic, createSoundEngine, EFFECTS_BUSY, QUIET_SUSPEND_MS, SOUND_TABLE, type SoundTimers, emotionSoundName, musicBaseLength, soundLengthMs, type SoundContext } from "./sound";
 import { PERFORMANCE_KINDS } from "./performanceKinds";
 
 type Call = [string, ...unknown[]];
@@ -151,6 +151,19 @@ describe("effects through the shell's sound server", () => {
     expect(made).toBe(0);
     engine.startPerformanceMusic({ kind: "dance", enabled: true, voiceProfile: "robot_f1" });
     expect(made).toBe(1);
+  });
+
+  it("drops an effect the shell refuses for the sounds already playing, and sends the next one there", async () => {
+    const { ctx, log } = recordingContext(10);
+    const answers = [Promise.reject(new Error(EFFECTS_BUSY)), Promise.resolve()];
+    let asked = 0;
+    const engine = createSoundEngine(() => ctx, { effects: { play: () => answers[asked++] } });
+    engine.playSound("tap", true, 1);
+    await new Promise((r) => setTimeout(r, 0));
+    engine.playSound("toggle_on", true, 1);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(asked).toBe(2);
+    expect(log.filter((c) => /^osc\d+\.start$/.test(c[0]))).toHaveLength(0);
   });
 
   it("plays a refused effect in the page instead, and every later one too", async () => {

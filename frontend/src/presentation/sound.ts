@@ -268,8 +268,12 @@ export interface SoundTimers {
 /**
  * Plays an effect outside the page's audio context: the desktop shell renders
  * the tones and plays them through the sound server. A rejection means it
- * cannot, and the engine plays that sound and every later one itself.
+ * cannot, and the engine plays that sound and every later one itself; only
+ * the shell's "too many sounds" refusal drops the one sound (the sound server
+ * is there, with enough playing already).
  */
+export const EFFECTS_BUSY = "too many sounds are playing at once";
+
 export interface EffectsOutput {
   play(name: SoundName, tones: readonly Tone[], volume: number): Promise<void>;
 }
@@ -457,7 +461,8 @@ export function createSoundEngine(factory: AudioContextFactory = browserAudioCon
       // stream; the shell's sound server plays a kept sample for a message.
       const out = effects;
       if (!out) return playHere(name, v);
-      out.play(name, tones, v).catch(() => {
+      out.play(name, tones, v).catch((error: unknown) => {
+        if (error instanceof Error && error.message === EFFECTS_BUSY) return;
         if (effects === out) effects = null;
         playHere(name, v);
       });
