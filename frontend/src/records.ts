@@ -3,14 +3,11 @@
 // browser-mode engine are both typed against `CommandArgs`/`CommandResults`,
 // so a command that changes shape here breaks the build of both.
 
+// The value sets and limits the back end keeps to are in core/backendValues.ts.
+
 export type Language = "id" | "en";
 export type Role = "user" | "assistant";
-export type ActivityState = "idle" | "feeding" | "resting" | "forced_sleep";
 export type PetAction = "feed" | "rest" | "play";
-export type VoiceProfile = "robot_f1" | "robot_f2" | "robot_m1" | "robot_m2" | "robot_x1";
-export type PersonalityStyle = "work" | "heart" | "balance";
-export type CommunicationStyle = "formal" | "casual" | "slang";
-export type GrowthStage = "newborn" | "infant" | "growing" | "companion" | "legend";
 
 export interface AppConfig {
   language: string;
