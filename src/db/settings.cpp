@@ -105,7 +105,8 @@ void clean_config(models::AppConfig& c, ConfigReading reading) {
   } else {
     c.kesto_name = trimmed_cut(c.kesto_name, kNameChars).value_or(std::string(models::kDefaultKestoName));
   }
-  c.voice_profile = lenient ? models::normalize_voice_profile(c.voice_profile) : one_of(c.voice_profile, models::kVoiceProfiles);
+  c.voice_profile =
+      lenient ? models::normalize_voice_profile(c.voice_profile) : one_of(c.voice_profile, models::kVoiceProfiles);
   c.personality_style = lenient ? models::normalize_personality_style(c.personality_style)
                                 : one_of(c.personality_style, models::kPersonalityStyles);
   c.communication_style = models::normalize_communication_style(c.communication_style);

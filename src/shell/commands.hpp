@@ -87,7 +87,8 @@ nlohmann::ordered_json arg_json(const std::vector<T>& values) {
 template <class Handler, class... Ts>
 CommandSpec command(std::string_view name, CommandMode mode, Handler handler, Arg<Ts>... args) {
   return CommandSpec{
-      name, mode, [handler, args...](CommandContext& ctx, const ArgReader& reader) -> base::Result<std::string> {
+      name, mode,
+      [handler, args...](CommandContext& ctx, const ArgReader& reader) -> base::Result<std::string> {
         auto decoded = TRY(decode_args(reader, args...));
         auto result =
             std::apply([&](auto&&... values) { return handler(ctx, std::forward<decltype(values)>(values)...); },

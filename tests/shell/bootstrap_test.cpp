@@ -42,8 +42,8 @@ struct Bootstrap : ::testing::Test {
 };
 
 models::AppConfig prefs(std::string language, std::optional<std::string> user_name,
-                            std::optional<std::string> user_about, std::optional<std::string> kesto_name,
-                            std::string voice, std::string personality, std::string communication) {
+                        std::optional<std::string> user_about, std::optional<std::string> kesto_name, std::string voice,
+                        std::string personality, std::string communication) {
   models::AppConfig v;
   v.language = std::move(language);
   v.user_name = std::move(user_name);
