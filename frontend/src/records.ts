@@ -125,23 +125,17 @@ export interface ChatAttachmentInput {
   video_height?: number | null;
 }
 
-/** The 14 preference values both onboarding and a preference save send. */
-export interface PreferenceArgs {
-  language: string;
-  userName: string | null;
-  userAbout: string | null;
-  kestoName: string | null;
-  muted: boolean;
-  soundEffectsEnabled: boolean;
-  voiceProfile: string;
-  personalityStyle: string;
-  communicationStyle: string;
-  micInputDeviceId: string | null;
-  speakerOutputDeviceId: string | null;
-  outputVolume: number;
-  speechRate: number;
-  autoStart: boolean;
-}
+/** A field name in camelCase, as the commands' arguments spell it. */
+type CamelCase<S extends string> = S extends `${infer Head}_${infer Tail}` ? `${Head}${Capitalize<CamelCase<Tail>>}` : S;
+
+/**
+ * The preference values both onboarding and a preference save send: every
+ * field of the configuration but the onboarding flag, under its camelCase
+ * name; the companion's name may be null (the default name then).
+ */
+export type PreferenceArgs = {
+  [K in Exclude<keyof AppConfig, "onboarding_completed"> as CamelCase<K>]: K extends "kesto_name" ? string | null : AppConfig[K];
+};
 
 export interface MergeProgressArgs {
   level?: number;
