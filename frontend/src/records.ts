@@ -3,14 +3,11 @@
 // browser-mode engine are both typed against `CommandArgs`/`CommandResults`,
 // so a command that changes shape here breaks the build of both.
 
+// The value sets and limits the back end keeps to are in core/backendValues.ts.
+
 export type Language = "id" | "en";
 export type Role = "user" | "assistant";
-export type ActivityState = "idle" | "feeding" | "resting" | "forced_sleep";
 export type PetAction = "feed" | "rest" | "play";
-export type VoiceProfile = "robot_f1" | "robot_f2" | "robot_m1" | "robot_m2" | "robot_x1";
-export type PersonalityStyle = "work" | "heart" | "balance";
-export type CommunicationStyle = "formal" | "casual" | "slang";
-export type GrowthStage = "newborn" | "infant" | "growing" | "companion" | "legend";
 
 export interface AppConfig {
   language: string;
@@ -128,23 +125,17 @@ export interface ChatAttachmentInput {
   video_height?: number | null;
 }
 
-/** The 14 preference values both onboarding and a preference save send. */
-export interface PreferenceArgs {
-  language: string;
-  userName: string | null;
-  userAbout: string | null;
-  kestoName: string | null;
-  muted: boolean;
-  soundEffectsEnabled: boolean;
-  voiceProfile: string;
-  personalityStyle: string;
-  communicationStyle: string;
-  micInputDeviceId: string | null;
-  speakerOutputDeviceId: string | null;
-  outputVolume: number;
-  speechRate: number;
-  autoStart: boolean;
-}
+/** A field name in camelCase, as the commands' arguments spell it. */
+type CamelCase<S extends string> = S extends `${infer Head}_${infer Tail}` ? `${Head}${Capitalize<CamelCase<Tail>>}` : S;
+
+/**
+ * The preference values both onboarding and a preference save send: every
+ * field of the configuration but the onboarding flag, under its camelCase
+ * name; the companion's name may be null (the default name then).
+ */
+export type PreferenceArgs = {
+  [K in Exclude<keyof AppConfig, "onboarding_completed"> as CamelCase<K>]: K extends "kesto_name" ? string | null : AppConfig[K];
+};
 
 export interface MergeProgressArgs {
   level?: number;

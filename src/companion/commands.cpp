@@ -30,11 +30,12 @@ base::Result<models::PetActionPayload> perform_pet_action(db::Connection& conn, 
 
   const auto recent = TRY(db::recent_assistant_texts(conn, kRecentWindow));
 
-  const uint64_t seed = pet_action_seed(clock.now(), outcome.profile, name, outcome.code);
-  const LineVariant line = pet_action_line(config, outcome.profile, name, outcome.code, outcome.seconds, recent, seed);
+  const uint64_t seed = pet_action_seed(clock.now(), outcome.profile, name, outcome.code());
+  const LineVariant line =
+      pet_action_line(config, outcome.profile, name, outcome.code(), outcome.seconds, recent, seed);
   auto stored = TRY(db::append_message(conn, clock, "assistant", line.text, line.emotion));
 
-  const bool refused = outcome.code.starts_with("reject_");
+  const bool refused = outcome.refused();
   return models::PetActionPayload{name, std::move(stored), std::move(outcome.profile), refused};
 }
 

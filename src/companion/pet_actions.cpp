@@ -65,8 +65,8 @@ void stamp_clocks(models::VoxaProfile& p, const std::string& now_text, bool leve
   if (level_clock) p.last_level_decay_at = now_text;
 }
 
-PetActionOutcome outcome(models::VoxaProfile p, std::string code, uint32_t seconds) {
-  return PetActionOutcome{std::move(p), std::move(code), seconds};
+PetActionOutcome outcome(models::VoxaProfile p, PetOutcome code, uint32_t seconds) {
+  return PetActionOutcome{std::move(p), code, seconds};
 }
 
 base::Result<PetActionOutcome> play(db::Connection& conn, models::VoxaProfile p, models::Instant now) {
@@ -87,7 +87,7 @@ base::Result<PetActionOutcome> play(db::Connection& conn, models::VoxaProfile p,
   if (count >= kPlaysPerWindow) {
     TRY(write_action_window_state(conn, "play", start, count));
     const int64_t left = companion::whole_seconds_between(now, plus_seconds(start, companion::kPlayWindowSeconds));
-    return PetActionOutcome{std::move(p), "reject_play_limit", clamp_seconds(left)};
+    return PetActionOutcome{std::move(p), PetOutcome::reject_play_limit, clamp_seconds(left)};
   }
 
   const std::string now_text = format_instant(now);
@@ -97,7 +97,7 @@ base::Result<PetActionOutcome> play(db::Connection& conn, models::VoxaProfile p,
     stamp_clocks(p, now_text, /*level_clock=*/false);
     p.mood = db::derive_profile_mood(p);
     const uint32_t left = seconds_left(p.activity_until, now);
-    return outcome(std::move(p), "reject_forced_sleep", left);
+    return outcome(std::move(p), PetOutcome::reject_forced_sleep, left);
   }
 
   p.energy -= 7;
@@ -109,7 +109,7 @@ base::Result<PetActionOutcome> play(db::Connection& conn, models::VoxaProfile p,
   db::sync_level_fields(p);
   p.mood = db::derive_profile_mood(p);
   TRY(write_action_window_state(conn, "play", start, count + 1));
-  return outcome(std::move(p), "play_ok", 0);
+  return outcome(std::move(p), PetOutcome::play_ok, 0);
 }
 
 }  // namespace
@@ -130,41 +130,81 @@ base::Result<PetActionOutcome> decide(db::Connection& conn, models::VoxaProfile 
                                       std::string_view action) {
   if (p.activity_state == "feeding" || p.activity_state == "resting") {
     const uint32_t left = seconds_left(p.activity_until, now);
-    return PetActionOutcome{std::move(p), "reject_busy", left};
+    return PetActionOutcome{std::move(p), PetOutcome::reject_busy, left};
   }
   if (p.activity_state == "forced_sleep") {
     const uint32_t left = seconds_left(p.activity_until, now);
-    return PetActionOutcome{std::move(p), "reject_forced_sleep", left};
+    return PetActionOutcome{std::move(p), PetOutcome::reject_forced_sleep, left};
   }
 
   const std::string now_text = format_instant(now);
   if (action == "feed") {
     if (const uint32_t left = seconds_left(p.feed_cooldown_until, now); left > 0) {
-      return PetActionOutcome{std::move(p), "reject_feed_cooldown", left};
+      return PetActionOutcome{std::move(p), PetOutcome::reject_feed_cooldown, left};
     }
-    if (p.energy >= 96 && p.hunger >= 82) return PetActionOutcome{std::move(p), "reject_not_hungry", 0};
+    if (p.energy >= 96 && p.hunger >= 82) return PetActionOutcome{std::move(p), PetOutcome::reject_not_hungry, 0};
     p.activity_state = "feeding";
     p.activity_until = format_instant(plus_seconds(now, companion::kFeedingSeconds));
     stamp_clocks(p, now_text, /*level_clock=*/true);
     p.mood = "happy";
-    return outcome(std::move(p), "started_feed", companion::kFeedingSeconds);
+    return outcome(std::move(p), PetOutcome::started_feed, companion::kFeedingSeconds);
   }
   if (action == "rest") {
     if (const uint32_t left = seconds_left(p.rest_cooldown_until, now); left > 0) {
-      return PetActionOutcome{std::move(p), "reject_rest_cooldown", left};
+      return PetActionOutcome{std::move(p), PetOutcome::reject_rest_cooldown, left};
     }
-    if (p.energy >= 94) return PetActionOutcome{std::move(p), "reject_too_energetic", 0};
+    if (p.energy >= 94) return PetActionOutcome{std::move(p), PetOutcome::reject_too_energetic, 0};
     p.activity_state = "resting";
     p.activity_until = format_instant(plus_seconds(now, companion::kRestingSeconds));
     stamp_clocks(p, now_text, /*level_clock=*/true);
     p.mood = "sleepy";
-    return outcome(std::move(p), "started_rest", companion::kRestingSeconds);
+    return outcome(std::move(p), PetOutcome::started_rest, companion::kRestingSeconds);
   }
   if (action == "play") return play(conn, std::move(p), now);
-  return outcome(std::move(p), "noop", 0);
+  return outcome(std::move(p), PetOutcome::noop, 0);
 }
 
 }  // namespace
+
+std::string_view outcome_code(PetOutcome outcome) {
+  switch (outcome) {
+    case PetOutcome::started_feed:
+      return "started_feed";
+    case PetOutcome::started_rest:
+      return "started_rest";
+    case PetOutcome::play_ok:
+      return "play_ok";
+    case PetOutcome::noop:
+      return "noop";
+    case PetOutcome::reject_busy:
+      return "reject_busy";
+    case PetOutcome::reject_forced_sleep:
+      return "reject_forced_sleep";
+    case PetOutcome::reject_feed_cooldown:
+      return "reject_feed_cooldown";
+    case PetOutcome::reject_rest_cooldown:
+      return "reject_rest_cooldown";
+    case PetOutcome::reject_not_hungry:
+      return "reject_not_hungry";
+    case PetOutcome::reject_too_energetic:
+      return "reject_too_energetic";
+    case PetOutcome::reject_play_limit:
+      return "reject_play_limit";
+  }
+  return "noop";
+}
+
+bool is_refusal(PetOutcome outcome) {
+  switch (outcome) {
+    case PetOutcome::started_feed:
+    case PetOutcome::started_rest:
+    case PetOutcome::play_ok:
+    case PetOutcome::noop:
+      return false;
+    default:
+      return true;
+  }
+}
 
 base::Result<PetActionOutcome> apply_pet_action(db::Connection& conn, const models::Clock& clock,
                                                 std::string_view action) {

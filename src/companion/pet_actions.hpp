@@ -10,13 +10,35 @@
 
 namespace companion {
 
-// What a pet action did: the profile as stored at the end, an outcome code
-// ("started_feed", "reject_busy", "play_ok", ...) and the seconds the lines quote
-// (time left on an activity, cooldown or play window, or the activity's length).
+// What a pet action can come to. The refusals answer the page as refused.
+enum class PetOutcome {
+  started_feed,
+  started_rest,
+  play_ok,
+  noop,
+  reject_busy,
+  reject_forced_sleep,
+  reject_feed_cooldown,
+  reject_rest_cooldown,
+  reject_not_hungry,
+  reject_too_energetic,
+  reject_play_limit,
+};
+
+// The outcome's code, as the lines' tables and seeds spell it ("started_feed", ...).
+std::string_view outcome_code(PetOutcome outcome);
+bool is_refusal(PetOutcome outcome);
+
+// What a pet action did: the profile as stored at the end, the outcome and the
+// seconds the lines quote (time left on an activity, cooldown or play window,
+// or the activity's length).
 struct PetActionOutcome {
   models::VoxaProfile profile;
-  std::string code;
+  PetOutcome outcome = PetOutcome::noop;
   uint32_t seconds = 0;
+
+  std::string_view code() const { return outcome_code(outcome); }
+  bool refused() const { return is_refusal(outcome); }
 };
 
 // Applies "feed", "rest" or "play" (compared exactly) to the refreshed profile under

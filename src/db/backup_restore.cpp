@@ -112,18 +112,6 @@ std::string one_of_or(std::string_view value, std::span<const std::string_view> 
   return std::string(fallback);
 }
 
-// One of a value set whose first member is the default.
-template <std::size_t N>
-std::string one_of(std::string_view value, const std::array<std::string_view, N>& set) {
-  return one_of_or(value, set, set.front());
-}
-
-std::optional<std::string> optional_sanitized(const std::optional<std::string>& value,
-                                              std::optional<std::string> (*sanitize)(std::string_view)) {
-  if (!value) return std::nullopt;
-  return sanitize(*value);
-}
-
 // models::normalize_message_emotion as a view of the id it gives: a text that
 // already is an id (nearly every stored one) is its own normal form, found
 // without the Unicode lower-casing.
@@ -256,20 +244,9 @@ base::Status restore_rows(Connection& conn, const models::Clock& clock, const Ba
   window.scale = models::kWindowScaleRange.clamp(window.scale);
   window.opacity = models::kWindowOpacityRange.clamp(window.opacity);
   window.updated_at = models::now_iso(clock);
-  const auto& c = blob.config;
-  models::AppConfig config = c;
-  config.language = c.language == "en" ? "en" : "id";
-  config.user_name = optional_sanitized(c.user_name, sanitize_name);
-  config.user_about = optional_sanitized(c.user_about, sanitize_user_about);
-  config.kesto_name = std::string(text::take_chars(trim_text(c.kesto_name), models::kNameChars));
-  if (config.kesto_name.empty()) config.kesto_name = std::string(models::kDefaultKestoName);
-  config.voice_profile = one_of(c.voice_profile, models::kVoiceProfiles);
-  config.personality_style = one_of(c.personality_style, models::kPersonalityStyles);
-  config.communication_style = one_of(c.communication_style, models::kCommunicationStyles);
-  config.mic_input_device_id = optional_sanitized(c.mic_input_device_id, sanitize_audio_device_id);
-  config.speaker_output_device_id = optional_sanitized(c.speaker_output_device_id, sanitize_audio_device_id);
-  config.output_volume = models::kVolumeRange.clamp(c.output_volume);
-  config.speech_rate = models::kSpeechRateRange.clamp(c.speech_rate);
+  // The configuration through the backup's exact value sets (see clean_config).
+  models::AppConfig config = blob.config;
+  clean_config(config, ConfigReading::exact);
   static const std::string kUpdateSettings =
       "UPDATE settings SET " + assignment_list<models::WindowSettings>() + ", " +
       assignment_list<models::AppConfig>({}, column_count<models::WindowSettings>() + 1) + " WHERE id = 1";
@@ -278,8 +255,7 @@ base::Status restore_rows(Connection& conn, const models::Clock& clock, const Ba
   TRY(bind_fields(settings, config, {}, window_bound + 1));
   TRY(settings.run());
 
-  static constexpr std::array<std::string_view, 3> kBusyActivities = {"feeding", "resting", "forced_sleep"};
-  const std::string activity = one_of_or(p.activity_state, kBusyActivities, "idle");
+  const std::string activity = one_of_or(p.activity_state, models::kActivityStates, "idle");
   const std::string activity_until = activity == "idle" ? std::string() : p.activity_until;
   std::string growth_stage = trimmed(p.growth_stage);
   if (growth_stage.empty()) growth_stage = "newborn";

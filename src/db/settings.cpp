@@ -1,6 +1,7 @@
 #include "db/settings.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "db/columns.hpp"
@@ -32,43 +33,18 @@ double clamp_number(double v, models::Range range) {
   return range.clamp(v);
 }
 
-std::optional<std::string> optional_cut(const std::optional<std::string>& value, std::size_t max_chars) {
-  if (!value) return std::nullopt;
-  return trimmed_cut(*value, max_chars);
-}
-
-// The preferences as stored: every value cleaned the way the page's rules ask.
-models::AppConfig cleaned_preferences(const PreferencesUpdate& v) {
-  models::AppConfig c;
-  c.language = models::normalize_language(v.language);
-  c.muted = v.muted;
-  c.sound_effects_enabled = v.sound_effects_enabled;
-  c.user_name = optional_cut(v.user_name, kNameChars);
-  c.user_about = optional_cut(v.user_about, kAboutChars);
-  if (v.kesto_name) {
-    if (auto cleaned = sanitize_kesto_name(*v.kesto_name)) c.kesto_name = std::move(*cleaned);
-  }
-  c.voice_profile = models::normalize_voice_profile(v.voice_profile);
-  c.personality_style = models::normalize_personality_style(v.personality_style);
-  c.communication_style = models::normalize_communication_style(v.communication_style);
-  c.mic_input_device_id = optional_cut(v.mic_input_device_id, kDeviceIdChars);
-  c.speaker_output_device_id = optional_cut(v.speaker_output_device_id, kDeviceIdChars);
-  c.output_volume = clamp_number(v.output_volume, models::kVolumeRange);
-  c.speech_rate = clamp_number(v.speech_rate, models::kSpeechRateRange);
-  c.auto_start = v.auto_start;
-  return c;
-}
-
 // Every preference column but the onboarding flag, which only completing the
 // onboarding sets (to 1); the update time after them.
 base::Result<models::AppConfig> write_preferences(Connection& conn, const models::Clock& clock,
-                                                  const PreferencesUpdate& v, bool completes_onboarding) {
+                                                  const models::AppConfig& v, bool completes_onboarding) {
   static const std::string kAssignments = assignment_list<models::AppConfig>({"onboarding_completed"});
   const std::string sql = "UPDATE settings SET " + kAssignments + ", updated_at = ?" +
                           std::to_string(std::ranges::count(kAssignments, '?') + 1) +
                           (completes_onboarding ? ", onboarding_completed = 1" : "") + " WHERE id = 1";
   auto stmt = TRY(conn.prepare(sql));
-  const int bound = TRY(bind_fields(stmt, cleaned_preferences(v), {"onboarding_completed"}));
+  models::AppConfig cleaned = v;
+  clean_config(cleaned);
+  const int bound = TRY(bind_fields(stmt, cleaned, {"onboarding_completed"}));
   TRY(stmt.bind(bound + 1, models::now_iso(clock)));
   TRY(stmt.run());
   return load_app_config(conn);
@@ -105,6 +81,43 @@ std::optional<std::string> sanitize_kesto_name(std::string_view value) {
 
 namespace {
 
+// One of a value set whose first member is the default (trimmed, lower-cased).
+template <std::size_t N>
+std::string one_of(std::string_view value, const std::array<std::string_view, N>& set) {
+  const std::string v = text::trim_lower(value);
+  return std::ranges::find(set, v) != set.end() ? v : std::string(set.front());
+}
+
+std::optional<std::string> optional_cut(const std::optional<std::string>& value, std::size_t max_chars) {
+  if (!value) return std::nullopt;
+  return trimmed_cut(*value, max_chars);
+}
+
+}  // namespace
+
+void clean_config(models::AppConfig& c, ConfigReading reading) {
+  const bool lenient = reading == ConfigReading::lenient;
+  c.language = lenient ? models::normalize_language(c.language) : c.language == "en" ? "en" : "id";
+  c.user_name = optional_cut(c.user_name, kNameChars);
+  c.user_about = optional_cut(c.user_about, kAboutChars);
+  if (lenient) {
+    c.kesto_name = sanitize_kesto_name(c.kesto_name).value_or(std::string(models::kDefaultKestoName));
+  } else {
+    c.kesto_name = trimmed_cut(c.kesto_name, kNameChars).value_or(std::string(models::kDefaultKestoName));
+  }
+  c.voice_profile =
+      lenient ? models::normalize_voice_profile(c.voice_profile) : one_of(c.voice_profile, models::kVoiceProfiles);
+  c.personality_style = lenient ? models::normalize_personality_style(c.personality_style)
+                                : one_of(c.personality_style, models::kPersonalityStyles);
+  c.communication_style = models::normalize_communication_style(c.communication_style);
+  c.mic_input_device_id = optional_cut(c.mic_input_device_id, kDeviceIdChars);
+  c.speaker_output_device_id = optional_cut(c.speaker_output_device_id, kDeviceIdChars);
+  c.output_volume = clamp_number(c.output_volume, models::kVolumeRange);
+  c.speech_rate = clamp_number(c.speech_rate, models::kSpeechRateRange);
+}
+
+namespace {
+
 // The window settings' columns, read left to right.
 void read_settings(RowReader& r, models::WindowSettings& s) {
   r.record(s);
@@ -127,20 +140,6 @@ void read_config(RowReader& r, models::AppConfig& c) {
       r(member);
     }
   });
-}
-
-void clean_config(models::AppConfig& c) {
-  c.language = models::normalize_language(c.language);
-  if (c.user_name) c.user_name = sanitize_name(*c.user_name);
-  if (c.user_about) c.user_about = sanitize_user_about(*c.user_about);
-  c.kesto_name = sanitize_kesto_name(c.kesto_name).value_or(std::string(models::kDefaultKestoName));
-  c.voice_profile = models::normalize_voice_profile(c.voice_profile);
-  c.personality_style = models::normalize_personality_style(c.personality_style);
-  c.communication_style = models::normalize_communication_style(c.communication_style);
-  if (c.mic_input_device_id) c.mic_input_device_id = sanitize_audio_device_id(*c.mic_input_device_id);
-  if (c.speaker_output_device_id) c.speaker_output_device_id = sanitize_audio_device_id(*c.speaker_output_device_id);
-  c.output_volume = clamp_number(c.output_volume, models::kVolumeRange);
-  c.speech_rate = clamp_number(c.speech_rate, models::kSpeechRateRange);
 }
 
 }  // namespace
@@ -204,12 +203,12 @@ base::Result<SettingsRow> load_settings_row(Connection& conn) {
 }
 
 base::Result<models::AppConfig> update_preferences(Connection& conn, const models::Clock& clock,
-                                                   const PreferencesUpdate& values) {
+                                                   const models::AppConfig& values) {
   return write_preferences(conn, clock, values, false);
 }
 
 base::Result<models::AppConfig> complete_onboarding(Connection& conn, const models::Clock& clock,
-                                                    const PreferencesUpdate& values) {
+                                                    const models::AppConfig& values) {
   return write_preferences(conn, clock, values, true);
 }
 

@@ -40,31 +40,24 @@ struct SettingsRow {
 };
 base::Result<SettingsRow> load_settings_row(Connection& conn);
 
-// The fourteen values of the preference and onboarding commands.
-struct PreferencesUpdate {
-  std::string language;
-  std::optional<std::string> user_name;
-  std::optional<std::string> user_about;
-  std::optional<std::string> kesto_name;
-  bool muted = false;
-  bool sound_effects_enabled = true;
-  std::string voice_profile;
-  std::string personality_style;
-  std::string communication_style;
-  std::optional<std::string> mic_input_device_id;
-  std::optional<std::string> speaker_output_device_id;
-  double output_volume = 1.0;
-  double speech_rate = 1.0;
-  bool auto_start = false;
-};
+// How far a stored or given configuration is read generously. The settings
+// take the page's aliases and any case of the language; a restored backup
+// takes its value sets exactly ("calm", "playful" and "EN" are not theirs),
+// and its legacy companion name is stored as it is, mapped on every read.
+enum class ConfigReading { lenient, exact };
 
-// Cleans the values, writes them in one statement (onboarding_completed kept),
-// and returns the preferences read back.
+// Every value of the configuration cleaned: texts trimmed and cut, the value
+// sets and ranges kept (the onboarding flag and the boolean settings as they are).
+void clean_config(models::AppConfig& config, ConfigReading reading = ConfigReading::lenient);
+
+// Cleans the values, writes them in one statement (onboarding_completed kept,
+// whatever `values` holds), and returns the preferences read back. An empty
+// companion name stores the default.
 base::Result<models::AppConfig> update_preferences(Connection& conn, const models::Clock& clock,
-                                                   const PreferencesUpdate& values);
+                                                   const models::AppConfig& values);
 // The same, also setting onboarding_completed.
 base::Result<models::AppConfig> complete_onboarding(Connection& conn, const models::Clock& clock,
-                                                    const PreferencesUpdate& values);
+                                                    const models::AppConfig& values);
 base::Result<models::AppConfig> update_mute_mode(Connection& conn, const models::Clock& clock, bool muted);
 
 }  // namespace db

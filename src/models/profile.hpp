@@ -1,10 +1,18 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace models {
+
+// The profile's activities: idle first, then the three that keep it busy.
+inline constexpr std::array<std::string_view, 4> kActivityStates = {"idle", "feeding", "resting", "forced_sleep"};
+// The growth stages, youngest first.
+inline constexpr std::array<std::string_view, 5> kGrowthStages = {"newborn", "infant", "growing", "companion",
+                                                                  "legend"};
 
 // The companion's single profile. Field order is the JSON key order.
 // Instants are RFC 3339 UTC texts as now_iso writes them; "" means not set.

@@ -50,7 +50,7 @@ base::Result<models::BootstrapPayload> bootstrap_voxa(AppState& state) {
   return with_db_transaction(state, [&](db::Connection& conn) { return build_bootstrap_payload(conn, *state.clock); });
 }
 
-base::Result<models::AppConfig> update_preferences(AppState& state, const db::PreferencesUpdate& values) {
+base::Result<models::AppConfig> update_preferences(AppState& state, const models::AppConfig& values) {
   return with_db_transaction(state,
                              [&](db::Connection& conn) { return db::update_preferences(conn, *state.clock, values); });
 }
@@ -84,7 +84,7 @@ base::Status write_onboarding_memories(db::Connection& conn, const models::Clock
 
 }  // namespace
 
-base::Result<models::BootstrapPayload> complete_onboarding(AppState& state, const db::PreferencesUpdate& values) {
+base::Result<models::BootstrapPayload> complete_onboarding(AppState& state, const models::AppConfig& values) {
   return with_db_transaction(state, [&](db::Connection& conn) -> base::Result<models::BootstrapPayload> {
     const models::Clock& clock = *state.clock;
     auto config = TRY(db::complete_onboarding(conn, clock, values));

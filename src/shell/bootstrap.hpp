@@ -22,9 +22,9 @@ std::string onboarding_intro_text(const models::AppConfig& config);
 
 // The commands. Each runs its store work in one transaction under the lock.
 base::Result<models::BootstrapPayload> bootstrap_voxa(AppState& state);
-base::Result<models::AppConfig> update_preferences(AppState& state, const db::PreferencesUpdate& values);
+base::Result<models::AppConfig> update_preferences(AppState& state, const models::AppConfig& values);
 // Stores the preferences, marks onboarding done, writes what the companion now
 // knows as memories, adds the intro message and answers a fresh payload.
-base::Result<models::BootstrapPayload> complete_onboarding(AppState& state, const db::PreferencesUpdate& values);
+base::Result<models::BootstrapPayload> complete_onboarding(AppState& state, const models::AppConfig& values);
 
 }  // namespace shell

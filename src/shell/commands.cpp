@@ -1,9 +1,12 @@
 #include "shell/commands.hpp"
 
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "companion/commands.hpp"
 #include "companion/proactive.hpp"
+#include "models/record_fields.hpp"
 #include "shell/bootstrap.hpp"
 #include "shell/chat_command.hpp"
 #include "shell/data_commands.hpp"
@@ -14,43 +17,74 @@ namespace shell {
 
 namespace {
 
-db::PreferencesUpdate preferences(std::string language, std::optional<std::string> user_name,
-                                  std::optional<std::string> user_about, std::optional<std::string> kesto_name,
-                                  bool muted, bool sound_effects_enabled, std::string voice_profile,
-                                  std::string personality_style, std::string communication_style,
-                                  std::optional<std::string> mic_input_device_id,
-                                  std::optional<std::string> speaker_output_device_id, double output_volume,
-                                  double speech_rate, bool auto_start) {
-  return db::PreferencesUpdate{std::move(language),
-                               std::move(user_name),
-                               std::move(user_about),
-                               std::move(kesto_name),
-                               muted,
-                               sound_effects_enabled,
-                               std::move(voice_profile),
-                               std::move(personality_style),
-                               std::move(communication_style),
-                               std::move(mic_input_device_id),
-                               std::move(speaker_output_device_id),
-                               output_volume,
-                               speech_rate,
-                               auto_start};
+// A preference argument's key: the field's name in camelCase.
+std::string argument_key(std::string_view field) {
+  std::string key;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '_' && i + 1 < field.size()) {
+      key += static_cast<char>(field[++i] - 'a' + 'A');
+    } else {
+      key += field[i];
+    }
+  }
+  return key;
 }
 
-// The fourteen preference keys, in decoding order, for a row whose handler
-// takes a db::PreferencesUpdate.
+// The preference arguments: the configuration's fields in their order, but
+// the onboarding flag, which only completing the onboarding sets. Each is read
+// by its type; the companion's name may be missing or null, which the
+// cleaning turns into the default name.
+base::Result<models::AppConfig> read_preferences(const ArgReader& reader, nlohmann::ordered_json* decoded = nullptr) {
+  models::AppConfig config;
+  base::Status status;
+  models::visit_fields(config, [&](std::string_view field, auto& member, models::FieldUse) {
+    if (!status || field == "onboarding_completed") return;
+    const std::string key = argument_key(field);
+    using T = std::decay_t<decltype(member)>;
+    const auto take = [&](auto read) {
+      if (!read) {
+        status = std::unexpected(std::move(read.error()));
+        return;
+      }
+      if (decoded) decoded->push_back({key, arg_json(*read)});
+      if constexpr (std::is_same_v<T, std::string> && !std::is_same_v<decltype(*read), T&>) {
+        member = std::move(*read).value_or("");  // the optional name
+      } else {
+        member = std::move(*read);
+      }
+    };
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (&member == &config.kesto_name) {
+        take(reader.optional_text(key));
+      } else {
+        take(reader.text(key));
+      }
+    } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+      take(reader.optional_text(key));
+    } else if constexpr (std::is_same_v<T, bool>) {
+      take(reader.boolean(key));
+    } else {
+      static_assert(std::is_same_v<T, double>, "a preference of a new type needs its argument reader");
+      take(reader.number(key));
+    }
+  });
+  if (!status) return std::unexpected(std::move(status.error()));
+  return config;
+}
+
+// A row whose handler takes the preference arguments as one configuration.
 template <class Handler>
 CommandSpec preferences_command(std::string_view name, Handler handler) {
-  return command(
-      name, CommandMode::inline_call,
-      [handler](CommandContext& ctx, auto&&... values) {
-        return handler(ctx, preferences(std::forward<decltype(values)>(values)...));
-      },
-      arg::text("language"), arg::optional_text("userName"), arg::optional_text("userAbout"),
-      arg::optional_text("kestoName"), arg::boolean("muted"), arg::boolean("soundEffectsEnabled"),
-      arg::text("voiceProfile"), arg::text("personalityStyle"), arg::text("communicationStyle"),
-      arg::optional_text("micInputDeviceId"), arg::optional_text("speakerOutputDeviceId"), arg::number("outputVolume"),
-      arg::number("speechRate"), arg::boolean("autoStart"));
+  return CommandSpec{name, CommandMode::inline_call,
+                     [handler](CommandContext& ctx, const ArgReader& reader) -> base::Result<std::string> {
+                       const auto values = TRY(read_preferences(reader));
+                       return result_json(TRY(handler(ctx, values)));
+                     },
+                     [](const ArgReader& reader) -> base::Result<nlohmann::ordered_json> {
+                       nlohmann::ordered_json decoded = nlohmann::ordered_json::array();
+                       TRY(read_preferences(reader, &decoded));
+                       return decoded;
+                     }};
 }
 
 // A command's whole store work: under the lock, in one transaction.
@@ -63,10 +97,10 @@ std::vector<CommandSpec> build_table() {
   std::vector<CommandSpec> table;
   table.push_back(command("bootstrap_voxa", CommandMode::inline_call,
                           [](CommandContext& ctx) { return bootstrap_voxa(ctx.state); }));
-  table.push_back(preferences_command("complete_onboarding", [](CommandContext& ctx, const db::PreferencesUpdate& v) {
+  table.push_back(preferences_command("complete_onboarding", [](CommandContext& ctx, const models::AppConfig& v) {
     return complete_onboarding(ctx.state, v);
   }));
-  table.push_back(preferences_command("update_preferences", [](CommandContext& ctx, const db::PreferencesUpdate& v) {
+  table.push_back(preferences_command("update_preferences", [](CommandContext& ctx, const models::AppConfig& v) {
     return update_preferences(ctx.state, v);
   }));
   table.push_back(command(

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "base/result.hpp"
 #include "models/records_json.hpp"
@@ -34,6 +37,9 @@ struct CommandSpec {
   CommandMode mode;
   // Decodes the arguments (first failing one wins) and runs the handler.
   std::function<base::Result<std::string>(CommandContext&, const ArgReader&)> run;
+  // The same decoding without the handler: each argument as [key, value], in
+  // the order the handler takes them (what the arguments goldens hold).
+  std::function<base::Result<nlohmann::ordered_json>(const ArgReader&)> decode;
 };
 
 // The command table: one row per command the dispatcher answers.
@@ -61,12 +67,32 @@ std::string result_json(const T& value) {
   return models::to_json(value);
 }
 
+// A decoded argument as the arguments goldens write it.
+template <class T>
+nlohmann::ordered_json arg_json(const T& value) {
+  return value;
+}
+template <class T>
+nlohmann::ordered_json arg_json(const std::optional<T>& value) {
+  return value ? arg_json(*value) : nlohmann::ordered_json();
+}
+inline nlohmann::ordered_json arg_json(const models::ChatAttachmentInput& a) {
+  return {{"id", a.id}, {"name", a.name}, {"kind", a.kind}, {"mime_type", a.mime_type}, {"size_bytes", a.size_bytes}};
+}
+template <class T>
+nlohmann::ordered_json arg_json(const std::vector<T>& values) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& v : values) out.push_back(arg_json(v));
+  return out;
+}
+
 // A table row: `handler(ctx, decoded args...)` returns base::Result<T>
 // (T = void for no value); `args` are the readers in decoding order.
 template <class Handler, class... Ts>
 CommandSpec command(std::string_view name, CommandMode mode, Handler handler, Arg<Ts>... args) {
   return CommandSpec{
-      name, mode, [handler, args...](CommandContext& ctx, const ArgReader& reader) -> base::Result<std::string> {
+      name, mode,
+      [handler, args...](CommandContext& ctx, const ArgReader& reader) -> base::Result<std::string> {
         auto decoded = TRY(decode_args(reader, args...));
         auto result =
             std::apply([&](auto&&... values) { return handler(ctx, std::forward<decltype(values)>(values)...); },
@@ -77,6 +103,14 @@ CommandSpec command(std::string_view name, CommandMode mode, Handler handler, Ar
         } else {
           return result_json(std::move(*result));
         }
+      },
+      [args...](const ArgReader& reader) -> base::Result<nlohmann::ordered_json> {
+        auto decoded = TRY(decode_args(reader, args...));
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        const std::array<std::string_view, sizeof...(Ts)> keys = {args.key...};
+        std::size_t i = 0;
+        std::apply([&](const auto&... values) { ((out.push_back({keys[i++], arg_json(values)})), ...); }, decoded);
+        return out;
       }};
 }
 

@@ -49,7 +49,7 @@ TEST_F(PetActions, FeedAndRestThresholds) {
         "rest_cooldown_until = '', energy = " +
         std::to_string(c.energy) + ", hunger = " + std::to_string(c.hunger));
     const auto out = act(c.action);
-    EXPECT_EQ(out.code, c.code);
+    EXPECT_EQ(out.code(), c.code);
     EXPECT_EQ(out.seconds, c.seconds);
     EXPECT_EQ(out.profile, stored());
   }
@@ -70,7 +70,7 @@ TEST_F(PetActions, StartingFeedingAndRestingSetsTheActivity) {
 
   set("activity_state = 'idle', activity_until = ''");
   out = act("rest");
-  EXPECT_EQ(out.code, "started_rest");
+  EXPECT_EQ(out.code(), "started_rest");
   EXPECT_EQ(out.profile.activity_state, "resting");
   EXPECT_EQ(out.profile.activity_until, at(140));
   EXPECT_EQ(out.profile.mood, "sleepy");
@@ -81,13 +81,13 @@ TEST_F(PetActions, BusyAndSleepingRefuseEverything) {
   set("activity_state = 'resting', activity_until = '" + at(90) + "'");
   for (const char* action : {"feed", "rest", "play"}) {
     const auto out = act(action);
-    EXPECT_EQ(out.code, "reject_busy") << action;
+    EXPECT_EQ(out.code(), "reject_busy") << action;
     EXPECT_EQ(out.seconds, 90u);
   }
   set("activity_state = 'forced_sleep', activity_until = '" + at(150) + "'");
   for (const char* action : {"feed", "rest", "play"}) {
     const auto out = act(action);
-    EXPECT_EQ(out.code, "reject_forced_sleep") << action;
+    EXPECT_EQ(out.code(), "reject_forced_sleep") << action;
     EXPECT_EQ(out.seconds, 150u);
   }
   EXPECT_EQ(count_rows("SELECT COUNT(*) FROM action_rate_limits"), 0);
@@ -96,33 +96,33 @@ TEST_F(PetActions, BusyAndSleepingRefuseEverything) {
 TEST_F(PetActions, FeedCooldownCountsFromTheEndOfFeeding) {
   set_all_clocks(0);
   set("energy = 50, hunger = 30");
-  ASSERT_EQ(act("feed").code, "started_feed");
+  ASSERT_EQ(act("feed").code(), "started_feed");
   advance(60 + 100);  // feeding ended 100 s ago, unseen
   auto out = act("feed");
-  EXPECT_EQ(out.code, "reject_feed_cooldown");
+  EXPECT_EQ(out.code(), "reject_feed_cooldown");
   EXPECT_EQ(out.seconds, 40u);
   EXPECT_EQ(out.profile.activity_state, "idle");
   EXPECT_EQ(out.profile.hunger, 72u);
   advance(40);
   set("energy = 50, hunger = 30");
-  EXPECT_EQ(act("feed").code, "started_feed");
+  EXPECT_EQ(act("feed").code(), "started_feed");
 }
 
 TEST_F(PetActions, RestCooldown) {
   set_all_clocks(0);
   set("energy = 20, rest_cooldown_until = '" + at(200) + "'");
   auto out = act("rest");
-  EXPECT_EQ(out.code, "reject_rest_cooldown");
+  EXPECT_EQ(out.code(), "reject_rest_cooldown");
   EXPECT_EQ(out.seconds, 200u);
   advance(200);
-  EXPECT_EQ(act("rest").code, "started_rest");
+  EXPECT_EQ(act("rest").code(), "started_rest");
 }
 
 TEST_F(PetActions, PlayChangesTheProfileAtOnce) {
   set_all_clocks(-30);
   set("energy = 50, hunger = 3, bond_level = 100, level = 1, level_xp = 119");
   const auto out = act("play");
-  EXPECT_EQ(out.code, "play_ok");
+  EXPECT_EQ(out.code(), "play_ok");
   EXPECT_EQ(out.seconds, 0u);
   EXPECT_EQ(out.profile.energy, 43u);
   EXPECT_EQ(out.profile.hunger, 0u);
@@ -141,7 +141,7 @@ TEST_F(PetActions, PlayWithEnergySevenStillCountsAndFallsAsleep) {
   set_all_clocks(0);
   set("energy = 7, hunger = 50");
   const auto out = act("play");
-  EXPECT_EQ(out.code, "play_ok");
+  EXPECT_EQ(out.code(), "play_ok");
   EXPECT_EQ(out.profile.energy, 0u);
   EXPECT_EQ(out.profile.activity_state, "forced_sleep");
   EXPECT_EQ(out.profile.activity_until, at(200));
@@ -154,7 +154,7 @@ TEST_F(PetActions, PlayWithEnergySixIsRefusedAndNotCounted) {
   const std::string old_level_clock = at(-100);
   set("energy = 6, hunger = 50");
   const auto out = act("play");
-  EXPECT_EQ(out.code, "reject_forced_sleep");
+  EXPECT_EQ(out.code(), "reject_forced_sleep");
   EXPECT_EQ(out.seconds, 200u);
   EXPECT_EQ(out.profile.energy, 6u);
   EXPECT_EQ(out.profile.activity_state, "forced_sleep");
@@ -169,25 +169,25 @@ TEST_F(PetActions, HourlyPlayWindow) {
   set_all_clocks(0);
   set("energy = 100, hunger = 100");
   const std::string start = at(0);
-  EXPECT_EQ(act("play").code, "play_ok");
+  EXPECT_EQ(act("play").code(), "play_ok");
   advance(600);
-  EXPECT_EQ(act("play").code, "play_ok");
+  EXPECT_EQ(act("play").code(), "play_ok");
   EXPECT_EQ(window_count(), 2);
   advance(1200);  // 30 minutes into the window
   const auto before = stored();
   auto out = act("play");
-  EXPECT_EQ(out.code, "reject_play_limit");
+  EXPECT_EQ(out.code(), "reject_play_limit");
   EXPECT_EQ(out.seconds, 1800u);
   EXPECT_EQ(out.profile.energy, before.energy);
   EXPECT_EQ(window_start(), start);
   EXPECT_EQ(window_count(), 2);
   advance(1799);  // 3599 s: same window, one second left
   out = act("play");
-  EXPECT_EQ(out.code, "reject_play_limit");
+  EXPECT_EQ(out.code(), "reject_play_limit");
   EXPECT_EQ(out.seconds, 1u);
   advance(1);  // 3600 s: a new window
   out = act("play");
-  EXPECT_EQ(out.code, "play_ok");
+  EXPECT_EQ(out.code(), "play_ok");
   EXPECT_EQ(window_start(), at(0));
   EXPECT_EQ(window_count(), 1);
 }
@@ -196,12 +196,12 @@ TEST_F(PetActions, PlayWindowStartThatDoesNotParseOpensANewWindow) {
   set_all_clocks(0);
   for (const char* start : {"", "yesterday", "  "}) {
     set_play_window(start, 2);
-    EXPECT_EQ(act("play").code, "play_ok") << start;
+    EXPECT_EQ(act("play").code(), "play_ok") << start;
     EXPECT_EQ(window_start(), at(0));
     EXPECT_EQ(window_count(), 1);
   }
   set_play_window("  " + at(-60) + " ", 2);  // surrounding spaces are trimmed
-  EXPECT_EQ(act("play").code, "reject_play_limit");
+  EXPECT_EQ(act("play").code(), "reject_play_limit");
 }
 
 // A window start in the future is taken as now: its plays still count, but
@@ -216,13 +216,13 @@ TEST_F(PetActions, FutureWindowStartIsTakenAsNow) {
     set_all_clocks(0);
     set_play_window(at(c.start), 2);
     const auto out = act("play");
-    EXPECT_EQ(out.code, "reject_play_limit") << c.name;
+    EXPECT_EQ(out.code(), "reject_play_limit") << c.name;
     EXPECT_EQ(out.seconds, 3600u) << c.name;
     EXPECT_EQ(window_start(), at(0)) << c.name;
   }
   // With one play left in it, the window from now takes that play.
   set_play_window(at(600), 1);
-  EXPECT_EQ(act("play").code, "play_ok");
+  EXPECT_EQ(act("play").code(), "play_ok");
   EXPECT_EQ(window_start(), at(0));
   EXPECT_EQ(window_count(), 2);
 }
@@ -230,7 +230,7 @@ TEST_F(PetActions, FutureWindowStartIsTakenAsNow) {
 TEST_F(PetActions, RefusedPlayStillRewritesTheWindow) {
   set_all_clocks(0);
   set_play_window("2026-03-10T19:00:00+07:00", 2);  // noon UTC
-  EXPECT_EQ(act("play").code, "reject_play_limit");
+  EXPECT_EQ(act("play").code(), "reject_play_limit");
   EXPECT_EQ(window_start(), "2026-03-10T12:00:00+00:00");
 }
 
@@ -238,7 +238,7 @@ TEST_F(PetActions, FarFutureCooldownIsBounded) {
   set_all_clocks(0);
   set("energy = 20, hunger = 20, feed_cooldown_until = '" + at(40 * 86400) + "'");
   const auto out = act("feed");
-  EXPECT_EQ(out.code, "reject_feed_cooldown");
+  EXPECT_EQ(out.code(), "reject_feed_cooldown");
   EXPECT_EQ(out.seconds, 140u);
 }
 
@@ -246,14 +246,14 @@ TEST_F(PetActions, UnknownActivityDoesNotBlockAFeed) {
   set_all_clocks(0);
   set("activity_state = 'dancing', activity_until = '" + at(500) + "', energy = 50, hunger = 50");
   const auto out = act("feed");
-  EXPECT_EQ(out.code, "started_feed");
+  EXPECT_EQ(out.code(), "started_feed");
   EXPECT_EQ(out.profile.activity_state, "feeding");
 }
 
 TEST_F(PetActions, OtherTextStoresTheRefreshedProfile) {
   set_all_clocks(-4000);
   const auto out = act("dance");
-  EXPECT_EQ(out.code, "noop");
+  EXPECT_EQ(out.code(), "noop");
   EXPECT_EQ(out.seconds, 0u);
   EXPECT_EQ(out.profile, stored());
   EXPECT_EQ(out.profile.last_seen_at, at(0));

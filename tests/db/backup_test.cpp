@@ -78,7 +78,7 @@ class Backup : public ::testing::Test {
 
   // A store with preferences, placement, a grown profile, messages and facts.
   void populate() {
-    db::PreferencesUpdate prefs;
+    models::AppConfig prefs;
     prefs.language = "en";
     prefs.user_name = "Dewi";
     prefs.user_about = "Likes \"quotes\", tabs\tand emoji \xF0\x9F\x98\x80";

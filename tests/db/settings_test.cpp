@@ -19,8 +19,8 @@ std::string query_text(db::Connection& conn, const std::string& sql) {
   return stmt->is_null(0) ? "<null>" : stmt->text(0);
 }
 
-db::PreferencesUpdate base_update() {
-  db::PreferencesUpdate u;
+models::AppConfig base_update() {
+  models::AppConfig u;
   u.language = "en";
   u.user_name = "Dewi";
   u.voice_profile = "robot_m1";
@@ -269,7 +269,7 @@ TEST(Preferences, CompanionNameCases) {
     FakeClock clock;
     TempDb store(clock);
     auto u = base_update();
-    u.kesto_name = c.given;
+    u.kesto_name = c.given.value_or("");
     auto cfg = db::update_preferences(store.conn(), clock, u);
     ASSERT_TRUE(cfg);
     EXPECT_EQ(cfg->kesto_name, c.stored);

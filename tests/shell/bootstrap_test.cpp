@@ -41,14 +41,14 @@ struct Bootstrap : ::testing::Test {
   }
 };
 
-db::PreferencesUpdate prefs(std::string language, std::optional<std::string> user_name,
-                            std::optional<std::string> user_about, std::optional<std::string> kesto_name,
-                            std::string voice, std::string personality, std::string communication) {
-  db::PreferencesUpdate v;
+models::AppConfig prefs(std::string language, std::optional<std::string> user_name,
+                        std::optional<std::string> user_about, std::optional<std::string> kesto_name, std::string voice,
+                        std::string personality, std::string communication) {
+  models::AppConfig v;
   v.language = std::move(language);
   v.user_name = std::move(user_name);
   v.user_about = std::move(user_about);
-  v.kesto_name = std::move(kesto_name);
+  v.kesto_name = std::move(kesto_name).value_or("");
   v.voice_profile = std::move(voice);
   v.personality_style = std::move(personality);
   v.communication_style = std::move(communication);

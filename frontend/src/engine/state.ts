@@ -2,6 +2,16 @@
 // and the time rules of its profile tick.
 import { isoAt, parseInstant } from "../core/clock";
 import { DEFAULT_CONFIG, type AppConfig, type ChatMessage, type VoxaProfile, type WindowSettings } from "../records";
+import {
+  ABOUT_CHARS,
+  COMMUNICATION_STYLES,
+  DEVICE_ID_CHARS,
+  NAME_CHARS,
+  PERSONALITY_STYLES,
+  SPEECH_RATE_RANGE,
+  VOICE_PROFILES,
+  VOLUME_RANGE,
+} from "../core/backendValues";
 
 export interface FallbackState {
   settings: WindowSettings;
@@ -135,40 +145,42 @@ export function growthStage(days: number): string {
 export const normLanguage = (v: unknown): string => (v === "en" ? "en" : "id");
 
 export function normVoice(v: unknown): string {
-  if (v === "robot_f1" || v === "robot_f2" || v === "robot_m1" || v === "robot_m2" || v === "robot_x1") return v;
+  if (isOneOf(VOICE_PROFILES, v)) return v;
   return v === "calm" ? "robot_f2" : "robot_f1";
 }
 
 export function normPersonality(v: unknown): string {
-  if (v === "work" || v === "heart") return v;
+  if (isOneOf(PERSONALITY_STYLES, v)) return v;
   if (v === "focused") return "work";
   if (v === "playful" || v === "supportive") return "heart";
   return "balance";
 }
 
-export const normCommunication = (v: unknown): string => (v === "formal" || v === "slang" ? v : "casual");
+export const normCommunication = (v: unknown): string => (isOneOf(COMMUNICATION_STYLES, v) ? v : "casual");
+
+const isOneOf = (set: readonly string[], v: unknown): v is string => typeof v === "string" && set.includes(v);
 
 const firstChars = (s: string, n: number) => Array.from(s).slice(0, n).join("");
 
 export function normAbout(v: unknown): string | null {
   if (typeof v !== "string") return null;
   const t = v.trim();
-  return t === "" ? null : firstChars(t, 280);
+  return t === "" ? null : firstChars(t, ABOUT_CHARS);
 }
 
 export function normDevice(v: unknown): string | null {
   if (typeof v !== "string") return null;
   const t = v.trim();
-  return t === "" ? null : firstChars(t, 240);
+  return t === "" ? null : firstChars(t, DEVICE_ID_CHARS);
 }
 
-export const normVolume = (v: unknown): number => (finite(v) ? clamp(v, 0, 1) : 1);
-export const normRate = (v: unknown): number => (finite(v) ? clamp(v, 0.75, 2.4) : 1);
+export const normVolume = (v: unknown): number => (finite(v) ? clamp(v, VOLUME_RANGE.low, VOLUME_RANGE.high) : 1);
+export const normRate = (v: unknown): number => (finite(v) ? clamp(v, SPEECH_RATE_RANGE.low, SPEECH_RATE_RANGE.high) : 1);
 
 export function normCompanionName(v: unknown): string {
   const t = typeof v === "string" ? v.trim() : "";
   if (t === "" || t.toLowerCase() === "kesto") return "Tavizo";
-  return firstChars(t, 36);
+  return firstChars(t, NAME_CHARS);
 }
 
 /** The config fields that always pass through the normalisers. */

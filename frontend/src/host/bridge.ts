@@ -24,6 +24,7 @@ import type {
   VoxaProfile,
 } from "../records";
 import { shellHost, type DesktopHost, type ShellEvent, type Unlisten } from "./host";
+import { DEVICE_ID_CHARS, SPEECH_RATE_RANGE, VOLUME_RANGE } from "../core/backendValues";
 
 export const CHAT_TIMEOUT_MS = 25_000;
 
@@ -98,15 +99,15 @@ export function invokeWithTimeout<T>(
 export function clampDeviceId(value: unknown): string | null {
   if (typeof value !== "string") return null;
   const trimmed = value.trim();
-  return trimmed === "" ? null : Array.from(trimmed).slice(0, 240).join("");
+  return trimmed === "" ? null : Array.from(trimmed).slice(0, DEVICE_ID_CHARS).join("");
 }
 
 export function clampVolume(value: unknown): number {
-  return isFiniteNumber(value) ? clamp(value, 0, 1) : 1;
+  return isFiniteNumber(value) ? clamp(value, VOLUME_RANGE.low, VOLUME_RANGE.high) : 1;
 }
 
 export function clampSpeechRate(value: unknown): number {
-  return isFiniteNumber(value) ? clamp(value, 0.75, 2.4) : 1;
+  return isFiniteNumber(value) ? clamp(value, SPEECH_RATE_RANGE.low, SPEECH_RATE_RANGE.high) : 1;
 }
 
 /** Maps the preference record to the 14 arguments, with the bridge's clamps. */

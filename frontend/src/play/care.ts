@@ -2,7 +2,7 @@
 // ends. The back end has no clock: these calls are what moves the companion.
 import { companionName, lineLanguage, userName } from "../lines/language";
 import { activityEndLines } from "../lines/companionLines";
-import type { ChatMessage } from "../records";
+import type { ChatMessage, PetAction } from "../records";
 import { buildPlayLine, performanceLine } from "../presentation/performance";
 import { normalizeAvatarEmotion, type AvatarEmotion } from "../state/emotion";
 import { appendMessages, listed } from "../state/messages";
@@ -11,7 +11,7 @@ import { chance, frontMessage, playSound, randInt, type PlayContext } from "./co
 import { detectPerformanceIntent } from "../state/chatRules";
 import type { Stage } from "./stage";
 
-export type PetAction = "feed" | "rest" | "play";
+export type { PetAction };
 
 const CHEERFUL = new Set(["playful", "excited", "happy", "proud", "curious"]);
 const RECENT_PLAY_LINES = 40;

@@ -26,6 +26,7 @@ import { activityOf, type ShellState } from "../state/shellState";
 import { appendLocal, chance, frontMessage, lastDigits, playSound, randInt, type PlayContext } from "./context";
 import type { Stage } from "./stage";
 import { BUSY_CLICK, CHECK_IN, FUN_MODE, GAME_FOCUS, GAME_MODE, LONG_ONLINE, MOVED_WITH_YOU, NAP_INTERRUPTED, NAP_START, NAP_WOKE, PROGRESS_SUFFIX, SLIDE_BIG, SLIDE_NICE, SLIDE_TINY } from "./texts";
+import { COMMUNICATION_STYLES, PERSONALITY_STYLES } from "../core/backendValues";
 
 export const NAP_MS = 12_000;
 export const CHATTER_MS = 65_000;
@@ -313,8 +314,8 @@ export function createIdle(ctx: PlayContext, stage: Stage, hooks: IdleHooks): Id
     const mood = s.profile?.mood;
     const hint =
       mood === "worried" || mood === "sad" || mood === "sleepy" ? parts.moodHints[mood] : mood === "angry" ? parts.moodHints.worried : null;
-    const style = (["work", "heart", "balance"] as const).find((k) => k === c.personality_style) ?? "balance";
-    const comm = (["formal", "casual", "slang"] as const).find((k) => k === c.communication_style) ?? "casual";
+    const style = PERSONALITY_STYLES.find((k) => k === c.personality_style) ?? "balance";
+    const comm = COMMUNICATION_STYLES.find((k) => k === c.communication_style) ?? "casual";
     const companion = companionName(c);
     const keyParts = [lang, style, comm];
     let spark = false;

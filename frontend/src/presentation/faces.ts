@@ -7,6 +7,3 @@ export { AVATAR_EMOTIONS, type AvatarEmotion };
 export function isAvatarEmotion(value: unknown): value is AvatarEmotion {
   return typeof value === "string" && (AVATAR_EMOTIONS as readonly string[]).includes(value);
 }
-
-/** The profile's activity states; anything unknown draws as idle. */
-export type ActivityState = "idle" | "feeding" | "resting" | "forced_sleep";

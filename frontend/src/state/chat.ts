@@ -34,6 +34,7 @@ import type { Faces } from "./faces";
 import { appendMessages, localMessage, listed } from "./messages";
 import { activityOf, type ListedMessage, type ShellState } from "./shellState";
 import type { Store } from "./store";
+import { ACTIVITY_STATES } from "../core/backendValues";
 
 /** The flags of the cloud's experience config that chat reads; an absent flag counts as on. */
 export interface ChatFeatureFlags {
@@ -95,7 +96,7 @@ export function limitedText(flags: ChatFeatureFlags | null, language: string, co
   return trimmed !== "" ? trimmed : text(LIMITED_TEXT, language, { companion });
 }
 
-const BUSY: ReadonlySet<string> = new Set(["feeding", "resting", "forced_sleep"]);
+const BUSY: ReadonlySet<string> = new Set(ACTIVITY_STATES.filter((a) => a !== "idle"));
 
 export function createChat(deps: ChatDeps) {
   const { store, bridge, clock, random, faces, bubble, log, hooks } = deps;

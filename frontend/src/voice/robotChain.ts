@@ -5,6 +5,7 @@
 import { clampSpeechRate } from "../host/bridge";
 import type { EvolutionVoice } from "../presentation/evolution";
 import type { AudioContextLike, AudioElementLike, AudioNodeLike } from "./platform";
+import { SPEECH_RATE_RANGE } from "../core/backendValues";
 
 export { clampSpeechRate, clampVolume } from "../host/bridge";
 
@@ -14,7 +15,7 @@ const RATE_OFFSET: Record<string, number> = { robot_f1: 0.035, robot_f2: 0.03, r
 export function robotPlaybackRate(rate: unknown, profile: string): number {
   let value = clampSpeechRate(rate) + (RATE_OFFSET[profile] ?? 0.03);
   if (value > 1.6) value = 1.6 + (value - 1.6) * 0.88;
-  return Math.min(2.4, Math.max(0.75, value));
+  return Math.min(SPEECH_RATE_RANGE.high, Math.max(SPEECH_RATE_RANGE.low, value));
 }
 
 /** Playback above this rate uses the lighter "fast" values of the chain. */

@@ -16,6 +16,7 @@ import {
 } from "./onboardingForm";
 import { ONBOARDING_CHROME, type OnboardingKey } from "./onboardingTexts";
 import "./onboarding.css";
+import { ABOUT_CHARS, NAME_CHARS } from "../../core/backendValues";
 
 export interface OnboardingScreenProps {
   submitting: boolean;
@@ -292,15 +293,15 @@ export function OnboardingScreen(props: OnboardingScreenProps) {
 
           <label class="tavizo-onboarding-field">
             <span>{t.displayName}</span>
-            <input value={form.displayName} maxLength={36} placeholder={t.displayNamePlaceholder} onInput={(e) => set("displayName", value(e))} data-testid="onboarding-name" />
+            <input value={form.displayName} maxLength={NAME_CHARS} placeholder={t.displayNamePlaceholder} onInput={(e) => set("displayName", value(e))} data-testid="onboarding-name" />
           </label>
           <label class="tavizo-onboarding-field">
             <span>{t.aboutYou}</span>
-            <textarea value={form.about} maxLength={280} placeholder={t.aboutYouPlaceholder} onInput={(e) => set("about", value(e))} data-testid="onboarding-about" />
+            <textarea value={form.about} maxLength={ABOUT_CHARS} placeholder={t.aboutYouPlaceholder} onInput={(e) => set("about", value(e))} data-testid="onboarding-about" />
           </label>
           <label class="tavizo-onboarding-field">
             <span>{t.kestoName}</span>
-            <input value={form.nickname} maxLength={36} placeholder={t.kestoNamePlaceholder} onInput={(e) => set("nickname", value(e))} data-testid="onboarding-nickname" />
+            <input value={form.nickname} maxLength={NAME_CHARS} placeholder={t.kestoNamePlaceholder} onInput={(e) => set("nickname", value(e))} data-testid="onboarding-nickname" />
           </label>
 
           {choice(

@@ -16,6 +16,7 @@ import { BackupSection } from "./BackupSection";
 import { FeatureStatusSection } from "./FeatureStatusSection";
 import { FeedbackSection } from "./FeedbackSection";
 import { UpdateSection } from "./UpdateSection";
+import { ABOUT_CHARS, NAME_CHARS, SPEECH_RATE_RANGE } from "../../core/backendValues";
 
 type Pair = readonly [id: string, en: string];
 
@@ -210,7 +211,7 @@ export function SettingsView({ app, bridge, onClose, showNotice, notice }: Panel
   const section = { app, bridge, showNotice };
 
   const volume = isFiniteNumber(config.output_volume) ? clamp(config.output_volume, 0, 1) : 1;
-  const rate = isFiniteNumber(config.speech_rate) ? clamp(config.speech_rate, 0.75, 2.4) : 1;
+  const rate = isFiniteNumber(config.speech_rate) ? clamp(config.speech_rate, SPEECH_RATE_RANGE.low, SPEECH_RATE_RANGE.high) : 1;
 
   const preview = () => {
     if (previewing) return;
@@ -286,8 +287,8 @@ export function SettingsView({ app, bridge, onClose, showNotice, notice }: Panel
               label={t(T.rate)}
               testid="rate-slider"
               shown={`${rate.toFixed(2)}x`}
-              min={0.75}
-              max={2.4}
+              min={SPEECH_RATE_RANGE.low}
+              max={SPEECH_RATE_RANGE.high}
               value={rate}
               onStep={(v) => void voice.changeSpeechRate(v)}
             />
@@ -349,7 +350,7 @@ export function SettingsView({ app, bridge, onClose, showNotice, notice }: Panel
             label={t(T.yourName)}
             testid="form-display-name"
             saved={config.user_name ?? ""}
-            maxLength={36}
+            maxLength={NAME_CHARS}
             busy={saving}
             saveLabel={t(T.save)}
             onSave={(text) => {
@@ -361,7 +362,7 @@ export function SettingsView({ app, bridge, onClose, showNotice, notice }: Panel
             label={t(T.about)}
             testid="form-user-about"
             saved={config.user_about ?? ""}
-            maxLength={280}
+            maxLength={ABOUT_CHARS}
             multiline
             placeholder={t(T.aboutPlaceholder)}
             busy={saving}
@@ -375,7 +376,7 @@ export function SettingsView({ app, bridge, onClose, showNotice, notice }: Panel
             label={t(T.nickname, { companion })}
             testid="form-kesto-name"
             saved={config.kesto_name ?? ""}
-            maxLength={36}
+            maxLength={NAME_CHARS}
             busy={saving}
             saveLabel={t(T.save)}
             onSave={(text) => {
