@@ -11,7 +11,7 @@ import { createApp } from "../app/app";
 import { bootstrapPayload, chatMessage, memoryStorage } from "../state/testkit";
 import { fakeVoicePlatform } from "../voice/fakePlatform";
 import { completeOnboardingFlow, type OnboardingStatus } from "../flows/onboarding";
-import type { OnboardingSubmission } from "../views/onboarding/onboardingForm";
+import type { OnboardingSubmission } from "../flows/onboardingForm";
 import { ACCOUNT_KEY, LAST_MESSAGE_KEY } from "./account";
 import { SESSION_KEY } from "./client";
 import { mockFetch, SETTINGS, TOKEN, type Answer } from "./testkit";
