@@ -4,7 +4,7 @@ import { startLoops, type LoopSpec } from "./loops";
 import { proactiveLoop, windowSaveLoop } from "./timers";
 import { initialShellState, type ShellState } from "./shellState";
 import { createStore } from "./store";
-import { bootstrapPayload, profile } from "./testkit";
+import { bootstrapPayload, profile } from "../../test/shellKit";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());

@@ -1,11 +1,11 @@
 // Builders shared by the state tests.
-import { systemClock } from "../core/clock";
-import { sequenceRandom } from "../core/random";
-import { createBridge, type Bridge } from "../host/bridge";
-import { createFakeHost, type FakeAnswer, type FakeHost } from "../host/fakeHost";
-import type { BootstrapPayload, ChatMessage, EngineCommands, VoxaProfile } from "../records";
-import { DEFAULT_CONFIG } from "../records";
-import { createApp, type App, type AppDeps } from "../app/app";
+import { systemClock } from "../src/core/clock";
+import { sequenceRandom } from "../src/core/random";
+import { createBridge, type Bridge } from "../src/host/bridge";
+import { createFakeHost, type FakeAnswer, type FakeHost } from "./fakeHost";
+import type { BootstrapPayload, ChatMessage, EngineCommands, VoxaProfile } from "../src/records";
+import { DEFAULT_CONFIG } from "../src/records";
+import { createApp, type App, type AppDeps } from "../src/app/app";
 
 export function memoryStorage(initial: Record<string, string> = {}) {
   const data = new Map(Object.entries(initial));
