@@ -11,6 +11,7 @@ import { computeEvolution } from "../../presentation/evolution";
 import { collectDroppedFiles, dragCarriesFiles, type FileLike } from "../../state/attachments";
 import { emotionLabel } from "../../state/emotion";
 import type { App } from "../../app/app";
+import { repeatLoop } from "../../state/loops";
 import { activityOf } from "../../state/shellState";
 import { MiniGameView } from "../games/MiniGameView";
 import { SettingsView } from "../settings/SettingsView";
@@ -50,7 +51,7 @@ export function CompanionPanel({ app, bridge }: CompanionPanelProps) {
   const noticeRef = useRef<ReturnType<typeof createPanelNotice> | null>(null);
   noticeRef.current ??= createPanelNotice(app.clock, setNotice);
   const showNotice = (value: string, durationMs?: number) => noticeRef.current?.show(value, durationMs);
-  const friends = useFriendChat(app.cloud.friendChatPort, app.clock, (value) => showNotice(value));
+  const friends = useFriendChat(app.cloud.friendChatPort, app, (value) => showNotice(value));
   const [friendProfile, setFriendProfile] = useState<FriendLike | null>(null);
 
   // The notice and the mini-game flag end with the panel.
@@ -81,13 +82,8 @@ export function CompanionPanel({ app, bridge }: CompanionPanelProps) {
   // The leaderboard refreshes at once and every 15 s while its view is open.
   useEffect(() => {
     if (!modals.leaderboard) return;
-    void app.cloud.refreshLeaderboard();
-    const id = app.clock.setTimeout(function tick() {
-      void app.cloud.refreshLeaderboard();
-      timer = app.clock.setTimeout(tick, LEADERBOARD_REFRESH_MS);
-    }, LEADERBOARD_REFRESH_MS);
-    let timer = id;
-    return () => app.clock.clearTimeout(timer);
+    const loop = repeatLoop(app.store, app.clock, "leaderboard-refresh", LEADERBOARD_REFRESH_MS, () => void app.cloud.refreshLeaderboard(), true);
+    return () => loop.stop();
   }, [modals.leaderboard, app]);
 
   // Files dropped anywhere on the window while the panel is open; drops on
