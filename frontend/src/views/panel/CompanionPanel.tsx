@@ -13,6 +13,7 @@ import { emotionLabel } from "../../state/emotion";
 import type { App } from "../../app/app";
 import { repeatLoop } from "../../state/loops";
 import { activityOf } from "../../state/shellState";
+import { gripPanelSize } from "../../state/windowGeometry";
 import { MiniGameView } from "../games/MiniGameView";
 import { SettingsView } from "../settings/SettingsView";
 import { LeaderboardView } from "../social/LeaderboardView";
@@ -23,7 +24,7 @@ import type { PanelModalProps } from "./modal";
 import { PanelHeader, type PanelButton } from "./PanelHeader";
 import { useFriendChat } from "./useFriendChat";
 import type { FriendLike } from "../../state/chatFriends";
-import { createPanelNotice, displayedNeeds, gripSize } from "./panelModel";
+import { createPanelNotice, displayedNeeds } from "./panelModel";
 import * as T from "./panelTexts";
 
 export interface CompanionPanelProps {
@@ -164,7 +165,7 @@ export function CompanionPanel({ app, bridge }: CompanionPanelProps) {
       const g = grip.current;
       if (!g || ev.pointerId !== g.id) return;
       app.window.setPanelSize(
-        gripSize(g, ev.clientX - g.x, ev.clientY - g.y, { width: window.innerWidth, height: window.innerHeight }),
+        gripPanelSize(g, ev.clientX - g.x, ev.clientY - g.y, { width: window.innerWidth, height: window.innerHeight }),
       );
     };
     const end = (ev: PointerEvent) => {
