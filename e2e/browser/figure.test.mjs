@@ -4,7 +4,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { openShellPage, usePageServer } from "./harness.mjs";
 
-const server = usePageServer({ build: { entry: "src/voice/harness" } });
+const server = usePageServer({ build: { entry: "test/harness" } });
 
 describe("the figure at rest", () => {
   test("a blink closes the eyes by one class and leaves the drawing alone; a new face redraws it", async () => {

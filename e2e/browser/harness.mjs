@@ -126,7 +126,7 @@ export async function screenshot(target, name) {
 }
 
 /**
- * Builds the page (or another entry, such as a test page under frontend/src)
+ * Builds the page (or another entry, such as a test page under frontend/test)
  * into a fresh temporary folder and returns the folder. Options: entry (a
  * folder below frontend/), mode, env (added to the build's environment).
  */

@@ -5,7 +5,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { callsOf, openShellPage, usePageServer } from "./harness.mjs";
 
-const server = usePageServer({ build: { entry: "src/voice/harness" } });
+const server = usePageServer({ build: { entry: "test/harness" } });
 
 // Answers of the fake desktop host beyond its defaults, and the page-side
 // records the tests read (runs in the page before its code).

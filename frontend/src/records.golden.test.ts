@@ -24,7 +24,7 @@ import type {
   WindowSettings,
 } from "./records";
 import { COMMAND_NAMES } from "./records";
-import { memoryStorage } from "./state/testkit";
+import { memoryStorage } from "../test/shellKit";
 
 // ---- schemas, checked against the types
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { vi } from "vitest";
-import { bootstrapPayload, chatMessage, desktopShell, profile } from "../state/testkit";
+import { bootstrapPayload, chatMessage, desktopShell, profile } from "../../test/shellKit";
 import { companionName } from "../lines/language";
 
 beforeEach(() => {

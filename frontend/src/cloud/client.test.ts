@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { sequenceRandom } from "../core/random";
-import { memoryStorage } from "../state/testkit";
-import { config, setup, TOKEN, upsertOk, type Answer } from "./testkit";
+import { memoryStorage } from "../../test/shellKit";
+import { config, setup, TOKEN, upsertOk, type Answer } from "../../test/cloudKit";
 import { authErrorText, createAccount, SYNTHETIC_EMAIL_DOMAIN } from "./account";
 import { createCloudClient, parsePositiveId, SESSION_KEY } from "./client";
 import { resolveCloudSettings } from "./config";

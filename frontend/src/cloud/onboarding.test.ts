@@ -5,16 +5,16 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { systemClock } from "../core/clock";
 import { sequenceRandom } from "../core/random";
 import { createBridge } from "../host/bridge";
-import { createFakeHost, type FakeAnswer } from "../host/fakeHost";
+import { createFakeHost, type FakeAnswer } from "../../test/fakeHost";
 import { DEFAULT_CONFIG, type BootstrapPayload, type EngineCommands } from "../records";
 import { createApp } from "../app/app";
-import { bootstrapPayload, chatMessage, memoryStorage } from "../state/testkit";
-import { fakeVoicePlatform } from "../voice/fakePlatform";
+import { bootstrapPayload, chatMessage, memoryStorage } from "../../test/shellKit";
+import { fakeVoicePlatform } from "../../test/fakeVoicePlatform";
 import { completeOnboardingFlow, type OnboardingStatus } from "../flows/onboarding";
-import type { OnboardingSubmission } from "../views/onboarding/onboardingForm";
+import type { OnboardingSubmission } from "../flows/onboardingForm";
 import { ACCOUNT_KEY, LAST_MESSAGE_KEY } from "./account";
 import { SESSION_KEY } from "./client";
-import { mockFetch, SETTINGS, TOKEN, type Answer } from "./testkit";
+import { mockFetch, SETTINGS, TOKEN, type Answer } from "../../test/cloudKit";
 
 beforeEach(() => {
   vi.useFakeTimers();

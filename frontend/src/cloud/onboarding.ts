@@ -2,7 +2,7 @@
 // check, register or login, the account state refresh, and the account pull
 // once the companion is born. The texts use the language chosen in the form.
 import type { AppConfig } from "../records";
-import type { OnboardingSubmission } from "../views/onboarding/onboardingForm";
+import type { OnboardingSubmission } from "../flows/onboardingForm";
 import { authErrorText, type CloudAccount, type CloudAccountStatus } from "./account";
 
 /** The cloud account steps, present when the build names a cloud service. */

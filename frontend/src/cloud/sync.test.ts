@@ -2,13 +2,13 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { systemClock } from "../core/clock";
 import { sequenceRandom } from "../core/random";
 import { createBridge } from "../host/bridge";
-import { createFakeHost } from "../host/fakeHost";
+import { createFakeHost } from "../../test/fakeHost";
 import type { EngineCommands, VoxaProfile } from "../records";
 import { createApp } from "../app/app";
-import { bootstrapPayload, memoryStorage, profile } from "../state/testkit";
+import { bootstrapPayload, memoryStorage, profile } from "../../test/shellKit";
 import type { ListedMessage } from "../state/shellState";
 import { SESSION_KEY } from "./client";
-import { config, mockFetch, setup, TOKEN, upsertOk, SETTINGS } from "./testkit";
+import { config, mockFetch, setup, TOKEN, upsertOk, SETTINGS } from "../../test/cloudKit";
 import { mapCloudState, createSync, stateSyncBody } from "./sync";
 
 beforeEach(() => {

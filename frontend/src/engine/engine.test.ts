@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { systemClock, type Clock } from "../core/clock";
 import { sequenceRandom } from "../core/random";
 import type { ChatMessage, PreferenceArgs } from "../records";
-import { memoryStorage } from "../state/testkit";
+import { memoryStorage } from "../../test/shellKit";
 import { BACKUP_PREFIX, decodeFallbackBackup, encodeFallbackBackup, scramble } from "./codec";
 import { createBrowserModeEngine, pickFreshLine } from "./engine";
 import { acceptedPlayLines } from "./lines";

@@ -30,8 +30,6 @@ export const UNREADABLE_PREFIX = "tavizo-fallback-state-unreadable-";
 export const MESSAGE_KEEP = 24;
 export const IMPORT_KEEP = 500;
 
-export const TOPICS = ["work", "emotion", "coding", "learning", "creative", "planning", "fun"] as const;
-
 const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 

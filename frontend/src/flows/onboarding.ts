@@ -13,8 +13,8 @@ import type { Faces } from "../state/faces";
 import type { ShellState } from "../state/shellState";
 import type { Store } from "../state/store";
 import type { Voice } from "../voice";
-import type { OnboardingSubmission } from "../views/onboarding/onboardingForm";
-import { CHECK_TEXTS, FLOW_TEXTS } from "../views/onboarding/onboardingTexts";
+import type { OnboardingSubmission } from "./onboardingForm";
+import { CHECK_TEXTS, FLOW_TEXTS } from "./onboardingTexts";
 
 export const BORN_BUBBLE_MS = 5500;
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createBridge, invokeWithTimeout, CHAT_TIMEOUT_MS, type PreferenceInput } from "./bridge";
-import { createFakeHost, type FakeHost } from "./fakeHost";
+import { createFakeHost, type FakeHost } from "../../test/fakeHost";
 import { isDesktopShell, shellHost, errorText } from "./host";
 import type { EngineCommands } from "../records";
 

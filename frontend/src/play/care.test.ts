@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { activityEndLines } from "../lines/companionLines";
-import { chatMessage, profile, bootstrapPayload } from "../state/testkit";
+import { chatMessage, profile, bootstrapPayload } from "../../test/shellKit";
 import { activityEndLine, firstComboChance, secondComboChance } from "./care";
-import { playShell } from "./testkit";
+import { playShell } from "../../test/playKit";
 
 beforeEach(() => {
   vi.useFakeTimers();

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { systemClock } from "../core/clock";
-import { profile } from "../state/testkit";
+import { profile } from "../../test/shellKit";
 import { createRandomChallenge, isChallengeAnswerCorrect, isChallengeSkip, normalizeChallengeText, scrambleWord } from "./challenge";
 import { createChallenges } from "./challengeFlow";
-import { playContext, scriptedRandom } from "./testkit";
+import { playContext, scriptedRandom } from "../../test/playKit";
 
 beforeEach(() => {
   vi.useFakeTimers();

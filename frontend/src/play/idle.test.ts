@@ -3,9 +3,9 @@ import { systemClock } from "../core/clock";
 import { busyClickLines } from "../lines/clickLines";
 import { idleMotionPool } from "../lines/companionLines";
 import { longOnlineLine } from "../lines/fill";
-import { profile } from "../state/testkit";
+import { profile } from "../../test/shellKit";
 import { distancePhrase, createIdle, idlePool, longOnlineHours } from "./idle";
-import { playContext } from "./testkit";
+import { playContext } from "../../test/playKit";
 
 beforeEach(() => {
   vi.useFakeTimers();

@@ -24,15 +24,6 @@ export const PERFORMANCE_STATUS: Record<PerformanceKind, string> = {
   sing_dance: "performing",
 };
 
-/** The character button's body motion while a kind runs. */
-export const PERFORMANCE_BODY_MOTION: Record<PerformanceKind, string> = {
-  spin: "kesto-spin",
-  trick_show: "kesto-show",
-  dance: "kesto-dance-lg",
-  sing_dance: "kesto-dance-lg",
-  sing: "kesto-sing-lg",
-};
-
 export const FACE_POOLS: Record<PerformanceKind, readonly AvatarEmotion[]> = {
   dance: ["playful", "excited", "happy", "curious", "proud", "surprised"],
   sing: ["speaking", "happy", "excited", "playful", "curious", "proud"],

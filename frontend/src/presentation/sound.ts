@@ -519,11 +519,3 @@ export function createSoundEngine(factory: AudioContextFactory = browserAudioCon
   };
   return engine;
 }
-
-let shared: SoundEngine | null = null;
-
-/** The page's one sound engine. */
-export function soundEngine(): SoundEngine {
-  shared ??= createSoundEngine();
-  return shared;
-}

@@ -6,7 +6,7 @@ import { performanceLine } from "../presentation/performance";
 import type { AttachmentReaders, FileLike } from "./attachments";
 import { browserAttachmentReaders } from "./attachmentsRead";
 import { createChat, type ChatHooks } from "./chat";
-import { chatMessage, desktopShell, profile } from "./testkit";
+import { chatMessage, desktopShell, profile } from "../../test/shellKit";
 import type { ChatAttachmentInput } from "../records";
 
 const reply = (content: string, emotion = "happy") => ({ reply: chatMessage({ role: "assistant", content, emotion }), profile: profile({ conversation_count: 1 }), remembered: false });

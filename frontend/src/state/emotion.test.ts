@@ -16,7 +16,7 @@ import {
 import { createFaces } from "./faces";
 import { initialShellState, type ShellState } from "./shellState";
 import { createStore } from "./store";
-import { profile } from "./testkit";
+import { profile } from "../../test/shellKit";
 
 describe("text to face", () => {
   it.each([

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { systemClock } from "../core/clock";
-import { startLoops, type LoopSpec } from "./loops";
+import { repeatLoop, startLoops, type LoopSpec } from "./loops";
 import { proactiveLoop, windowSaveLoop } from "./timers";
 import { initialShellState, type ShellState } from "./shellState";
 import { createStore } from "./store";
-import { bootstrapPayload, profile } from "./testkit";
+import { bootstrapPayload, profile } from "../../test/shellKit";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -13,6 +13,23 @@ const running = (over: Partial<ShellState> = {}) =>
   createStore<ShellState>({ ...initialShellState(0, true), booting: false, profile: profile(), settings: bootstrapPayload().settings, ...over });
 
 describe("loop scheduler", () => {
+  it.each([
+    { atStart: true, runs: [0, 1000, 2000, 3000] },
+    { atStart: false, runs: [1000, 2000, 3000] },
+  ])("a view's refresh loop runs every period (at the start too: $atStart), unmoved by the store, and ends when stopped", ({ atStart, runs }) => {
+    const store = running();
+    const start = Date.now();
+    const seen: number[] = [];
+    const loop = repeatLoop(store, systemClock, "view", 1000, () => void seen.push(Date.now() - start), atStart);
+    store.set({ profile: profile({ hunger: 3 }) });
+    vi.advanceTimersByTime(3500);
+    expect(seen).toEqual(runs);
+    loop.stop();
+    vi.advanceTimersByTime(5000);
+    expect(seen).toEqual(runs);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
   it("a loop is set up afresh only when one of its scalar inputs changes", () => {
     const store = running();
     const runs: number[] = [];

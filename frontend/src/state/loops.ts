@@ -44,6 +44,21 @@ export interface LoopScheduler<S> {
   running(name: string): boolean;
 }
 
+/**
+ * A view's refresh on the same scheduler: `run` every `periodMs` until
+ * stopped, and once at the start with `atStart`.
+ */
+export function repeatLoop<S extends object>(
+  store: Store<S>,
+  clock: Clock,
+  name: string,
+  periodMs: number,
+  run: () => void | Promise<void>,
+  atStart = false,
+): LoopScheduler<S> {
+  return startLoops(store, clock, [{ name, inputs: () => [], period: () => periodMs, runAtSetup: atStart, run }]);
+}
+
 export function startLoops<S extends object>(store: Store<S>, clock: Clock, specs: readonly LoopSpec<S>[]): LoopScheduler<S> {
   const loops: Running<S>[] = specs.map((spec) => ({ spec, inputs: null, timer: null, generation: 0, setups: 0 }));
   let stopped = false;

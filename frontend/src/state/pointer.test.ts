@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { hitRegion, insideHitArea } from "./pointer";
-import { bootstrapPayload, desktopShell, memoryStorage } from "./testkit";
+import { bootstrapPayload, desktopShell, memoryStorage } from "../../test/shellKit";
 import { boxOf, type PageMeasure } from "./windowDom";
 import type { InputRegion } from "./windowHost";
-import { simulatedWindow } from "./windowTestkit";
+import { simulatedWindow } from "../../test/windowKit";
 import type { Box, Point } from "./windowGeometry";
 
 beforeEach(() => {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { bootstrapPayload, desktopShell, profile } from "./testkit";
+import { bootstrapPayload, desktopShell, profile } from "../../test/shellKit";
 import { DEFAULT_CONFIG } from "../records";
 
 beforeEach(() => vi.useFakeTimers());

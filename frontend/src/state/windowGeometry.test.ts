@@ -191,9 +191,15 @@ describe("panel side and size", () => {
     expect(parsePanelSize(text)).toEqual({ width: w, height: h });
   });
 
-  it("the grip grows the panel by the pointer's travel, held to the view", () => {
-    expect(gripPanelSize({ width: 460, height: 520 }, 100, 50, { width: 694, height: 560 })).toEqual({ width: 560, height: 548 });
-    expect(gripPanelSize({ width: 460, height: 520 }, -400, -400, { width: 694, height: 560 })).toEqual({ width: 340, height: 360 });
+  it.each([
+    [{ width: 460, height: 520 }, 100, 50, { width: 694, height: 560 }, { width: 560, height: 548 }],
+    [{ width: 460, height: 520 }, -400, -400, { width: 694, height: 560 }, { width: 340, height: 360 }],
+    [{ width: 420, height: 560 }, 5000, 5000, { width: 1920, height: 1080 }, { width: 780, height: 860 }],
+    [{ width: 420, height: 560 }, 5000, 5000, { width: 600, height: 500 }, { width: 584, height: 488 }],
+    [{ width: 420, height: 560 }, -5000, -5000, { width: 300, height: 300 }, { width: 340, height: 360 }],
+    [{ width: 420, height: 560 }, 10.4, -20.6, { width: 1000, height: 1000 }, { width: 430, height: 539 }],
+  ])("the grip from %o by %d,%d in %o gives %o: the pointer's travel, held to the panel's limits and the view", (start, dx, dy, viewport, out) => {
+    expect(gripPanelSize(start, dx, dy, viewport)).toEqual(out);
   });
 
   it("limit gives lo when hi is below lo", () => {

@@ -2,12 +2,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { systemClock } from "../core/clock";
 import { sequenceRandom } from "../core/random";
 import { createBridge } from "../host/bridge";
-import { createFakeHost, type FakeAnswer } from "../host/fakeHost";
+import { createFakeHost, type FakeAnswer } from "../../test/fakeHost";
 import type { EngineCommands } from "../records";
 import { createApp } from "../app/app";
-import { bootstrapPayload, memoryStorage } from "./testkit";
+import { bootstrapPayload, memoryStorage } from "../../test/shellKit";
 import { boxOf, type PageMeasure } from "./windowDom";
-import { simulatedWindow } from "./windowTestkit";
+import { simulatedWindow } from "../../test/windowKit";
 import type { Box } from "./windowGeometry";
 
 beforeEach(() => {

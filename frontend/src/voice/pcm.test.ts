@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fakeVoicePlatform } from "./fakePlatform";
+import { fakeVoicePlatform } from "../../test/fakeVoicePlatform";
 import { recordingPath } from "./input";
 import { encodeWav, hasAudio, mixDown } from "./pcm";
 

@@ -116,11 +116,6 @@ export function preparePcmCapture(deps: PcmRecorderDeps): PcmCapture {
   };
 }
 
-/** A recorder of the stream's audio into one WAV clip. */
-export function createPcmRecorder(stream: MediaStreamLike, deps: PcmRecorderDeps): RecorderLike {
-  return preparePcmCapture(deps).recorder(stream);
-}
-
 function pcmRecorder(stream: MediaStreamLike, prepared: Promise<Prepared>, context: CaptureContextLike | null, deps: PcmRecorderDeps): RecorderLike {
   let ctx: CaptureContextLike | null = context;
   let source: CaptureNodeLike | null = null;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { bytesToBase64 } from "./base64";
-import { fakeVoicePlatform } from "./fakePlatform";
+import { fakeVoicePlatform } from "../../test/fakeVoicePlatform";
 import { NEUTRAL_VOICE, buildRobotChain, clampSpeechRate, clampVolume, distortionCurve, robotChainParams, robotPlaybackRate } from "./robotChain";
 
 describe("clamps", () => {

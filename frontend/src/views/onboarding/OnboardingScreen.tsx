@@ -13,8 +13,8 @@ import {
   type CardRect,
   type OnboardingForm,
   type OnboardingSubmission,
-} from "./onboardingForm";
-import { ONBOARDING_CHROME, type OnboardingKey } from "./onboardingTexts";
+} from "../../flows/onboardingForm";
+import { ONBOARDING_CHROME, type OnboardingKey } from "../../flows/onboardingTexts";
 import "./onboarding.css";
 import { ABOUT_CHARS, NAME_CHARS } from "../../core/backendValues";
 

@@ -11,7 +11,9 @@ import { computeEvolution } from "../../presentation/evolution";
 import { collectDroppedFiles, dragCarriesFiles, type FileLike } from "../../state/attachments";
 import { emotionLabel } from "../../state/emotion";
 import type { App } from "../../app/app";
+import { repeatLoop } from "../../state/loops";
 import { activityOf } from "../../state/shellState";
+import { gripPanelSize } from "../../state/windowGeometry";
 import { MiniGameView } from "../games/MiniGameView";
 import { SettingsView } from "../settings/SettingsView";
 import { LeaderboardView } from "../social/LeaderboardView";
@@ -24,7 +26,7 @@ import type { ComponentChildren } from "preact";
 import { PanelHeader, type PanelButton } from "./PanelHeader";
 import { useFriendChat } from "./useFriendChat";
 import type { FriendLike } from "../../state/chatFriends";
-import { createPanelNotice, displayedNeeds, gripSize } from "./panelModel";
+import { createPanelNotice, displayedNeeds } from "./panelModel";
 import * as T from "./panelTexts";
 
 export interface CompanionPanelProps {
@@ -52,7 +54,7 @@ export function CompanionPanel({ app, bridge }: CompanionPanelProps) {
   const noticeRef = useRef<ReturnType<typeof createPanelNotice> | null>(null);
   noticeRef.current ??= createPanelNotice(app.clock, setNotice);
   const showNotice = (value: string, durationMs?: number) => noticeRef.current?.show(value, durationMs);
-  const friends = useFriendChat(app.cloud.friendChatPort, app.clock, (value) => showNotice(value));
+  const friends = useFriendChat(app.cloud.friendChatPort, app, (value) => showNotice(value));
   const [friendProfile, setFriendProfile] = useState<FriendLike | null>(null);
 
   // The notice and the mini-game flag end with the panel.
@@ -83,13 +85,8 @@ export function CompanionPanel({ app, bridge }: CompanionPanelProps) {
   // The leaderboard refreshes at once and every 15 s while its view is open.
   useEffect(() => {
     if (!modals.leaderboard) return;
-    void app.cloud.refreshLeaderboard();
-    const id = app.clock.setTimeout(function tick() {
-      void app.cloud.refreshLeaderboard();
-      timer = app.clock.setTimeout(tick, LEADERBOARD_REFRESH_MS);
-    }, LEADERBOARD_REFRESH_MS);
-    let timer = id;
-    return () => app.clock.clearTimeout(timer);
+    const loop = repeatLoop(app.store, app.clock, "leaderboard-refresh", LEADERBOARD_REFRESH_MS, () => void app.cloud.refreshLeaderboard(), true);
+    return () => loop.stop();
   }, [modals.leaderboard, app]);
 
   // Files dropped anywhere on the window while the panel is open; drops on
@@ -170,7 +167,7 @@ export function CompanionPanel({ app, bridge }: CompanionPanelProps) {
       const g = grip.current;
       if (!g || ev.pointerId !== g.id) return;
       app.window.setPanelSize(
-        gripSize(g, ev.clientX - g.x, ev.clientY - g.y, { width: window.innerWidth, height: window.innerHeight }),
+        gripPanelSize(g, ev.clientX - g.x, ev.clientY - g.y, { width: window.innerWidth, height: window.innerHeight }),
       );
     };
     const end = (ev: PointerEvent) => {

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { createPanelNotice, displayedNeeds, gripSize, panelTiles } from "./panelModel";
+import { createPanelNotice, displayedNeeds, panelTiles } from "./panelModel";
 
 describe("needs display", () => {
   const until = (ms: number) => new Date(ms).toISOString();
@@ -28,13 +28,6 @@ describe("tiles", () => {
     expect(panelTiles({ level: 7, level_xp: 30, level_xp_required: 288 }, 1, 10)).toMatchObject({ nextLevel: 10, xpPercent: 10 });
   });
 });
-
-test.each([
-  [{ width: 420, height: 560 }, 5000, 5000, { width: 1920, height: 1080 }, { width: 780, height: 860 }],
-  [{ width: 420, height: 560 }, 5000, 5000, { width: 600, height: 500 }, { width: 584, height: 488 }],
-  [{ width: 420, height: 560 }, -5000, -5000, { width: 300, height: 300 }, { width: 340, height: 360 }],
-  [{ width: 420, height: 560 }, 10.4, -20.6, { width: 1000, height: 1000 }, { width: 430, height: 539 }],
-])("grip from %o by %i,%i in %o gives %o", (start, dx, dy, viewport, out) => expect(gripSize(start, dx, dy, viewport)).toEqual(out));
 
 test("the panel notice: a new one replaces the old and its timer; 0 keeps it", () => {
   const timers = new Map<number, () => void>();

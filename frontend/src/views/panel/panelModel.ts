@@ -1,14 +1,11 @@
 // What the panel's header and status row show, computed from the profile:
 // the tiles, the XP box, the needs display with its projection during an
-// activity, and the grip's size rule. Pure functions, tested beside.
+// activity, and the panel notice. Tested beside.
 import { parseInstant, type Clock, type TimerId } from "../../core/clock";
 import type { VoxaProfile } from "../../records";
 
 const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
-
-export const PANEL_MIN = { width: 340, height: 360 } as const;
-export const PANEL_MAX = { width: 780, height: 860 } as const;
 
 export interface Tiles {
   days: number;
@@ -55,21 +52,6 @@ export function displayedNeeds(profile: Partial<VoxaProfile> | null, now: number
   return {
     hunger: clamp(Math.round(hunger + gains.dh * u), 0, 100),
     energy: clamp(Math.round(energy + gains.de * u), 0, 100),
-  };
-}
-
-/** The grip's new size: the start size moved by the pointer, within the panel's and the viewport's bounds. */
-export function gripSize(
-  start: { width: number; height: number },
-  dx: number,
-  dy: number,
-  viewport: { width: number; height: number },
-): { width: number; height: number } {
-  const maxW = Math.max(PANEL_MIN.width, viewport.width - 16);
-  const maxH = Math.max(PANEL_MIN.height, viewport.height - 12);
-  return {
-    width: Math.min(PANEL_MAX.width, maxW, Math.max(PANEL_MIN.width, Math.round(start.width + dx))),
-    height: Math.min(PANEL_MAX.height, maxH, Math.max(PANEL_MIN.height, Math.round(start.height + dy))),
   };
 }
 

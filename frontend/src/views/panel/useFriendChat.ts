@@ -2,8 +2,9 @@
 // selected one, the remembered friend with its messages, and the loads and
 // sends through the cloud's port. Everything ends when the panel closes.
 import { useEffect, useRef, useState } from "preact/hooks";
-import type { Clock } from "../../core/clock";
 import type { ChatAttachmentInput } from "../../records";
+import type { App } from "../../app/app";
+import { repeatLoop } from "../../state/loops";
 import {
   COMPANION_TAB,
   FRIEND_CHAT_LIMIT,
@@ -35,7 +36,7 @@ export interface FriendChat {
   send(text: string, attachments: ChatAttachmentInput[]): Promise<boolean>;
 }
 
-export function useFriendChat(port: FriendChatPort | null, clock: Clock, notice: (text: string) => void): FriendChat {
+export function useFriendChat(port: FriendChatPort | null, app: Pick<App, "store" | "clock">, notice: (text: string) => void): FriendChat {
   const [tabs, setTabs] = useState<ChatTab[]>(initialTabs);
   const [selected, setSelected] = useState(COMPANION_TAB);
   const [friendId, setFriendId] = useState<number | null>(null);
@@ -67,17 +68,11 @@ export function useFriendChat(port: FriendChatPort | null, clock: Clock, notice:
   useEffect(() => {
     const id = friendIdOfTab(selected);
     if (id === null || !port) return;
-    let chatTimer = clock.setTimeout(function tick() {
-      void load(id);
-      chatTimer = clock.setTimeout(tick, FRIEND_CHAT_RELOAD_MS);
-    }, FRIEND_CHAT_RELOAD_MS);
-    let socialTimer = clock.setTimeout(function tick() {
-      port.refreshSocial();
-      socialTimer = clock.setTimeout(tick, SOCIAL_REFRESH_MS);
-    }, SOCIAL_REFRESH_MS);
+    const chat = repeatLoop(app.store, app.clock, "friend-chat-reload", FRIEND_CHAT_RELOAD_MS, () => void load(id));
+    const social = repeatLoop(app.store, app.clock, "friend-social-refresh", SOCIAL_REFRESH_MS, () => port.refreshSocial());
     return () => {
-      clock.clearTimeout(chatTimer);
-      clock.clearTimeout(socialTimer);
+      chat.stop();
+      social.stop();
     };
   }, [selected, port]);
 

@@ -4,14 +4,13 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { safePreview, socialErrorText, type FriendChatMessage, type SocialFriend } from "../../cloud/social";
 import { text } from "../../lines/shellTexts";
+import { FRIEND_CHAT_LIMIT, FRIEND_CHAT_RELOAD_MS, FRIEND_MESSAGES_KEPT } from "../../state/chatFriends";
+import { repeatLoop } from "../../state/loops";
 import type { App } from "../../app/app";
 import { useSelect } from "../useStore";
 import * as T from "./socialTexts";
 
-export const FRIEND_CHAT_REFRESH_MS = 8_000;
-const KEPT = 300;
-
-export function useFriendChat(app: Pick<App, "store" | "cloud">, friend: SocialFriend | null) {
+function useFriendChat(app: Pick<App, "store" | "clock" | "cloud">, friend: SocialFriend | null) {
   const [messages, setMessages] = useState<FriendChatMessage[]>([]);
   const [loading, setLoading] = useState(false);
   const [sending, setSending] = useState(false);
@@ -29,7 +28,7 @@ export function useFriendChat(app: Pick<App, "store" | "cloud">, friend: SocialF
     const gen = ++generation.current;
     const load = async (first: boolean) => {
       if (first) setLoading(true);
-      const page = await app.cloud.social.fetchFriendChat(app.store.get().config, friendId, { limit: 80 });
+      const page = await app.cloud.social.fetchFriendChat(app.store.get().config, friendId, { limit: FRIEND_CHAT_LIMIT });
       app.cloud.refreshStatus();
       if (gen !== generation.current) return;
       if (first) setLoading(false);
@@ -39,9 +38,9 @@ export function useFriendChat(app: Pick<App, "store" | "cloud">, friend: SocialF
       }
     };
     void load(true);
-    const timer = setInterval(() => void load(false), FRIEND_CHAT_REFRESH_MS);
+    const loop = repeatLoop(app.store, app.clock, "friend-chat-refresh", FRIEND_CHAT_RELOAD_MS, () => load(false));
     return () => {
-      clearInterval(timer);
+      loop.stop();
       generation.current += 1;
     };
   }, [friendId, access]);
@@ -51,7 +50,7 @@ export function useFriendChat(app: Pick<App, "store" | "cloud">, friend: SocialF
     setSending(true);
     try {
       const result = await app.cloud.social.sendFriendChat(app.store.get().config, friendId, text, attachments);
-      if (result.ok) setMessages((list) => [...list, result.message].slice(-KEPT));
+      if (result.ok) setMessages((list) => [...list, result.message].slice(-FRIEND_MESSAGES_KEPT));
       return result;
     } finally {
       setSending(false);
@@ -61,7 +60,7 @@ export function useFriendChat(app: Pick<App, "store" | "cloud">, friend: SocialF
   return { messages, loading, sending, friend: record, send };
 }
 
-export function FriendChatMessages(props: { messages: readonly FriendChatMessage[]; selfUserId: number | null; friendName: string; language: string }) {
+function FriendChatMessages(props: { messages: readonly FriendChatMessage[]; selfUserId: number | null; friendName: string; language: string }) {
   if (props.messages.length === 0) return <p class="tavizo-cloud-empty">{text(T.NO_MESSAGES, props.language)}</p>;
   return (
     <ol class="tavizo-messages tavizo-friend-messages" data-testid="friend-messages">
@@ -88,7 +87,7 @@ export function FriendChatMessages(props: { messages: readonly FriendChatMessage
 }
 
 /** The friend's chat inside the Social modal: messages and a text composer. */
-export function FriendChatPane(props: { app: Pick<App, "store" | "cloud">; friend: SocialFriend; onBack(): void; showNotice(text: string, ms?: number): void }) {
+export function FriendChatPane(props: { app: Pick<App, "store" | "clock" | "cloud">; friend: SocialFriend; onBack(): void; showNotice(text: string, ms?: number): void }) {
   const { app } = props;
   const chat = useFriendChat(app, props.friend);
   const language = useSelect(app.store, (s) => s.config.language);

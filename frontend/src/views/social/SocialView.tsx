@@ -14,6 +14,8 @@ import {
   type SocialUser,
 } from "../../cloud/social";
 import { text } from "../../lines/shellTexts";
+import { SOCIAL_REFRESH_MS } from "../../state/chatFriends";
+import { repeatLoop } from "../../state/loops";
 import type { PanelModalProps } from "../panel/modal";
 import { useSelect } from "../useStore";
 import { FriendAvatar } from "./FriendAvatar";
@@ -22,7 +24,6 @@ import { FriendProfileModal, profileData, type ProfileData, type ProfileEntry } 
 import * as T from "./socialTexts";
 import "./social.css";
 
-export const SOCIAL_REFRESH_MS = 15_000;
 const PAGE_SIZE = 8;
 const LIMITS = { online_limit: 120, friend_limit: 200, request_limit: 150, activity_limit: 180 };
 
@@ -84,10 +85,9 @@ export function SocialView(props: SocialViewProps) {
       void cloud.social.pingPresence(app.store.get().config, { online: true });
       void load(gen);
     };
-    tick();
-    const timer = setInterval(tick, SOCIAL_REFRESH_MS);
+    const loop = repeatLoop(app.store, app.clock, "social-refresh", SOCIAL_REFRESH_MS, tick, true);
     return () => {
-      clearInterval(timer);
+      loop.stop();
       generation.current += 1;
     };
   }, [access]);

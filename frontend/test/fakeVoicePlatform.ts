@@ -13,7 +13,7 @@ import type {
   RecognitionLike,
   RecorderLike,
   VoicePlatform,
-} from "./platform";
+} from "../src/voice/platform";
 
 export interface FakeNode extends AudioNodeLike {
   kind: string;

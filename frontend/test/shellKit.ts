@@ -1,12 +1,11 @@
 // Builders shared by the state tests.
-import { systemClock } from "../core/clock";
-import { sequenceRandom } from "../core/random";
-import { createBridge, type Bridge } from "../host/bridge";
-import { createFakeHost, type FakeAnswer, type FakeHost } from "../host/fakeHost";
-import { createBrowserModeEngine } from "../engine/engine";
-import type { BootstrapPayload, ChatMessage, EngineCommands, VoxaProfile } from "../records";
-import { DEFAULT_CONFIG } from "../records";
-import { createApp, type App, type AppDeps } from "../app/app";
+import { systemClock } from "../src/core/clock";
+import { sequenceRandom } from "../src/core/random";
+import { createBridge, type Bridge } from "../src/host/bridge";
+import { createFakeHost, type FakeAnswer, type FakeHost } from "./fakeHost";
+import type { BootstrapPayload, ChatMessage, EngineCommands, VoxaProfile } from "../src/records";
+import { DEFAULT_CONFIG } from "../src/records";
+import { createApp, type App, type AppDeps } from "../src/app/app";
 
 export function memoryStorage(initial: Record<string, string> = {}) {
   const data = new Map(Object.entries(initial));
@@ -77,12 +76,4 @@ export function desktopShell(
   const bridge = createBridge({ host: () => host, engine: () => ({}) as EngineCommands });
   const shell = createApp({ bridge, clock: systemClock, random: sequenceRandom(opts.random ?? [0.99]), desktop: true, online: opts.online ?? true, log, ...opts.deps });
   return { shell, host, bridge, errors };
-}
-
-/** The page on the browser-mode engine over memory storage. */
-export function browserShell(storage = memoryStorage(), opts: { online?: boolean } = {}) {
-  const engine = createBrowserModeEngine({ storage, clock: systemClock, random: sequenceRandom([0.1]) });
-  const bridge = createBridge({ host: () => null, engine: () => engine });
-  const shell = createApp({ bridge, clock: systemClock, random: sequenceRandom([0.99]), desktop: false, online: opts.online ?? true, log: { error() {}, warn() {} } });
-  return { shell, storage, engine };
 }

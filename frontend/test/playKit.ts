@@ -1,10 +1,10 @@
 // The page in a fake desktop host on fake timers with a random source the test scripts.
-import { systemClock } from "../core/clock";
-import type { Random } from "../core/random";
-import { createBridge } from "../host/bridge";
-import { createFakeHost, type FakeAnswer, type FakeHost } from "../host/fakeHost";
-import type { EngineCommands } from "../records";
-import { createApp, type App } from "../app/app";
+import { systemClock } from "../src/core/clock";
+import type { Random } from "../src/core/random";
+import { createBridge } from "../src/host/bridge";
+import { createFakeHost, type FakeAnswer, type FakeHost } from "./fakeHost";
+import type { EngineCommands } from "../src/records";
+import { createApp, type App } from "../src/app/app";
 
 export interface ScriptedRandom extends Random {
   /** Values handed out first, in order. */
@@ -52,16 +52,16 @@ export function playShell(answers: Record<string, FakeAnswer>, opts: { online?: 
   return { shell, host, errors, random, sounds, spoken };
 }
 
-import { createBubble } from "../state/bubble";
-import { createFaces } from "../state/faces";
-import { startLoops } from "../state/loops";
-import { initialShellState, type ShellState } from "../state/shellState";
-import { createStatusChip } from "../state/statusChip";
-import { createStore } from "../state/store";
-import { DEFAULT_CONFIG } from "../records";
-import type { PlayContext } from "./context";
-import { createStage } from "./stage";
-import type { LoopSpec } from "../state/loops";
+import { createBubble } from "../src/state/bubble";
+import { createFaces } from "../src/state/faces";
+import { startLoops } from "../src/state/loops";
+import { initialShellState, type ShellState } from "../src/state/shellState";
+import { createStatusChip } from "../src/state/statusChip";
+import { createStore } from "../src/state/store";
+import { DEFAULT_CONFIG } from "../src/records";
+import type { PlayContext } from "../src/play/context";
+import { createStage } from "../src/play/stage";
+import type { LoopSpec } from "../src/state/loops";
 
 /** The pieces of the companion's life on a bare store, without the shell's other loops. */
 export function playContext(answers: Record<string, FakeAnswer> = {}, over: Partial<ShellState> = {}) {

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { chatMessage, bootstrapPayload, desktopShell } from "../../state/testkit";
-import { DEFAULT_CONFIG, type EngineCommands } from "../../records";
-import { createBridge } from "../../host/bridge";
-import type { FakeHost } from "../../host/fakeHost";
+import { chatMessage, bootstrapPayload, desktopShell } from "../../test/shellKit";
+import { DEFAULT_CONFIG, type EngineCommands } from "../records";
+import { createBridge } from "../host/bridge";
+import type { FakeHost } from "../../test/fakeHost";
 import { checkAccount, fitCard, onboardingTexts, submission, type OnboardingForm } from "./onboardingForm";
-import { completeOnboardingFlow, type OnboardingStatus } from "../../flows/onboarding";
+import { completeOnboardingFlow, type OnboardingStatus } from "./onboarding";
 import { ONBOARDING_KEYS, ONBOARDING_TEXTS } from "./onboardingTexts";
 
 beforeEach(() => {

@@ -1,19 +1,19 @@
 // The real app with its voice, plus the settings view and a hold-to-talk
 // button of its own, for the browser tests of voice and settings. The page
 // runs against whatever desktop host the test injects before load.
-import "../../style.css";
+import "../../src/style.css";
 import { render } from "preact";
 import { useState } from "preact/hooks";
-import { systemClock } from "../../core/clock";
-import { systemRandom } from "../../core/random";
-import { createBridge } from "../../host/bridge";
-import { isDesktopShell } from "../../host/host";
-import { createBrowserModeEngine } from "../../engine/engine";
-import type { EngineCommands } from "../../records";
-import type { App } from "../../app/app";
-import type { PanelApp } from "../../views/panel/modal";
-import { AppShell } from "../../views/AppShell";
-import { SettingsView } from "../../views/settings/SettingsView";
+import { systemClock } from "../../src/core/clock";
+import { systemRandom } from "../../src/core/random";
+import { createBridge } from "../../src/host/bridge";
+import { isDesktopShell } from "../../src/host/host";
+import { createBrowserModeEngine } from "../../src/engine/engine";
+import type { EngineCommands } from "../../src/records";
+import type { App } from "../../src/app/app";
+import type { PanelApp } from "../../src/views/panel/modal";
+import { AppShell } from "../../src/views/AppShell";
+import { SettingsView } from "../../src/views/settings/SettingsView";
 
 let engine: EngineCommands | null = null;
 const bridge = createBridge({

@@ -1,5 +1,5 @@
 // A fake window for the window and pointer tests.
-import type { FakeAnswer } from "../host/fakeHost";
+import type { FakeAnswer } from "./fakeHost";
 
 /** A fake window: the set calls move it, the reads report it. */
 export function simulatedWindow(start = { x: 80, y: 80, width: 240, height: 240 }, scale = 1) {

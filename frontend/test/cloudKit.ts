@@ -1,9 +1,9 @@
 // Builders shared by the cloud tests: a recording fetch answering by route.
-import { sequenceRandom } from "../core/random";
-import { DEFAULT_CONFIG, type AppConfig } from "../records";
-import { memoryStorage } from "../state/testkit";
-import { createAccount } from "./account";
-import { createCloudClient, type FetchLike } from "./client";
+import { sequenceRandom } from "../src/core/random";
+import { DEFAULT_CONFIG, type AppConfig } from "../src/records";
+import { memoryStorage } from "./shellKit";
+import { createAccount } from "../src/cloud/account";
+import { createCloudClient, type FetchLike } from "../src/cloud/client";
 
 export interface Call {
   method: string;

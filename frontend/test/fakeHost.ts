@@ -1,7 +1,7 @@
 // An in-memory host for tests: records every call, answers from a table of
 // handlers (or rejects with the shell's unknown-command text) and fires
 // events on demand.
-import type { DesktopHost, ShellEvent } from "./host";
+import type { DesktopHost, ShellEvent } from "../src/host/host";
 
 export type FakeAnswer = unknown | ((args: Record<string, unknown>) => unknown | Promise<unknown>);
 
