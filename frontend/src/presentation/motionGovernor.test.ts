@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import css from "./companion.css?raw";
+// @ts-expect-error: the page is typed without Node, its tests run in Node
+import { readFileSync } from "node:fs";
 import { governedCount, governMotion, motionChanged, REST_AFTER_MS, REST_CLASS, restRule, RESTING_FACE_ATTR } from "./motionGovernor";
 
 // What may hold still once nobody has touched the companion for a while, and
@@ -216,6 +217,8 @@ describe("the motion governor", () => {
 });
 
 describe("the stylesheet", () => {
+  const css: string = readFileSync(new URL("./companion.css", import.meta.url), "utf8");
+
   it("pauses nothing by rule except while the page is hidden", () => {
     const paused = css.split("}").filter((rule: string) => rule.includes("animation-play-state: paused"));
     expect(paused).toHaveLength(1);
