@@ -19,7 +19,7 @@ import {
 } from "./figureModel";
 import type { RandomSource } from "./random";
 import "./companion.css";
-import { governMotion } from "./motionGovernor";
+import { governMotion, motionChanged, RESTING_FACE_ATTR } from "./motionGovernor";
 import { watchPageVisibility } from "./visibility";
 
 export interface CompanionAvatarProps {
@@ -28,6 +28,12 @@ export interface CompanionAvatarProps {
   activityState?: string;
   evolution?: EvolutionVisual | null;
   trackCursor?: boolean;
+  /**
+   * Whether the face is the one the companion rests with (no reaction, line,
+   * show or activity brought it): only then may the figure's own motion hold
+   * still while nobody is at the pointer. Default true.
+   */
+  restingFace?: boolean;
   /** Source of the variant draws; the page's shared random source by default. */
   random?: RandomSource;
 }
@@ -153,6 +159,7 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
   const activity = props.activityState ?? "idle";
   const evolution = props.evolution ?? null;
   const trackCursor = props.trackCursor ?? true;
+  const restingFace = props.restingFace ?? true;
   const random = props.random ?? Math.random;
   const feeding = activity === "feeding";
   const sleeping = activity === "resting" || activity === "forced_sleep";
@@ -212,6 +219,8 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
   const id = (name: string) => `${uid}-${name}`;
   const url = (name: string) => `url(#${id(name)})`;
   const motion = sleeping ? "kesto-rest" : feeding ? "kesto-feed" : (variant?.motion ?? null);
+  // The same motion class may go on under a face that must move at rest.
+  useEffect(() => motionChanged(), [restingFace, motion]);
   const classes = ["kesto-figure", "kesto-glow", `kesto-glow-${p.lamp.mode}`, "tavizo-no-select"];
   if (motion) classes.push(motion);
   if (tier >= 1) classes.push(`kesto-tier-aura-${(geo.shapeIndex % 3) + 1}`);
@@ -281,6 +290,8 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
       aria-label={`Tavizo state ${emotion}`}
       data-face={emotion}
       data-variant={index.current}
+      data-motion={motion ?? "none"}
+      {...{ [RESTING_FACE_ATTR]: restingFace ? "true" : "false" }}
     >
       {motion === null && <div class="kesto-glow-aura" aria-hidden="true" />}
       <svg

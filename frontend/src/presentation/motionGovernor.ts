@@ -1,74 +1,154 @@
 // Keeps the companion's motion cheap. Without a GPU every frame of the page is
-// a software repaint of the window, and a frame costs about the same whatever
-// it changes, so frames are what the page spends:
-// - at rest (no pointer, key or wheel input for 15 s and no show or idle
-//   motion running) the companion's continuous motion holds still: the root
-//   element gets `tavizo-at-rest`, the stylesheet pauses every `kesto-`
-//   animation, and nothing ticks until the next input;
-// - otherwise the companion's animations advance at most 24 times a second:
-//   they are paused and stepped forward together (same keyframes, same
-//   timing, fewer frames);
-// - an idle motion that runs at rest moves on its own: its animation steps,
-//   the resting motion around it stays still.
-// Nothing advances while the page is hidden.
+// a software repaint of what changed plus a composite of the window, so
+// frames are what the page spends:
+// - the companion's endless animations (the stylesheet's `kesto-` families)
+//   advance at most 24 times a second: they are paused and stepped forward
+//   together (same keyframes, same timing, fewer frames);
+// - at rest (no pointer, key or wheel input for 15 s) only the resting
+//   motion holds still: the float, the lamp, the glow, the ears, the
+//   evolution decorations and the motion of the face the companion rests
+//   with. Everything that shows something happening (reactions, the motion a
+//   face brings, feeding, resting and sleeping, crumbs, the Z letters, idle
+//   behaviours, shows) keeps stepping;
+// - animations that play once (entrances, exits, sparks) are never touched.
+// The governed animations are tracked, not looked up: the document is
+// scanned once at the start and once after animations started, never per
+// step. Nothing advances while the page is hidden.
 
 export const REST_AFTER_MS = 15_000;
-export const STEP_MS = 1000 / 24;
+/** Whole milliseconds, so a timer never rounds it down past 24 a second. */
+export const STEP_MS = Math.ceil(1000 / 24);
 export const REST_CLASS = "tavizo-at-rest";
+/** Set on the figure's element while its face is the one it rests with. */
+export const RESTING_FACE_ATTR = "data-resting-face";
 /** A step never jumps further than this (a late timer after a busy moment). */
 const MAX_STEP_MS = 250;
+
+/** What an animation does at rest. */
+export type RestRule = "hold" | "move";
+
+const RESTING_FAMILIES = [
+  "kesto-float",
+  "kesto-glow",
+  "kesto-lamp-",
+  "kesto-ear-",
+  "kesto-tier-motion-",
+  "kesto-tier-crest",
+  "kesto-tier-gem",
+  "kesto-tier-orbit-dot",
+  "kesto-evo-ring",
+];
+const ACTIVITY_MOTIONS = new Set(["kesto-feed", "kesto-rest"]);
+
+/**
+ * Whether an endless companion animation may hold still at rest. `onFigure`:
+ * it runs on the figure's own element (the figure's motion class), which
+ * holds only while the figure shows the face it rests with.
+ */
+export function restRule(name: string, onFigure: boolean, restingFace: boolean): RestRule {
+  if (onFigure && !name.startsWith("kesto-glow")) {
+    if (ACTIVITY_MOTIONS.has(name)) return "move";
+    return restingFace ? "hold" : "move";
+  }
+  return RESTING_FAMILIES.some((family) => name.startsWith(family)) ? "hold" : "move";
+}
 
 export interface GovernorOptions {
   now?: () => number;
 }
 
 interface Governor {
-  setLively(on: boolean): void;
-  setIdleMotion(): void;
+  /** Animations may have started or changed their rule: look again soon. */
+  rescan(): void;
   stop(): void;
+  tracked(): number;
 }
 
 let running: Governor | null = null;
 let users = 0;
-let lively = false;
-let idleMotion: string | null = null;
 
-const nameOf = (a: Animation): unknown => (a as Animation & { animationName?: string }).animationName;
+type CssAnimation = Animation & { animationName?: string };
 
-/** The companion's own animations (the stylesheet's `kesto-` families). */
-function companionAnimations(): Animation[] {
-  if (typeof document.getAnimations !== "function") return [];
-  return document.getAnimations().filter((a) => {
-    const name = nameOf(a);
-    return typeof name === "string" && name.startsWith("kesto-");
-  });
+interface Tracked {
+  name: string;
+  target: Element | null;
+  onFigure: boolean;
+}
+
+const nameOf = (a: Animation): unknown => (a as CssAnimation).animationName;
+const targetOf = (a: Animation): Element | null => (a.effect as KeyframeEffect | null)?.target ?? null;
+
+/** Endless companion animations are governed; one-off ones run freely. */
+function governed(a: Animation): boolean {
+  const name = nameOf(a);
+  if (typeof name !== "string" || !name.startsWith("kesto-")) return false;
+  const iterations = a.effect?.getTiming?.().iterations;
+  return iterations === undefined || iterations === Infinity;
 }
 
 function start(options: GovernorOptions): Governor {
   const now = options.now ?? (() => performance.now());
   const root = document.documentElement;
+  const tracked = new Map<Animation, Tracked>();
   let lastInput = now();
   let lastStep = now();
   let atRest = false;
   let restTimer: ReturnType<typeof setTimeout> | null = null;
   let stepTimer: ReturnType<typeof setTimeout> | null = null;
+  let scanTimer: ReturnType<typeof setTimeout> | null = null;
   const hidden = () => document.visibilityState === "hidden";
 
+  const ruleOf = (t: Tracked): RestRule =>
+    restRule(t.name, t.onFigure, t.onFigure && t.target?.getAttribute(RESTING_FACE_ATTR) === "true");
+  const alive = (a: Animation, t: Tracked) => a.playState !== "idle" && (t.target === null || t.target.isConnected !== false);
+
+  const adopt = () => {
+    scanTimer = null;
+    if (typeof document.getAnimations !== "function") return;
+    for (const a of document.getAnimations()) {
+      if (tracked.has(a) || !governed(a)) continue;
+      const target = targetOf(a);
+      tracked.set(a, {
+        name: nameOf(a) as string,
+        target,
+        onFigure: target?.classList?.contains("kesto-figure") ?? false,
+      });
+      // Held where it is; the next step moves it on if it may move.
+      if (a.playState === "running") a.pause();
+    }
+    scheduleStep();
+  };
+  const rescan = () => {
+    if (scanTimer === null) scanTimer = setTimeout(adopt, 0);
+  };
+
+  /** Moves what may move now; returns whether anything did. */
+  const advance = (elapsed: number): boolean => {
+    let moved = false;
+    for (const [a, t] of tracked) {
+      if (!alive(a, t)) {
+        tracked.delete(a);
+        continue;
+      }
+      if (a.playState === "running") a.pause();
+      if (atRest && ruleOf(t) === "hold") continue;
+      if (elapsed > 0) a.currentTime = Number(a.currentTime ?? 0) + elapsed;
+      moved = true;
+    }
+    return moved;
+  };
   const step = () => {
     stepTimer = null;
     const t = now();
     const elapsed = Math.min(MAX_STEP_MS, Math.max(0, t - lastStep));
     lastStep = t;
-    for (const a of companionAnimations()) {
-      if (atRest && nameOf(a) !== idleMotion) continue;
-      // A newcomer (a new face picks a new motion) is held where it starts.
-      if (a.playState === "running") a.pause();
-      else if (a.playState === "paused") a.currentTime = Number(a.currentTime ?? 0) + elapsed;
-    }
-    scheduleStep();
+    if (advance(elapsed)) scheduleStep();
   };
+  // A step after a pause counts from now, not from the last step.
   const scheduleStep = () => {
-    if (stepTimer === null && (!atRest || idleMotion !== null) && !hidden()) stepTimer = setTimeout(step, STEP_MS);
+    if (stepTimer !== null || hidden()) return;
+    lastStep = now();
+    stepTimer = setTimeout(step, STEP_MS);
   };
   const stopStepping = () => {
     if (stepTimer !== null) clearTimeout(stepTimer);
@@ -77,14 +157,12 @@ function start(options: GovernorOptions): Governor {
 
   const rest = () => {
     atRest = true;
-    if (idleMotion === null) stopStepping();
     root.classList.add(REST_CLASS);
   };
   const wake = () => {
     if (atRest) {
       atRest = false;
       root.classList.remove(REST_CLASS);
-      lastStep = now();
     }
     scheduleStep();
     armRest();
@@ -92,11 +170,11 @@ function start(options: GovernorOptions): Governor {
   // One timer for the next possible rest, checked when it fires: input in
   // between only moves the time it looks at.
   const armRest = () => {
-    if (restTimer !== null || lively || atRest) return;
+    if (restTimer !== null || atRest) return;
     restTimer = setTimeout(
       () => {
         restTimer = null;
-        if (lively || atRest) return;
+        if (atRest) return;
         if (now() - lastInput >= REST_AFTER_MS) rest();
         else armRest();
       },
@@ -111,59 +189,50 @@ function start(options: GovernorOptions): Governor {
   };
   const onVisibility = () => {
     if (hidden()) stopStepping();
-    else {
-      lastStep = now();
-      scheduleStep();
-    }
+    else scheduleStep();
+  };
+  const onStart = (e: Event) => {
+    const name = (e as AnimationEvent).animationName;
+    if (typeof name === "string" && name.startsWith("kesto-")) rescan();
   };
   const opts: AddEventListenerOptions = { passive: true, capture: true };
   const inputs = ["pointermove", "pointerdown", "keydown", "wheel"] as const;
   for (const name of inputs) window.addEventListener(name, onInput, opts);
   document.addEventListener("visibilitychange", onVisibility);
+  document.addEventListener("animationstart", onStart, true);
+  adopt();
   wake();
 
   return {
-    setLively(on) {
-      if (on) wake();
-      else armRest();
-    },
-    setIdleMotion() {
-      if (!atRest) return;
-      if (idleMotion === null) return stopStepping();
-      if (stepTimer === null) lastStep = now();
-      scheduleStep();
-    },
+    rescan,
+    tracked: () => tracked.size,
     stop() {
-      if (restTimer !== null) clearTimeout(restTimer);
+      for (const timer of [restTimer, scanTimer]) if (timer !== null) clearTimeout(timer);
       restTimer = null;
+      scanTimer = null;
       stopStepping();
       for (const name of inputs) window.removeEventListener(name, onInput, opts);
       document.removeEventListener("visibilitychange", onVisibility);
+      document.removeEventListener("animationstart", onStart, true);
       root.classList.remove(REST_CLASS);
-      for (const a of companionAnimations()) if (a.playState === "paused") a.play();
+      for (const [a, t] of tracked) if (alive(a, t) && a.playState === "paused") a.play();
+      tracked.clear();
     },
   };
 }
 
 /**
- * A show runs (or ended): while one runs the companion never rests, and its
- * motion still advances at most 24 times a second.
+ * Something changed what the companion's animations are or whether they may
+ * hold at rest (a new face, activity or motion class): the governor looks at
+ * them again at its next turn.
  */
-export function setMotionLively(on: boolean): void {
-  if (lively === on) return;
-  lively = on;
-  running?.setLively(on);
+export function motionChanged(): void {
+  running?.rescan();
 }
 
-/**
- * An idle motion runs (the name of its animation) or ended (null). It never
- * keeps the companion from resting: at rest it is the one animation that
- * steps on, at most 24 times a second.
- */
-export function setIdleMotion(name: string | null): void {
-  if (idleMotion === name) return;
-  idleMotion = name;
-  running?.setIdleMotion();
+/** How many animations the governor steps or holds (for tests and stats). */
+export function governedCount(): number {
+  return running?.tracked() ?? 0;
 }
 
 /** Starts governing (counted per caller); the returned function stops it. */

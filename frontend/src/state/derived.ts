@@ -42,6 +42,16 @@ export function motionClass(s: Pick<ShellState, "performance" | "idleMotion" | "
   return "kesto-float";
 }
 
+/**
+ * Whether the shown face is the one the companion rests with: nothing (a
+ * reaction, a line, a show, a question, an activity) brought it.
+ */
+export function restingFaceOf(s: ShellState): boolean {
+  if (s.performance !== null || s.chatPending || s.listening || s.voicePlaying) return false;
+  if (activityOf(s.profile) !== "idle") return false;
+  return s.emotion === "idle" || s.emotion === "blink";
+}
+
 export function faceOf(s: ShellState): AvatarEmotion {
   return displayedFace({
     emotion: s.emotion,

@@ -4,7 +4,6 @@
 // state and forwards callbacks.
 import type { JSX } from "preact";
 import { useEffect, useMemo, useRef } from "preact/hooks";
-import { setIdleMotion, setMotionLively } from "../../presentation/motionGovernor";
 import { domMeasure, type PageMeasure } from "../../state/windowDom";
 import { chipLook } from "../../state/windowGeometry";
 import { SpeechBubble } from "./SpeechBubble";
@@ -24,6 +23,7 @@ import {
   faceOf,
   feedingBadgeVisible,
   motionClass,
+  restingFaceOf,
   progressOf,
   progressOffset,
   quickChatOffset,
@@ -83,18 +83,6 @@ export function CompactView({ app, measure }: CompactViewProps) {
   const characterRef = useRef<HTMLButtonElement>(null);
   const quickChatRef = useRef<HTMLInputElement>(null);
   useHitAreaEvents(app, characterRef, quickChatRef, compact);
-  const lively = s.performance !== null;
-  // An idle motion's class and its keyframes share one name.
-  const idleMotion = !lively && s.idleMotion !== null ? motionClass(s) : null;
-  useEffect(() => setMotionLively(lively), [lively]);
-  useEffect(() => setIdleMotion(idleMotion), [idleMotion]);
-  useEffect(
-    () => () => {
-      setMotionLively(false);
-      setIdleMotion(null);
-    },
-    [],
-  );
 
   // Beside the open panel the character stands where the window was placed around it.
   const placed = s.panelOpen && s.characterTop !== null ? s.characterTop - size / 2 : null;
@@ -146,6 +134,7 @@ export function CompactView({ app, measure }: CompactViewProps) {
             createdAt={s.profile?.created_at ?? null}
             userName={s.config.user_name}
             companionName={companionName(s.config)}
+            restingFace={restingFaceOf(s)}
           />
         </button>
         <span class="tavizo-sr-only" data-testid="companion-name">

@@ -18,6 +18,8 @@ export interface CompanionFigureProps {
   createdAt: string | null;
   userName: string | null;
   companionName: string;
+  /** Whether the face is the one the companion rests with (see the figure). */
+  restingFace: boolean;
 }
 
 export function CompanionFigureSlot(props: CompanionFigureProps) {
@@ -40,7 +42,7 @@ export function CompanionFigureSlot(props: CompanionFigureProps) {
       data-tier={look.tier}
       style={{ width: `${props.size}px`, height: `${props.size}px` }}
     >
-      <CompanionAvatar emotion={props.emotion} size={props.size} activityState={props.activity} evolution={look.visual} />
+      <CompanionAvatar emotion={props.emotion} size={props.size} activityState={props.activity} evolution={look.visual} restingFace={props.restingFace} />
     </div>
   );
 }
