@@ -22,7 +22,7 @@ import type { PanelModalProps } from "./modal";
 import { PanelHeader, type PanelButton } from "./PanelHeader";
 import { useFriendChat } from "./useFriendChat";
 import type { FriendLike } from "../../state/chatFriends";
-import { createPanelNotice, displayedNeeds, gripSize } from "./panelModel";
+import { createPanelNotice, displayedNeeds, gripSize, panelStateSelector } from "./panelModel";
 import * as T from "./panelTexts";
 
 export interface CompanionPanelProps {
@@ -37,7 +37,9 @@ const LEADERBOARD_REFRESH_MS = 15_000;
 const capitalise = (s: string) => (s === "" ? s : s[0]!.toUpperCase() + s.slice(1));
 
 export function CompanionPanel({ app, bridge }: CompanionPanelProps) {
-  const s = useSelect(app.store, (state) => state);
+  // A blink or a face flash beside the card leaves the card undrawn.
+  const selectPanel = useMemo(() => panelStateSelector<ReturnType<typeof app.store.get>>(), [app]);
+  const s = useSelect(app.store, selectPanel);
   const { config, profile } = s;
   const lang = config.language;
   const t = (pair: T.TextPairLike, values?: Record<string, string | number>) => text(pair, lang, values);
