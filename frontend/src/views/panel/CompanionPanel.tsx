@@ -26,7 +26,7 @@ import type { ComponentChildren } from "preact";
 import { PanelHeader, type PanelButton } from "./PanelHeader";
 import { useFriendChat } from "./useFriendChat";
 import type { FriendLike } from "../../state/chatFriends";
-import { createPanelNotice, displayedNeeds } from "./panelModel";
+import { createPanelNotice, displayedNeeds, panelStateSelector } from "./panelModel";
 import * as T from "./panelTexts";
 
 export interface CompanionPanelProps {
@@ -41,7 +41,9 @@ const LEADERBOARD_REFRESH_MS = 15_000;
 const capitalise = (s: string) => (s === "" ? s : s[0]!.toUpperCase() + s.slice(1));
 
 export function CompanionPanel({ app, bridge }: CompanionPanelProps) {
-  const s = useSelect(app.store, (state) => state);
+  // A blink or a face flash beside the card leaves the card undrawn.
+  const selectPanel = useMemo(() => panelStateSelector<ReturnType<typeof app.store.get>>(), [app]);
+  const s = useSelect(app.store, selectPanel);
   const { config, profile } = s;
   const lang = config.language;
   const t = (pair: T.TextPairLike, values?: Record<string, string | number>) => text(pair, lang, values);

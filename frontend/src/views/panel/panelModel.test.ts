@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { createPanelNotice, displayedNeeds, panelTiles } from "./panelModel";
+import { createPanelNotice, displayedNeeds, panelStateSelector, panelTiles } from "./panelModel";
 
 describe("needs display", () => {
   const until = (ms: number) => new Date(ms).toISOString();
@@ -42,4 +42,29 @@ test("the panel notice: a new one replaces the old and its timer; 0 keeps it", (
   expect(timers.size).toBe(1);
   for (const fn of timers.values()) fn();
   expect(seen).toEqual(["one", "two", "three", null]);
+});
+
+describe("panel state selector", () => {
+  const base = { emotion: "happy", bubbleText: null, sparks: [], messages: [], online: true, panelSize: { width: 380, height: 520 } };
+  test.each([
+    ["a face flash", { emotion: "surprised" }, false],
+    ["a bubble and sparks", { bubbleText: "Hi", sparks: [{ id: 1 }] }, false],
+    ["a new message", { messages: [{ id: 1 }] }, true],
+    ["going offline", { online: false }, true],
+    ["a face with a resize", { emotion: "sad", panelSize: { width: 400, height: 520 } }, true],
+  ])("%s redraws the panel: %s", (_name, change, redraws) => {
+    const select = panelStateSelector<Record<string, unknown>>();
+    const first = select(base);
+    const next = { ...base, ...change };
+    expect(select(next) === next).toBe(redraws);
+    expect(select(next) === first).toBe(!redraws);
+  });
+
+  test("after a skipped face change the next real change is seen", () => {
+    const select = panelStateSelector<Record<string, unknown>>();
+    select(base);
+    select({ ...base, emotion: "sad" });
+    const later = { ...base, emotion: "sad", online: false };
+    expect(select(later)).toBe(later);
+  });
 });

@@ -84,3 +84,44 @@ export function createPanelNotice(clock: Pick<Clock, "setTimeout" | "clearTimeou
     },
   };
 }
+
+/**
+ * What only the character group draws: its face, motion, bubble, sparks and
+ * chip. A change of these alone (a blink, a face flash, a bubble) leaves the
+ * panel as it is, so the panel is not even diffed for it.
+ */
+const FIGURE_ONLY: ReadonlySet<string> = new Set([
+  "emotion",
+  "idleMotion",
+  "performance",
+  "bubbleText",
+  "bubblePlacement",
+  "bubblePosition",
+  "bubbleSqueezed",
+  "sparks",
+  "statusChip",
+  "feedingBadgeStep",
+  "notice",
+  "pointerPressed",
+]);
+
+/**
+ * A selector for the panel: the new state, or the one the panel last drew
+ * when nothing but the character group's fields differ.
+ */
+export function panelStateSelector<S extends object>(): (state: S) => S {
+  let last: S | null = null;
+  return (state) => {
+    if (last !== null && last !== state && sameOutsideFigure(last, state)) return last;
+    last = state;
+    return state;
+  };
+}
+
+function sameOutsideFigure(a: object, b: object): boolean {
+  const ra = a as Record<string, unknown>;
+  const rb = b as Record<string, unknown>;
+  const keys = Object.keys(rb);
+  if (Object.keys(ra).length !== keys.length) return false;
+  return keys.every((key) => FIGURE_ONLY.has(key) || Object.is(ra[key], rb[key]));
+}
