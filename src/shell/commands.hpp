@@ -72,10 +72,6 @@ template <class T>
 nlohmann::ordered_json arg_json(const T& value) {
   return value;
 }
-template <class T>
-nlohmann::ordered_json arg_json(const std::optional<T>& value) {
-  return value ? arg_json(*value) : nlohmann::ordered_json();
-}
 inline nlohmann::ordered_json arg_json(const models::ChatAttachmentInput& a) {
   return {{"id", a.id}, {"name", a.name}, {"kind", a.kind}, {"mime_type", a.mime_type}, {"size_bytes", a.size_bytes}};
 }
@@ -84,6 +80,11 @@ nlohmann::ordered_json arg_json(const std::vector<T>& values) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const auto& v : values) out.push_back(arg_json(v));
   return out;
+}
+
+template <class T>
+nlohmann::ordered_json arg_json(const std::optional<T>& value) {
+  return value ? arg_json(*value) : nlohmann::ordered_json();
 }
 
 // A table row: `handler(ctx, decoded args...)` returns base::Result<T>
