@@ -2,14 +2,15 @@
 // look, what a start says and plays, a mini-game round, the voice previews,
 // the always-on microphone's end, the proactive poll's set-up and the unload
 // save, and the modal keyboard rules.
+// @ts-expect-error: the page is typed without Node, its tests run in Node
 import { readFileSync } from "node:fs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderToString } from "preact-render-to-string";
 import { h } from "preact";
-import { bootstrapPayload, desktopShell, memoryStorage, profile } from "../state/testkit";
+import { bootstrapPayload, desktopShell, memoryStorage, profile } from "../../test/shellKit";
 import { DEFAULT_CONFIG, type AppConfig } from "../records";
-import type { FakeAnswer } from "../host/fakeHost";
-import { fakeVoicePlatform } from "../voice/fakePlatform";
+import type { FakeAnswer } from "../../test/fakeHost";
+import { fakeVoicePlatform } from "../../test/fakeVoicePlatform";
 import * as G from "../play/miniGames";
 import { CompactView } from "../views/compact/CompactView";
 import { cycleFocus, topmostModal } from "../views/panel/modalFocus";

@@ -157,7 +157,7 @@ describe("effects through the shell's sound server", () => {
     const { ctx, log } = recordingContext(10);
     const answers = [Promise.reject(new Error(EFFECTS_BUSY)), Promise.resolve()];
     let asked = 0;
-    const engine = createSoundEngine(() => ctx, { effects: { play: () => answers[asked++] } });
+    const engine = createSoundEngine(() => ctx, { effects: { play: () => answers[asked++]! } });
     engine.playSound("tap", true, 1);
     await new Promise((r) => setTimeout(r, 0));
     engine.playSound("toggle_on", true, 1);

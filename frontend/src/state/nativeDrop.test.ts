@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { NATIVE_DROP_UNREADABLE } from "./attachments";
 import { DRAG_DROP_EVENT } from "./nativeDrop";
-import { bootstrapPayload, desktopShell, memoryStorage } from "./testkit";
-import { simulatedWindow } from "./windowTestkit";
+import { bootstrapPayload, desktopShell, memoryStorage } from "../../test/shellKit";
+import { simulatedWindow } from "../../test/windowKit";
 
 afterEach(() => vi.useRealTimers());
 
@@ -10,7 +10,7 @@ const files: Record<string, string> = {
   "/home/user/notes.txt": "Buy milk and bread",
   "/home/user/empty.txt": "",
 };
-const base64 = (text: string) => Buffer.from(text, "utf8").toString("base64");
+const base64 = (text: string) => btoa(String.fromCharCode(...new TextEncoder().encode(text)));
 
 async function shellWithPanel(panelOpen = true) {
   const sim = simulatedWindow();
