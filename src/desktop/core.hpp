@@ -29,6 +29,7 @@
 #include "shell/worker_pool.hpp"
 #include "update/service.hpp"
 
+typedef struct _GdkDragContext GdkDragContext;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 
@@ -80,6 +81,10 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   int exit_code = 0;
   std::int64_t next_listener = 1;
   int page_restarts = 0;
+  // The files a drag over the window carries, read when it entered; they
+  // count only once the user drops them.
+  GdkDragContext* drag_context = nullptr;
+  std::vector<std::string> drag_paths;
 
   bool registered(std::string_view module) const;
   // Once the main loop has ended: waiting window calls fail, and the commands
