@@ -5,10 +5,10 @@
 
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync, statSync } from "node:fs";
 import path from "node:path";
 
-import { appTest, check, equal, fillMessages, newUser, onboardingAnswers, openPanel, scratch, sleep, waitFor, withSession, xdotool } from "./lib/harness.mjs";
+import { answerScriptDialog, appTest, appWindow, check, clickOnScreen, equal, fillMessages, newUser, onboardingAnswers, openPanel, scratch, sleep, waitFor, withSession, xdotool } from "./lib/harness.mjs";
 
 const onboarding = onboardingAnswers();
 
@@ -66,12 +66,14 @@ appTest("a backup saved through the save dialog, a reset, and the file loaded at
     );
     equal(notice, `Backup saved successfully to:\n${target}`, "the save notice");
     check(existsSync(target) && readFileSync(target, "utf8").trim().length > 0, "the backup file is written");
+    // It holds the chats: nobody but the user may read it.
+    equal((statSync(target).mode & 0o777).toString(8), "600", "the backup file's mode");
 
-    // The reset asks first; accepted, it empties the store and shows onboarding.
-    await session.click("reset-account");
-    const question = await waitFor("the reset question", () => session.command("GET", "/alert/text"));
-    equal(question, "Reset account will delete this account local and cloud data. Continue?", "the reset question");
-    await session.command("POST", "/alert/accept", {});
+    // The reset asks first, in a dialog of the app's own above its window;
+    // accepted, it empties the store and shows onboarding.
+    await clickOnScreen(session, "reset-account");
+    const question = await answerScriptDialog(true);
+    equal(question, { title: "Tavizo", owner: appWindow() }, "the reset question's title and window");
     await waitFor("the onboarding screen", () => present(session, '[data-testid="onboarding"]'), 20000);
     const emptied = await stored(session);
     check(emptied.onboarding_needed === true, "onboarding is needed after the reset");

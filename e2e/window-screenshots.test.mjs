@@ -1,12 +1,12 @@
 // Screenshots of the real window as the screen shows it under a compositor,
 // in both languages: onboarding, the compact window with a bubble and after
-// it hid, the panel, and the settings with a closed and an open drop-down and
-// at the foot of their body.
+// it hid, the panel, the settings with a closed and an open drop-down and at
+// the foot of their body, and the reset's question.
 // They land in $TAVIZO_SCREENSHOTS/real-window/ (make test-e2e names the folder).
 
 import path from "node:path";
 
-import { appTest, check, newUser, onboardingAnswers, openPanel, sleep, steadyWindow, waitFor, withSession, xdotool } from "./lib/harness.mjs";
+import { answerScriptDialog, appTest, check, clickOnScreen, geometry, newUser, onboardingAnswers, openPanel, sleep, steadyWindow, waitFor, withSession, xdotool } from "./lib/harness.mjs";
 import { captureScreen, notDesktopShare, startCompositor } from "./lib/desktop.mjs";
 import { savePng, screenshotDir } from "./lib/screenshot.mjs";
 
@@ -79,6 +79,22 @@ for (const language of ["en", "id"]) {
         await sleep(1200);
         shoot(`${language}-settings-open-dropdown`, win, 120);
         xdotool("key", "Escape");
+        await sleep(600);
+
+        // The reset's question: the app's own dialog over its window, in the
+        // page's language; cancelled, so nothing is reset.
+        await clickOnScreen(session, "reset-account");
+        const asked = await answerScriptDialog(false, {
+          before: async (dialog) => {
+            await sleep(600);
+            const d = geometry(dialog);
+            const x = Math.min(win.x, d.x);
+            const y = Math.min(win.y, d.y);
+            shoot(`${language}-reset-confirmation`, { x, y, width: Math.max(win.x + win.width, d.x + d.width) - x, height: Math.max(win.y + win.height, d.y + d.height) - y });
+          },
+        });
+        check(asked.title === "Tavizo", `the question's title: ${asked.title}`);
+        check(await session.script(`return !document.querySelector('[data-testid="onboarding"]')`), "a cancelled reset keeps the account");
       },
       { dbus: true },
     );

@@ -34,9 +34,25 @@ export function xdotool(...args) {
   return result.stdout.trim();
 }
 
-// The mapped top-level window titled "Tavizo".
+const search = (...args) => {
+  const result = spawnSync("xdotool", ["search", "--onlyvisible", ...args], { env: { ...process.env, DISPLAY: display }, encoding: "utf8", timeout: 10000 });
+  return (result.stdout ?? "").split(/\s+/).filter(Boolean);
+};
+
+// The app's own question (an alert or confirm of the page), while it shows.
+export const kScriptDialogRole = "tavizo-script-dialog";
+export function scriptDialog() {
+  return search("--role", `^${kScriptDialogRole}$`)[0] ?? null;
+}
+
+// The mapped top-level window titled "Tavizo" (not the app's own question,
+// which carries the same title).
 export function appWindow() {
-  const ids = xdotool("search", "--onlyvisible", "--name", "^Tavizo$").split(/\s+/).filter(Boolean);
+  let ids = xdotool("search", "--onlyvisible", "--name", "^Tavizo$").split(/\s+/).filter(Boolean);
+  if (ids.length > 1) {
+    const dialogs = new Set(search("--role", `^${kScriptDialogRole}$`));
+    ids = ids.filter((id) => !dialogs.has(id));
+  }
   if (ids.length !== 1) throw new Error(`expected one Tavizo window, found ${ids.length}`);
   return ids[0];
 }

@@ -57,7 +57,8 @@ Status write_file_atomically(const fs::path& path, std::string_view bytes, unsig
   // A fresh file of our own: never an existing one, never through a link.
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = temporary_beside(path);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(create_mode & 07777));
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                static_cast<mode_t>(create_mode & 07777));
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return io_error(what, path, errno);

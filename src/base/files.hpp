@@ -16,8 +16,7 @@ namespace base {
 // it to disk and renames it over the target: readers see the old file or the
 // new one, never a mix. A replaced file keeps its permission bits; a new one
 // gets `create_mode` less the umask. The temporary file is removed on any failure.
-Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
-                             unsigned create_mode = 0666);
+Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes, unsigned create_mode = 0666);
 
 // Creates a file that did not exist and writes the bytes into it. When the name
 // is taken, tries "name-2.ext", "name-3.ext", … (the number goes before the

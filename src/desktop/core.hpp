@@ -29,6 +29,7 @@
 #include "shell/worker_pool.hpp"
 #include "update/service.hpp"
 
+typedef struct _GdkDragContext GdkDragContext;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 
@@ -84,6 +85,10 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   // page's process). A call's large arguments are applied only while the
   // document that sent them is still there to wait for the answer.
   std::uint64_t document = 0;
+  // The files a drag over the window carries, read when it entered; they
+  // count only once the user drops them.
+  GdkDragContext* drag_context = nullptr;
+  std::vector<std::string> drag_paths;
 
   bool registered(std::string_view module) const;
   // Once the main loop has ended: waiting window calls fail, and the commands

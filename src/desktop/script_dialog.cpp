@@ -51,9 +51,9 @@ bool answer_script_dialog(GtkWindow* parent, WebKitScriptDialog* dialog, std::st
   const ScriptDialogLabels labels = script_dialog_labels(language);
   const char* message = webkit_script_dialog_get_message(dialog);
 
-  GtkWidget* widget = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT,
-                                             asks ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
-                                             message ? message : "");
+  GtkWidget* widget = gtk_message_dialog_new(
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      asks ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", message ? message : "");
   gtk_window_set_title(GTK_WINDOW(widget), kTitle);
   gtk_window_set_role(GTK_WINDOW(widget), "tavizo-script-dialog");
   gtk_window_set_position(GTK_WINDOW(widget), GTK_WIN_POS_CENTER_ON_PARENT);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -190,27 +191,44 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   return answer_script_dialog(parent, dialog, language) ? TRUE : FALSE;
 }
 
-void on_drag_data_received(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* data, guint, guint,
+// WebKit reads a drag's data as soon as it enters the view, to tell the page
+// what is dragged over it; the paths are kept until the drop.
+void on_drag_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint,
                            gpointer user) {
   auto* core = static_cast<AppCore*>(user);
   gchar** uris = gtk_selection_data_get_uris(data);
   if (!uris) return;
-  json paths = json::array();
+  if (core->drag_context != context) core->drag_paths.clear();
+  core->drag_context = context;
   for (gchar** uri = uris; *uri; ++uri) {
     gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
     if (!path) continue;
-    struct stat info{};
-    const bool folder = ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-    // A dropped file, or a dropped folder with everything in it, becomes readable.
-    core->fs_scope->allow(path, folder);
-    paths.push_back(path);
+    if (std::find(core->drag_paths.begin(), core->drag_paths.end(), path) == core->drag_paths.end())
+      core->drag_paths.emplace_back(path);
     g_free(path);
   }
   g_strfreev(uris);
-  if (paths.empty()) return;
+}
+
+// The user let go of the files over the window: they become readable and the
+// page hears of them. WebKit still hands the page its own drop.
+gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint, gpointer user) {
+  auto* core = static_cast<AppCore*>(user);
+  if (core->drag_context != context || core->drag_paths.empty()) return FALSE;
+  json paths = json::array();
+  for (const std::string& path : core->drag_paths) {
+    struct stat info{};
+    const bool folder = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    // A dropped file, or a dropped folder with everything in it, becomes readable.
+    core->fs_scope->allow(path, folder);
+    paths.push_back(path);
+  }
+  core->drag_paths.clear();
+  core->drag_context = nullptr;
   const int s = core->window ? core->window->scale() : 1;
   core->emit_now("tavizo://drag-drop",
                  json{{"type", "drop"}, {"paths", paths}, {"position", {{"x", x * s}, {"y", y * s}}}});
+  return FALSE;
 }
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
@@ -422,8 +440,10 @@ void create_main_window(AppCore& core) {
   g_signal_connect(core.webview, "button-press-event", G_CALLBACK(on_button_press), &core);
   g_signal_connect(core.webview, "button-release-event", G_CALLBACK(on_button_release), &core);
   g_signal_connect(core.webview, "motion-notify-event", G_CALLBACK(on_motion), &core);
-  if (config.drag_drop_enabled)
+  if (config.drag_drop_enabled) {
     g_signal_connect(core.webview, "drag-data-received", G_CALLBACK(on_drag_data_received), &core);
+    g_signal_connect(core.webview, "drag-drop", G_CALLBACK(on_drag_drop), &core);
+  }
 
   GtkWindow* gtk_window = core.window->gtk();
   gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(core.webview));
