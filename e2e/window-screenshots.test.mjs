@@ -73,7 +73,8 @@ for (const language of ["en", "id"]) {
         await sleep(200);
         xdotool("click", "--repeat", "40", "--delay", "15", "5");
         await waitFor("the foot of the settings", () => session.script(`const b = document.querySelector(".tavizo-settings-body"); return b.scrollTop + b.clientHeight >= b.scrollHeight - 2;`), 8000);
-        await sleep(900);
+        // The screen can trail the page's scroll under load.
+        await sleep(2500);
         shoot(`${language}-settings-end`, win);
         // A real click opens the first drop-down's list (a menu of the toolkit's own).
         const select = await session.script(`const s = document.querySelector('[data-testid="modal-settings"] select'); s.scrollIntoView({ block: "center" }); const r = s.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
