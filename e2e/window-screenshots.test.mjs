@@ -67,8 +67,14 @@ for (const language of ["en", "id"]) {
         await sleep(2500);
         shoot(`${language}-settings-closed-dropdown`, win);
         // The foot of the settings: patch notes, the rose reset box and the notice.
-        await session.script(`const b = document.querySelector(".tavizo-settings-body"); b.scrollTop = b.scrollHeight;`);
-        await sleep(900);
+        // Scrolled as a user does, with the wheel over the body.
+        const body = await rectOf(session, ".tavizo-settings-body");
+        xdotool("mousemove", String(win.x + Math.round(body.x)), String(win.y + Math.round(body.y)));
+        await sleep(200);
+        xdotool("click", "--repeat", "40", "--delay", "15", "5");
+        await waitFor("the foot of the settings", () => session.script(`const b = document.querySelector(".tavizo-settings-body"); return b.scrollTop + b.clientHeight >= b.scrollHeight - 2;`), 8000);
+        // The screen can trail the page's scroll under load.
+        await sleep(2500);
         shoot(`${language}-settings-end`, win);
         // A real click opens the first drop-down's list (a menu of the toolkit's own).
         const select = await session.script(`const s = document.querySelector('[data-testid="modal-settings"] select'); s.scrollIntoView({ block: "center" }); const r = s.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);

@@ -122,7 +122,7 @@ describe("the companion's own life", () => {
     }
   });
 
-  test("two mini-game wins call play twice", async () => {
+  test("two mini-game wins call play twice; a tile switch then keeps the streak", async () => {
     const browser = await openPage();
     const { page } = browser;
     try {
@@ -143,6 +143,13 @@ describe("the companion's own life", () => {
       const plays = await callsOf(page, "perform_pet_action");
       assert.deepEqual(plays.map((a) => a.action), ["play", "play"]);
       await screenshot(page, "play-mini-games");
+      // A tile switch after the wins ends the round as a switch, never as a time-out, and keeps the streak.
+      await page.clock.runFor(900);
+      await page.click('[data-testid="game-tile-quick_math"]');
+      await page.clock.runFor(3_000);
+      assert.match(await page.textContent('[data-testid="game-message"]'), /^(Ganti game terdeteksi\. Klik Mulai untuk ronde baru\.|Game switched\. Press Start for a new round\.)$/);
+      assert.equal(await page.textContent('[data-testid="game-streak"]'), "2");
+      assert.equal(await page.textContent('[data-testid="game-wins"]'), "2");
       assert.deepEqual(browser.errors, []);
     } finally {
       await browser.close();

@@ -247,6 +247,10 @@ describe("settings view", () => {
       await page.waitForFunction(() => window.__notices.includes("Voice preview played"), null, { timeout: 10000 });
       const notices = await page.evaluate(() => window.__notices);
       assert.deepEqual(notices.filter((t) => t.includes("preview")), ["Playing voice preview...", "Voice preview played"]);
+      // The notice stands in view beside the Test button, though it sits at the foot of the scrolled body.
+      const shown = await page.locator('.tavizo-settings-notice:has-text("Voice preview played")').boundingBox();
+      const body = await page.locator(".tavizo-settings-body").boundingBox();
+      assert.ok(shown && shown.y >= body.y && shown.y + shown.height <= body.y + body.height + 1, "the preview notice is in view");
       assert.deepEqual(browser.errors, []);
     } finally {
       await browser.close();

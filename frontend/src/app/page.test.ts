@@ -2,8 +2,6 @@
 // look, what a start says and plays, a mini-game round, the voice previews,
 // the always-on microphone's end, the proactive poll's set-up and the unload
 // save, and the modal keyboard rules.
-// @ts-expect-error: the page is typed without Node, its tests run in Node
-import { readFileSync } from "node:fs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderToString } from "preact-render-to-string";
 import { h } from "preact";
@@ -20,6 +18,11 @@ beforeEach(() => {
   vi.setSystemTime(new Date("2026-03-02T10:00:00.000Z"));
 });
 afterEach(() => vi.useRealTimers());
+
+// The stylesheet as written (the test runner hands CSS imports over empty).
+const nodeFs = "node:fs";
+const { readFileSync } = (await import(nodeFs)) as { readFileSync(path: URL, encoding: "utf8"): string };
+const styleSheet = readFileSync(new URL("../style.css", import.meta.url), "utf8");
 
 const config = (over: Partial<AppConfig> = {}): AppConfig => ({ ...DEFAULT_CONFIG, onboarding_completed: true, ...over });
 
@@ -42,7 +45,7 @@ function pageShell(answers: Record<string, FakeAnswer>, opts: { online?: boolean
 }
 
 describe("status chip", () => {
-  const css = readFileSync(new URL("../style.css", import.meta.url), "utf8").replace(/\/\*[\s\S]*?\*\//g, "");
+  const css = styleSheet.replace(/\/\*[\s\S]*?\*\//g, "");
   const rules = [...css.matchAll(/([^{}]+)\{([^{}]*)\}/g)].map((m) => ({ selector: m[1]!.trim().replace(/\s+/g, " "), body: m[2]! }));
   const opacityOf = (selector: string) =>
     rules.filter((r) => r.selector === selector).map((r) => /opacity:\s*([\d.]+)/.exec(r.body)?.[1]).filter((v) => v !== undefined);
