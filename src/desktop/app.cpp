@@ -13,6 +13,7 @@
 #include "desktop/effect_player.hpp"
 #include "desktop/handoff.hpp"
 #include "desktop/startup_checks.hpp"
+#include "desktop/transfer.hpp"
 #include "desktop/webview.hpp"
 #include "shell/memory.hpp"
 #include "text/text.hpp"
