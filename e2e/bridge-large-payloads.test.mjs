@@ -29,6 +29,8 @@ appTest("six large answers and eight large-argument calls at once, the page busy
   fillMessages(store, kMessages);
 
   await withSession(user, async (session) => {
+    // The page's one script waits for all fourteen calls.
+    await session.command("POST", "/timeouts", { script: 90_000 });
     const seen = await session.run(`
       const shell = window.__TAVIZO_SHELL__;
       const hex = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");

@@ -194,7 +194,9 @@ TEST(Router, PostedArgumentsAreAppliedOnlyWholeAndWhileTheirPageWaits) {
         *core, desktop::TicketStore::Call{"page", 1, "import_local_backup", core->document}, stream, c.declared);
     if (c.page_gone) ++core->document;
     EXPECT_EQ(taken ? std::string() : taken.error().text, c.refused) << c.name;
-    if (!c.refused.empty()) EXPECT_EQ(g_seekable_tell(G_SEEKABLE(stream)), 0) << c.name << ": nothing read";
+    if (!c.refused.empty()) {
+      EXPECT_EQ(g_seekable_tell(G_SEEKABLE(stream)), 0) << c.name << ": nothing read";
+    }
     // The command thread reads (a refusal is queued for the page then); the
     // main loop's next turn routes. The queue is looked at before the turn
     // that would send it on.

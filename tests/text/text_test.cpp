@@ -137,3 +137,27 @@ TEST(Utf8, ValidityAndRepair) {
 }
 
 }  // namespace
+
+TEST(Utf16Length, CountsTheCodeUnitsAWebPageMakesOfTheText) {
+  struct Case {
+    std::string text;
+    std::size_t units;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"caf\xC3\xA9", 4},        // é: one unit
+      {"\xE2\x98\x95", 1},       // ☕: one unit
+      {"\xF0\x9F\x99\x82!", 3},  // 🙂: a surrogate pair
+      {std::string(1000, 'x') + "\xF0\x9F\x98\x80", 1002},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::utf16_length(c.text), c.units) << c.text;
+}
+
+TEST(Utf8CutBefore, NeverSplitsASequence) {
+  const std::string s =
+      "a\xF0\x9F\x99\x82"
+      "b";                                                     // a, four bytes of 🙂, b
+  const std::size_t expected[] = {0, 1, 1, 1, 1, 5, 6, 7, 8};  // past the end: where asked
+  for (std::size_t at = 0; at < std::size(expected); ++at) EXPECT_EQ(text::utf8_cut_before(s, at), expected[at]) << at;
+}
