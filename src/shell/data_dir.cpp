@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -56,8 +57,11 @@ base::Status make_store_private(const fs::path& database) {
   int changed = 0;
   // Only the group's and others' bits go: a store the user made read-only
   // stays so, and the start then says the store cannot be written.
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
-    changed = ::fchmod(fd, info.st_mode & 07700);
+  std::optional<fs::perms> own;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    own = fs::perms(info.st_mode & 0700);
+    if ((info.st_mode & 077) != 0) changed = ::fchmod(fd, info.st_mode & 07700);
+  }
   const int err = errno;
   ::close(fd);
   if (changed != 0) {
@@ -67,9 +71,14 @@ base::Status make_store_private(const fs::path& database) {
   for (const char* suffix : {"-journal", "-wal", "-shm"}) {
     const fs::path side(database.string() + suffix);
     std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(side, ec))) {
+    if (!fs::is_regular_file(fs::symlink_status(side, ec))) continue;
+    // A journal takes the store's mode, as SQLite gives it to the ones it
+    // creates: one left by a start while the store was read-only must not
+    // keep the store from being written once the user allows it again.
+    if (own)
+      fs::permissions(side, *own, fs::perm_options::replace, ec);
+    else
       fs::permissions(side, fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove, ec);
-    }
   }
   return {};
 }

@@ -160,8 +160,8 @@ std::string setup_error_as_a_user(const fs::path& tree, shell::SetupOptions opti
   constexpr uid_t kNobody = 65534;
   if (::geteuid() == 0) {
     for (const auto& entry : fs::recursive_directory_iterator(tree))
-      (void)::lchown(entry.path().c_str(), kNobody, kNobody);
-    (void)::lchown(tree.c_str(), kNobody, kNobody);
+      (void)!::lchown(entry.path().c_str(), kNobody, kNobody);
+    (void)!::lchown(tree.c_str(), kNobody, kNobody);
   }
   int out[2];
   if (::pipe(out) != 0) return "no pipe";
@@ -198,7 +198,8 @@ TEST_F(Setup, AReadOnlyStoreStaysReadOnlyAndTheStartSaysItCannotWrite) {
     EXPECT_EQ(setup_error_as_a_user(tmp.path(), options()), "attempt to write a readonly database") << std::oct << mode;
     EXPECT_EQ(fs::status(store).permissions() & fs::perms::mask, fs::perms(0400)) << std::oct << mode;
   }
-  // Made writable again by its user, the same store starts.
+  // Made writable again by its user, the same store starts, also when the
+  // read-only attempts left journal files with the read-only mode.
   fs::permissions(store, fs::perms(0644), fs::perm_options::replace);
   EXPECT_EQ(setup_error_as_a_user(tmp.path(), options()), "");
   EXPECT_EQ(fs::status(store).permissions() & fs::perms::mask, fs::perms(0600));

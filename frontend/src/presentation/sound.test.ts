@@ -155,9 +155,10 @@ describe("effects through the shell's sound server", () => {
 
   it("drops an effect the shell refuses for the sounds already playing, and sends the next one there", async () => {
     const { ctx, log } = recordingContext(10);
-    const answers = [Promise.reject(new Error(EFFECTS_BUSY)), Promise.resolve()];
     let asked = 0;
-    const engine = createSoundEngine(() => ctx, { effects: { play: () => answers[asked++]! } });
+    const engine = createSoundEngine(() => ctx, {
+      effects: { play: () => (asked++ === 0 ? Promise.reject(new Error(EFFECTS_BUSY)) : Promise.resolve()) },
+    });
     engine.playSound("tap", true, 1);
     await new Promise((r) => setTimeout(r, 0));
     engine.playSound("toggle_on", true, 1);
