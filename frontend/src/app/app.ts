@@ -26,7 +26,6 @@ import { tierForLevel } from "../presentation/evolution";
 import { performanceLine } from "../presentation/performance";
 import { createVoice, createVoiceOutput, type Voice } from "../voice";
 import { browserVoicePlatform, type VoicePlatform } from "../voice/platform";
-import { stateFlags, type VoiceFlags } from "../voice/flags";
 import { createPlay, type Play } from "../play/play";
 import { createShows } from "../play/stage";
 import type { MusicPort, PlayContext, TrackEvent } from "../play/context";
@@ -174,8 +173,6 @@ export function createApp(deps: AppDeps): App {
   const base: Omit<PlayContext, "speak"> = { store, clock, random, bridge, faces, chip, bubble, sounds, music: deps.music ?? null, track: trackEvent, log, mounted: isMounted };
   const shows = createShows(base);
   const platform = deps.voicePlatform ?? browserVoicePlatform();
-  // The cloud's flags when it has any, else the state's.
-  const flags = (s: ShellState) => (store.get().featureFlags as VoiceFlags | null) ?? stateFlags(s);
   const output = createVoiceOutput({
     store,
     clock,
@@ -194,7 +191,6 @@ export function createApp(deps: AppDeps): App {
         .catch(() => undefined)
         .finally(() => void cloud.refreshExperience());
     },
-    flags,
   });
 
   // ---- play ----
@@ -247,7 +243,6 @@ export function createApp(deps: AppDeps): App {
     markInteraction: play.markInteraction,
     stopPerformance: (face) => shows.stopPerformance(face),
     submit: (message) => void chat.submitChatMessage(message),
-    flags,
     output,
   });
 

@@ -1,6 +1,7 @@
 // Feature flags and patch notes, feedback, and usage events: no account
 // needed, the stored session's headers go along when there is one.
 import type { Random } from "../core/random";
+import { LIMITED_TEXT, text } from "../lines/shellTexts";
 import { storedRandom } from "./account";
 import { isRecord, type CloudClient } from "./client";
 
@@ -39,14 +40,16 @@ export const FEEDBACK_CLIENT_LABEL = "tavizo-desktop-linux";
 export const modelAllowed = (flags: FeatureFlags | null | undefined) => flags?.openai_enabled !== false;
 export const voiceAllowed = (flags: FeatureFlags | null | undefined) => flags?.tts_enabled !== false;
 
-/** The text shown while a flag keeps something off. */
-export function limitedText(flags: FeatureFlags | null | undefined, language: string, companion: string): string {
+/** The flags' status message in a language, or null when it is blank. */
+export function flagStatusMessage(flags: FeatureFlags | null | undefined, language: string): string | null {
   const raw = language === "en" ? flags?.status_message_en : flags?.status_message_id;
   const own = typeof raw === "string" ? raw.trim() : "";
-  if (own !== "") return own;
-  return language === "en"
-    ? `${companion} is temporarily limited by backend. Please try again shortly.`
-    : `${companion} sedang dibatasi dari backend. Coba lagi sebentar.`;
+  return own === "" ? null : own;
+}
+
+/** The text shown while a flag keeps something off: the flags' message, else the companion's own sentence. */
+export function limitedText(flags: FeatureFlags | null | undefined, language: string, companion: string): string {
+  return flagStatusMessage(flags, language) ?? text(LIMITED_TEXT, language, { companion });
 }
 
 export interface ExperienceDeps {

@@ -17,3 +17,8 @@ export function isFiniteNumber(x: unknown): x is number {
 export function clampOr(x: unknown, lo: number, hi: number, fallback: number): number {
   return isFiniteNumber(x) ? clamp(x, lo, hi) : fallback;
 }
+
+/** A volume or volume factor: 0..1, full when unset or unreadable. */
+export function clampVolume(x: unknown): number {
+  return clampOr(x, 0, 1, 1);
+}

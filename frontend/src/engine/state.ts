@@ -1,6 +1,7 @@
 // The browser-mode engine's one state record, its defaults, its value rules
 // and the time rules of its profile tick.
 import { isoAt, parseInstant } from "../core/clock";
+import { clampVolume } from "../core/num";
 import { DEFAULT_CONFIG, type AppConfig, type ChatMessage, type VoxaProfile, type WindowSettings } from "../records";
 
 export interface FallbackState {
@@ -160,7 +161,6 @@ export function normDevice(v: unknown): string | null {
   return t === "" ? null : firstChars(t, 240);
 }
 
-export const normVolume = (v: unknown): number => (finite(v) ? clamp(v, 0, 1) : 1);
 export const normRate = (v: unknown): number => (finite(v) ? clamp(v, 0.75, 2.4) : 1);
 
 export function normCompanionName(v: unknown): string {
@@ -181,7 +181,7 @@ export function normalizeConfig(c: AppConfig): AppConfig {
     communication_style: normCommunication(c.communication_style),
     mic_input_device_id: normDevice(c.mic_input_device_id),
     speaker_output_device_id: normDevice(c.speaker_output_device_id),
-    output_volume: normVolume(c.output_volume),
+    output_volume: clampVolume(c.output_volume),
     speech_rate: normRate(c.speech_rate),
   };
 }

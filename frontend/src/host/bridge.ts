@@ -3,7 +3,7 @@
 // named command is invoked with camelCase arguments, outside it the
 // browser-mode engine answers with the same records. Clamps are applied before
 // either branch.
-import { clamp, isFiniteNumber } from "../core/num";
+import { clamp, clampVolume, isFiniteNumber } from "../core/num";
 import { systemClock, type Clock } from "../core/clock";
 import type {
   AppConfig,
@@ -99,10 +99,6 @@ export function clampDeviceId(value: unknown): string | null {
   if (typeof value !== "string") return null;
   const trimmed = value.trim();
   return trimmed === "" ? null : Array.from(trimmed).slice(0, 240).join("");
-}
-
-export function clampVolume(value: unknown): number {
-  return isFiniteNumber(value) ? clamp(value, 0, 1) : 1;
 }
 
 export function clampSpeechRate(value: unknown): number {

@@ -14,7 +14,7 @@ import {
   type PerformanceKind,
 } from "./performanceKinds";
 import { fnv1a32, type RandomSource } from "./random";
-import { clampVolume } from "./sound";
+import { clampVolume } from "../core/num";
 
 export interface PerformancePlan {
   sequence: AvatarEmotion[];

@@ -5,6 +5,7 @@
 // its sound server as tones. The factory is injectable so tests can record
 // what gets scheduled.
 
+import { clampVolume } from "../core/num";
 import type { AvatarEmotion } from "./faces";
 import type { PerformanceKind } from "./performanceKinds";
 import { seededRandom } from "./random";
@@ -377,10 +378,6 @@ export function scheduleMusicTone(ctx: SoundContext, t0: number, tone: MusicTone
       }
     }
   };
-}
-
-export function clampVolume(v: unknown): number {
-  return typeof v === "number" && Number.isFinite(v) ? clamp(v, 0, 1) : 1;
 }
 
 export interface SoundEngine {

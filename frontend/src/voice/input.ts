@@ -18,7 +18,7 @@ import type { ShellState } from "../state/shellState";
 import type { Store } from "../state/store";
 import { blobToBase64 } from "./base64";
 import { isDenial, micErrorText, normalizeDeviceChoice, type AudioDevices } from "./devices";
-import { limitedText, modelAllowed, stateFlags, type FlagSource } from "./flags";
+import { limitedText, modelAllowed } from "../cloud/experience";
 import { UNTIMED_BUBBLE_MS } from "./output";
 import { preparePcmCapture, WAV_MIME } from "./pcm";
 import type { MediaStreamLike, RecognitionLike, RecorderLike, VoicePlatform } from "./platform";
@@ -119,7 +119,6 @@ export interface VoiceInputDeps {
   /** Sends a heard text through the chat pipeline. */
   submit(text: string): void;
   stopVoice(fallback?: AvatarEmotion): void;
-  flags?: FlagSource;
 }
 
 export interface VoiceInput {
@@ -141,7 +140,6 @@ export interface VoiceInput {
 
 export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
   const { store, clock, bridge, platform, faces, bubble, devices, log } = deps;
-  const flags = deps.flags ?? stateFlags;
   const media = platform.mediaDevices;
   const micAccess = typeof media?.getUserMedia === "function";
   const path = recordingPath(platform);
@@ -432,9 +430,9 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
   async function start(mode: CaptureMode = "manual"): Promise<void> {
     const st = s();
     const manual = mode === "manual";
-    if (!modelAllowed(st, flags)) {
+    if (!modelAllowed(st.featureFlags)) {
       if (manual) {
-        bubble.show(limitedText(st, flags), 5200);
+        bubble.show(limitedText(st.featureFlags, st.config.language, companionName(st.config)), 5200);
         faces.set("confused");
         deps.sound("error");
       }
@@ -532,7 +530,7 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
       }
       return;
     }
-    if (st.onboarding || st.config.muted || st.chatPending || st.listening || st.emotion === "speaking" || !st.online || !modelAllowed(st, flags)) return;
+    if (st.onboarding || st.config.muted || st.chatPending || st.listening || st.emotion === "speaking" || !st.online || !modelAllowed(st.featureFlags)) return;
     armTimer = clock.setTimeout(() => {
       armTimer = null;
       void start("auto");
@@ -540,7 +538,7 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
   };
 
   const armInputs = (st: ShellState) =>
-    [st.alwaysOnMic, st.config.muted, st.onboarding, st.chatPending, st.listening, st.emotion, st.online, modelAllowed(st, flags)] as const;
+    [st.alwaysOnMic, st.config.muted, st.onboarding, st.chatPending, st.listening, st.emotion, st.online, modelAllowed(st.featureFlags)] as const;
 
   return {
     recorderAvailable,

@@ -6,7 +6,6 @@ import { clampSpeechRate } from "../host/bridge";
 import type { EvolutionVoice } from "../presentation/evolution";
 import type { AudioContextLike, AudioElementLike, AudioNodeLike } from "./platform";
 
-export { clampSpeechRate, clampVolume } from "../host/bridge";
 
 const RATE_OFFSET: Record<string, number> = { robot_f1: 0.035, robot_f2: 0.03, robot_m1: 0.02, robot_m2: 0.024 };
 
