@@ -4,6 +4,7 @@
 import type { AppConfig } from "../records";
 import type { OnboardingSubmission } from "../flows/onboardingForm";
 import { authErrorText, type CloudAccount, type CloudAccountStatus } from "./account";
+import { trimmedOrNull } from "./client";
 
 /** The cloud account steps, present when the build names a cloud service. */
 export interface OnboardingCloud {
@@ -28,8 +29,6 @@ export interface OnboardingCloudDeps {
   /** The account pull: the cloud's state merged into the shell and stored. */
   pull(): Promise<void>;
 }
-
-const trimmedOrNull = (value: string): string | null => (value.trim() === "" ? null : value.trim());
 
 export function createOnboardingCloud(deps: OnboardingCloudDeps): OnboardingCloud {
   return {

@@ -3,7 +3,7 @@
 import type { AppConfig } from "../records";
 import { safeRemove, type CloudAccount } from "./account";
 import { text, type TextPair } from "../lines/shellTexts";
-import { failureText, isRecord, parsePositiveId, SESSION_KEY, type CloudClient } from "./client";
+import { failureText, isRecord, numeric, parsePositiveId, SESSION_KEY, trimmedOrNull, type CloudClient } from "./client";
 import * as T from "./socialTexts";
 
 export type RelationStatus = "pending" | "pending_in" | "pending_out" | "friends" | "rejected" | "blocked" | "none";
@@ -87,16 +87,7 @@ export const MAX_ATTACHMENT_BYTES = 33_554_432;
 export const SAFE_PREVIEW = /^data:image\/(png|jpeg|gif|webp);base64,[A-Za-z0-9+/]+={0,2}$/;
 export const safePreview = (v: unknown): string | null => (typeof v === "string" && SAFE_PREVIEW.test(v.trim()) ? v.trim() : null);
 
-const trimmedOrNull = (v: unknown): string | null => (typeof v === "string" && v.trim() !== "" ? v.trim() : null);
 const textOrNull = (v: unknown): string | null => (typeof v === "string" ? v : null);
-const numeric = (v: unknown): number | null => {
-  if (typeof v === "number") return Number.isFinite(v) ? v : null;
-  if (typeof v === "string" && v.trim() !== "") {
-    const n = Number(v.trim());
-    return Number.isFinite(n) ? n : null;
-  }
-  return null;
-};
 const roundedMin = (v: unknown, min: number, fallback: number) => {
   const n = numeric(v);
   return n === null ? fallback : Math.max(min, Math.round(n));
