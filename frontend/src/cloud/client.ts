@@ -17,20 +17,20 @@ export interface CloudSession {
   username: string | null;
 }
 
-export interface CloudEnvelope {
+interface CloudEnvelope {
   ok?: unknown;
   data?: unknown;
   error?: unknown;
 }
 
-export interface CloudRequestInit {
+interface CloudRequestInit {
   method?: "GET" | "POST";
   body?: unknown;
   headers?: Record<string, string>;
 }
 
 export const SESSION_KEY = "tavizo-cloud-session-v1";
-export const HTTP_ERROR_PREFIX = "cloud_sync_http_";
+const HTTP_ERROR_PREFIX = "cloud_sync_http_";
 
 /** A positive integer id from a number or numeric text (fraction truncated); null otherwise. */
 export function parsePositiveId(value: unknown): number | null {

@@ -25,13 +25,13 @@ export interface PatchNote {
   highlights_en?: string[];
 }
 
-export interface ExperienceData {
+interface ExperienceData {
   feature_flags: FeatureFlags;
   patch_notes: PatchNote[];
 }
 
-export const ANALYTICS_CLIENT_KEY = "tavizo-analytics-client-id";
-export const ANALYTICS_SESSION_KEY = "tavizo-analytics-session-id";
+const ANALYTICS_CLIENT_KEY = "tavizo-analytics-client-id";
+const ANALYTICS_SESSION_KEY = "tavizo-analytics-session-id";
 export const FEEDBACK_CATEGORIES = ["general", "bug", "feature", "ux", "voice"] as const;
 /** The client kind sent with feedback. */
 export const FEEDBACK_CLIENT_LABEL = "tavizo-desktop-linux";
@@ -52,7 +52,7 @@ export function limitedText(flags: FeatureFlags | null | undefined, language: st
   return flagStatusMessage(flags, language) ?? text(LIMITED_TEXT, language, { companion });
 }
 
-export interface ExperienceDeps {
+interface ExperienceDeps {
   client: CloudClient;
   random: Random;
   log: Pick<Console, "warn">;
@@ -130,5 +130,3 @@ export function createExperience({ client, random, log }: ExperienceDeps) {
 
   return { fetchExperience, submitFeedback, sendAnalyticsEvent };
 }
-
-export type CloudExperience = ReturnType<typeof createExperience>;

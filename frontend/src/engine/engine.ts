@@ -89,7 +89,7 @@ import {
 } from "./state";
 import { loadFallbackState, saveFallbackState, type KeyValueStorage } from "./storage";
 
-export interface EngineDeps {
+interface EngineDeps {
   storage: KeyValueStorage;
   clock?: Clock;
   random?: Random;
@@ -162,7 +162,7 @@ function applyPreferences(config: AppConfig, args: PreferenceArgs): AppConfig {
   };
 }
 
-export function firstMessage(config: AppConfig): string {
+function firstMessage(config: AppConfig): string {
   const en = config.language === "en";
   const label = VOICE_LABELS[config.voice_profile] ?? VOICE_LABEL_OTHER;
   const about = typeof config.user_about === "string" ? config.user_about : "";

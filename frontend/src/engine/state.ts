@@ -78,7 +78,7 @@ export function addBond(profile: VoxaProfile, delta: number): void {
   profile.bond_level = clamp(normalizeBond(profile.bond_level) + delta, 0, 100);
 }
 
-export function xpRequired(level: number): number {
+function xpRequired(level: number): number {
   return 120 + 28 * (Math.max(1, level) - 1);
 }
 
@@ -123,7 +123,7 @@ export function derivedMood(p: Pick<VoxaProfile, "hunger" | "energy" | "bond_lev
   return "idle";
 }
 
-export function growthStage(days: number): string {
+function growthStage(days: number): string {
   if (days <= 1) return "newborn";
   if (days <= 7) return "infant";
   if (days <= 30) return "growing";

@@ -45,7 +45,7 @@ export interface PreferenceInput {
   auto_start?: unknown;
 }
 
-export interface BridgeDeps {
+interface BridgeDeps {
   /** The shell's host, or null outside the shell; asked on every call. */
   host?: () => DesktopHost | null;
   /** The browser-mode engine, created on first use. */
@@ -95,7 +95,7 @@ export function invokeWithTimeout<T>(
 }
 
 /** A device id as sent: trimmed, blank or missing as null, else its first 240 characters. */
-export function clampDeviceId(value: unknown): string | null {
+function clampDeviceId(value: unknown): string | null {
   if (typeof value !== "string") return null;
   const trimmed = value.trim();
   return trimmed === "" ? null : Array.from(trimmed).slice(0, 240).join("");
@@ -106,7 +106,7 @@ export function clampSpeechRate(value: unknown): number {
 }
 
 /** Maps the preference record to the 14 arguments, with the bridge's clamps. */
-export function preferenceArgs(input: PreferenceInput): PreferenceArgs {
+function preferenceArgs(input: PreferenceInput): PreferenceArgs {
   return {
     language: input.language,
     userName: input.user_name ?? null,
@@ -128,7 +128,7 @@ export function preferenceArgs(input: PreferenceInput): PreferenceArgs {
 const roundedIn = (value: unknown, lo: number, hi: number): number =>
   isFiniteNumber(value) ? clamp(Math.round(value), lo, hi) : 0;
 
-export function challengeArgs(input: {
+function challengeArgs(input: {
   success: unknown;
   energy_gain?: unknown;
   xp_gain?: unknown;
@@ -142,14 +142,14 @@ export function challengeArgs(input: {
   };
 }
 
-export function penaltyArgs(input: { bond_delta?: unknown; mood_override?: string | null }): CommandArgs["apply_companion_reaction_penalty"] {
+function penaltyArgs(input: { bond_delta?: unknown; mood_override?: string | null }): CommandArgs["apply_companion_reaction_penalty"] {
   // -0 from rounding -0.4 would cross as "-0"; normalise it to 0.
   const delta = roundedIn(input.bond_delta, -12, 8);
   return { bondDelta: delta === 0 ? 0 : delta, moodOverride: input.mood_override ?? null };
 }
 
 /** Only the usable cloud fields, rounded and clamped; null when none is usable. */
-export function mergeArgs(input: Record<string, unknown>): MergeProgressArgs | null {
+function mergeArgs(input: Record<string, unknown>): MergeProgressArgs | null {
   const out: MergeProgressArgs = {};
   const num = (key: string, lo: number, hi: number): number | undefined => {
     const v = input[key];
@@ -172,14 +172,14 @@ export function mergeArgs(input: Record<string, unknown>): MergeProgressArgs | n
   return Object.keys(out).length === 0 ? null : out;
 }
 
-export interface SaveDialogOptions {
+interface SaveDialogOptions {
   title: string;
   defaultPath: string;
   filters: Array<{ name: string; extensions: string[] }>;
 }
 
 /** What the shell's updater says of a newer version. */
-export interface AppUpdateInfo {
+interface AppUpdateInfo {
   version: string;
   currentVersion?: string;
   notes?: string;

@@ -54,7 +54,7 @@ export interface ChatHooks {
   trackAiUsage(usage: { openai_input_tokens: number; openai_output_tokens: number }): Promise<unknown>;
 }
 
-export interface ChatDeps {
+interface ChatDeps {
   store: Store<ShellState>;
   bridge: Bridge;
   clock: Clock;
@@ -70,11 +70,11 @@ export interface ChatDeps {
   log: Pick<Console, "error" | "warn">;
 }
 
-export interface SubmitOptions {
+interface SubmitOptions {
   showReplyBubble?: boolean;
 }
 
-export const BUSY_USED_CAP = 1200;
+const BUSY_USED_CAP = 1200;
 
 /** A rough token count of a text (about four characters a token). */
 export function estimateTokens(value: string): number {

@@ -23,7 +23,7 @@ export type { SpeakOutcome, Notice, VoiceOutput, VoiceOutputDeps } from "./outpu
 export { createVoiceOutput } from "./output";
 export { micErrorText, normalizeDeviceChoice } from "./devices";
 
-export interface VoiceDeps {
+interface VoiceDeps {
   store: Store<ShellState>;
   clock: Clock;
   bridge: Bridge;

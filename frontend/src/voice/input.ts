@@ -38,20 +38,20 @@ import {
   TRANSCRIPTION_FAILED,
 } from "./texts";
 
-export type CaptureMode = "manual" | "auto";
+type CaptureMode = "manual" | "auto";
 
-export const RECORDING_MIME = "audio/webm;codecs=opus";
-export const RECORDING_FALLBACK_MIME = "audio/webm";
-export const CHUNK_MS = 200;
+const RECORDING_MIME = "audio/webm;codecs=opus";
+const RECORDING_FALLBACK_MIME = "audio/webm";
+const CHUNK_MS = 200;
 /** The rate asked of the microphone for a recording: WebKitGTK opens it at rate 0, giving no audio, without one. */
-export const RECORDING_SAMPLE_RATE = 48000;
-export const AUTO_RECORDING_MS = 5200;
-export const HANDS_FREE_ARM_MS = 320;
-export const SHORTCUT_PRESSED = "kesto://voice-shortcut-pressed";
-export const SHORTCUT_RELEASED = "kesto://voice-shortcut-released";
+const RECORDING_SAMPLE_RATE = 48000;
+const AUTO_RECORDING_MS = 5200;
+const HANDS_FREE_ARM_MS = 320;
+const SHORTCUT_PRESSED = "kesto://voice-shortcut-pressed";
+const SHORTCUT_RELEASED = "kesto://voice-shortcut-released";
 
 /** What a finished capture leads to: bubble, sound, face and the hands-free re-arm delay. */
-export interface CaptureOutcome {
+interface CaptureOutcome {
   bubble: { text: TextPair; ms: number } | null;
   error: boolean;
   face: AvatarEmotion;
@@ -59,7 +59,7 @@ export interface CaptureOutcome {
   sends: boolean;
 }
 
-export type CaptureResult = "no-chunks" | "empty-transcript" | "transcript" | "transcription-failed" | "recognition-empty" | "recognition-heard";
+type CaptureResult = "no-chunks" | "empty-transcript" | "transcript" | "transcription-failed" | "recognition-empty" | "recognition-heard";
 
 export const CAPTURE_OUTCOMES: Record<CaptureResult, CaptureOutcome> = {
   "no-chunks": { bubble: { text: NO_AUDIO, ms: 2600 }, error: true, face: "idle", rearmMs: 650, sends: false },
@@ -83,7 +83,7 @@ export function recordingFormat(Recorder: Pick<NonNullable<VoicePlatform["Record
  * through Web Audio as WAV, else the recorder in its own type; null when it
  * cannot record at all.
  */
-export type RecordingPath = { kind: "recorder"; format: string | null } | { kind: "pcm" };
+type RecordingPath = { kind: "recorder"; format: string | null } | { kind: "pcm" };
 
 export function recordingPath(platform: Pick<VoicePlatform, "Recorder" | "createCaptureContext">): RecordingPath | null {
   const Recorder = platform.Recorder;
@@ -95,14 +95,14 @@ export function recordingPath(platform: Pick<VoicePlatform, "Recorder" | "create
 }
 
 /** The bubble text of a recognition error code. */
-export function recognitionErrorText(code: string): TextPair {
+function recognitionErrorText(code: string): TextPair {
   if (code === "not-allowed" || code === "service-not-allowed") return RECOGNITION_DENIED;
   if (code === "audio-capture") return RECOGNITION_NO_DEVICE;
   if (code === "no-speech") return RECOGNITION_NO_SPEECH;
   return RECOGNITION_OTHER;
 }
 
-export interface VoiceInputDeps {
+interface VoiceInputDeps {
   store: Store<ShellState>;
   clock: Clock;
   bridge: Bridge;

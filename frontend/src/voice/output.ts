@@ -31,7 +31,7 @@ import {
 /** How a line ended up: audio started, the speaking face without audio, or dropped for a newer line. */
 export type SpeakOutcome = "played" | "silent" | "dropped";
 
-export const PREVIEW_SETTLE_MS = 1800;
+const PREVIEW_SETTLE_MS = 1800;
 /** A bubble that stays until something else replaces or clears it. */
 export const UNTIMED_BUBBLE_MS = 2_000_000_000;
 
@@ -64,7 +64,7 @@ export interface VoiceOutput {
   ttsAvailable(s: ShellState): boolean;
 }
 
-export function voicePreviewLine(language: string, profile: string): string {
+function voicePreviewLine(language: string, profile: string): string {
   return text(VOICE_PREVIEW_LINES[profile] ?? (VOICE_PREVIEW_LINES.other as TextPair), language);
 }
 

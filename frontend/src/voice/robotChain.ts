@@ -30,7 +30,7 @@ export const NEUTRAL_VOICE: EvolutionVoice = {
   outputSoftness: 1,
 };
 
-export interface RobotChainParams {
+interface RobotChainParams {
   dry: number;
   ringBase: number;
   ringFrequency: number;
@@ -137,7 +137,7 @@ export function distortionCurve(k = 110): Float32Array {
   return curve;
 }
 
-export interface RobotChain {
+interface RobotChain {
   /** Starts the three sources. */
   start(): void;
   /** Stops the sources, disconnects every node and closes the context; runs once. */

@@ -17,7 +17,7 @@ import {
 import { ONBOARDING_CHROME, type OnboardingKey } from "../../flows/onboardingTexts";
 import "./onboarding.css";
 
-export interface OnboardingScreenProps {
+interface OnboardingScreenProps {
   submitting: boolean;
   previewingVoice?: boolean;
   backupBusy?: boolean;

@@ -28,7 +28,7 @@ import type { FriendLike } from "../../state/chatFriends";
 import { displayedNeeds } from "./panelModel";
 import * as T from "./panelTexts";
 
-export interface CompanionPanelProps {
+interface CompanionPanelProps {
   app: Pick<App, "store" | "clock" | "savePreferences" | "chat" | "cloud" | "flows" | "play" | "voice" | "window">;
   bridge: Bridge;
 }

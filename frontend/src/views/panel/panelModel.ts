@@ -7,7 +7,7 @@ import type { VoxaProfile } from "../../records";
 const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
-export interface Tiles {
+interface Tiles {
   days: number;
   bond: number;
   level: number;
