@@ -68,12 +68,6 @@ std::optional<std::string> detect(std::string_view message, std::span<const std:
   return after_trigger(trimmed, lowered, triggers, min_chars);
 }
 
-void replace_all(std::string& s, std::string_view what, std::string_view with) {
-  for (std::size_t pos = s.find(what); pos != std::string::npos; pos = s.find(what, pos + with.size())) {
-    s.replace(pos, what.size(), with);
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> detect_image_generation_prompt(std::string_view message) {
@@ -98,7 +92,7 @@ std::optional<std::string> detect_ebook_search_query(std::string_view message) {
 
   // No trigger: the lower-cased message without its filler words.
   std::string rest = lower;
-  for (const std::string_view filler : kEbookFillers) replace_all(rest, filler, " ");
+  for (const std::string_view filler : kEbookFillers) rest = text::replace_all(rest, filler, " ");
   std::string query = collapse_white_space(rest);
   if (text::char_count(query) < 2) return std::nullopt;
   return query;

@@ -63,20 +63,6 @@ std::size_t word_count(std::string_view s) {
   return words;
 }
 
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t hit = text.find(from, pos);
-    if (hit == std::string_view::npos) break;
-    out.append(text.substr(pos, hit - pos));
-    out.append(to);
-    pos = hit + from.size();
-  }
-  out.append(text.substr(pos));
-  return out;
-}
-
 std::string collapse_white_space(std::string_view s) {
   std::string out;
   bool pending_blank = false;
@@ -101,7 +87,7 @@ std::string clean_reply(std::string_view reply) {
   out = strip_delimited_stage_segments(out, '_');
   for (auto [from, to] : std::array<std::pair<std::string_view, std::string_view>, 7>{
            {{" .", "."}, {" ,", ","}, {" !", "!"}, {" ?", "?"}, {"( ", "("}, {" )", ")"}, {"  ", " "}}}) {
-    out = replace_all(out, from, to);
+    out = text::replace_all(out, from, to);
   }
   return collapse_white_space(out);
 }

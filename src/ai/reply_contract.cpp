@@ -78,25 +78,11 @@ std::optional<ModelJsonReply> read_candidate(std::string_view candidate) {
   return scan_objects(candidate);
 }
 
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t hit = text.find(from, pos);
-    if (hit == std::string_view::npos) break;
-    out.append(text.substr(pos, hit - pos));
-    out.append(to);
-    pos = hit + from.size();
-  }
-  out.append(text.substr(pos));
-  return out;
-}
-
 std::string straighten_quotes(std::string_view text) {
-  std::string out = replace_all(text, "\u201c", "\"");
-  out = replace_all(out, "\u201d", "\"");
-  out = replace_all(out, "\u2018", "'");
-  return replace_all(out, "\u2019", "'");
+  std::string out = text::replace_all(text, "\u201c", "\"");
+  out = text::replace_all(out, "\u201d", "\"");
+  out = text::replace_all(out, "\u2018", "'");
+  return text::replace_all(out, "\u2019", "'");
 }
 
 constexpr std::array<std::string_view, 9> kDanceAndSingWords = {"dance", "dancing", "menari",    "tarian", "sing",
@@ -132,8 +118,8 @@ std::optional<ModelJsonReply> parse_model_json(std::string_view text) {
 }
 
 std::string sanitize_plain_reply(std::string_view text) {
-  std::string out = replace_all(strip_markdown_fence(text), "```json", "");
-  out = replace_all(out, "```", "");
+  std::string out = text::replace_all(strip_markdown_fence(text), "```json", "");
+  out = text::replace_all(out, "```", "");
   const std::string_view trimmed = text::trim(out);
   if (trimmed.starts_with('{') && trimmed.ends_with('}')) return {};
   return std::string(text::take_chars(trimmed, 1200));

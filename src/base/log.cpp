@@ -3,7 +3,6 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -126,12 +125,6 @@ void log(LogLevel level, std::string_view text) {
 
 LogSink set_log_sink(LogSink sink) {
   return facade().sink->swap(std::move(sink));
-}
-
-LogSink stderr_log_sink() {
-  return [](const LogRecord& record) {
-    std::fprintf(stderr, "[%s] %s\n", record.level == LogLevel::warn ? "warn" : "info", record.text.c_str());
-  };
 }
 
 struct LogCapture::Shared {

@@ -46,8 +46,6 @@ void warn(fmt::format_string<Args...> format, Args&&... args) {
 
 // Replaces the sink (an empty one makes the facade quiet again); returns the old one.
 LogSink set_log_sink(LogSink sink);
-// A sink that writes "[warn] text" lines to standard error (the app's choice).
-LogSink stderr_log_sink();
 
 // A secret (an API key) that must never appear in a record: every occurrence is
 // replaced by "[redacted]". Values shorter than 4 bytes are ignored (they would

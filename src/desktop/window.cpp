@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "desktop/input_region.hpp"
 #include "desktop/plugins/args.hpp"
@@ -16,6 +17,16 @@ using json = nlohmann::json;
 namespace {
 
 constexpr const char* kGone = "window is no longer available";
+
+// The frame the window manager drew around a mapped window, decorations
+// included; nothing while the window is not on screen.
+std::optional<GdkRectangle> mapped_frame(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!gdk || !gtk_widget_get_mapped(GTK_WIDGET(window))) return std::nullopt;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk, &frame);
+  return frame;
+}
 
 gboolean clear_background(GtkWidget*, cairo_t* cr, gpointer) {
   // The page paints the companion; everything else stays see-through.
@@ -211,12 +222,9 @@ base::Status HostWindow::set_always_on_top(bool on_top) {
 
 base::Result<shell::LogicalPosition> HostWindow::outer_position() {
   if (!window_) return std::unexpected(kGone);
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   int x = 0, y = 0;
-  if (gdk && gtk_widget_get_mapped(GTK_WIDGET(window_))) {
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(gdk, &frame);
-    x = frame.x, y = frame.y;
+  if (const auto frame = mapped_frame(window_)) {
+    x = frame->x, y = frame->y;
   } else {
     gtk_window_get_position(window_, &x, &y);
   }
@@ -225,12 +233,9 @@ base::Result<shell::LogicalPosition> HostWindow::outer_position() {
 
 base::Result<shell::LogicalSize> HostWindow::outer_size() {
   if (!window_) return std::unexpected(kGone);
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   int w = 0, h = 0;
-  if (gdk && gtk_widget_get_mapped(GTK_WIDGET(window_))) {
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(gdk, &frame);
-    w = frame.width, h = frame.height;
+  if (const auto frame = mapped_frame(window_)) {
+    w = frame->width, h = frame->height;
   } else {
     gtk_window_get_size(window_, &w, &h);
   }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "text/text.hpp"
+
 namespace net {
 
 namespace {
@@ -14,12 +16,8 @@ bool iequals(std::string_view a, std::string_view b) {
   });
 }
 
-void replace_all(std::string& text, std::string_view secret) {
-  static constexpr std::string_view kMark = "[redacted]";
-  if (secret.empty()) return;
-  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kMark.size())) {
-    text.replace(at, secret.size(), kMark);
-  }
+void redact(std::string& out, std::string_view secret) {
+  out = text::replace_all(out, secret, "[redacted]");
 }
 
 struct Reason {
@@ -104,10 +102,6 @@ std::string user_agent(std::string_view home_page) {
   return "Tavizo/1.0 (+" + std::string(home_page) + ")";
 }
 
-Header user_agent_header(std::string_view home_page) {
-  return Header{"User-Agent", user_agent(home_page)};
-}
-
 Header bearer(std::string_view key) {
   return Header{"Authorization", "Bearer " + std::string(key), true};
 }
@@ -166,10 +160,10 @@ std::string redact_secrets(std::string_view text, const Request& request) {
   std::string out(text);
   for (const Header& h : request.headers) {
     if (!h.sensitive) continue;
-    replace_all(out, h.value);
+    redact(out, h.value);
     // The token alone, as a peer that quotes it back would write it.
     std::string_view value = h.value;
-    if (value.size() > 7 && iequals(value.substr(0, 7), "Bearer ")) replace_all(out, value.substr(7));
+    if (value.size() > 7 && iequals(value.substr(0, 7), "Bearer ")) redact(out, value.substr(7));
   }
   return out;
 }

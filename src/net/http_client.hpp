@@ -111,7 +111,6 @@ class HttpClient {
 // "Tavizo/1.0 (+{home page})".
 inline constexpr std::string_view kDefaultHomePage = "https://tavizo.app";
 std::string user_agent(std::string_view home_page = kDefaultHomePage);
-Header user_agent_header(std::string_view home_page = kDefaultHomePage);
 
 // "Bearer {key}" as a sensitive Authorization header.
 Header bearer(std::string_view key);

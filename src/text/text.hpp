@@ -64,4 +64,8 @@ std::string_view char_slice(std::string_view s, std::size_t from, std::size_t co
 // Trims, then keeps the first `max_chars` characters; nothing left -> "".
 std::string trim_and_cut(std::string_view s, std::size_t max_chars);
 
+// Every occurrence of `from`, left to right and not overlapping, replaced by
+// `to` (an empty `from` changes nothing).
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
+
 }  // namespace text

@@ -13,6 +13,7 @@ import { runBoot, type BootDeps } from "../state/boot";
 import { createBubble, type Bubble } from "../state/bubble";
 import { createFaces, type Faces } from "../state/faces";
 import { startLoops, type LoopScheduler } from "../state/loops";
+import { createNotice } from "../state/notice";
 import { createOnline } from "../state/online";
 import { createPreferenceSaver, type SavePreferences } from "../state/preferences";
 import { initialShellState, type ShellState } from "../state/shellState";
@@ -26,7 +27,6 @@ import { tierForLevel } from "../presentation/evolution";
 import { performanceLine } from "../presentation/performance";
 import { createVoice, createVoiceOutput, type Voice } from "../voice";
 import { browserVoicePlatform, type VoicePlatform } from "../voice/platform";
-import { stateFlags, type VoiceFlags } from "../voice/flags";
 import { createPlay, type Play } from "../play/play";
 import { createShows } from "../play/stage";
 import type { MusicPort, PlayContext, TrackEvent } from "../play/context";
@@ -116,20 +116,6 @@ function cloudResetSeam(cloud: CloudController): CloudAccountSeam {
   };
 }
 
-/** The panel's short notice, cleared after 4.2 s unless a newer one replaced it. */
-function createNotice(store: Store<ShellState>, clock: Clock) {
-  let timer: ReturnType<Clock["setTimeout"]> | null = null;
-  return {
-    show(shown: string) {
-      clock.clearTimeout(timer);
-      store.set({ notice: shown });
-      timer = clock.setTimeout(() => {
-        if (store.get().notice === shown) store.set({ notice: null });
-      }, 4200);
-    },
-    stop: () => clock.clearTimeout(timer),
-  };
-}
 
 export function createApp(deps: AppDeps): App {
   const { bridge, clock, random, desktop } = deps;
@@ -152,14 +138,15 @@ export function createApp(deps: AppDeps): App {
   const ops = windowOps(bridge);
   const storage = deps.storage !== undefined ? deps.storage : typeof localStorage !== "undefined" ? localStorage : null;
   const windowModes = createWindowModes({ store, clock, bridge, ops, desktop, measure, storage, log, takeCursor: () => pointer.layoutChanged() });
-  const notice = createNotice(store, clock);
+  // The compact view's notice under the figure, for 4.2 s.
+  const notice = createNotice(clock, (shown) => store.set({ notice: shown }));
   const reactions = startReactions({ store, clock, bubble, sounds, tierOf: tierForLevel });
   const savePreferences = createPreferenceSaver({
     store,
     bridge,
     desktop,
     log,
-    notifyFailure: () => notice.show(text(SAVE_FAILED_NOTICE, config().language)),
+    notifyFailure: () => notice.show(text(SAVE_FAILED_NOTICE, config().language), 4200),
   });
   const effect = (name: string) => void playSound(sounds, store.get(), name);
   const setOnline = createOnline({ store, faces, bubble });
@@ -175,8 +162,6 @@ export function createApp(deps: AppDeps): App {
   const base: Omit<PlayContext, "speak"> = { store, clock, random, bridge, faces, chip, bubble, sounds, music: deps.music ?? null, track: trackEvent, log, mounted: isMounted };
   const shows = createShows(base);
   const platform = deps.voicePlatform ?? browserVoicePlatform();
-  // The cloud's flags when it has any, else the state's.
-  const flags = (s: ShellState) => (store.get().featureFlags as VoiceFlags | null) ?? stateFlags(s);
   const output = createVoiceOutput({
     store,
     clock,
@@ -195,7 +180,6 @@ export function createApp(deps: AppDeps): App {
         .catch(() => undefined)
         .finally(() => void cloud.refreshExperience());
     },
-    flags,
   });
 
   // ---- play ----
@@ -248,7 +232,6 @@ export function createApp(deps: AppDeps): App {
     markInteraction: play.markInteraction,
     stopPerformance: (face) => shows.stopPerformance(face),
     submit: (message) => void chat.submitChatMessage(message),
-    flags,
     output,
   });
 

@@ -17,31 +17,41 @@ export interface CloudSession {
   username: string | null;
 }
 
-export interface CloudEnvelope {
+interface CloudEnvelope {
   ok?: unknown;
   data?: unknown;
   error?: unknown;
 }
 
-export interface CloudRequestInit {
+interface CloudRequestInit {
   method?: "GET" | "POST";
   body?: unknown;
   headers?: Record<string, string>;
 }
 
 export const SESSION_KEY = "tavizo-cloud-session-v1";
-export const HTTP_ERROR_PREFIX = "cloud_sync_http_";
+const HTTP_ERROR_PREFIX = "cloud_sync_http_";
 
 /** A positive integer id from a number or numeric text (fraction truncated); null otherwise. */
 export function parsePositiveId(value: unknown): number | null {
-  let n: number;
-  if (typeof value === "number") n = value;
-  else if (typeof value === "string" && value.trim() !== "") n = Number(value.trim());
-  else return null;
-  if (!Number.isFinite(n)) return null;
+  const n = numeric(value);
+  if (n === null) return null;
   const t = Math.trunc(n);
   return t > 0 ? t : null;
 }
+
+/** A finite number, or a text that reads as one; else null. */
+export function numeric(value: unknown): number | null {
+  if (typeof value === "number") return Number.isFinite(value) ? value : null;
+  if (typeof value === "string" && value.trim() !== "") {
+    const n = Number(value.trim());
+    return Number.isFinite(n) ? n : null;
+  }
+  return null;
+}
+
+/** A text without its outer spaces; blank or not a text is null. */
+export const trimmedOrNull = (value: unknown): string | null => (typeof value === "string" && value.trim() !== "" ? value.trim() : null);
 
 export const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 

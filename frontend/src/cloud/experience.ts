@@ -1,6 +1,7 @@
 // Feature flags and patch notes, feedback, and usage events: no account
 // needed, the stored session's headers go along when there is one.
 import type { Random } from "../core/random";
+import { LIMITED_TEXT, text } from "../lines/shellTexts";
 import { storedRandom } from "./account";
 import { isRecord, type CloudClient } from "./client";
 
@@ -24,13 +25,13 @@ export interface PatchNote {
   highlights_en?: string[];
 }
 
-export interface ExperienceData {
+interface ExperienceData {
   feature_flags: FeatureFlags;
   patch_notes: PatchNote[];
 }
 
-export const ANALYTICS_CLIENT_KEY = "tavizo-analytics-client-id";
-export const ANALYTICS_SESSION_KEY = "tavizo-analytics-session-id";
+const ANALYTICS_CLIENT_KEY = "tavizo-analytics-client-id";
+const ANALYTICS_SESSION_KEY = "tavizo-analytics-session-id";
 export const FEEDBACK_CATEGORIES = ["general", "bug", "feature", "ux", "voice"] as const;
 /** The client kind sent with feedback. */
 export const FEEDBACK_CLIENT_LABEL = "tavizo-desktop-linux";
@@ -39,17 +40,19 @@ export const FEEDBACK_CLIENT_LABEL = "tavizo-desktop-linux";
 export const modelAllowed = (flags: FeatureFlags | null | undefined) => flags?.openai_enabled !== false;
 export const voiceAllowed = (flags: FeatureFlags | null | undefined) => flags?.tts_enabled !== false;
 
-/** The text shown while a flag keeps something off. */
-export function limitedText(flags: FeatureFlags | null | undefined, language: string, companion: string): string {
+/** The flags' status message in a language, or null when it is blank. */
+export function flagStatusMessage(flags: FeatureFlags | null | undefined, language: string): string | null {
   const raw = language === "en" ? flags?.status_message_en : flags?.status_message_id;
   const own = typeof raw === "string" ? raw.trim() : "";
-  if (own !== "") return own;
-  return language === "en"
-    ? `${companion} is temporarily limited by backend. Please try again shortly.`
-    : `${companion} sedang dibatasi dari backend. Coba lagi sebentar.`;
+  return own === "" ? null : own;
 }
 
-export interface ExperienceDeps {
+/** The text shown while a flag keeps something off: the flags' message, else the companion's own sentence. */
+export function limitedText(flags: FeatureFlags | null | undefined, language: string, companion: string): string {
+  return flagStatusMessage(flags, language) ?? text(LIMITED_TEXT, language, { companion });
+}
+
+interface ExperienceDeps {
   client: CloudClient;
   random: Random;
   log: Pick<Console, "warn">;
@@ -127,5 +130,3 @@ export function createExperience({ client, random, log }: ExperienceDeps) {
 
   return { fetchExperience, submitFeedback, sendAnalyticsEvent };
 }
-
-export type CloudExperience = ReturnType<typeof createExperience>;

@@ -1,5 +1,5 @@
 // The public leaderboard: no session, sorted by the service's rank.
-import { isRecord, type CloudClient } from "./client";
+import { isRecord, numeric, trimmedOrNull, type CloudClient } from "./client";
 
 export interface LeaderboardEntry {
   rank: number;
@@ -19,15 +19,6 @@ export interface LeaderboardEntry {
   last_seen_at: string | null;
 }
 
-const numeric = (v: unknown): number | null => {
-  if (typeof v === "number") return Number.isFinite(v) ? v : null;
-  if (typeof v === "string" && v.trim() !== "") {
-    const n = Number(v.trim());
-    return Number.isFinite(n) ? n : null;
-  }
-  return null;
-};
-const trimmedOrNull = (v: unknown) => (typeof v === "string" && v.trim() !== "" ? v.trim() : null);
 const atLeast = (v: unknown, min: number, fallback: number) => Math.max(min, numeric(v) ?? fallback);
 
 export function normalizeLeaderboardEntry(raw: unknown): LeaderboardEntry | null {

@@ -2,15 +2,24 @@
 // check, register or login, the account state refresh, and the account pull
 // once the companion is born. The texts use the language chosen in the form.
 import type { AppConfig } from "../records";
-import type { OnboardingSubmission } from "../flows/onboardingForm";
 import { authErrorText, type CloudAccount, type CloudAccountStatus } from "./account";
+import { trimmedOrNull } from "./client";
+
+/** The form's answers the account steps read. */
+interface AccountAnswers {
+  language: string;
+  user_name: string;
+  auth_mode: "register" | "login";
+  account_username: string;
+  account_password: string;
+}
 
 /** The cloud account steps, present when the build names a cloud service. */
 export interface OnboardingCloud {
   /** True when the name is taken; null when the check could not answer. */
   usernameTaken(username: string): Promise<boolean | null>;
   /** Registers or signs in; the username as the cloud returns it, or the error text to show. */
-  account(form: OnboardingSubmission): Promise<{ ok: true; username: string | null } | { ok: false; error: string }>;
+  account(form: AccountAnswers): Promise<{ ok: true; username: string | null } | { ok: false; error: string }>;
   /** The account error text for a taken name, in a language. */
   takenText(language: string): string;
   /** Refreshes the account state shown in the settings, for the form's language and preferred name (blank: none). */
@@ -19,7 +28,7 @@ export interface OnboardingCloud {
   pullAndMerge(): Promise<void>;
 }
 
-export interface OnboardingCloudDeps {
+interface OnboardingCloudDeps {
   account: Pick<CloudAccount, "checkUsernameAvailable" | "registerCloudAccount" | "loginCloudAccount">;
   /** The shell's configuration now. */
   config(): AppConfig;
@@ -28,8 +37,6 @@ export interface OnboardingCloudDeps {
   /** The account pull: the cloud's state merged into the shell and stored. */
   pull(): Promise<void>;
 }
-
-const trimmedOrNull = (value: string): string | null => (value.trim() === "" ? null : value.trim());
 
 export function createOnboardingCloud(deps: OnboardingCloudDeps): OnboardingCloud {
   return {

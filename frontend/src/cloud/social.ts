@@ -3,10 +3,10 @@
 import type { AppConfig } from "../records";
 import { safeRemove, type CloudAccount } from "./account";
 import { text, type TextPair } from "../lines/shellTexts";
-import { failureText, isRecord, parsePositiveId, SESSION_KEY, type CloudClient } from "./client";
+import { failureText, isRecord, numeric, parsePositiveId, SESSION_KEY, trimmedOrNull, type CloudClient } from "./client";
 import * as T from "./socialTexts";
 
-export type RelationStatus = "pending" | "pending_in" | "pending_out" | "friends" | "rejected" | "blocked" | "none";
+type RelationStatus = "pending" | "pending_in" | "pending_out" | "friends" | "rejected" | "blocked" | "none";
 
 export interface SocialUser {
   user_id: number;
@@ -36,7 +36,7 @@ export interface SocialRequest extends Omit<SocialUser, "relation_status" | "fri
   requested_at: string | null;
 }
 
-export type ActivityType = "feed" | "rest" | "play" | "challenge_win" | "challenge_fail" | "status";
+type ActivityType = "feed" | "rest" | "play" | "challenge_win" | "challenge_fail" | "status";
 
 export interface SocialActivity extends Omit<SocialUser, "relation_status" | "friendship_id"> {
   id: number;
@@ -45,7 +45,7 @@ export interface SocialActivity extends Omit<SocialUser, "relation_status" | "fr
   created_at: string | null;
 }
 
-export interface FriendChatAttachment {
+interface FriendChatAttachment {
   id: string;
   name: string;
   kind: "image" | "video" | "file";
@@ -74,29 +74,20 @@ export interface SocialOverview {
   activities: SocialActivity[];
 }
 
-export interface FriendChatPage {
+interface FriendChatPage {
   friendship_id: number;
   friend_user: SocialFriend;
   messages: FriendChatMessage[];
   next_cursor: number | null;
 }
 
-export const MAX_ATTACHMENT_BYTES = 33_554_432;
+const MAX_ATTACHMENT_BYTES = 33_554_432;
 
 /** Only these previews are ever drawn: a base64 image of a raster type. */
-export const SAFE_PREVIEW = /^data:image\/(png|jpeg|gif|webp);base64,[A-Za-z0-9+/]+={0,2}$/;
+const SAFE_PREVIEW = /^data:image\/(png|jpeg|gif|webp);base64,[A-Za-z0-9+/]+={0,2}$/;
 export const safePreview = (v: unknown): string | null => (typeof v === "string" && SAFE_PREVIEW.test(v.trim()) ? v.trim() : null);
 
-const trimmedOrNull = (v: unknown): string | null => (typeof v === "string" && v.trim() !== "" ? v.trim() : null);
 const textOrNull = (v: unknown): string | null => (typeof v === "string" ? v : null);
-const numeric = (v: unknown): number | null => {
-  if (typeof v === "number") return Number.isFinite(v) ? v : null;
-  if (typeof v === "string" && v.trim() !== "") {
-    const n = Number(v.trim());
-    return Number.isFinite(n) ? n : null;
-  }
-  return null;
-};
 const roundedMin = (v: unknown, min: number, fallback: number) => {
   const n = numeric(v);
   return n === null ? fallback : Math.max(min, Math.round(n));
@@ -138,7 +129,7 @@ export function normalizeSocialFriend(raw: unknown): SocialFriend | null {
   return { ...baseOf(u), friendship_id: u.friendship_id, accepted_at: textOrNull(raw.accepted_at), last_message_at: textOrNull(raw.last_message_at) };
 }
 
-export function normalizeSocialRequest(raw: unknown): SocialRequest | null {
+function normalizeSocialRequest(raw: unknown): SocialRequest | null {
   const u = normalizeSocialUser(raw);
   if (!u || !isRecord(raw)) return null;
   const request_id = parsePositiveId(raw.request_id);
@@ -163,7 +154,7 @@ export function normalizeSocialActivity(raw: unknown): SocialActivity | null {
   };
 }
 
-export function normalizeFriendChatAttachment(raw: unknown, messageId: number, index: number): FriendChatAttachment | null {
+function normalizeFriendChatAttachment(raw: unknown, messageId: number, index: number): FriendChatAttachment | null {
   if (!isRecord(raw)) return null;
   const name = trimmedOrNull(raw.name);
   const kind = raw.kind === "image" || raw.kind === "video" || raw.kind === "file" ? raw.kind : null;
@@ -236,7 +227,7 @@ export function socialErrorText(language: string, code: string | null | undefine
 const ownRow = (table: Readonly<Record<string, TextPair>>, key: string | null | undefined): TextPair | undefined =>
   typeof key === "string" && Object.hasOwn(table, key) ? table[key] : undefined;
 
-export type SocialResult<T = object> = ({ ok: true } & T) | { ok: false; code: string };
+type SocialResult<T = object> = ({ ok: true } & T) | { ok: false; code: string };
 
 const clampLimit = (v: unknown, lo: number, hi: number, fallback: number) => {
   const n = numeric(v);
@@ -412,7 +403,6 @@ export function createSocial({ client, account }: { client: CloudClient; account
   };
 }
 
-export type CloudSocial = ReturnType<typeof createSocial>;
 
 /** One line of the activity feed. */
 export function activityLine(a: SocialActivity, selfUserId: number | null, language: string): string {

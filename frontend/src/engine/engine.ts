@@ -3,6 +3,7 @@
 // in their simplified browser form and saves before it returns, so
 // operations never interleave.
 import { isoAt, parseInstant, systemClock, type Clock } from "../core/clock";
+import { clampVolume } from "../core/num";
 import { systemRandom, type Random } from "../core/random";
 import type {
   AppConfig,
@@ -83,13 +84,12 @@ import {
   normPersonality,
   normRate,
   normVoice,
-  normVolume,
   tickProfile,
   type FallbackState,
 } from "./state";
 import { loadFallbackState, saveFallbackState, type KeyValueStorage } from "./storage";
 
-export interface EngineDeps {
+interface EngineDeps {
   storage: KeyValueStorage;
   clock?: Clock;
   random?: Random;
@@ -154,7 +154,7 @@ function applyPreferences(config: AppConfig, args: PreferenceArgs): AppConfig {
     communication_style: normCommunication(args.communicationStyle),
     mic_input_device_id: normDevice(args.micInputDeviceId),
     speaker_output_device_id: normDevice(args.speakerOutputDeviceId),
-    output_volume: normVolume(args.outputVolume),
+    output_volume: clampVolume(args.outputVolume),
     speech_rate: normRate(args.speechRate),
     muted: args.muted,
     sound_effects_enabled: args.soundEffectsEnabled,
@@ -162,7 +162,7 @@ function applyPreferences(config: AppConfig, args: PreferenceArgs): AppConfig {
   };
 }
 
-export function firstMessage(config: AppConfig): string {
+function firstMessage(config: AppConfig): string {
   const en = config.language === "en";
   const label = VOICE_LABELS[config.voice_profile] ?? VOICE_LABEL_OTHER;
   const about = typeof config.user_about === "string" ? config.user_about : "";

@@ -1,6 +1,7 @@
 // The browser-mode engine's one state record, its defaults, its value rules
 // and the time rules of its profile tick.
 import { isoAt, parseInstant } from "../core/clock";
+import { clampVolume } from "../core/num";
 import { DEFAULT_CONFIG, type AppConfig, type ChatMessage, type VoxaProfile, type WindowSettings } from "../records";
 import {
   ABOUT_CHARS,
@@ -87,7 +88,7 @@ export function addBond(profile: VoxaProfile, delta: number): void {
   profile.bond_level = clamp(normalizeBond(profile.bond_level) + delta, 0, 100);
 }
 
-export function xpRequired(level: number): number {
+function xpRequired(level: number): number {
   return 120 + 28 * (Math.max(1, level) - 1);
 }
 
@@ -132,7 +133,7 @@ export function derivedMood(p: Pick<VoxaProfile, "hunger" | "energy" | "bond_lev
   return "idle";
 }
 
-export function growthStage(days: number): string {
+function growthStage(days: number): string {
   if (days <= 1) return "newborn";
   if (days <= 7) return "infant";
   if (days <= 30) return "growing";
@@ -172,7 +173,6 @@ export function normDevice(v: unknown): string | null {
   return t === "" ? null : firstChars(t, DEVICE_ID_CHARS);
 }
 
-export const normVolume = (v: unknown): number => (finite(v) ? clamp(v, VOLUME_RANGE.low, VOLUME_RANGE.high) : 1);
 export const normRate = (v: unknown): number => (finite(v) ? clamp(v, SPEECH_RATE_RANGE.low, SPEECH_RATE_RANGE.high) : 1);
 
 export function normCompanionName(v: unknown): string {
@@ -193,7 +193,7 @@ export function normalizeConfig(c: AppConfig): AppConfig {
     communication_style: normCommunication(c.communication_style),
     mic_input_device_id: normDevice(c.mic_input_device_id),
     speaker_output_device_id: normDevice(c.speaker_output_device_id),
-    output_volume: normVolume(c.output_volume),
+    output_volume: clampVolume(c.output_volume),
     speech_rate: normRate(c.speech_rate),
   };
 }

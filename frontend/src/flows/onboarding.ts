@@ -16,17 +16,17 @@ import type { Voice } from "../voice";
 import type { OnboardingSubmission } from "./onboardingForm";
 import { CHECK_TEXTS, FLOW_TEXTS } from "./onboardingTexts";
 
-export const BORN_BUBBLE_MS = 5500;
+const BORN_BUBBLE_MS = 5500;
 
 /** The parts of the page the birth shows on. */
-export interface OnboardingPage {
+interface OnboardingPage {
   store: Store<ShellState>;
   faces: Faces;
   bubble: Bubble;
   voice: Pick<Voice, "speakLine">;
 }
 
-export interface OnboardingFlowDeps {
+interface OnboardingFlowDeps {
   page: OnboardingPage;
   bridge: Pick<Bridge, "completeOnboarding">;
   sounds: ShellSounds | null;

@@ -2,7 +2,7 @@
 // typed, its checks, the record it submits, and how the card fits the window.
 import { CHECK_TEXTS, ONBOARDING_TEXTS, type OnboardingKey } from "./onboardingTexts";
 
-export type FormLanguage = "id" | "en";
+type FormLanguage = "id" | "en";
 export const formLanguage = (language: unknown): FormLanguage => (language === "en" ? "en" : "id");
 
 /** The table of a language with every "Tavizo" naming the nickname (else the default name, else Tavizo). */

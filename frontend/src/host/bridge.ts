@@ -3,7 +3,7 @@
 // named command is invoked with camelCase arguments, outside it the
 // browser-mode engine answers with the same records. Clamps are applied before
 // either branch.
-import { clamp, isFiniteNumber } from "../core/num";
+import { clamp, clampVolume, isFiniteNumber } from "../core/num";
 import { systemClock, type Clock } from "../core/clock";
 import type {
   AppConfig,
@@ -46,7 +46,7 @@ export interface PreferenceInput {
   auto_start?: unknown;
 }
 
-export interface BridgeDeps {
+interface BridgeDeps {
   /** The shell's host, or null outside the shell; asked on every call. */
   host?: () => DesktopHost | null;
   /** The browser-mode engine, created on first use. */
@@ -96,14 +96,10 @@ export function invokeWithTimeout<T>(
 }
 
 /** A device id as sent: trimmed, blank or missing as null, else its first 240 characters. */
-export function clampDeviceId(value: unknown): string | null {
+function clampDeviceId(value: unknown): string | null {
   if (typeof value !== "string") return null;
   const trimmed = value.trim();
   return trimmed === "" ? null : Array.from(trimmed).slice(0, DEVICE_ID_CHARS).join("");
-}
-
-export function clampVolume(value: unknown): number {
-  return isFiniteNumber(value) ? clamp(value, VOLUME_RANGE.low, VOLUME_RANGE.high) : 1;
 }
 
 export function clampSpeechRate(value: unknown): number {
@@ -111,7 +107,7 @@ export function clampSpeechRate(value: unknown): number {
 }
 
 /** Maps the preference record to the 14 arguments, with the bridge's clamps. */
-export function preferenceArgs(input: PreferenceInput): PreferenceArgs {
+function preferenceArgs(input: PreferenceInput): PreferenceArgs {
   return {
     language: input.language,
     userName: input.user_name ?? null,
@@ -133,7 +129,7 @@ export function preferenceArgs(input: PreferenceInput): PreferenceArgs {
 const roundedIn = (value: unknown, lo: number, hi: number): number =>
   isFiniteNumber(value) ? clamp(Math.round(value), lo, hi) : 0;
 
-export function challengeArgs(input: {
+function challengeArgs(input: {
   success: unknown;
   energy_gain?: unknown;
   xp_gain?: unknown;
@@ -147,14 +143,14 @@ export function challengeArgs(input: {
   };
 }
 
-export function penaltyArgs(input: { bond_delta?: unknown; mood_override?: string | null }): CommandArgs["apply_companion_reaction_penalty"] {
+function penaltyArgs(input: { bond_delta?: unknown; mood_override?: string | null }): CommandArgs["apply_companion_reaction_penalty"] {
   // -0 from rounding -0.4 would cross as "-0"; normalise it to 0.
   const delta = roundedIn(input.bond_delta, -12, 8);
   return { bondDelta: delta === 0 ? 0 : delta, moodOverride: input.mood_override ?? null };
 }
 
 /** Only the usable cloud fields, rounded and clamped; null when none is usable. */
-export function mergeArgs(input: Record<string, unknown>): MergeProgressArgs | null {
+function mergeArgs(input: Record<string, unknown>): MergeProgressArgs | null {
   const out: MergeProgressArgs = {};
   const num = (key: string, lo: number, hi: number): number | undefined => {
     const v = input[key];
@@ -177,14 +173,14 @@ export function mergeArgs(input: Record<string, unknown>): MergeProgressArgs | n
   return Object.keys(out).length === 0 ? null : out;
 }
 
-export interface SaveDialogOptions {
+interface SaveDialogOptions {
   title: string;
   defaultPath: string;
   filters: Array<{ name: string; extensions: string[] }>;
 }
 
 /** What the shell's updater says of a newer version. */
-export interface AppUpdateInfo {
+interface AppUpdateInfo {
   version: string;
   currentVersion?: string;
   notes?: string;

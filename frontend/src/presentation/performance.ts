@@ -14,16 +14,16 @@ import {
   type PerformanceKind,
 } from "./performanceKinds";
 import { fnv1a32, type RandomSource } from "./random";
-import { clampVolume } from "./sound";
+import { clampVolume } from "../core/num";
 
-export interface PerformancePlan {
+interface PerformancePlan {
   sequence: AvatarEmotion[];
   stepMs: number;
   fingerprint: string;
   audioSeed: number;
 }
 
-export type PerformanceFactors = Partial<
+type PerformanceFactors = Partial<
   Pick<EvolutionPerformance, "speedMultiplier" | "activityIntensity" | "actionVarietyBoost" | "sequenceBonus" | "seedBias">
 >;
 
@@ -92,7 +92,7 @@ export function performanceLengthMs(kind: PerformanceKind, durationMultiplier: n
   return Math.max(Math.min(58000, stretched), musicMs);
 }
 
-export interface PlayChoiceFactors {
+interface PlayChoiceFactors {
   tier?: number;
   flamboyance?: number;
   activityIntensity?: number;
@@ -158,7 +158,7 @@ const PLAY_EMOTIONS: Record<PerformanceKind, AvatarEmotion[]> = {
   dance: ["playful", "happy", "excited", "curious"],
 };
 
-export interface PlayLineRequest {
+interface PlayLineRequest {
   language: string;
   kind: PerformanceKind;
   companionName?: string | null;
@@ -210,7 +210,7 @@ export interface PerformanceContext {
   performance: Partial<EvolutionPerformance> | null;
 }
 
-export interface PerformanceDeps {
+interface PerformanceDeps {
   timers: Timers;
   now: () => number;
   random: RandomSource;

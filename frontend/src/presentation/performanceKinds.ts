@@ -32,7 +32,7 @@ export const FACE_POOLS: Record<PerformanceKind, readonly AvatarEmotion[]> = {
   trick_show: ["speaking", "excited", "surprised", "playful", "happy", "proud", "curious"],
 };
 
-export interface StepRow {
+interface StepRow {
   minStepMs: number;
   maxStepMs: number;
   minLength: number;

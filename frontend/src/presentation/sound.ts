@@ -5,11 +5,12 @@
 // its sound server as tones. The factory is injectable so tests can record
 // what gets scheduled.
 
+import { clampVolume } from "../core/num";
 import type { AvatarEmotion } from "./faces";
 import type { PerformanceKind } from "./performanceKinds";
 import { seededRandom } from "./random";
 
-export interface Tone {
+interface Tone {
   freq: number;
   ms: number;
   pauseMs: number;
@@ -78,9 +79,9 @@ export function soundLengthMs(name: SoundName): number {
 
 // ---- the performance tune, as a plain list of tones ----
 
-export type MusicShape = "sine" | "square" | "triangle" | "sawtooth";
+type MusicShape = "sine" | "square" | "triangle" | "sawtooth";
 
-export interface MusicTone {
+interface MusicTone {
   kind: "held" | "falling";
   part: "bass" | "melody" | "sparkle" | "vocal" | "harmony";
   /** Seconds after the tune's start. */
@@ -92,7 +93,7 @@ export interface MusicTone {
   vibrato: number;
 }
 
-export interface MusicRequest {
+interface MusicRequest {
   kind: PerformanceKind | string;
   enabled: boolean;
   voiceProfile: string;
@@ -257,7 +258,7 @@ export type SoundContext = Pick<
   "currentTime" | "destination" | "createOscillator" | "createGain" | "state"
 > & { resume?: () => Promise<void>; suspend?: (...when: never[]) => Promise<void> };
 
-export type AudioContextFactory = () => SoundContext | null;
+type AudioContextFactory = () => SoundContext | null;
 
 /** Timers of the engine, injected so tests run on a fake clock. */
 export interface SoundTimers {
@@ -278,7 +279,7 @@ export interface EffectsOutput {
   play(name: SoundName, tones: readonly Tone[], volume: number): Promise<void>;
 }
 
-export interface SoundEngineOptions {
+interface SoundEngineOptions {
   timers?: SoundTimers;
   /** Where the effects play; without one they play in the page's context. */
   effects?: EffectsOutput;
@@ -295,7 +296,7 @@ export interface SoundEngineOptions {
  */
 export const QUIET_SUSPEND_MS = 250;
 
-export function browserAudioContextFactory(): SoundContext | null {
+function browserAudioContextFactory(): SoundContext | null {
   if (typeof window === "undefined") return null;
   const w = window as unknown as { AudioContext?: typeof AudioContext; webkitAudioContext?: typeof AudioContext };
   const Ctor = w.AudioContext ?? w.webkitAudioContext;
@@ -308,7 +309,7 @@ export function browserAudioContextFactory(): SoundContext | null {
 }
 
 /** Schedules one effect tone: a sine with a quick exponential swell and fade. */
-export function scheduleEffectTone(ctx: SoundContext, at: number, freq: number, lengthS: number, peak: number): void {
+function scheduleEffectTone(ctx: SoundContext, at: number, freq: number, lengthS: number, peak: number): void {
   const osc = ctx.createOscillator();
   const gain = ctx.createGain();
   osc.type = "sine";
@@ -383,11 +384,7 @@ export function scheduleMusicTone(ctx: SoundContext, t0: number, tone: MusicTone
   };
 }
 
-export function clampVolume(v: unknown): number {
-  return typeof v === "number" && Number.isFinite(v) ? clamp(v, 0, 1) : 1;
-}
-
-export interface SoundEngine {
+interface SoundEngine {
   playSound(name: SoundName, enabled: boolean, volume?: number): void;
   playEmotionSound(face: AvatarEmotion | "bored", enabled: boolean, volume?: number): void;
   startPerformanceMusic(req: MusicRequest): { started: boolean; durationMs: number };

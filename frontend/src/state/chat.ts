@@ -4,12 +4,13 @@
 // order it is taken by a pending challenge, answered by a busy companion,
 // refused while the model is switched off or offline, or sent to the back end
 // with its 25 s limit; the reply, a performance or a failure line follows.
+import { limitedText, type FeatureFlags } from "../cloud/experience";
 import { parseInstant, type Clock } from "../core/clock";
 import type { Random } from "../core/random";
 import { errorText } from "../host/host";
 import type { Bridge } from "../host/bridge";
 import { companionName, fill, lineLanguage, userName } from "../lines/language";
-import { OFFLINE_TEXT, LIMITED_TEXT, text, type TextPair } from "../lines/shellTexts";
+import { OFFLINE_TEXT, text, type TextPair } from "../lines/shellTexts";
 import type { PerformanceKind } from "../presentation/performanceKinds";
 import type { ChatAttachmentInput } from "../records";
 import { attachmentErrorText, attachmentSummaryLine, type AttachmentReaders, type FileLike } from "./attachments";
@@ -36,13 +37,6 @@ import { activityOf, type ListedMessage, type ShellState } from "./shellState";
 import type { Store } from "./store";
 import { ACTIVITY_STATES } from "../core/backendValues";
 
-/** The flags of the cloud's experience config that chat reads; an absent flag counts as on. */
-export interface ChatFeatureFlags {
-  openai_enabled?: boolean;
-  status_message_en?: string | null;
-  status_message_id?: string | null;
-}
-
 /** What chat asks of the areas below it: shows, voice, challenges, the cloud. */
 export interface ChatHooks {
   stopPerformance(): void;
@@ -55,13 +49,13 @@ export interface ChatHooks {
   challengePending(): boolean;
   /** The challenge flow takes the message: it appends it with its reply and clears the composer. */
   answerChallenge(text: string, user: ListedMessage): void | Promise<void>;
-  featureFlags(): ChatFeatureFlags | null;
+  featureFlags(): FeatureFlags | null;
   refreshFeatureFlags(): void;
   trackEvent(name: string, props: Record<string, unknown>): void;
   trackAiUsage(usage: { openai_input_tokens: number; openai_output_tokens: number }): Promise<unknown>;
 }
 
-export interface ChatDeps {
+interface ChatDeps {
   store: Store<ShellState>;
   bridge: Bridge;
   clock: Clock;
@@ -77,23 +71,16 @@ export interface ChatDeps {
   log: Pick<Console, "error" | "warn">;
 }
 
-export interface SubmitOptions {
+interface SubmitOptions {
   showReplyBubble?: boolean;
 }
 
-export const BUSY_USED_CAP = 1200;
+const BUSY_USED_CAP = 1200;
 
 /** A rough token count of a text (about four characters a token). */
 export function estimateTokens(value: string): number {
   const t = value.trim();
   return t === "" ? 0 : Math.max(1, Math.ceil(t.length / 4));
-}
-
-/** The limited text of the flags, else the shell's own. */
-export function limitedText(flags: ChatFeatureFlags | null, language: string, companion: string): string {
-  const own = language === "en" ? flags?.status_message_en : flags?.status_message_id;
-  const trimmed = typeof own === "string" ? own.trim() : "";
-  return trimmed !== "" ? trimmed : text(LIMITED_TEXT, language, { companion });
 }
 
 const BUSY: ReadonlySet<string> = new Set(ACTIVITY_STATES.filter((a) => a !== "idle"));

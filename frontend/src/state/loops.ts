@@ -5,7 +5,7 @@
 import type { Clock, TimerId } from "../core/clock";
 import type { Store } from "./store";
 
-export type Scalar = string | number | boolean | null | undefined;
+type Scalar = string | number | boolean | null | undefined;
 
 export interface LoopSpec<S> {
   name: string;

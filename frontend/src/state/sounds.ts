@@ -1,7 +1,7 @@
 // Sound effects: the one place that decides whether an effect plays and how
 // loud. Effects follow the sound-effects switch and the output volume; the
 // factor makes one effect quieter than the others.
-import { clampOr } from "../core/num";
+import { clampVolume } from "../core/num";
 import type { ShellState } from "./shellState";
 
 /** How the shell makes sounds; volume is already the final 0..1 value. */
@@ -12,7 +12,7 @@ export interface ShellSounds {
 
 /** The output volume (0..1, 1 when unset) times the factor. */
 export function soundVolume(s: ShellState, factor = 1): number {
-  return clampOr(s.config.output_volume, 0, 1, 1) * factor;
+  return clampVolume(s.config.output_volume) * factor;
 }
 
 /** Plays an effect when effects are on; says whether they were. */

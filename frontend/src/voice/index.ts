@@ -12,17 +12,18 @@ import type { ShellState } from "../state/shellState";
 import type { Store } from "../state/store";
 import type { AppConfig } from "../records";
 import { createAudioDevices, type AudioDevices } from "./devices";
-import { modelAllowed, stateFlags, type FlagSource } from "./flags";
+import { modelAllowed } from "../cloud/experience";
 import { createVoiceInput, type VoiceInput } from "./input";
 import type { Notice, SpeakOutcome, VoiceOutput } from "./output";
-import { clampSpeechRate, clampVolume } from "./robotChain";
+import { clampVolume } from "../core/num";
+import { clampSpeechRate } from "../host/bridge";
 import type { VoicePlatform } from "./platform";
 
 export type { SpeakOutcome, Notice, VoiceOutput, VoiceOutputDeps } from "./output";
 export { createVoiceOutput } from "./output";
 export { micErrorText, normalizeDeviceChoice } from "./devices";
 
-export interface VoiceDeps {
+interface VoiceDeps {
   store: Store<ShellState>;
   clock: Clock;
   bridge: Bridge;
@@ -36,7 +37,6 @@ export interface VoiceDeps {
   markInteraction(): void;
   stopPerformance(face?: AvatarEmotion): void;
   submit(text: string): void;
-  flags?: FlagSource;
   /** The voice output the rest of the page already speaks through. */
   output: VoiceOutput;
 }
@@ -65,7 +65,6 @@ export interface Voice {
 
 export function createVoice(deps: VoiceDeps): Voice {
   const { store } = deps;
-  const flags = deps.flags ?? stateFlags;
   const sound = (name: string) => void playSound(deps.sounds, store.get(), name);
   const { output } = deps;
   const devices = createAudioDevices({
@@ -93,7 +92,6 @@ export function createVoice(deps: VoiceDeps): Voice {
     stopPerformance: deps.stopPerformance,
     submit: deps.submit,
     stopVoice: (face) => output.stopVoice(face),
-    flags,
   });
 
   return {
@@ -102,7 +100,7 @@ export function createVoice(deps: VoiceDeps): Voice {
     devices,
     speakLine: output.speakLine,
     stopVoice: output.stopVoice,
-    sttAvailable: (s) => input.available && modelAllowed(s, flags),
+    sttAvailable: (s) => input.available && modelAllowed(s.featureFlags),
     ttsAvailable: output.ttsAvailable,
     audioOutputSupported: deps.platform.sinkSupported,
     async toggleMute(muted) {

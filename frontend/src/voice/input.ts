@@ -18,7 +18,7 @@ import type { ShellState } from "../state/shellState";
 import type { Store } from "../state/store";
 import { blobToBase64 } from "./base64";
 import { isDenial, micErrorText, normalizeDeviceChoice, type AudioDevices } from "./devices";
-import { limitedText, modelAllowed, stateFlags, type FlagSource } from "./flags";
+import { limitedText, modelAllowed } from "../cloud/experience";
 import { UNTIMED_BUBBLE_MS } from "./output";
 import { preparePcmCapture, WAV_MIME } from "./pcm";
 import type { MediaStreamLike, RecognitionLike, RecorderLike, VoicePlatform } from "./platform";
@@ -40,22 +40,22 @@ import {
   TRANSCRIPTION_FAILED,
 } from "./texts";
 
-export type CaptureMode = "manual" | "auto";
+type CaptureMode = "manual" | "auto";
 
-export const RECORDING_MIME = "audio/webm;codecs=opus";
-export const RECORDING_FALLBACK_MIME = "audio/webm";
-export const CHUNK_MS = 200;
+const RECORDING_MIME = "audio/webm;codecs=opus";
+const RECORDING_FALLBACK_MIME = "audio/webm";
+const CHUNK_MS = 200;
 /** The rate asked of the microphone for a recording: WebKitGTK opens it at rate 0, giving no audio, without one. */
-export const RECORDING_SAMPLE_RATE = 48000;
-export const AUTO_RECORDING_MS = 5200;
-export const HANDS_FREE_ARM_MS = 320;
+const RECORDING_SAMPLE_RATE = 48000;
+const AUTO_RECORDING_MS = 5200;
+const HANDS_FREE_ARM_MS = 320;
 /** How long the reason the always-on microphone stopped stays in the bubble. */
-export const HANDS_FREE_STOPPED_MS = 7000;
-export const SHORTCUT_PRESSED = "kesto://voice-shortcut-pressed";
-export const SHORTCUT_RELEASED = "kesto://voice-shortcut-released";
+const HANDS_FREE_STOPPED_MS = 7000;
+const SHORTCUT_PRESSED = "kesto://voice-shortcut-pressed";
+const SHORTCUT_RELEASED = "kesto://voice-shortcut-released";
 
 /** What a finished capture leads to: bubble, sound, face and the hands-free re-arm delay. */
-export interface CaptureOutcome {
+interface CaptureOutcome {
   bubble: { text: TextPair; ms: number } | null;
   error: boolean;
   face: AvatarEmotion;
@@ -63,7 +63,7 @@ export interface CaptureOutcome {
   sends: boolean;
 }
 
-export type CaptureResult = "no-chunks" | "empty-transcript" | "transcript" | "transcription-failed" | "recognition-empty" | "recognition-heard";
+type CaptureResult = "no-chunks" | "empty-transcript" | "transcript" | "transcription-failed" | "recognition-empty" | "recognition-heard";
 
 export const CAPTURE_OUTCOMES: Record<CaptureResult, CaptureOutcome> = {
   "no-chunks": { bubble: { text: NO_AUDIO, ms: 2600 }, error: true, face: "idle", rearmMs: 650, sends: false },
@@ -98,7 +98,7 @@ export function recordingFormat(Recorder: Pick<NonNullable<VoicePlatform["Record
  * through Web Audio as WAV, else the recorder in its own type; null when it
  * cannot record at all.
  */
-export type RecordingPath = { kind: "recorder"; format: string | null } | { kind: "pcm" };
+type RecordingPath = { kind: "recorder"; format: string | null } | { kind: "pcm" };
 
 export function recordingPath(platform: Pick<VoicePlatform, "Recorder" | "createCaptureContext">): RecordingPath | null {
   const Recorder = platform.Recorder;
@@ -110,14 +110,14 @@ export function recordingPath(platform: Pick<VoicePlatform, "Recorder" | "create
 }
 
 /** The bubble text of a recognition error code. */
-export function recognitionErrorText(code: string): TextPair {
+function recognitionErrorText(code: string): TextPair {
   if (code === "not-allowed" || code === "service-not-allowed") return RECOGNITION_DENIED;
   if (code === "audio-capture") return RECOGNITION_NO_DEVICE;
   if (code === "no-speech") return RECOGNITION_NO_SPEECH;
   return RECOGNITION_OTHER;
 }
 
-export interface VoiceInputDeps {
+interface VoiceInputDeps {
   store: Store<ShellState>;
   clock: Clock;
   bridge: Bridge;
@@ -134,7 +134,6 @@ export interface VoiceInputDeps {
   /** Sends a heard text through the chat pipeline. */
   submit(text: string): void;
   stopVoice(fallback?: AvatarEmotion): void;
-  flags?: FlagSource;
 }
 
 export interface VoiceInput {
@@ -156,7 +155,6 @@ export interface VoiceInput {
 
 export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
   const { store, clock, bridge, platform, faces, bubble, devices, log } = deps;
-  const flags = deps.flags ?? stateFlags;
   const media = platform.mediaDevices;
   const micAccess = typeof media?.getUserMedia === "function";
   const path = recordingPath(platform);
@@ -461,9 +459,9 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
   async function start(mode: CaptureMode = "manual"): Promise<void> {
     const st = s();
     const manual = mode === "manual";
-    if (!modelAllowed(st, flags)) {
+    if (!modelAllowed(st.featureFlags)) {
       if (manual) {
-        bubble.show(limitedText(st, flags), 5200);
+        bubble.show(limitedText(st.featureFlags, st.config.language, companionName(st.config)), 5200);
         faces.set("confused");
         deps.sound("error");
       }
@@ -561,7 +559,7 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
       }
       return;
     }
-    if (st.onboarding || st.config.muted || st.chatPending || st.listening || st.emotion === "speaking" || !st.online || !modelAllowed(st, flags)) return;
+    if (st.onboarding || st.config.muted || st.chatPending || st.listening || st.emotion === "speaking" || !st.online || !modelAllowed(st.featureFlags)) return;
     armTimer = clock.setTimeout(() => {
       armTimer = null;
       void start("auto");
@@ -569,7 +567,7 @@ export function createVoiceInput(deps: VoiceInputDeps): VoiceInput {
   };
 
   const armInputs = (st: ShellState) =>
-    [st.alwaysOnMic, st.config.muted, st.onboarding, st.chatPending, st.listening, st.emotion, st.online, modelAllowed(st, flags)] as const;
+    [st.alwaysOnMic, st.config.muted, st.onboarding, st.chatPending, st.listening, st.emotion, st.online, modelAllowed(st.featureFlags)] as const;
 
   return {
     recorderAvailable,

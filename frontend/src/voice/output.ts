@@ -14,9 +14,11 @@ import type { Faces } from "../state/faces";
 import type { ShellState } from "../state/shellState";
 import type { Store } from "../state/store";
 import type { AppConfig } from "../records";
-import { flagStatusMessage, limitedText, stateFlags, voiceAllowed, type FlagSource } from "./flags";
+import { flagStatusMessage, limitedText, voiceAllowed } from "../cloud/experience";
 import type { AudioElementLike, VoicePlatform } from "./platform";
-import { PLAIN_RATE, FAST_RATE, buildRobotChain, clampSpeechRate, clampVolume, robotChainParams, robotPlaybackRate } from "./robotChain";
+import { clampVolume } from "../core/num";
+import { clampSpeechRate } from "../host/bridge";
+import { PLAIN_RATE, FAST_RATE, buildRobotChain, robotChainParams, robotPlaybackRate } from "./robotChain";
 import {
   PREVIEW_LINE,
   PREVIEW_PLAYED_NOTICE,
@@ -29,9 +31,9 @@ import {
 /** How a line ended up: audio started, the speaking face without audio, or dropped for a newer line. */
 export type SpeakOutcome = "played" | "silent" | "dropped";
 
-export const PREVIEW_SETTLE_MS = 1800;
+const PREVIEW_SETTLE_MS = 1800;
 /** How long a preview's failure stays in view. */
-export const PREVIEW_FAILURE_MS = 4200;
+const PREVIEW_FAILURE_MS = 4200;
 /** A bubble that stays until something else replaces or clears it. */
 export const UNTIMED_BUBBLE_MS = 2_000_000_000;
 
@@ -48,7 +50,6 @@ export interface VoiceOutputDeps {
   stopPerformance(face?: AvatarEmotion): void;
   /** Reports spoken characters to the usage counters, when a cloud client is wired. */
   reportUsage?(ttsChars: number): void;
-  flags?: FlagSource;
 }
 
 export type Notice = (text: string, durationMs?: number) => void;
@@ -65,13 +66,12 @@ export interface VoiceOutput {
   ttsAvailable(s: ShellState): boolean;
 }
 
-export function voicePreviewLine(language: string, profile: string): string {
+function voicePreviewLine(language: string, profile: string): string {
   return text(VOICE_PREVIEW_LINES[profile] ?? (VOICE_PREVIEW_LINES.other as TextPair), language);
 }
 
 export function createVoiceOutput(deps: VoiceOutputDeps): VoiceOutput {
   const { store, clock, bridge, platform, faces, desktop, log } = deps;
-  const flags = deps.flags ?? stateFlags;
   let current: AudioElementLike | null = null;
   let stopHook: (() => void) | null = null;
   let generation = 0;
@@ -131,7 +131,7 @@ export function createVoiceOutput(deps: VoiceOutputDeps): VoiceOutput {
   };
 
   async function playCompanionVoice(line: string, config: AppConfig, after: AvatarEmotion, gen: number, onFailure?: (message: string) => void): Promise<SpeakOutcome> {
-    if (!desktop || config.muted || !voiceAllowed(store.get(), flags)) return "silent";
+    if (!desktop || config.muted || !voiceAllowed(store.get().featureFlags)) return "silent";
     const payload = await bridge.synthesizeSpeech({ text: line, language: config.language, voice_profile: config.voice_profile }, onFailure);
     if (gen !== generation) return "dropped";
     if (!payload || typeof payload.audio_base64 !== "string" || payload.audio_base64 === "") return "silent";
@@ -244,8 +244,8 @@ export function createVoiceOutput(deps: VoiceOutputDeps): VoiceOutput {
     async previewVoice(notice) {
       if (settingsPreview) return;
       const s = store.get();
-      if (!voiceAllowed(s, flags)) {
-        notice(flagStatusMessage(s, flags) ?? text(VOICE_DISABLED_NOTICE, s.config.language), 2600);
+      if (!voiceAllowed(s.featureFlags)) {
+        notice(flagStatusMessage(s.featureFlags, s.config.language) ?? text(VOICE_DISABLED_NOTICE, s.config.language), 2600);
         return;
       }
       settingsPreview = true;
@@ -266,8 +266,8 @@ export function createVoiceOutput(deps: VoiceOutputDeps): VoiceOutput {
     },
     async previewVoiceProfile(language, profile) {
       const s = store.get();
-      if (!voiceAllowed(s, flags)) {
-        deps.bubble.show(limitedText(s, flags), 4200);
+      if (!voiceAllowed(s.featureFlags)) {
+        deps.bubble.show(limitedText(s.featureFlags, s.config.language, companionName(s.config)), 4200);
         return;
       }
       if (onboardingPreview) return;
@@ -290,7 +290,7 @@ export function createVoiceOutput(deps: VoiceOutputDeps): VoiceOutput {
     ttsAvailable(s) {
       // Inside the desktop shell the voice is the back end's; the webview's own
       // speech synthesis (absent in WebKitGTK) is never what speaks.
-      return (desktop || platform.speechSynthesisPresent) && voiceAllowed(s, flags);
+      return (desktop || platform.speechSynthesisPresent) && voiceAllowed(s.featureFlags);
     },
   };
 }

@@ -8,9 +8,9 @@ import type { CaptureContextLike, CaptureNodeLike, MediaStreamLike, RecorderLike
 
 export const WAV_MIME = "audio/wav";
 /** The processor's name inside the capture worklet module. */
-export const CAPTURE_PROCESSOR = "tavizo-pcm-capture";
+const CAPTURE_PROCESSOR = "tavizo-pcm-capture";
 /** How long a starting audio context may take before the recording counts as failed. */
-export const CAPTURE_START_MS = 3000;
+const CAPTURE_START_MS = 3000;
 const SCRIPT_BUFFER = 4096;
 
 /** A 16-bit mono PCM WAV file of the samples (each clamped to -1..1). */
@@ -65,7 +65,7 @@ export function mixDown(channels: readonly Float32Array[]): Float32Array | null 
   return out;
 }
 
-export interface PcmRecorderDeps {
+interface PcmRecorderDeps {
   createContext: () => CaptureContextLike;
   /** The capture worklet module's URL, when the page ships one. */
   workletUrl: string | null;
@@ -78,7 +78,7 @@ interface Prepared {
 }
 
 /** A recording being made ready: its context starts while the microphone opens. */
-export interface PcmCapture {
+interface PcmCapture {
   /** The recorder of the opened microphone's stream. */
   recorder(stream: MediaStreamLike): RecorderLike;
   /** The microphone did not open: the context is closed. */

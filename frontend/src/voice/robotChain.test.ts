@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { bytesToBase64 } from "./base64";
 import { fakeVoicePlatform } from "../../test/fakeVoicePlatform";
-import { NEUTRAL_VOICE, buildRobotChain, clampSpeechRate, clampVolume, distortionCurve, robotChainParams, robotPlaybackRate } from "./robotChain";
+import { clampVolume } from "../core/num";
+import { clampSpeechRate } from "../host/bridge";
+import { NEUTRAL_VOICE, buildRobotChain, distortionCurve, robotChainParams, robotPlaybackRate } from "./robotChain";
 
 describe("clamps", () => {
   it.each([

@@ -7,7 +7,6 @@ import type { EvolutionVoice } from "../presentation/evolution";
 import type { AudioContextLike, AudioElementLike, AudioNodeLike } from "./platform";
 import { SPEECH_RATE_RANGE } from "../core/backendValues";
 
-export { clampSpeechRate, clampVolume } from "../host/bridge";
 
 const RATE_OFFSET: Record<string, number> = { robot_f1: 0.035, robot_f2: 0.03, robot_m1: 0.02, robot_m2: 0.024 };
 
@@ -32,7 +31,7 @@ export const NEUTRAL_VOICE: EvolutionVoice = {
   outputSoftness: 1,
 };
 
-export interface RobotChainParams {
+interface RobotChainParams {
   dry: number;
   ringBase: number;
   ringFrequency: number;
@@ -139,7 +138,7 @@ export function distortionCurve(k = 110): Float32Array {
   return curve;
 }
 
-export interface RobotChain {
+interface RobotChain {
   /** Starts the three sources. */
   start(): void;
   /** Stops the sources, disconnects every node and closes the context; runs once. */

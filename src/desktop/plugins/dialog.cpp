@@ -112,9 +112,7 @@ void choose(AppCore& core, const PluginCall& call) {
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
-using Operation = void (*)(AppCore& core, const PluginCall& call);
-
-constexpr OperationEntry<Operation> kOperations[] = {
+constexpr OperationEntry<PluginHandler> kOperations[] = {
     {"message", message},
     {"save", choose},
     {"open", choose},
@@ -124,8 +122,7 @@ constexpr OperationEntry<Operation> kOperations[] = {
 
 // "plugin:dialog|…": the message box and the file choosers.
 void dialog_plugin(AppCore& core, const PluginCall& call) {
-  if (const Operation* run = find_operation<Operation>(kOperations, call.operation)) return (*run)(core, call);
-  call.unsupported();
+  run_operation(kOperations, core, call);
 }
 
 }  // namespace desktop

@@ -15,11 +15,9 @@ void emit(AppCore& core, const PluginCall& call) {
   call.settle(nullptr);
 }
 
-using Operation = void (*)(AppCore& core, const PluginCall& call);
-
 // Listeners live in the page's injected script; the native side only hands
 // out their ids and delivers emitted events.
-constexpr OperationEntry<Operation> kOperations[] = {
+constexpr OperationEntry<PluginHandler> kOperations[] = {
     {"listen", [](AppCore& core, const PluginCall& c) { c.settle(core.next_listener++); }},
     {"unlisten", [](AppCore&, const PluginCall& c) { c.settle(nullptr); }},
     {"emit", emit},
@@ -29,8 +27,7 @@ constexpr OperationEntry<Operation> kOperations[] = {
 }  // namespace
 
 void event_plugin(AppCore& core, const PluginCall& call) {
-  if (const Operation* run = find_operation<Operation>(kOperations, call.operation)) return (*run)(core, call);
-  call.unsupported();
+  run_operation(kOperations, core, call);
 }
 
 }  // namespace desktop

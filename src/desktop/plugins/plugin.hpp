@@ -46,6 +46,10 @@ using PluginEntry = OperationEntry<PluginHandler>;
 std::span<const PluginEntry> plugin_table();
 const PluginHandler* find_plugin(std::string_view module);
 
+// A module whose operations all take the call: the row named by the call's
+// operation runs, and an operation the table lacks is unsupported.
+void run_operation(std::span<const OperationEntry<PluginHandler>> operations, AppCore& core, const PluginCall& call);
+
 // The handlers, one a file.
 void window_plugin(AppCore& core, const PluginCall& call);
 void webview_plugin(AppCore& core, const PluginCall& call);

@@ -57,9 +57,7 @@ void exit_app(AppCore& core, const PluginCall& call) {
     gtk_main_quit();
 }
 
-using Operation = void (*)(AppCore& core, const PluginCall& call);
-
-constexpr OperationEntry<Operation> kOperations[] = {
+constexpr OperationEntry<PluginHandler> kOperations[] = {
     {"restart", restart},
     {"exit", exit_app},
 };
@@ -68,8 +66,7 @@ constexpr OperationEntry<Operation> kOperations[] = {
 
 // "plugin:process|…": restart in place, or end with an exit code.
 void process_plugin(AppCore& core, const PluginCall& call) {
-  if (const Operation* run = find_operation<Operation>(kOperations, call.operation)) return (*run)(core, call);
-  call.unsupported();
+  run_operation(kOperations, core, call);
 }
 
 }  // namespace desktop

@@ -29,6 +29,11 @@ void PluginCall::settle(const base::Result<nlohmann::json>& result) const {
   desktop::settle(*responder, result);
 }
 
+void run_operation(std::span<const OperationEntry<PluginHandler>> operations, AppCore& core, const PluginCall& call) {
+  if (const PluginHandler* run = find_operation<PluginHandler>(operations, call.operation)) return (*run)(core, call);
+  call.unsupported();
+}
+
 void PluginCall::unsupported() const {
   responder->reject(key + " is not supported by this shell");
 }

@@ -26,8 +26,7 @@ void window_plugin(AppCore& core, const PluginCall& call) {
 
 // "plugin:webview|…": the one webview fills the window `main`.
 void webview_plugin(AppCore& core, const PluginCall& call) {
-  using Operation = void (*)(AppCore& core, const PluginCall& call);
-  static constexpr OperationEntry<Operation> kOperations[] = {
+  static constexpr OperationEntry<PluginHandler> kOperations[] = {
       {"get_all_webviews", [](AppCore&, const PluginCall& c) { c.settle(json::array({"main"})); }},
       {"webview_position", [](AppCore&, const PluginCall& c) { c.settle(json{{"x", 0}, {"y", 0}}); }},
       {"webview_size",
@@ -37,8 +36,7 @@ void webview_plugin(AppCore& core, const PluginCall& call) {
        }},
       {"internal_toggle_devtools", [](AppCore&, const PluginCall& c) { c.settle(nullptr); }},
   };
-  if (const Operation* run = find_operation<Operation>(kOperations, call.operation)) return (*run)(core, call);
-  call.unsupported();
+  run_operation(kOperations, core, call);
 }
 
 }  // namespace desktop

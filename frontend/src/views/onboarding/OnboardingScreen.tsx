@@ -18,7 +18,7 @@ import { ONBOARDING_CHROME, type OnboardingKey } from "../../flows/onboardingTex
 import "./onboarding.css";
 import { ABOUT_CHARS, NAME_CHARS } from "../../core/backendValues";
 
-export interface OnboardingScreenProps {
+interface OnboardingScreenProps {
   submitting: boolean;
   previewingVoice?: boolean;
   backupBusy?: boolean;

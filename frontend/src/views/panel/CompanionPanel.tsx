@@ -12,6 +12,7 @@ import { collectDroppedFiles, dragCarriesFiles, type FileLike } from "../../stat
 import { emotionLabel } from "../../state/emotion";
 import type { App } from "../../app/app";
 import { repeatLoop } from "../../state/loops";
+import { createNotice } from "../../state/notice";
 import { activityOf } from "../../state/shellState";
 import { gripPanelSize } from "../../state/windowGeometry";
 import { MiniGameView } from "../games/MiniGameView";
@@ -26,10 +27,10 @@ import type { ComponentChildren } from "preact";
 import { PanelHeader, type PanelButton } from "./PanelHeader";
 import { useFriendChat } from "./useFriendChat";
 import type { FriendLike } from "../../state/chatFriends";
-import { createPanelNotice, displayedNeeds, panelStateSelector } from "./panelModel";
+import { displayedNeeds, panelStateSelector } from "./panelModel";
 import * as T from "./panelTexts";
 
-export interface CompanionPanelProps {
+interface CompanionPanelProps {
   app: Pick<App, "store" | "clock" | "savePreferences" | "chat" | "cloud" | "flows" | "play" | "voice" | "window">;
   bridge: Bridge;
 }
@@ -53,8 +54,8 @@ export function CompanionPanel({ app, bridge }: CompanionPanelProps) {
   const [modals, setModals] = useState<Record<ModalKey, boolean>>({ settings: false, games: false, social: false, leaderboard: false });
   const [notice, setNotice] = useState<string | null>(null);
   const [dragOver, setDragOver] = useState(false);
-  const noticeRef = useRef<ReturnType<typeof createPanelNotice> | null>(null);
-  noticeRef.current ??= createPanelNotice(app.clock, setNotice);
+  const noticeRef = useRef<ReturnType<typeof createNotice> | null>(null);
+  noticeRef.current ??= createNotice(app.clock, setNotice);
   const showNotice = (value: string, durationMs?: number) => noticeRef.current?.show(value, durationMs);
   const friends = useFriendChat(app.cloud.friendChatPort, app, (value) => showNotice(value));
   const [friendProfile, setFriendProfile] = useState<FriendLike | null>(null);

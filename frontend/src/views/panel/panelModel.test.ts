@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { createPanelNotice, displayedNeeds, panelStateSelector, panelTiles } from "./panelModel";
+import { displayedNeeds, panelStateSelector, panelTiles } from "./panelModel";
 
 describe("needs display", () => {
   const until = (ms: number) => new Date(ms).toISOString();
@@ -27,21 +27,6 @@ describe("tiles", () => {
   test("the next tier level is used when above the level", () => {
     expect(panelTiles({ level: 7, level_xp: 30, level_xp_required: 288 }, 1, 10)).toMatchObject({ nextLevel: 10, xpPercent: 10 });
   });
-});
-
-test("the panel notice: a new one replaces the old and its timer; 0 keeps it", () => {
-  const timers = new Map<number, () => void>();
-  let next = 1;
-  const clock = { setTimeout: (fn: () => void) => (timers.set(next, fn), next++), clearTimeout: (id: number | null | undefined) => void timers.delete(id ?? -1) };
-  const seen: Array<string | null> = [];
-  const notice = createPanelNotice(clock, (t) => seen.push(t));
-  notice.show("one");
-  notice.show("two", 0);
-  expect(timers.size).toBe(0);
-  notice.show("three", 1800);
-  expect(timers.size).toBe(1);
-  for (const fn of timers.values()) fn();
-  expect(seen).toEqual(["one", "two", "three", null]);
 });
 
 describe("panel state selector", () => {

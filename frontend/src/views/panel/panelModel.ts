@@ -1,13 +1,13 @@
 // What the panel's header and status row show, computed from the profile:
 // the tiles, the XP box, the needs display with its projection during an
-// activity, and the panel notice. Tested beside.
-import { parseInstant, type Clock, type TimerId } from "../../core/clock";
+// activity. Pure functions, tested beside.
+import { parseInstant } from "../../core/clock";
 import type { VoxaProfile } from "../../records";
 
 const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
-export interface Tiles {
+interface Tiles {
   days: number;
   bond: number;
   level: number;
@@ -52,36 +52,6 @@ export function displayedNeeds(profile: Partial<VoxaProfile> | null, now: number
   return {
     hunger: clamp(Math.round(hunger + gains.dh * u), 0, 100),
     energy: clamp(Math.round(energy + gains.de * u), 0, 100),
-  };
-}
-
-export const NOTICE_DEFAULT_MS = 2200;
-
-/** The panel notice: one text with one pending expiry; 0 keeps the text until the next notice. */
-export function createPanelNotice(clock: Pick<Clock, "setTimeout" | "clearTimeout">, onChange: (text: string | null) => void) {
-  let timer: TimerId | null = null;
-  let current: string | null = null;
-  const set = (text: string | null) => {
-    current = text;
-    onChange(text);
-  };
-  return {
-    show(text: string, durationMs = NOTICE_DEFAULT_MS) {
-      clock.clearTimeout(timer);
-      timer = null;
-      set(text);
-      if (durationMs > 0) {
-        timer = clock.setTimeout(() => {
-          timer = null;
-          set(null);
-        }, durationMs);
-      }
-    },
-    current: () => current,
-    stop() {
-      clock.clearTimeout(timer);
-      timer = null;
-    },
   };
 }
 

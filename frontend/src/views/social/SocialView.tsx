@@ -30,7 +30,7 @@ const LIMITS = { online_limit: 120, friend_limit: 200, request_limit: 150, activ
 type Tab = "online" | "requests" | "friends" | "activity";
 const EMPTY: SocialOverview = { online_users: [], friends: [], incoming_requests: [], outgoing_requests: [], activities: [] };
 
-export interface SocialViewProps extends PanelModalProps {
+interface SocialViewProps extends PanelModalProps {
   /** Opens (or activates) the friend's chat tab in the panel's chat room. */
   onOpenFriendChat?(friend: SocialFriend): void;
   /** The friend whose chat tab is selected, highlighted in the friends list. */
