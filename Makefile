@@ -109,6 +109,7 @@ bench: deps
 	@node bench/idle_page.mjs $(BUILD)-bench/tavizo
 	@bash bench/idle_companion.sh $(BUILD)-bench/tavizo $(BUILD)-bench/bench/tavizo_bare_page
 	@bash bench/idle_panel.sh $(BUILD)-bench/tavizo $(BUILD)-bench/bench/tavizo_bare_page
+	@bash bench/idle_day.sh $(BUILD)-bench/tavizo $(BUILD)-bench/bench/tavizo_bare_page
 
 # The list of what was laid down (with DESTDIR) is kept apart from CMake's
 # install_manifest.txt, which `make package` overwrites with its staging paths.

@@ -295,7 +295,7 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
     >
       {motion === null && <div class="kesto-glow-aura" aria-hidden="true" />}
       <svg
-        class="kesto-figure-svg"
+        class="kesto-figure-svg kesto-figure-layer"
         viewBox="0 -34 260 238"
         width={size}
         height={size}
@@ -350,22 +350,19 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
           opacity={Math.min(0.28, p.lamp.aura)}
         />
 
-        {sleeping && (
-          <g class="kesto-zzz" font-weight="bold">
-            <text x={165} y={-10} font-size={13} fill="#dff6ff" opacity={0.95}>
-              Z
-            </text>
-            <text x={178} y={-16} font-size={11} fill="#c8ecff" opacity={0.9}>
-              z
-            </text>
-            <text x={188} y={-22} font-size={9} fill="#b6e6ff" opacity={0.86}>
-              z...
-            </text>
-          </g>
-        )}
-
         {ear("left", geo.earLeftX, p.ear.left)}
         {ear("right", geo.earRightX, p.ear.right)}
+
+      </svg>
+      <svg
+        class="kesto-figure-svg"
+        viewBox="0 -34 260 238"
+        width={size}
+        height={size}
+        overflow="visible"
+        aria-hidden="true"
+        focusable="false"
+      >
 
         <g class={tierMotion ? `kesto-tier-shell ${tierMotion}` : "kesto-tier-shell"}>
           <rect x={X} y={Y} width={W} height={H} rx={geo.R} fill={url("shell")} stroke={colours.outline} stroke-width={3} />
@@ -441,12 +438,7 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
         {brow(leftEyeX, p.brow.left)}
         {brow(rightEyeX, p.brow.right)}
 
-        {sleeping ? (
-          <g class="kesto-sleep-eyes">
-            {closedEye(leftEyeX)}
-            {closedEye(rightEyeX)}
-          </g>
-        ) : (
+        {!sleeping && (
           <g class="kesto-eyes" style={{ transformOrigin: `130px ${eyeY}px` }}>
             <Eye
               x={leftEyeX}
@@ -471,6 +463,22 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
           </g>
         )}
 
+      </svg>
+      <svg
+        class="kesto-figure-svg kesto-figure-layer"
+        viewBox="0 -34 260 238"
+        width={size}
+        height={size}
+        overflow="visible"
+        aria-hidden="true"
+        focusable="false"
+      >
+        {sleeping && (
+          <g class="kesto-sleep-eyes">
+            {closedEye(leftEyeX)}
+            {closedEye(rightEyeX)}
+          </g>
+        )}
         <MouthShape mouth={feeding ? "open" : p.mouth} c={p.glow} chew={feeding} />
 
         {feeding && (
@@ -479,6 +487,20 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
             <circle class="kesto-crumb kesto-crumb-delay" cx={151} cy={148} r={2.1} fill="#fb923c" />
           </g>
         )}
+        {sleeping && (
+          <g class="kesto-zzz" font-weight="bold">
+            <text x={165} y={-10} font-size={13} fill="#dff6ff" opacity={0.95}>
+              Z
+            </text>
+            <text x={178} y={-16} font-size={11} fill="#c8ecff" opacity={0.9}>
+              z
+            </text>
+            <text x={188} y={-22} font-size={9} fill="#b6e6ff" opacity={0.86}>
+              z...
+            </text>
+          </g>
+        )}
+
       </svg>
     </div>
   );

@@ -319,8 +319,32 @@ function scheduleEffectTone(ctx: SoundContext, at: number, freq: number, lengthS
   gain.gain.exponentialRampToValueAtTime(0.0001, at + lengthS);
   osc.connect(gain);
   gain.connect(ctx.destination);
+  releaseWhenEnded(osc, [osc, gain]);
   osc.start(at);
   osc.stop(at + lengthS + 0.02);
+}
+
+/**
+ * Disconnects a tone's nodes once its oscillator has ended: a node left
+ * connected to the destination is kept by the context for as long as the
+ * context lives, and a companion that sings every few minutes all day would
+ * pile them up.
+ */
+function releaseWhenEnded(osc: OscillatorNode, nodes: readonly AudioNode[]): void {
+  if (typeof osc.addEventListener !== "function") return;
+  osc.addEventListener(
+    "ended",
+    () => {
+      for (const node of nodes) {
+        try {
+          node.disconnect();
+        } catch {
+          // never connected, or already let go
+        }
+      }
+    },
+    { once: true },
+  );
 }
 
 /** Schedules every tone of a sound from `start`; returns the end time. */
@@ -341,6 +365,7 @@ export function scheduleMusicTone(ctx: SoundContext, t0: number, tone: MusicTone
   const gain = ctx.createGain();
   osc.type = tone.shape;
   const stops: OscillatorNode[] = [osc];
+  const released: AudioNode[] = [osc, gain];
   if (tone.kind === "falling") {
     osc.frequency.setValueAtTime(tone.freq, at);
     osc.frequency.exponentialRampToValueAtTime(Math.max(36, tone.freq * 0.45), at + d);
@@ -362,6 +387,7 @@ export function scheduleMusicTone(ctx: SoundContext, t0: number, tone: MusicTone
       lfo.start(at);
       lfo.stop(at + d + 0.04);
       stops.push(lfo);
+      released.push(lfo, depth);
     }
     const peak = Math.max(0.0001, tone.peak);
     gain.gain.setValueAtTime(0.0001, at);
@@ -373,6 +399,7 @@ export function scheduleMusicTone(ctx: SoundContext, t0: number, tone: MusicTone
   }
   osc.connect(gain);
   gain.connect(ctx.destination);
+  releaseWhenEnded(osc, released);
   return () => {
     for (const node of stops) {
       try {

@@ -95,7 +95,9 @@ export function wantedRegion(s: ShellState, measure: PageMeasure, pressed: boole
   const character = measure.character();
   // Nothing drawn to measure: the window takes the mouse rather than losing it.
   if (!character) return { region: { whole: true }, hits: null };
-  const hits: HitMeasure = { character, bubble: measure.bubble(), quickChat: measure.quickChat() };
+  // While a motion carries the figure, the region covers where it is drawn.
+  const drawn = measure.characterDrawn?.() ?? character;
+  const hits: HitMeasure = { character: drawn, bubble: measure.bubble(), quickChat: measure.quickChat() };
   return { region: hitRegion(hits, s.settings?.scale ?? 1), hits };
 }
 
@@ -164,6 +166,8 @@ const regionInputs = (s: ShellState) =>
     s.chatPending,
     s.online,
     s.profile?.activity_state ?? null,
+    s.performance,
+    s.idleMotion,
   ] as const;
 
 export function createPointer(deps: PointerDeps): Pointer {

@@ -1,10 +1,17 @@
 // What the window and pointer controllers measure of the drawn page. The views
 // give the real one (from the DOM); tests give fixed boxes.
+import { addReach, knownMotion, motionReach } from "../presentation/motionReach";
 import type { Box, Size } from "./windowGeometry";
 
 export interface PageMeasure {
   /** The character button's laid-out box (without its motion), or null when it is not drawn. */
   character(): Box | null;
+  /**
+   * Where the character is drawn while an idle motion, a show or an activity
+   * carries it: its laid-out box widened by everything the motion passes
+   * through. Null (or absent) while it only floats in place.
+   */
+  characterDrawn?(): Box | null;
   /** The speech bubble's box, or null when none is drawn. */
   bubble(): Box | null;
   /** The compact quick-chat field, with whether it has focus or holds text. */
@@ -50,10 +57,38 @@ function laidOut(el: HTMLElement | null): Box | null {
   });
 }
 
+/** The body motion on an element: its one known motion class, if any. */
+function motionOf(el: Element | null): string | null {
+  if (!el) return null;
+  for (const c of Array.from(el.classList)) if (knownMotion(c)) return c;
+  return null;
+}
+
+/**
+ * The character's box swept by its motion: the button's motion (an idle
+ * motion, a show, feeding or resting; not the float, which stays within the
+ * pointer margin) and the figure's own motion inside it, which the button
+ * carries along.
+ */
+function swept(button: HTMLElement | null): Box | null {
+  const box = laidOut(button);
+  const outer = motionOf(button);
+  if (!box || !button || !outer) return null;
+  const figure = button.querySelector(".kesto-figure");
+  const reach = addReach(motionReach(outer, box.width, box.height), motionReach(motionOf(figure), box.width, box.height));
+  return boxOf({
+    left: box.left - reach.left,
+    top: box.top - reach.top,
+    width: box.width + reach.left + reach.right,
+    height: box.height + reach.top + reach.bottom,
+  });
+}
+
 /** Measures the page by its test ids and the panel's marker attribute. */
 export function domMeasure(doc: Document): PageMeasure {
   return {
     character: () => laidOut(doc.querySelector<HTMLElement>('[data-testid="character"]')),
+    characterDrawn: () => swept(doc.querySelector<HTMLElement>('[data-testid="character"]')),
     bubble: () => drawn(doc.querySelector('[data-testid="bubble"]')),
     quickChat() {
       const input = doc.querySelector<HTMLInputElement>('[data-testid="quick-chat"]');

@@ -54,11 +54,15 @@ function useHitAreaEvents(app: Pick<App, "store" | "pointer">, character: { curr
     const hover = (e: PointerEvent) => pointer.hover({ x: e.clientX, y: e.clientY });
     const observer = typeof ResizeObserver === "function" ? new ResizeObserver(changed) : null;
     for (const el of [character.current, quickChat.current]) if (el) observer?.observe(el);
+    // The figure's own motion (a new face picks one) widens what it sweeps.
+    const motions = typeof MutationObserver === "function" ? new MutationObserver(changed) : null;
+    if (character.current) motions?.observe(character.current, { subtree: true, attributeFilter: ["data-motion"] });
     window.addEventListener("resize", changed);
     window.addEventListener("pointermove", hover, { passive: true });
     changed();
     return () => {
       observer?.disconnect();
+      motions?.disconnect();
       window.removeEventListener("resize", changed);
       window.removeEventListener("pointermove", hover);
     };
