@@ -50,8 +50,10 @@ export function scriptDialog() {
 export function appWindow() {
   let ids = xdotool("search", "--onlyvisible", "--name", "^Tavizo$").split(/\s+/).filter(Boolean);
   if (ids.length > 1) {
+    // Neither the app's question nor the 1 x 1 window off the screen that the
+    // toolkit maps while it receives a drop.
     const dialogs = new Set(search("--role", `^${kScriptDialogRole}$`));
-    ids = ids.filter((id) => !dialogs.has(id));
+    ids = ids.filter((id) => !dialogs.has(id) && !/Geometry: 1x1\b/.test(xdotool("getwindowgeometry", id)));
   }
   if (ids.length !== 1) throw new Error(`expected one Tavizo window, found ${ids.length}`);
   return ids[0];
