@@ -30,10 +30,11 @@ async function pastOnboarding(session) {
 }
 
 // The character's centre on the screen: the window's place read through X,
-// the character's place in it from the page.
+// the character's place in it from the page (where it is laid out: the
+// figure floats a few pixels around it).
 async function characterOnScreen(session) {
   const win = geometry(appWindow());
-  const r = await session.script(`const r = document.querySelector('[data-testid="character"]').getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
+  const r = await session.script(`const r = document.querySelector('.tavizo-character-group').getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
   return { x: Math.round(win.x + r.x), y: Math.round(win.y + r.y), win };
 }
 

@@ -39,10 +39,13 @@ const search = (...args) => {
   return (result.stdout ?? "").split(/\s+/).filter(Boolean);
 };
 
-// The app's own question (an alert or confirm of the page), while it shows.
+// The app's own question (an alert or confirm of the page), while it shows:
+// a window titled like the app's, told apart by its role.
 export const kScriptDialogRole = "tavizo-script-dialog";
+const isScriptDialog = (id) =>
+  (spawnSync("xprop", ["-id", id, "WM_WINDOW_ROLE"], { env: { ...process.env, DISPLAY: display }, encoding: "utf8", timeout: 5000 }).stdout ?? "").includes(`"${kScriptDialogRole}"`);
 export function scriptDialog() {
-  return search("--role", `^${kScriptDialogRole}$`)[0] ?? null;
+  return search("--name", "^Tavizo$").find(isScriptDialog) ?? null;
 }
 
 // The mapped top-level window titled "Tavizo" (not the app's own question,
@@ -50,8 +53,9 @@ export function scriptDialog() {
 export function appWindow() {
   let ids = xdotool("search", "--onlyvisible", "--name", "^Tavizo$").split(/\s+/).filter(Boolean);
   if (ids.length > 1) {
-    const dialogs = new Set(search("--role", `^${kScriptDialogRole}$`));
-    ids = ids.filter((id) => !dialogs.has(id));
+    // Neither the app's question nor the 1 x 1 window off the screen that the
+    // toolkit maps while it receives a drop.
+    ids = ids.filter((id) => !isScriptDialog(id) && !/Geometry: 1x1\b/.test(xdotool("getwindowgeometry", id)));
   }
   if (ids.length !== 1) throw new Error(`expected one Tavizo window, found ${ids.length}`);
   return ids[0];
