@@ -8,8 +8,10 @@ import path from "node:path";
 
 import { appTest, check, equal, fillMessages, newUser, onboardingAnswers, withSession } from "./lib/harness.mjs";
 
-// A few MiB of backup: more than one piece of the page's reader each.
-const kMessages = 15_000;
+// Backups of several MiB, each more than one 4 MiB piece of the page's
+// reader, from few but long messages (the import's work grows with the rows).
+const kMessages = 5_000;
+const kText = "'pesan ' || i || ' ' || printf('%.900c', 'x')";
 
 // {size, sha} of each payload the app noted, by the kind of line.
 function noted(session, pattern) {
@@ -26,7 +28,7 @@ appTest("six large answers and eight large-argument calls at once, the page busy
   await withSession(user, async (session) => {
     check((await session.invoke("complete_onboarding", onboardingAnswers())).ok, "onboarding");
   });
-  fillMessages(store, kMessages);
+  fillMessages(store, kMessages, kText);
 
   await withSession(user, async (session) => {
     // The page's one script waits for all fourteen calls.
@@ -46,7 +48,7 @@ appTest("six large answers and eight large-argument calls at once, the page busy
       const busy = (ms) => { const end = performance.now() + ms; while (performance.now() < end) {} };
 
       const exports = Array.from({ length: 6 }, () => settled(shell.invoke("export_local_backup", {})));
-      busy(3000);
+      busy(6000);
       const answers = await Promise.all(exports);
       const text = answers.find((a) => typeof a.value === "string")?.value;
       if (text === undefined) return { answers };

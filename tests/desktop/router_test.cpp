@@ -16,6 +16,7 @@
 #include "desktop/transfer.hpp"
 #include "desktop/assets.hpp"
 #include "support/temp_dir.hpp"
+#include "text/text.hpp"
 
 namespace {
 
@@ -215,6 +216,26 @@ TEST(Router, PostedArgumentsAreAppliedOnlyWholeAndWhileTheirPageWaits) {
     EXPECT_EQ(scripts.empty() ? std::string() : scripts.front(), c.script) << c.name;
     g_object_unref(stream);
   }
+}
+
+// The page decodes each part of an answer on its own: no part ends inside a
+// UTF-8 sequence, and the parts join to the whole answer.
+TEST(Router, AnAnswerBehindPassesIsCutBetweenCharacters) {
+  auto core = make_core({});
+  std::string body(desktop::kAnswerPart - 1, 'a');
+  for (int i = 0; i < 300000; ++i) body += "\xF0\x9F\x99\x82";  // 🙂, four bytes, across every part's end
+  const std::string passes = core->stash_answer(body);
+  std::string joined;
+  for (std::size_t at = 0; at <= passes.size();) {
+    const std::size_t comma = std::min(passes.find(',', at), passes.size());
+    auto part = core->tickets.redeem_answer(passes.substr(at, comma - at), desktop::kAppOrigin,
+                                            desktop::TicketStore::Clock::now());
+    ASSERT_TRUE(part);
+    EXPECT_TRUE(text::is_valid_utf8(*part)) << "part at " << joined.size();
+    joined += *part;
+    at = comma + 1;
+  }
+  EXPECT_EQ(joined, body);
 }
 
 }  // namespace

@@ -158,8 +158,9 @@ interface ShellWindow {
   };
 
   // Hands the call's large text to our helper a piece per turn, then the
-  // call itself. False when the helper cannot take it (the call then goes
-  // its other way). The calls already waiting go first.
+  // call itself, once the large calls before it have gone; a call the helper
+  // refuses on the way fails with a string. The small calls already waiting
+  // go first.
   const send = (helper: NativeHelper, id: number, message: string, text: string): boolean => {
     if (outbox.length > 0) flush();
     // The text of the last large answer (an export written to a file or
