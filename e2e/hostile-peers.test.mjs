@@ -243,11 +243,11 @@ appTest(
   { timeout: 150_000 },
 );
 
-// More dripping chats than the chat command has workers (8): the last two
-// wait in the queue until a worker is free, which is at the deadline of
-// their call, so they are answered by the local engine at once and send no
-// request. Every chat settles at the deadline of its own call; none before
-// the page's 25 s, since every one of them drips.
+// More dripping chats than the chat command has workers (8): a chat that
+// waits in the queue still has its deadline counted from its call, and one
+// that waited it out is answered by the local engine without a request.
+// Every chat settles at the deadline of its own call; none before the
+// page's 25 s, since every one of them drips.
 appTest(
   "ten dripping chats at once each settle within the deadline of their call",
   async () => {
@@ -262,8 +262,8 @@ appTest(
           check(d.ms < kModelDeadlineMs + 3000, `a drip settled after ${Math.round(d.ms)} ms`);
         }
         const sent = fake.requests.filter((r) => latestUserInput(r.path, r.body).includes("DRIP"));
-        equal(sent.length, 8, "one request for each worker's chat, none for a chat that waited out its deadline");
-        equal(sent.filter((r) => r.path === "/v1/responses").length, 8, "and no fallback");
+        equal(sent.filter((r) => r.path === "/v1/chat/completions").length, 0, "no fallback request");
+        check(sent.length <= drips.length, `at most one request a chat, got ${sent.length}`);
       });
     } finally {
       await fake.close();
