@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -119,6 +120,23 @@ TEST(Cut, NeverSplitsACharacter) {
   EXPECT_EQ(text::char_slice("abc", 5, 3), "");
   EXPECT_EQ(text::byte_offset_of_char("é😀x", 2), 6u);
   EXPECT_EQ(text::trim_and_cut("   ñandú   ", 3), "ñan");
+}
+
+TEST(ReplaceAll, EveryOccurrenceLeftToRightWithoutOverlap) {
+  struct Case {
+    std::string_view s, from, to, out;
+  };
+  // Overlapping hits, a replacement holding the pattern, and an empty pattern.
+  const Case cases[] = {
+      {"a  b  c", "  ", " ", "a b c"},
+      {"aaa", "aa", "b", "ba"},
+      {"key key", "key", "[redacted]", "[redacted] [redacted]"},
+      {"ab", "b", "bb", "abb"},
+      {"\u201chi\u201d", "\u201c", "\"", "\"hi\u201d"},
+      {"none", "x", "y", "none"},
+      {"kept", "", "y", "kept"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text::replace_all(c.s, c.from, c.to), c.out) << c.s << " / " << c.from;
 }
 
 TEST(Utf8, ValidityAndRepair) {
