@@ -82,23 +82,24 @@ appTest("at rest a face that brings a motion moves", async () => {
     await pastOnboarding(session);
     await sleep(REST_MS);
     check(await atRest(session), "the page is at rest after 20 s without input");
-    // Left alone the companion flashes a face now and then (for a second or
-    // two); the first one that brings a motion of the figure's own is
-    // watched over a quarter of a second it still shows.
+    // Left alone the companion says a line now and then (its speaking face
+    // brings a motion of the figure's own) or reacts; the first such face
+    // is watched over a quarter of a second it still shows. The faces its
+    // blink loop flashes are resting faces and do not count.
     const figure = '[data-testid="character"] .kesto-figure';
     const moving = () =>
       session.script(`const f = document.querySelector(arguments[0]);
         const m = f && f.getAttribute("data-motion");
         return f && f.getAttribute("data-resting-face") === "false" && m && m !== "none" ? m : null;`, [figure]);
     let watched = null;
-    for (const started = Date.now(); watched === null && Date.now() - started < 120_000; ) {
-      const motion = await waitFor("a face with a motion of its own", moving, 120_000, 50);
+    for (const started = Date.now(); watched === null && Date.now() - started < 180_000; ) {
+      const motion = await waitFor("a face with a motion of its own", moving, 180_000, 50);
       const first = await timeOf(session, figure, motion);
       await sleep(250);
       const second = await timeOf(session, figure, motion);
       if ((await moving()) === motion && first !== null && second !== null) watched = { motion, first, second };
     }
-    check(watched !== null, "a flashed face with a motion of its own was seen at rest");
+    check(watched !== null, "a face with a motion of its own was seen at rest");
     check(watched.second - watched.first >= 120, `the face's own motion moves at rest: ${JSON.stringify(watched)}`);
   });
-}, { timeout: 200_000 });
+}, { timeout: 280_000 });

@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 // @ts-expect-error: the page is typed without Node, its tests run in Node
 import { readFileSync } from "node:fs";
+import { restingFaceOf } from "../state/derived";
+import { initialShellState, type ShellState } from "../state/shellState";
 import { governedCount, governMotion, motionChanged, REST_AFTER_MS, REST_CLASS, restRule, RESTING_FACE_ATTR } from "./motionGovernor";
 
 // What may hold still once nobody has touched the companion for a while, and
@@ -229,5 +231,22 @@ describe("the stylesheet", () => {
     const reduced = css.slice(css.indexOf("@media (prefers-reduced-motion: reduce)"));
     expect(reduced).toMatch(/\.kesto-crumb\s*\{\s*opacity: 0\.95;/);
     expect(reduced).toMatch(/\.tavizo-cursor-spark\s*\{\s*opacity: 0\.9;/);
+  });
+});
+
+describe("the face the companion rests with", () => {
+  const base = { ...initialShellState(0, true), booting: false, onboarding: false };
+  const cases: [string, Partial<ShellState>, boolean][] = [
+    ["idle", { emotion: "idle" }, true],
+    ["a blink", { emotion: "blink" }, true],
+    ["a face the blink loop flashed", { emotion: "curious", flashFace: "curious" }, true],
+    ["a reaction", { emotion: "happy" }, false],
+    ["a reaction after a flash", { emotion: "happy", flashFace: "curious" }, false],
+    ["a spoken line", { emotion: "speaking" }, false],
+    ["a show", { emotion: "idle", performance: "dance" }, false],
+    ["a question on its way", { emotion: "idle", chatPending: true }, false],
+  ];
+  it.each(cases)("%s", (_what, change, resting) => {
+    expect(restingFaceOf({ ...base, ...change })).toBe(resting);
   });
 });

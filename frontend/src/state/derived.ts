@@ -43,13 +43,15 @@ export function motionClass(s: Pick<ShellState, "performance" | "idleMotion" | "
 }
 
 /**
- * Whether the shown face is the one the companion rests with: nothing (a
- * reaction, a line, a show, a question, an activity) brought it.
+ * Whether the shown face is the one the companion rests with: its own idle
+ * face or a face its blink loop flashes; nothing (a reaction, a line, a
+ * show, a question, an activity) brought it.
  */
 export function restingFaceOf(s: ShellState): boolean {
   if (s.performance !== null || s.chatPending || s.listening || s.voicePlaying) return false;
   if (activityOf(s.profile) !== "idle") return false;
-  return s.emotion === "idle" || s.emotion === "blink";
+  // A face the blink loop flashes now and then is the companion resting too.
+  return s.emotion === "idle" || s.emotion === "blink" || s.emotion === s.flashFace;
 }
 
 export function faceOf(s: ShellState): AvatarEmotion {

@@ -35,7 +35,7 @@ export function createFaces(store: Store<ShellState>, clock: Clock, random: Rand
   let guardTimer: TimerId | null = null;
   let flashTimer: TimerId | null = null;
 
-  const set = (face: AvatarEmotion) => store.set({ emotion: face });
+  const set = (face: AvatarEmotion) => store.set({ emotion: face, flashFace: null });
   const setIf = (expected: AvatarEmotion, face: AvatarEmotion) => {
     if (store.get().emotion === expected) set(face);
   };
@@ -117,7 +117,7 @@ export function createFaces(store: Store<ShellState>, clock: Clock, random: Rand
           set("blink");
           flashTimer = clock.setTimeout(() => setIf("blink", "idle"), BLINK_MS);
         } else {
-          set(flash);
+          store.set({ emotion: flash, flashFace: flash });
           flashTimer = clock.setTimeout(() => setIf(flash, "idle"), 900 + Math.floor(random.next() * 1100));
         }
       },

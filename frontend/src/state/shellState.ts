@@ -56,6 +56,8 @@ export interface ShellState {
   savingPreferences: boolean;
   online: boolean;
   emotion: AvatarEmotion;
+  /** The face the blink loop flashed, while it shows (the companion's own, not a reaction). */
+  flashFace: AvatarEmotion | null;
   bubbleText: string | null;
   bubblePlacement: BubblePlacement;
   statusChip: string | null;
@@ -126,6 +128,7 @@ export function initialShellState(now: number, online: boolean, panelSize = { wi
     savingPreferences: false,
     online,
     emotion: "idle",
+    flashFace: null,
     bubbleText: null,
     bubblePlacement: "above",
     statusChip: null,
