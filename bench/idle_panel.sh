@@ -148,7 +148,7 @@ sleep 1
 frames() { # name ticks: the frames drawn and the CPU each cost on average
   [[ -s "$scratch/frames-$1" ]] || return 0
   awk -v n="$(cat "$scratch/frames-$1")" -v t="$2" -v hz="$hz" \
-    'BEGIN { printf " (%d frames, %.0f ms of CPU a frame)", n, n > 0 ? t * 1000 / hz / n : 0 }'
+    'BEGIN { printf " (%d frames, %.0f ms of CPU a frame)", n, (n > 0 ? t * 1000 / hz / n : 0) }'
 }
 
 line() { # label ticks
