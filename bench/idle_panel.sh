@@ -13,6 +13,10 @@
 # before (two minutes) so its software GL has the drawing states it meets in
 # its shader cache, and the minute starts once the start's first compiles
 # are over. Target: the open panel at most 2 times the compact window.
+# The CPU a frame costs follows the window's area (the view is composited
+# whole at each frame), so a frame of the open panel costs several compact
+# frames; the panel holds its cost down by drawing no more frames than the
+# figure's own changes.
 # Informational only: it prints its verdict and never fails the build.
 #
 #   bench/idle_panel.sh [path/to/tavizo] [path/to/tavizo_bare_page] [seconds]
@@ -141,15 +145,19 @@ panel_ticks=$(($(own "$panel_pid" panel) - panel_before))
 compact_ticks=$(($(own "$compact_pid" compact) - compact_before))
 load_after=$(cut -d' ' -f1 /proc/loadavg)
 sleep 1
-frames() { [[ -s "$scratch/frames-$1" ]] && echo " ($(cat "$scratch/frames-$1") frames)"; }
+frames() { # name ticks: the frames drawn and the CPU each cost on average
+  [[ -s "$scratch/frames-$1" ]] || return 0
+  awk -v n="$(cat "$scratch/frames-$1")" -v t="$2" -v hz="$hz" \
+    'BEGIN { printf " (%d frames, %.0f ms of CPU a frame)", n, (n > 0 ? t * 1000 / hz / n : 0) }'
+}
 
 line() { # label ticks
   awk -v l="$1" -v t="$2" -v hz="$hz" -v s="$seconds" 'BEGIN { printf "  %-32s %7.2f %% of one core", l, t * 100 / hz / s }'
 }
 echo "open panel at rest over ${seconds} s, side by side (Xvfb + xcompmgr, load ${load_before} -> ${load_after}, $(nproc) cores)"
 echo "$(line "bare page, static image" "$bare_ticks")"
-echo "$(line "companion at rest (compact)" "$compact_ticks")$(frames compact)"
-echo "$(line "companion at rest, panel open" "$panel_ticks")$(frames panel)"
+echo "$(line "companion at rest (compact)" "$compact_ticks")$(frames compact "$compact_ticks")"
+echo "$(line "companion at rest, panel open" "$panel_ticks")$(frames panel "$panel_ticks")"
 awk -v p="$panel_ticks" -v c="$compact_ticks" -v opened="$opened" 'BEGIN {
   ratio = c > 0 ? p / c : 0
   printf "open panel: %.1fx the compact window at rest (target <= 2x: %s)\n", ratio, (opened && c > 0 && ratio <= 2) ? "ok" : "OVER"
