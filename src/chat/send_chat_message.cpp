@@ -238,8 +238,10 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
     auto answered = s.model(ai::ModelTurn{config, profile, message, attachments, context.recent, context.memories});
     if (answered) {
       output = std::move(*answered);
-    } else {
+    } else if (answered_locally(answered.error().kind)) {
       base::warn("LLM request failed, using fallback. reason={}", answered.error().text);
+    } else {
+      return std::unexpected(std::move(answered.error()));
     }
   }
   if (!output) output = ai::fallback_reply(config, message, attachments, context.recent, profile, s.clock);

@@ -48,6 +48,25 @@ base::Result<T> store_step(Store& store, F&& work) {
 // the local reply engine. Empty when no OpenAI key is configured.
 using ModelCall = std::function<base::Result<ai::AiOutput>(const ai::ModelTurn&)>;
 
+// Whether the local reply engine answers in place of a model call that failed
+// with this kind. A failed model call is never the user's error, so every kind
+// falls back today; the switch has no default so that a new kind is decided
+// here rather than by accident.
+constexpr bool answered_locally(base::ErrorKind kind) {
+  switch (kind) {
+    case base::ErrorKind::transport:  // no answer in time
+    case base::ErrorKind::status:     // the service refused the request
+    case base::ErrorKind::decode:     // its answer could not be read
+    case base::ErrorKind::invalid:
+    case base::ErrorKind::not_found:
+    case base::ErrorKind::io:
+    case base::ErrorKind::store:
+    case base::ErrorKind::internal:
+      return true;
+  }
+  return true;
+}
+
 // Runs a job on the blocking pool and waits for it; an error means the task
 // itself ended abnormally (its text goes to the warning record).
 using BlockingRunner = std::function<base::Status(const std::function<void()>& job)>;

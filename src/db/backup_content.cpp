@@ -340,9 +340,7 @@ std::optional<BackupBlob> read_canonical_backup_content(std::string_view plain) 
 }
 
 base::Result<BackupBlob> read_backup_content_generally(std::string_view plain) {
-  auto doc = models::json::parse(plain);
-  if (!doc) return std::unexpected(doc.error());
-  return read_backup_blob(*doc);
+  return read_backup_blob(TRY(models::json::parse(plain)));
 }
 
 base::Result<BackupBlob> read_backup_content(std::string_view plain) {

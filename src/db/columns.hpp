@@ -111,7 +111,7 @@ base::Result<int> bind_fields(Statement& stmt, const Record& record,
       bound = stmt.bind(++index, member);
     }
   });
-  if (!bound) return std::unexpected(std::move(bound.error()));
+  TRY(std::move(bound));
   return index;
 }
 

@@ -102,23 +102,18 @@ base::Status upsert_memory_fact(Connection& conn, const models::Clock& clock, st
   if (type.empty() || fact.empty()) return {};
 
   auto lookup =
-      conn.cached("SELECT id, importance_score FROM memories WHERE memory_type = ?1 ORDER BY id DESC LIMIT 1");
-  if (!lookup) return std::unexpected(lookup.error());
-  if (auto bound = lookup->bind(1, type); !bound) return bound;
-  auto row = lookup->step();
+      TRY(conn.cached("SELECT id, importance_score FROM memories WHERE memory_type = ?1 ORDER BY id DESC LIMIT 1"));
+  TRY(lookup.bind(1, type));
   // A lookup that cannot finish must not turn into a second row of the same fact.
-  if (!row) return std::unexpected(row.error());
-  if (*row) {
-    auto id = column_i64(*lookup, 0);
-    if (!id) return std::unexpected(id.error());
-    auto stored = TRY(column_f64(*lookup, 1));
-    const int64_t row_id = *id;
+  if (TRY(lookup.step())) {
+    const int64_t row_id = TRY(column_i64(lookup, 0));
+    auto stored = TRY(column_f64(lookup, 1));
     const double raised = clamp_importance(stored + increase);
-    *lookup = Statement();  // finish the read before writing
+    lookup = Statement();  // finish the read before writing
     return conn.execute_cached("UPDATE memories SET content = ?1, importance_score = ?2, updated_at = ?3 WHERE id = ?4",
                                fact, raised, now, row_id);
   }
-  *lookup = Statement();
+  lookup = Statement();
   return insert_memory_row(conn, type, fact, clamp_importance(importance), now);
 }
 

@@ -213,9 +213,8 @@ base::Result<models::AppConfig> complete_onboarding(Connection& conn, const mode
 }
 
 base::Result<models::AppConfig> update_mute_mode(Connection& conn, const models::Clock& clock, bool muted) {
-  auto written = conn.execute_cached("UPDATE settings SET muted = ?1, updated_at = ?2 WHERE id = 1", muted,
-                                     models::now_iso(clock));
-  if (!written) return std::unexpected(written.error());
+  TRY(conn.execute_cached("UPDATE settings SET muted = ?1, updated_at = ?2 WHERE id = 1", muted,
+                          models::now_iso(clock)));
   return load_app_config(conn);
 }
 

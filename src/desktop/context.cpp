@@ -24,9 +24,7 @@ base::Result<std::string> text_at(const json& object, const char* key) {
 base::Result<WindowConfig> read_window(const json& w) {
   if (!w.is_object()) return std::unexpected("configuration: a window is not an object");
   WindowConfig out;
-  auto label = text_at(w, "label");
-  if (!label) return std::unexpected(label.error());
-  out.label = *label;
+  out.label = TRY(text_at(w, "label"));
   out.url = w.value("url", "index.html");
   out.title = w.value("title", "");
   out.width = w.value("width", 800);
@@ -84,17 +82,13 @@ base::Result<AppContext> build_context(std::string_view config_json, std::string
   AppContext ctx;
   for (auto [field, key] : {std::pair{&ctx.product_name, "productName"}, std::pair{&ctx.version, "version"},
                             std::pair{&ctx.identifier, "identifier"}}) {
-    auto value = text_at(config, key);
-    if (!value) return std::unexpected(value.error());
-    *field = *value;
+    *field = TRY(text_at(config, key));
   }
 
   const auto& app = config.value("app", json::object());
   const auto& windows = app.value("windows", json::array());
   if (!windows.is_array() || windows.size() != 1) return std::unexpected("configuration: exactly one window expected");
-  auto window = read_window(windows.front());
-  if (!window) return std::unexpected(window.error());
-  ctx.window = std::move(*window);
+  ctx.window = TRY(read_window(windows.front()));
 
   const auto& build = config.value("build", json::object());
   ctx.dev_url = build.value("devUrl", "");
@@ -112,9 +106,7 @@ base::Result<AppContext> build_context(std::string_view config_json, std::string
   const auto& package = config.value("package", json::object());
   ctx.package.name = package.value("name", ctx.product_name);
   ctx.package.version_text = package.value("version", ctx.version);
-  auto semver = parse_semver(ctx.package.version_text);
-  if (!semver) return std::unexpected(semver.error());
-  ctx.package.version = *semver;
+  ctx.package.version = TRY(parse_semver(ctx.package.version_text));
   for (const auto& author : package.value("authors", json::array()))
     if (author.is_string()) ctx.package.authors.push_back(author.get<std::string>());
   ctx.package.description = package.value("description", "");
@@ -122,9 +114,7 @@ base::Result<AppContext> build_context(std::string_view config_json, std::string
 
   const json permissions = json::parse(permissions_json, nullptr, false);
   if (permissions.is_discarded()) return std::unexpected("permission set is not valid JSON");
-  auto resolved = resolve_permissions(permissions);
-  if (!resolved) return std::unexpected(resolved.error());
-  ctx.permissions = std::move(*resolved);
+  ctx.permissions = TRY(resolve_permissions(permissions));
 
   ctx.window_icon_png = std::move(window_icon_png);
   ctx.assets = std::make_shared<const AssetSet>(page_assets);

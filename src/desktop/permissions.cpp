@@ -77,7 +77,7 @@ base::Result<PermissionSet> resolve_permissions(const nlohmann::json& file) {
     for (const auto& id : capability.value("permissions", nlohmann::json::array())) {
       if (!id.is_string()) return std::unexpected("capability permission is not text");
       std::set<std::string> seen;
-      if (auto ok = grant(id.get<std::string>(), entry, seen); !ok) return std::unexpected(ok.error());
+      TRY(grant(id.get<std::string>(), entry, seen));
     }
   }
   return resolved;

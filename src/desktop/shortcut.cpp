@@ -112,8 +112,7 @@ GlobalShortcuts::~GlobalShortcuts() {
 }
 
 base::Status GlobalShortcuts::add(std::string_view accelerator, shell::ShortcutHandler handler) {
-  auto parsed = parse_accelerator(accelerator);
-  if (!parsed) return std::unexpected(parsed.error().text);
+  auto parsed = TRY(parse_accelerator(accelerator));
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display))
     return std::unexpected("global-shortcut: global shortcuts need an X11 session");
@@ -123,7 +122,7 @@ base::Status GlobalShortcuts::add(std::string_view accelerator, shell::ShortcutH
     initialised = true;
   }
   auto binding = std::make_unique<Binding>();
-  binding->accelerator = std::move(*parsed);
+  binding->accelerator = std::move(parsed);
   binding->handler = std::move(handler);
   binding->display_name = gdk_display_get_name(display);
   if (!keybinder_bind(binding->accelerator.keybinder.c_str(), on_press, binding.get()))

@@ -365,8 +365,7 @@ base::Result<json> set_extent(HostWindow& self, const Call& c, bool minimum) {
     return base::fail(base::ErrorKind::invalid,
                       invalid_args(c.command, w < 0 ? "width" : "height", "must not be negative"));
   const shell::LogicalSize size = to_logical(PhysicalSize{static_cast<uint32_t>(w), static_cast<uint32_t>(h)}, c.scale);
-  auto done = minimum ? self.set_min_size(size) : self.set_size(size);
-  if (!done) return std::unexpected(done.error());
+  TRY(minimum ? self.set_min_size(size) : self.set_size(size));
   return nullptr;
 }
 
@@ -379,16 +378,12 @@ const HostWindow::OperationEntry HostWindow::kOperations[] = {
     {"scale_factor", [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<double>(c.scale); }},
     {"outer_position",
      [](HostWindow& self, const Call& c) -> base::Result<json> {
-       auto logical = self.outer_position();
-       if (!logical) return std::unexpected(logical.error());
-       const PhysicalPosition p = to_physical(*logical, c.scale);
+       const PhysicalPosition p = to_physical(TRY(self.outer_position()), c.scale);
        return point(p.x, p.y);
      }},
     {"outer_size",
      [](HostWindow& self, const Call& c) -> base::Result<json> {
-       auto logical = self.outer_size();
-       if (!logical) return std::unexpected(logical.error());
-       const PhysicalSize size = to_physical(*logical, c.scale);
+       const PhysicalSize size = to_physical(TRY(self.outer_size()), c.scale);
        return extent(size.width, size.height);
      }},
     {"inner_position",
@@ -514,10 +509,9 @@ const HostWindow::OperationEntry HostWindow::kOperations[] = {
                                              Result<json> {
                                                const auto x = TRY(number_arg(c.command, c.args, "x"));
                                                const auto y = TRY(number_arg(c.command, c.args, "y"));
-                                               auto done = self.set_position(to_logical(
+                                               TRY(self.set_position(to_logical(
                                                    PhysicalPosition{static_cast<int32_t>(x), static_cast<int32_t>(y)},
-                                                   c.scale));
-                                               if (!done) return std::unexpected(done.error());
+                                                   c.scale)));
                                                return nullptr;
                                              }},
     {"set_ignore_cursor_events",

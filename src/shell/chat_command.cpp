@@ -29,10 +29,8 @@ base::Result<models::ChatReplyPayload> send_chat_message(
     std::optional<std::string> language_override, std::chrono::steady_clock::time_point arrived) {
   AppStateStore store(state);
   chat::ChatServices services{store, *state.clock, chat_abilities(state), chat_model(state, arrived)};
-  auto reply = chat::send_chat_message(
+  return chat::send_chat_message(
       services, chat::ChatRequest{std::move(message), std::move(attachments), std::move(language_override)});
-  if (!reply) return std::unexpected(std::move(reply.error().text));
-  return std::move(*reply);
 }
 
 }  // namespace shell

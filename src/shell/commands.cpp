@@ -68,7 +68,7 @@ base::Result<models::AppConfig> read_preferences(const ArgReader& reader, nlohma
       take(reader.number(key));
     }
   });
-  if (!status) return std::unexpected(std::move(status.error()));
+  TRY(std::move(status));
   return config;
 }
 

@@ -33,15 +33,13 @@ base::Result<JsonText> export_local_backup(AppState& state) {
   const models::Clock& clock = *state.clock;
   // The reading (and the content written as it is read) needs the lock; the
   // encoding of a large history runs without it.
-  auto plain = with_db_transaction(state, [&](db::Connection& conn) {
+  auto plain = TRY(with_db_transaction(state, [&](db::Connection& conn) {
     return db::collect_backup_content(conn, clock,
                                       [&](db::Connection& c) { return companion::refresh_profile(c, clock); });
-  });
-  if (!plain) return std::unexpected(plain.error());
-  auto text = db::encode_backup_content(std::move(*plain), clock, db::BackupTextForm::json_string);
-  if (!text) return std::unexpected(text.error());
+  }));
+  auto text = TRY(db::encode_backup_content(std::move(plain), clock, db::BackupTextForm::json_string));
   release_store_cache(state);
-  return JsonText{std::move(*text)};
+  return JsonText{std::move(text)};
 }
 
 base::Result<models::BootstrapPayload> import_local_backup(App& app, AppState& state, std::string_view raw_backup) {

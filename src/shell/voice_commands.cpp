@@ -12,9 +12,7 @@ base::Result<models::SpeechAudioPayload> synthesize_speech(const AppState& state
   const OutsideServices outside = outside_services();
   const abilities::SpeechServices services{*outside.http, outside.hosts.openai, outside.hosts.google_tts,
                                            net::user_agent(outside.home_page)};
-  auto audio = abilities::synthesize_speech(services, state.ai, text, language, voice_profile);
-  if (!audio) return std::unexpected(std::move(audio.error().text));
-  return std::move(*audio);
+  return abilities::synthesize_speech(services, state.ai, text, language, voice_profile);
 }
 
 base::Result<models::TranscriptionPayload> transcribe_audio(const AppState& state, const std::string& audio_base64,
@@ -22,9 +20,7 @@ base::Result<models::TranscriptionPayload> transcribe_audio(const AppState& stat
   const OutsideServices outside = outside_services();
   const abilities::TranscriptionServices services{*outside.http, outside.hosts.openai,
                                                   net::user_agent(outside.home_page)};
-  auto text = abilities::transcribe_audio(services, state.ai, audio_base64, mime_type, language);
-  if (!text) return std::unexpected(std::move(text.error().text));
-  return std::move(*text);
+  return abilities::transcribe_audio(services, state.ai, audio_base64, mime_type, language);
 }
 
 }  // namespace shell

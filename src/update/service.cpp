@@ -33,10 +33,9 @@ base::Result<json> Service::download_and_install() {
     }
   } done{this};
   if (!offered) {
-    auto found = update::check(settings_);
-    if (!found) return std::unexpected(found.error());
-    if (!*found) return json(nullptr);
-    offered = *found;
+    auto found = TRY(update::check(settings_));
+    if (!found) return json(nullptr);
+    offered = std::move(found);
   }
   const auto installed = TRY(update::download_and_install(settings_, *offered));
   std::lock_guard lock(mutex_);

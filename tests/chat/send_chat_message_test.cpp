@@ -331,6 +331,24 @@ TEST_F(Chat, ModelRepliesArePostProcessedAndAFailedCallFallsBackToTheLocalEngine
   EXPECT_EQ(log.warnings(), std::vector<std::string>{"LLM request failed, using fallback. reason=connection refused"});
 }
 
+TEST_F(Chat, AModelCallFailingWithAnyKindIsAnsweredByTheLocalEngine) {
+  set_language("en");
+  for (const base::ErrorKind kind :
+       {base::ErrorKind::internal, base::ErrorKind::invalid, base::ErrorKind::not_found, base::ErrorKind::io,
+        base::ErrorKind::store, base::ErrorKind::transport, base::ErrorKind::status, base::ErrorKind::decode}) {
+    SCOPED_TRACE(std::string(base::to_string(kind)));
+    EXPECT_TRUE(chat::answered_locally(kind));
+    services.model = [kind](const ai::ModelTurn&) -> base::Result<ai::AiOutput> {
+      return base::fail(kind, "model failed");
+    };
+    base::LogCapture log;
+    auto r = send("thank you so much");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_FALSE(r->reply.content.empty());
+    EXPECT_EQ(log.warnings(), std::vector<std::string>{"LLM request failed, using fallback. reason=model failed"});
+  }
+}
+
 TEST_F(Chat, RememberedOnlyWithBothTheFlagAndAMemory) {
   set_language("en");
   struct Case {

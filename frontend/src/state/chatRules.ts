@@ -216,6 +216,6 @@ export function classifyChatFailure(failure: string): FailureClass {
   const lower = failure.toLowerCase();
   if (lower.startsWith("message is too long")) return "too_long";
   if (["attachment", "lampiran", "size limit", "too many"].some((w) => lower.includes(w))) return "attachment";
-  if (["permission", "not authorized", "automation", "-1743", "microphone"].some((w) => lower.includes(w))) return "permission";
+  if (["permission", "not authorized", "automation", "microphone"].some((w) => lower.includes(w))) return "permission";
   return "connection";
 }
