@@ -19,6 +19,7 @@
 
 #include "base/memory.hpp"
 #include "base/parallel.hpp"
+#include "desktop/bridge_protocol.hpp"
 #include "desktop/core.hpp"
 #include "desktop/permissions.hpp"
 #include "desktop/responder.hpp"
@@ -30,9 +31,6 @@
 namespace desktop {
 
 namespace {
-
-constexpr const char* kAnswerMessage = "tavizo.answer";
-constexpr const char* kCallMessage = "tavizo.call";
 
 // Closes the descriptor when it goes.
 struct Fd {
@@ -99,7 +97,7 @@ bool read_range(int fd, char* data, std::size_t begin, std::size_t end) {
 }  // namespace
 
 int sealed_memory(std::string_view bytes) {
-  const int fd = memfd_create("tavizo-bridge", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  const int fd = memfd_create(kMemoryName, MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
   std::size_t done = 0;
   while (done < bytes.size()) {

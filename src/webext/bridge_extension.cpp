@@ -28,18 +28,20 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/bridge_protocol.hpp"
+
 namespace {
 
-constexpr std::string_view kOrigin = "tavizo://localhost";
-constexpr const char* kNativeGlobal = "__TAVIZO_SHELL_NATIVE__";
-constexpr const char* kIpcGlobal = "__TAVIZO_SHELL_IPC__";
-constexpr const char* kAnswerMessage = "tavizo.answer";
-constexpr const char* kCallMessage = "tavizo.call";
+using desktop::kAnswerMessage;
+using desktop::kCallMessage;
+using desktop::kIpcGlobal;
+using desktop::kMemoryName;
+using desktop::kNativeGlobal;
 // The program never sends more (its largest answer is a backup of at most 60 MiB).
 constexpr goffset kMaxAnswer = goffset{256} << 20;
 
 // The largest argument a call may hand over; the program refuses more anyway.
-constexpr off_t kMaxCall = off_t{128} << 20;
+constexpr off_t kMaxCall = static_cast<off_t>(desktop::kMaxUpload);
 // What the memory files being written may hold together. The page writes
 // one large argument at a time, so this only stops a page that begins calls
 // and never finishes them; a call is never dropped for its neighbours.
@@ -59,12 +61,7 @@ std::map<int, OpenCall> open_calls;  // by handle
 int next_handle = 1;
 
 bool own_uri(const char* uri) {
-  if (!uri) return false;
-  const std::string_view text = uri;
-  if (!text.starts_with(kOrigin)) return false;
-  if (text.size() == kOrigin.size()) return true;
-  const char next = text[kOrigin.size()];
-  return next == '/' || next == '?' || next == '#';
+  return uri && desktop::is_own_origin(uri);
 }
 
 bool own_page(WebKitWebPage* page) {
@@ -96,7 +93,7 @@ WebKitWebPage* calling_page(gpointer data) {
 // begin() -> a handle for a new call's memory, or 0.
 int begin_call(gpointer data) {
   if (!calling_page(data)) return 0;
-  const int fd = memfd_create("tavizo-bridge", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  const int fd = memfd_create(kMemoryName, MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return 0;
   const int handle = next_handle++;
   open_calls[handle] = OpenCall{fd, GPOINTER_TO_UINT(data), 0};
@@ -258,7 +255,7 @@ gboolean send_answer_back(int handle, JSCValue* head, gpointer data) {
   send_call(page, fd, head);
   // As the program notes its crossings (TAVIZO_BRIDGE_TRACE=1, desktop/transfer.hpp).
   static const bool trace = [] {
-    const char* value = std::getenv("TAVIZO_BRIDGE_TRACE");
+    const char* value = std::getenv(desktop::kTraceVariable);
     return value && std::string_view(value) == "1";
   }();
   if (trace) std::fputs("bridge: answer sent back as the memory it came in\n", stderr);
