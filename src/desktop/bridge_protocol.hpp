@@ -33,6 +33,16 @@ inline constexpr const char* kMessageHandler = "tavizo";
 // part (helper to program).
 inline constexpr const char* kAnswerMessage = "tavizo.answer";
 inline constexpr const char* kCallMessage = "tavizo.call";
+// Their parameters, as GVariant types. An answer: (page, call id, ok, form,
+// length), the length in UTF-16 code units as the page counts it. A call:
+// (the bridge message's JSON without its large part).
+inline constexpr const char* kAnswerParams = "(sdbsd)";
+inline constexpr const char* kCallParams = "(s)";
+// What an answer's memory holds: the answer's string itself in one of two
+// encodings, or its whole JSON text (also a rejection's text).
+inline constexpr std::string_view kAsciiForm = "ascii";
+inline constexpr std::string_view kUtf8Form = "utf-8";
+inline constexpr std::string_view kJsonForm = "json";
 // The name the memory files carry (seen in /proc/PID/fd).
 inline constexpr const char* kMemoryName = "tavizo-bridge";
 

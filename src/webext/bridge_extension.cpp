@@ -33,7 +33,9 @@
 namespace {
 
 using desktop::kAnswerMessage;
+using desktop::kAnswerParams;
 using desktop::kCallMessage;
+using desktop::kCallParams;
 using desktop::kIpcGlobal;
 using desktop::kMemoryName;
 using desktop::kNativeGlobal;
@@ -129,7 +131,8 @@ gboolean append_call(int handle, JSCValue* piece, gpointer data) {
 void send_call(WebKitWebPage* page, int fd, JSCValue* head) {
   char* head_text = jsc_value_to_string(head);
   GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(kCallMessage, g_variant_new("(s)", head_text), fds);
+  WebKitUserMessage* message =
+      webkit_user_message_new_with_fd_list(kCallMessage, g_variant_new(kCallParams, head_text), fds);
   g_object_unref(fds);
   g_free(head_text);
   webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
@@ -336,7 +339,7 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   if (g_strcmp0(webkit_user_message_get_name(message), kAnswerMessage) != 0) return FALSE;
   GVariant* params = webkit_user_message_get_parameters(message);
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  if (!own_page(page) || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(sdbsd)")) || !fds ||
+  if (!own_page(page) || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE(kAnswerParams)) || !fds ||
       g_unix_fd_list_get_length(fds) != 1)
     return TRUE;
   const char* for_page = nullptr;
@@ -348,7 +351,7 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   const int fd = g_unix_fd_list_get(fds, 0, nullptr);
   if (fd < 0) return TRUE;
   JSCContext* context = webkit_frame_get_js_context(webkit_web_page_get_main_frame(page));
-  const bool string = ok && g_strcmp0(form, "json") != 0;
+  const bool string = ok && form != desktop::kJsonForm;
   const int handle = map_answer(fd, string, static_cast<guint>(webkit_web_page_get_id(page)));
   JSCValue* ipc = jsc_context_get_value(context, kIpcGlobal);
   if (jsc_value_is_object(ipc)) {
