@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 set(TAVIZO_APP_ID com.tavizo.desktop)
 
 install(TARGETS tavizo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS tavizo_bridge_extension LIBRARY DESTINATION ${TAVIZO_WEBEXT_INSTALL_DIR})
+install(TARGETS tavizo_webext LIBRARY DESTINATION ${TAVIZO_WEBEXT_INSTALL_DIR})
 
 # The menu entry names the installed program by its absolute path, worked out
 # when installing: where the prefix's bin folder is not on PATH (~/.local/bin

@@ -7,12 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/bridge_protocol.hpp"
 #include "desktop/embedded.hpp"
 
 namespace desktop {
-
-inline constexpr std::string_view kAppScheme = "tavizo";
-inline constexpr std::string_view kAppOrigin = "tavizo://localhost";
 
 // The page may load only from our own origin; it may talk to https services
 // (the cloud, image search results) and use data/blob URLs for media it made.

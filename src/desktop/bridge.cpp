@@ -249,6 +249,12 @@ std::optional<json> read_plain_object(std::string_view text) {
   return std::nullopt;
 }
 
+// "window.IPC&&window.IPC.method(": the start of a call to the page's object
+// that settles calls, which does nothing where the object is missing.
+std::string ipc_call(std::string_view method) {
+  return fmt::format("window.{0}&&window.{0}.{1}(", kIpcGlobal, method);
+}
+
 }  // namespace
 
 std::string well_formed_message_text(std::string_view text) {
@@ -402,7 +408,10 @@ std::string bridge_user_script(std::string_view token) {
                          {"large", kLargePayload},
                          {"answerAt", std::string(kAppOrigin) + std::string(kAnswerPath)},
                          {"uploadAt", std::string(kAppOrigin) + std::string(kUploadPath)},
-                         {"maxUpload", kMaxUpload}};
+                         {"maxUpload", kMaxUpload},
+                         {"shellGlobal", kShellGlobal},
+                         {"ipcGlobal", kIpcGlobal},
+                         {"nativeGlobal", kNativeGlobal}};
   std::string script = "(() => {\nconst TAVIZO_BRIDGE_SETTINGS = ";
   script += settings.dump(-1, ' ', true, json::error_handler_t::replace);
   script += ";\n";
@@ -412,38 +421,26 @@ std::string bridge_user_script(std::string_view token) {
 }
 
 std::string resolve_script(std::string_view page, std::int64_t id, std::string_view json_result) {
-  return "window.__TAVIZO_SHELL_IPC__&&window.__TAVIZO_SHELL_IPC__.settle(" + json_string(page) + "," +
-         std::to_string(id) + ",true," + json_string(json_result) + ");";
+  return ipc_call("settle") + json_string(page) + "," + std::to_string(id) + ",true," + json_string(json_result) + ");";
 }
 
 std::string reject_script(std::string_view page, std::int64_t id, std::string_view message) {
-  return "window.__TAVIZO_SHELL_IPC__&&window.__TAVIZO_SHELL_IPC__.settle(" + json_string(page) + "," +
-         std::to_string(id) + ",false," + json_string(message) + ");";
+  return ipc_call("settle") + json_string(page) + "," + std::to_string(id) + ",false," + json_string(message) + ");";
 }
 
 std::string fetch_answer_script(std::string_view page, std::int64_t id, bool ok, std::string_view ticket,
                                 std::size_t length) {
-  return "window.__TAVIZO_SHELL_IPC__&&window.__TAVIZO_SHELL_IPC__.settle(" + json_string(page) + "," +
-         std::to_string(id) + (ok ? ",true" : ",false") + ",null," + json_string(ticket) + "," +
-         std::to_string(length) + ");";
+  return ipc_call("settle") + json_string(page) + "," + std::to_string(id) + (ok ? ",true" : ",false") + ",null," +
+         json_string(ticket) + "," + std::to_string(length) + ");";
 }
 
 std::string upload_script(std::string_view page, std::int64_t id, std::string_view ticket) {
-  return "window.__TAVIZO_SHELL_IPC__&&window.__TAVIZO_SHELL_IPC__.upload(" + json_string(page) + "," +
-         std::to_string(id) + "," + json_string(ticket) + ");";
+  return ipc_call("upload") + json_string(page) + "," + std::to_string(id) + "," + json_string(ticket) + ");";
 }
 
 std::string emit_script(std::string_view event, const json& payload) {
-  return "window.__TAVIZO_SHELL_IPC__&&window.__TAVIZO_SHELL_IPC__.emit(" + json_string(event) + "," +
+  return ipc_call("emit") + json_string(event) + "," +
          json_string(payload.dump(-1, ' ', false, json::error_handler_t::replace)) + ");";
-}
-
-bool is_own_origin(std::string_view uri) {
-  constexpr std::string_view origin = "tavizo://localhost";
-  if (!uri.starts_with(origin)) return false;
-  if (uri.size() == origin.size()) return true;
-  const char next = uri[origin.size()];
-  return next == '/' || next == '?' || next == '#';
 }
 
 std::string random_token() {

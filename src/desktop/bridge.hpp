@@ -9,11 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
+#include "desktop/bridge_protocol.hpp"
 
 namespace desktop {
-
-// Name of the WebKit script-message handler the injected script posts to.
-inline constexpr const char* kMessageHandler = "tavizo";
 
 // Answers and arguments longer than this cross by our own scheme instead of
 // inside a script: WebKit hands a script or a script message over whole on
@@ -26,14 +24,6 @@ inline constexpr std::size_t kLargePayload = 256 * 1024;
 // each behind a pass of its own; the script names the passes in order,
 // separated by commas.
 inline constexpr std::size_t kAnswerPart = 512 * 1024;
-
-// The largest arguments a call may hand over, in bytes (either way).
-inline constexpr std::size_t kMaxUpload = 128u << 20;
-
-// Paths of our scheme where those payloads cross, each followed by a pass of
-// the ticket store: GET an answer, POST a call's arguments.
-inline constexpr std::string_view kAnswerPath = "/.bridge/answer/";
-inline constexpr std::string_view kUploadPath = "/.bridge/call/";
 
 // One request of the page: {id, page, token, cmd, args} (with `handoff` and
 // `part` as below), or, for a call
@@ -93,8 +83,9 @@ BridgeIntake read_bridge_message(std::string_view text, std::string_view token);
 std::vector<std::string_view> split_bridge_batch(std::string_view text);
 
 // The script injected at document start into the main frame of our own pages:
-// defines window.__TAVIZO_SHELL__ = {invoke(cmd, args) -> Promise,
-// listen(event, handler) -> Promise<unlisten>}.
+// defines the page's shell global (kShellGlobal) = {invoke(cmd, args) ->
+// Promise, listen(event, handler) -> Promise<unlisten>}, with the protocol's
+// names handed over in its settings.
 std::string bridge_user_script(std::string_view token);
 
 // Script that settles one pending call: `json_result` is compact JSON;
@@ -111,9 +102,6 @@ std::string upload_script(std::string_view page, std::int64_t id, std::string_vi
 
 // Script that hands one event to the page's listeners.
 std::string emit_script(std::string_view event, const nlohmann::json& payload);
-
-// True for tavizo://localhost URLs (our embedded pages).
-bool is_own_origin(std::string_view uri);
 
 // A JSON string literal of `text`; ill-formed UTF-8 becomes U+FFFD.
 std::string json_string(std::string_view text);

@@ -19,6 +19,7 @@
 
 #include "base/memory.hpp"
 #include "base/parallel.hpp"
+#include "desktop/bridge_protocol.hpp"
 #include "desktop/core.hpp"
 #include "desktop/permissions.hpp"
 #include "desktop/responder.hpp"
@@ -30,9 +31,6 @@
 namespace desktop {
 
 namespace {
-
-constexpr const char* kAnswerMessage = "tavizo.answer";
-constexpr const char* kCallMessage = "tavizo.call";
 
 // Closes the descriptor when it goes.
 struct Fd {
@@ -61,7 +59,7 @@ std::optional<std::filesystem::path> web_extension_dir(const std::filesystem::pa
 }
 
 HandoffBody handoff_body(bool ok, std::string_view text) {
-  constexpr HandoffBody kWhole{"json", {}};
+  constexpr HandoffBody kWhole{kJsonForm, {}};
   if (!ok || text.size() < 2 || text.front() != '"' || text.back() != '"') return {kWhole.form, text};
   const std::string_view inside = text.substr(1, text.size() - 2);
   // One pass without branches, which the compiler turns into vector code: a
@@ -74,8 +72,8 @@ HandoffBody handoff_body(bool ok, std::string_view text) {
     highest |= byte;
   }
   if (escaped) return {kWhole.form, text};
-  if (highest < 0x80) return {"ascii", inside};
-  return text::is_valid_utf8(inside) ? HandoffBody{"utf-8", inside} : HandoffBody{kWhole.form, text};
+  if (highest < 0x80) return {kAsciiForm, inside};
+  return text::is_valid_utf8(inside) ? HandoffBody{kUtf8Form, inside} : HandoffBody{kWhole.form, text};
 }
 
 namespace {
@@ -99,7 +97,7 @@ bool read_range(int fd, char* data, std::size_t begin, std::size_t end) {
 }  // namespace
 
 int sealed_memory(std::string_view bytes) {
-  const int fd = memfd_create("tavizo-bridge", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  const int fd = memfd_create(kMemoryName, MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -141,7 +139,7 @@ bool hand_over_answer(AppCore& core, std::string page, std::int64_t id, bool ok,
   HandoffBody body = handoff_body(ok, text);
   // The page builds its string from UTF-8, so the length it must come to is
   // known only for well-formed text (the string forms are).
-  if (body.form == "json" && !text::is_valid_utf8(text)) {
+  if (body.form == kJsonForm && !text::is_valid_utf8(text)) {
     text = text::to_valid_utf8(text);
     body = handoff_body(ok, text);
   }
@@ -162,7 +160,8 @@ bool hand_over_answer(AppCore& core, std::string page, std::int64_t id, bool ok,
       return main.post_script(reject_script(page, id, "the answer could not be handed over"));
     }
     WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
-        kAnswerMessage, g_variant_new("(sdbsd)", page.c_str(), static_cast<double>(id), ok, form.c_str(), length), fds);
+        kAnswerMessage, g_variant_new(kAnswerParams, page.c_str(), static_cast<double>(id), ok, form.c_str(), length),
+        fds);
     g_object_unref(fds);
     webkit_web_view_send_message_to_page(main.webview, message, nullptr, nullptr, nullptr);
     trace_crossing(fmt::format("answer of {} bytes{} handed over in shared memory", size, traced));
@@ -178,7 +177,8 @@ int receive_handoff(WebKitWebView* view, WebKitUserMessage* message, void* data)
   if (view != core->webview || !page_uri || !is_own_origin(page_uri)) return TRUE;
   GVariant* params = webkit_user_message_get_parameters(message);
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(s)")) || !fds || g_unix_fd_list_get_length(fds) != 1)
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(kCallParams)) || !fds ||
+      g_unix_fd_list_get_length(fds) != 1)
     return TRUE;
   const char* head = nullptr;
   g_variant_get(params, "(&s)", &head);

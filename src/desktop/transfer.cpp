@@ -16,6 +16,7 @@
 
 #include "db/backup_codec.hpp"
 #include "desktop/assets.hpp"
+#include "desktop/bridge_protocol.hpp"
 #include "desktop/core.hpp"
 #include "desktop/permissions.hpp"
 #include "desktop/responder.hpp"
@@ -195,7 +196,7 @@ void route_received(AppCore& core, BridgeRequest request, std::uint64_t document
 
 bool tracing_crossings() {
   static const bool on = [] {
-    const char* value = std::getenv("TAVIZO_BRIDGE_TRACE");
+    const char* value = std::getenv(kTraceVariable);
     return value && std::string_view(value) == "1";
   }();
   return on;

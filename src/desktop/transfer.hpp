@@ -5,6 +5,11 @@
 // kUploadPath, each by a pass of the ticket store. The main loop only hands
 // memory to WebKit's stream or takes WebKit's stream of the body; reading,
 // parsing and the command itself run on the command thread.
+//
+// The helper's shared memory (handoff.hpp) is the usual road; this one stays
+// for when the helper is not there for a page: not found beside the program
+// or in its install, refused by a WebKit it was not built against, or without
+// memory for an answer. A backup then still crosses, only slower.
 
 #include <cstddef>
 #include <cstdint>

@@ -28,18 +28,22 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/bridge_protocol.hpp"
+
 namespace {
 
-constexpr std::string_view kOrigin = "tavizo://localhost";
-constexpr const char* kNativeGlobal = "__TAVIZO_SHELL_NATIVE__";
-constexpr const char* kIpcGlobal = "__TAVIZO_SHELL_IPC__";
-constexpr const char* kAnswerMessage = "tavizo.answer";
-constexpr const char* kCallMessage = "tavizo.call";
+using desktop::kAnswerMessage;
+using desktop::kAnswerParams;
+using desktop::kCallMessage;
+using desktop::kCallParams;
+using desktop::kIpcGlobal;
+using desktop::kMemoryName;
+using desktop::kNativeGlobal;
 // The program never sends more (its largest answer is a backup of at most 60 MiB).
 constexpr goffset kMaxAnswer = goffset{256} << 20;
 
 // The largest argument a call may hand over; the program refuses more anyway.
-constexpr off_t kMaxCall = off_t{128} << 20;
+constexpr off_t kMaxCall = static_cast<off_t>(desktop::kMaxUpload);
 // What the memory files being written may hold together. The page writes
 // one large argument at a time, so this only stops a page that begins calls
 // and never finishes them; a call is never dropped for its neighbours.
@@ -59,12 +63,7 @@ std::map<int, OpenCall> open_calls;  // by handle
 int next_handle = 1;
 
 bool own_uri(const char* uri) {
-  if (!uri) return false;
-  const std::string_view text = uri;
-  if (!text.starts_with(kOrigin)) return false;
-  if (text.size() == kOrigin.size()) return true;
-  const char next = text[kOrigin.size()];
-  return next == '/' || next == '?' || next == '#';
+  return uri && desktop::is_own_origin(uri);
 }
 
 bool own_page(WebKitWebPage* page) {
@@ -96,7 +95,7 @@ WebKitWebPage* calling_page(gpointer data) {
 // begin() -> a handle for a new call's memory, or 0.
 int begin_call(gpointer data) {
   if (!calling_page(data)) return 0;
-  const int fd = memfd_create("tavizo-bridge", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  const int fd = memfd_create(kMemoryName, MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return 0;
   const int handle = next_handle++;
   open_calls[handle] = OpenCall{fd, GPOINTER_TO_UINT(data), 0};
@@ -132,7 +131,8 @@ gboolean append_call(int handle, JSCValue* piece, gpointer data) {
 void send_call(WebKitWebPage* page, int fd, JSCValue* head) {
   char* head_text = jsc_value_to_string(head);
   GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(kCallMessage, g_variant_new("(s)", head_text), fds);
+  WebKitUserMessage* message =
+      webkit_user_message_new_with_fd_list(kCallMessage, g_variant_new(kCallParams, head_text), fds);
   g_object_unref(fds);
   g_free(head_text);
   webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
@@ -258,7 +258,7 @@ gboolean send_answer_back(int handle, JSCValue* head, gpointer data) {
   send_call(page, fd, head);
   // As the program notes its crossings (TAVIZO_BRIDGE_TRACE=1, desktop/transfer.hpp).
   static const bool trace = [] {
-    const char* value = std::getenv("TAVIZO_BRIDGE_TRACE");
+    const char* value = std::getenv(desktop::kTraceVariable);
     return value && std::string_view(value) == "1";
   }();
   if (trace) std::fputs("bridge: answer sent back as the memory it came in\n", stderr);
@@ -339,7 +339,7 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   if (g_strcmp0(webkit_user_message_get_name(message), kAnswerMessage) != 0) return FALSE;
   GVariant* params = webkit_user_message_get_parameters(message);
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  if (!own_page(page) || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(sdbsd)")) || !fds ||
+  if (!own_page(page) || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE(kAnswerParams)) || !fds ||
       g_unix_fd_list_get_length(fds) != 1)
     return TRUE;
   const char* for_page = nullptr;
@@ -351,7 +351,7 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   const int fd = g_unix_fd_list_get(fds, 0, nullptr);
   if (fd < 0) return TRUE;
   JSCContext* context = webkit_frame_get_js_context(webkit_web_page_get_main_frame(page));
-  const bool string = ok && g_strcmp0(form, "json") != 0;
+  const bool string = ok && form != desktop::kJsonForm;
   const int handle = map_answer(fd, string, static_cast<guint>(webkit_web_page_get_id(page)));
   JSCValue* ipc = jsc_context_get_value(context, kIpcGlobal);
   if (jsc_value_is_object(ipc)) {

@@ -264,6 +264,23 @@ TEST_F(InjectedScript, TheGlobalCannotBeReplacedAndIsNotDefinedTwice) {
   EXPECT_EQ(posted(0).token, "secret-token");
 }
 
+// The script names no global of its own: each comes from the settings the
+// program writes from the protocol's names, which the helper shares.
+TEST_F(InjectedScript, TakesThePagesNamesFromItsSettings) {
+  const std::string script = desktop::bridge_user_script("t");
+  const auto settings_end = script.find(";\n");
+  ASSERT_NE(settings_end, std::string::npos);
+  for (const char* global : {desktop::kShellGlobal, desktop::kIpcGlobal, desktop::kNativeGlobal}) {
+    EXPECT_NE(script.substr(0, settings_end).find(global), std::string::npos) << global;
+    EXPECT_EQ(script.find(global, settings_end), std::string::npos) << global << " spelled by the script itself";
+    EXPECT_EQ(run(std::string("typeof Object.getOwnPropertyDescriptor(window, '") + global + "')"),
+              global == desktop::kNativeGlobal ? "undefined" : "object")
+        << global;
+  }
+  EXPECT_EQ(script.find(std::string("\"") + desktop::kMessageHandler + "\"", settings_end), std::string::npos);
+  static_assert(desktop::is_own_origin(desktop::kAppOrigin));
+}
+
 TEST_F(InjectedScript, ArgumentsThatCannotBeSentRejectAtOnce) {
   run(R"JS(var why; var loop = {}; loop.self = loop;
     __TAVIZO_SHELL__.invoke("x", loop).catch((e) => (why = typeof e));)JS");

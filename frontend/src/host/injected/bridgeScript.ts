@@ -1,14 +1,15 @@
 // The script the desktop shell injects at document start into the main frame
-// of our own pages: it defines window.__TAVIZO_SHELL__ = {invoke, listen},
-// the global the page's bridge tests for. Built on its own into one plain
-// script (see src/desktop/CMakeLists.txt) and embedded into the program,
-// which wraps it in a scope that defines `TAVIZO_BRIDGE_SETTINGS`.
+// of our own pages: it defines the shell global {invoke, listen} that the
+// page's bridge tests for. Built on its own into one plain script (see
+// src/desktop/CMakeLists.txt) and embedded into the program, which wraps it in
+// a scope that defines `TAVIZO_BRIDGE_SETTINGS`. Every name the program and
+// its helper also speak (the handler, the paths, the globals) comes from
+// there (src/desktop/bridge_protocol.hpp).
 //
 // Requests go to the program's script-message handler as {id, page, token,
-// cmd, args}, one call a line; answers come back as scripts calling
-// window.__TAVIZO_SHELL_IPC__. Large texts cross in shared memory through the
-// helper in the web process when it runs, else by one-time passes on our
-// scheme.
+// cmd, args}, one call a line; answers come back as scripts calling the IPC
+// global. Large texts cross in shared memory through the helper in the web
+// process when it runs, else by one-time passes on our scheme.
 
 interface BridgeSettings {
   /** Name of the script-message handler. */
@@ -22,6 +23,12 @@ interface BridgeSettings {
   uploadAt: string;
   /** The largest arguments a call may hand over, in bytes of UTF-8. */
   maxUpload: number;
+  /** The global the page calls ({invoke, listen}). */
+  shellGlobal: string;
+  /** The global the program's scripts and the helper settle calls through. */
+  ipcGlobal: string;
+  /** The global under which the helper leaves its functions for this script. */
+  nativeGlobal: string;
 }
 
 declare const TAVIZO_BRIDGE_SETTINGS: BridgeSettings;
@@ -51,8 +58,7 @@ interface PendingCall {
 
 interface ShellWindow {
   top: unknown;
-  __TAVIZO_SHELL__?: unknown;
-  __TAVIZO_SHELL_NATIVE__?: unknown;
+  [global: string]: unknown;
   webkit?: { messageHandlers?: Record<string, { postMessage(message: string): void } | undefined> };
   fetch?: typeof fetch;
 }
@@ -61,18 +67,18 @@ interface ShellWindow {
   "use strict";
   const settings = TAVIZO_BRIDGE_SETTINGS;
   const host = window as unknown as ShellWindow;
-  if (host.top !== host || host.__TAVIZO_SHELL__) return;
+  if (host.top !== host || host[settings.shellGlobal]) return;
   const handler = host.webkit?.messageHandlers?.[settings.handler];
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
   // Our helper in the page's web process, when it runs: it hands a call's
   // large string to the program in shared memory, and answers come back the
   // same way. The page's own scripts never see it.
-  const found = host.__TAVIZO_SHELL_NATIVE__ as Partial<NativeHelper> | undefined;
+  const found = host[settings.nativeGlobal] as Partial<NativeHelper> | undefined;
   const native = found && typeof found.begin === "function" ? (found as NativeHelper) : null;
   if (native) {
     try {
-      delete host.__TAVIZO_SHELL_NATIVE__;
+      delete host[settings.nativeGlobal];
     } catch (_) {
       // Left in place; the page can do nothing with it that we do not.
     }
@@ -426,8 +432,8 @@ interface ShellWindow {
     configurable: false,
     enumerable: false,
   });
-  Object.defineProperty(window, "__TAVIZO_SHELL__", hidden({ invoke, listen }));
-  Object.defineProperty(window, "__TAVIZO_SHELL_IPC__", hidden({ settle, deliver, upload, emit }));
+  Object.defineProperty(window, settings.shellGlobal, hidden({ invoke, listen }));
+  Object.defineProperty(window, settings.ipcGlobal, hidden({ settle, deliver, upload, emit }));
 })();
 
 export {};
