@@ -43,7 +43,7 @@ appTest("a bubble that hid, a window that moved and the space around the page sh
       const around = notDesktopShare(captureScreen(empty));
       check(around === 0, `under the quick-chat field the window is see-through: ${percent(around)} of it is not the desktop`);
 
-      // With the panel open the bubble stands above the character, where
+      // With the panel open the bubble stands beside the character, where
       // nothing else is drawn; a click on the character says a line there.
       await openPanel(session);
       win = await steadyWindow((b) => b.width >= 640);
@@ -66,10 +66,15 @@ appTest("a bubble that hid, a window that moved and the space around the page sh
       // The bubble's box, less a band over the character where its glow may
       // reach and the panel's wide soft shadow beside the panel.
       const panel = await rectOf(session, '[data-testid="panel"]');
-      const bottom = Math.min(bubble.bottom, character.top - 28);
+      // The character keeps its screen place beside the panel, so near the
+      // top of the screen the bubble stands below it instead of above; there
+      // the band under the character, where its chip and badges stand, is left out.
+      const above = bubble.top < character.top;
+      const top = above ? bubble.top : Math.max(bubble.top, character.bottom + 60);
+      const bottom = above ? Math.min(bubble.bottom, character.top - 28) : bubble.bottom;
       const right = Math.min(bubble.right, panel.left - 90);
-      check(bottom - bubble.top >= 20 && right - bubble.left >= 40, `the bubble stands above the character, clear of the panel (bubble ${JSON.stringify(bubble)}, character ${JSON.stringify(character)}, panel ${JSON.stringify(panel)})`);
-      const place = onScreen(win, { left: bubble.left, top: bubble.top, width: right - bubble.left, height: bottom - bubble.top });
+      check(bottom - top >= 20 && right - bubble.left >= 40, `the bubble stands clear of the character and the panel (bubble ${JSON.stringify(bubble)}, character ${JSON.stringify(character)}, panel ${JSON.stringify(panel)})`);
+      const place = onScreen(win, { left: bubble.left, top, width: right - bubble.left, height: bottom - top });
       const shown = notDesktopShare(captureScreen(place));
       check(shown > 0.5, `the shown bubble is on the screen: ${percent(shown)} of its box`);
 

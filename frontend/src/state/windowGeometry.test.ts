@@ -91,6 +91,13 @@ describe("placement", () => {
     expect(noArea.position).toEqual({ x: 1850, y: -50 });
   });
 
+  it("with no character drawn (a start, the onboarding card) the compact window keeps its place around the window's middle", () => {
+    const restart = compactPlacement({ characterSize: 188, geometry: geo({ position: { x: 241, y: 392 }, size: { width: 212, height: 360 } }), centre: { x: 106, y: 180 }, drawn: false });
+    expect(restart.position).toEqual({ x: 241, y: 392 });
+    const card = compactPlacement({ characterSize: 188, geometry: geo({ position: { x: 0, y: 80 }, size: { width: 694, height: 560 } }), centre: { x: 347, y: 280 }, drawn: false });
+    expect(card.position).toEqual({ x: 347 - 118, y: 80 + 280 - 266 });
+  });
+
   it("expanded right puts the character at the left edge, left at the right edge, from the anchor", () => {
     const base = {
       characterSize: 188,

@@ -199,7 +199,7 @@ export function expandedPlacement(input: PlacementInput): Placement {
   };
 }
 
-export function compactPlacement(input: Omit<PlacementInput, "mode" | "stored" | "panelOpen" | "anchor">): Placement {
+export function compactPlacement(input: Omit<PlacementInput, "mode" | "stored" | "panelOpen" | "anchor"> & { drawn?: boolean }): Placement {
   const { geometry } = input;
   const s = geometry.scale;
   const c = input.characterSize;
@@ -208,12 +208,15 @@ export function compactPlacement(input: Omit<PlacementInput, "mode" | "stored" |
   const hp = physical(compact.height, s);
   // The window's point where the compact layout draws the character lands on
   // the character's last screen centre, so closing the panel leaves it where
-  // it stood.
-  const { x: lx, y: ly } = compactCentre(c);
+  // it stood. With no character drawn yet (a start, the onboarding card) the
+  // centre is only the window's middle: the window then keeps its place.
+  const drawnAt = compactCentre(c);
+  const { x: lx, y: ly } =
+    input.drawn === false ? { x: limit(input.centre.x, c / 2, compact.width - c / 2), y: limit(input.centre.y, c / 2, compact.height - c / 2) } : drawnAt;
   const gx = geometry.position.x + input.centre.x * s;
   const gy = geometry.position.y + input.centre.y * s;
   const position = intoArea(nearest(gx - lx * s), nearest(gy - ly * s), wp, hp, geometry.workArea);
-  return { minSize: { width: wp, height: hp }, size: { width: wp, height: hp }, position, character: { x: lx, y: ly } };
+  return { minSize: { width: wp, height: hp }, size: { width: wp, height: hp }, position, character: drawnAt };
 }
 
 /** The panel's side when a double click opens it inside the desktop shell. */

@@ -96,7 +96,7 @@ export function createWindowModes(deps: WindowModeDeps): WindowModes {
           panelOpen: s.panelOpen,
           anchor,
         })
-      : compactPlacement({ characterSize, geometry, centre });
+      : compactPlacement({ characterSize, geometry, centre, drawn: box !== null });
     // Sent together (in this order), so the window gets its new size and place
     // in one step rather than showing the new size at the old place first.
     // Beside the panel the layout draws the character where this placement
