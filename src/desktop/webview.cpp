@@ -353,8 +353,17 @@ void prefer_cheap_software_drawing() {
 // resident memory stayed the same. That allocator's hardening is against
 // memory faults that pages from the web could exploit, and our web process
 // shows only our own page.
+// That heap, left to itself, gives each busy thread an arena of its own and
+// raises its mmap threshold after every large free, so the compositor's and
+// Mesa's frame-sized buffers come from arenas that keep what they freed: the
+// web process grew by several MiB a minute while the companion moved on its
+// own. Two arenas and a fixed threshold (large buffers mapped and unmapped,
+// the top of a heap returned past 128 KiB) keep it flat at the same CPU.
 void prefer_quiet_heap_in_web_processes() {
   base::set_for_own_helpers("Malloc", "1");
+  base::set_for_own_helpers("MALLOC_ARENA_MAX", "2");
+  base::set_for_own_helpers("MALLOC_MMAP_THRESHOLD_", "131072");
+  base::set_for_own_helpers("MALLOC_TRIM_THRESHOLD_", "131072");
 }
 
 }  // namespace

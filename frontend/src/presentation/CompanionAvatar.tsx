@@ -464,6 +464,9 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
         )}
 
       </svg>
+      {/* A layer only while it has something to draw: an empty one still
+          costs the compositor a pass over the figure on every frame. */}
+      {(feeding || sleeping) && (
       <svg
         class="kesto-figure-svg kesto-figure-layer"
         viewBox="0 -34 260 238"
@@ -502,6 +505,7 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
         )}
 
       </svg>
+      )}
     </div>
   );
 }
