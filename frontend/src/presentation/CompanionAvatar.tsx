@@ -2,7 +2,7 @@
 // evolution look. It only switches classes and custom properties; every
 // continuous movement comes from the companion stylesheet.
 
-import type { JSX } from "preact";
+import type { ComponentChildren, JSX } from "preact";
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { mixHex } from "./color";
 import type { EvolutionVisual } from "./evolution";
@@ -154,6 +154,24 @@ function Eye(props: { x: number; y: number; w: number; h: number; s: number; loo
   );
 }
 
+/** One of the figure's stacked drawings, all in the same drawing space; a
+ * layered one is a compositing layer of its own. */
+function FigureLayer({ size, layered = false, children }: { size: number; layered?: boolean; children: ComponentChildren }) {
+  return (
+    <svg
+      class={layered ? "kesto-figure-svg kesto-figure-layer" : "kesto-figure-svg"}
+      viewBox="0 -34 260 238"
+      width={size}
+      height={size}
+      overflow="visible"
+      aria-hidden="true"
+      focusable="false"
+    >
+      {children}
+    </svg>
+  );
+}
+
 export function CompanionAvatar(props: CompanionAvatarProps) {
   const { emotion, size } = props;
   const activity = props.activityState ?? "idle";
@@ -294,15 +312,7 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
       {...{ [RESTING_FACE_ATTR]: restingFace ? "true" : "false" }}
     >
       {motion === null && <div class="kesto-glow-aura" aria-hidden="true" />}
-      <svg
-        class="kesto-figure-svg kesto-figure-layer"
-        viewBox="0 -34 260 238"
-        width={size}
-        height={size}
-        overflow="visible"
-        aria-hidden="true"
-        focusable="false"
-      >
+      <FigureLayer size={size} layered>
         <defs>
           <linearGradient id={id("shell")} x1="0" y1="0" x2="1" y2="1">
             <stop offset="0%" stop-color={colours.shell[0]} />
@@ -353,16 +363,8 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
         {ear("left", geo.earLeftX, p.ear.left)}
         {ear("right", geo.earRightX, p.ear.right)}
 
-      </svg>
-      <svg
-        class="kesto-figure-svg"
-        viewBox="0 -34 260 238"
-        width={size}
-        height={size}
-        overflow="visible"
-        aria-hidden="true"
-        focusable="false"
-      >
+      </FigureLayer>
+      <FigureLayer size={size}>
 
         <g class={tierMotion ? `kesto-tier-shell ${tierMotion}` : "kesto-tier-shell"}>
           <rect x={X} y={Y} width={W} height={H} rx={geo.R} fill={url("shell")} stroke={colours.outline} stroke-width={3} />
@@ -463,19 +465,11 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
           </g>
         )}
 
-      </svg>
+      </FigureLayer>
       {/* A layer only while it has something to draw: an empty one still
           costs the compositor a pass over the figure on every frame. */}
       {(feeding || sleeping) && (
-      <svg
-        class="kesto-figure-svg kesto-figure-layer"
-        viewBox="0 -34 260 238"
-        width={size}
-        height={size}
-        overflow="visible"
-        aria-hidden="true"
-        focusable="false"
-      >
+      <FigureLayer size={size} layered>
         {sleeping && (
           <g class="kesto-sleep-eyes">
             {closedEye(leftEyeX)}
@@ -504,7 +498,7 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
           </g>
         )}
 
-      </svg>
+      </FigureLayer>
       )}
     </div>
   );
