@@ -91,12 +91,23 @@ appTest("at rest a face that brings a motion moves", async () => {
       session.script(`const f = document.querySelector(arguments[0]);
         const m = f && f.getAttribute("data-motion");
         return f && f.getAttribute("data-resting-face") === "false" && m && m !== "none" ? m : null;`, [figure]);
+    // The very animation is watched: a new face that brings the same motion
+    // starts it afresh, which is no sign of it being held.
+    const watch = (motion) =>
+      session.script(`const f = document.querySelector(arguments[0]);
+        const a = f && f.getAnimations().find((x) => x.animationName === arguments[1]);
+        window.__tavizoWatched = a ?? null;
+        return a ? Number(a.currentTime) : null;`, [figure, motion]);
+    const watchedAgain = () =>
+      session.script(`const f = document.querySelector(arguments[0]);
+        const a = window.__tavizoWatched;
+        return a && f && f.getAnimations().includes(a) ? Number(a.currentTime) : null;`, [figure]);
     let watched = null;
     for (const started = Date.now(); watched === null && Date.now() - started < 180_000; ) {
       const motion = await waitFor("a face with a motion of its own", moving, 180_000, 50);
-      const first = await timeOf(session, figure, motion);
+      const first = await watch(motion);
       await sleep(250);
-      const second = await timeOf(session, figure, motion);
+      const second = await watchedAgain();
       if ((await moving()) === motion && first !== null && second !== null) watched = { motion, first, second };
     }
     check(watched !== null, "a face with a motion of its own was seen at rest");
