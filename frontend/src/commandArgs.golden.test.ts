@@ -4,15 +4,26 @@
 // what the back end's command table reads out of them, in its handler's order
 // (written by the back end's test). A key renamed on one side, or two
 // arguments the back end reads into each other's places, fails one of the two.
+//
+// After a change of the arguments (a preference added): TAVIZO_UPDATE_GOLDENS=1
+// and run this test, which writes each file's "args", then the back end's
+// ArgumentsGolden test the same way, which writes "decoded".
 import { describe, expect, it } from "vitest";
-import type { CommandArgs, CommandName } from "./records";
-import { COMMAND_NAMES } from "./records";
+// @ts-expect-error: the page is typed without Node, its tests run in Node
+import { writeFileSync } from "node:fs";
+import type { CommandArgs, CommandName, PreferenceArgs } from "./records";
+import { COMMAND_NAMES, DEFAULT_CONFIG, preferenceArgsOf } from "./records";
 
 type Samples = { [K in CommandName]: CommandArgs[K] } & { update_mute_mode: { muted: boolean } };
 
 // Every value differs from its neighbours, so an argument read in another's
-// place shows.
-const PREFERENCES: CommandArgs["update_preferences"] = {
+// place shows; a preference not named here follows them with its default.
+const withDefaults = (named: Partial<PreferenceArgs>): PreferenceArgs => ({
+  ...named,
+  ...Object.fromEntries(Object.entries(preferenceArgsOf(DEFAULT_CONFIG)).filter(([key]) => !(key in named))),
+}) as PreferenceArgs;
+
+const PREFERENCES: CommandArgs["update_preferences"] = withDefaults({
   language: "en",
   userName: "Rina",
   userAbout: "likes tea",
@@ -27,7 +38,7 @@ const PREFERENCES: CommandArgs["update_preferences"] = {
   outputVolume: 0.5,
   speechRate: 1.25,
   autoStart: false,
-};
+});
 
 const SAMPLES: Samples = {
   bootstrap_voxa: {},
@@ -57,6 +68,15 @@ const files = import.meta.glob("../../tests/golden/arguments/*.json", { eager: t
 const golden = new Map(
   Object.entries(files).map(([path, text]) => [path.replace(/^.*\//, "").replace(/\.json$/, ""), JSON.parse(text) as { args: unknown; decoded: unknown }]),
 );
+
+const updating = (globalThis as { process?: { env: Record<string, string | undefined> } }).process?.env.TAVIZO_UPDATE_GOLDENS !== undefined;
+if (updating) {
+  for (const [name, sample] of Object.entries(SAMPLES)) {
+    const decoded = golden.get(name)?.decoded ?? [];
+    writeFileSync(new URL(`../../tests/golden/arguments/${name}.json`, import.meta.url), JSON.stringify({ args: sample, decoded }, null, 2) + "\n");
+    golden.set(name, { args: sample, decoded });
+  }
+}
 
 describe("the arguments goldens", () => {
   it("there is one for every command and none for a command the page does not know", () => {

@@ -23,7 +23,8 @@ import type {
   VoxaProfile,
   WindowSettings,
 } from "./records";
-import { COMMAND_NAMES } from "./records";
+import { COMMAND_NAMES, DEFAULT_CONFIG, preferenceArgsOf } from "./records";
+import { CONFIG_FIELDS } from "./core/backendValues";
 import { memoryStorage } from "../test/shellKit";
 
 // ---- schemas, checked against the types
@@ -55,23 +56,9 @@ type RecordSchema<T> = {
   [K in keyof T]-?: undefined extends T[K] ? { optional: SchemaOf<Exclude<T[K], undefined>> } : SchemaOf<T[K]>;
 };
 
-const APP_CONFIG = {
-  language: "string",
-  muted: "boolean",
-  sound_effects_enabled: "boolean",
-  user_name: { nullable: "string" },
-  user_about: { nullable: "string" },
-  kesto_name: "string",
-  voice_profile: "string",
-  personality_style: "string",
-  communication_style: "string",
-  mic_input_device_id: { nullable: "string" },
-  speaker_output_device_id: { nullable: "string" },
-  output_volume: "number",
-  speech_rate: "number",
-  auto_start: "boolean",
-  onboarding_completed: "boolean",
-} as const satisfies RecordSchema<AppConfig>;
+// The configuration's schema from its field list (written from the back end's).
+const FIELD_SCHEMA = { text: "string", optional_text: { nullable: "string" }, flag: "boolean", number: "number" } as const;
+const APP_CONFIG = Object.fromEntries(CONFIG_FIELDS.map(([key, kind]) => [key, FIELD_SCHEMA[kind]])) as RecordSchema<AppConfig>;
 
 const WINDOW_SETTINGS = {
   position_x: "number",
@@ -258,20 +245,15 @@ describe("the back end's answers", () => {
 // ---- the browser-mode engine, on the back end's inputs
 
 const PREFERENCES: PreferenceArgs = {
+  ...preferenceArgsOf(DEFAULT_CONFIG),
   language: "en",
   userName: "Rina",
   userAbout: "likes tea",
   kestoName: "Mochi",
-  muted: false,
-  soundEffectsEnabled: true,
   voiceProfile: "robot_m1",
   personalityStyle: "work",
   communicationStyle: "formal",
-  micInputDeviceId: null,
-  speakerOutputDeviceId: null,
-  outputVolume: 1,
   speechRate: 1.25,
-  autoStart: false,
 };
 
 // The engine writes its objects' keys in an order of its own in places (the

@@ -4,28 +4,15 @@
 // so a command that changes shape here breaks the build of both.
 
 // The value sets and limits the back end keeps to are in core/backendValues.ts.
+import { CONFIG_DEFAULTS, CONFIG_FIELDS, type AppConfig } from "./core/backendValues";
 
 export type Language = "id" | "en";
 export type Role = "user" | "assistant";
 export type PetAction = "feed" | "rest" | "play";
 
-export interface AppConfig {
-  language: string;
-  muted: boolean;
-  sound_effects_enabled: boolean;
-  user_name: string | null;
-  user_about: string | null;
-  kesto_name: string;
-  voice_profile: string;
-  personality_style: string;
-  communication_style: string;
-  mic_input_device_id: string | null;
-  speaker_output_device_id: string | null;
-  output_volume: number;
-  speech_rate: number;
-  auto_start: boolean;
-  onboarding_completed: boolean;
-}
+// The configuration's record, its field list and its defaults are written from
+// the back end's field list (core/backendValues.ts).
+export type { AppConfig } from "./core/backendValues";
 
 export interface WindowSettings {
   position_x: number;
@@ -128,14 +115,46 @@ export interface ChatAttachmentInput {
 /** A field name in camelCase, as the commands' arguments spell it. */
 type CamelCase<S extends string> = S extends `${infer Head}_${infer Tail}` ? `${Head}${Capitalize<CamelCase<Tail>>}` : S;
 
+/** A field's name as the commands' arguments spell it. */
+export function argumentKey<S extends string>(field: S): CamelCase<S> {
+  return field.replace(/_([a-z])/g, (_, c: string) => c.toUpperCase()) as CamelCase<S>;
+}
+
+/** The kind of value a configuration field holds, as the back end's field list says. */
+export type FieldKind = (typeof CONFIG_FIELDS)[number][1];
+
+/** The fields both onboarding and a preference save send: all but the onboarding flag. */
+export type PreferenceKey = Exclude<keyof AppConfig, "onboarding_completed">;
+
+export const PREFERENCE_FIELDS = CONFIG_FIELDS.filter(([key]) => key !== "onboarding_completed") as ReadonlyArray<
+  readonly [PreferenceKey, FieldKind]
+>;
+
+/** The preference values of a configuration, in the field list's order. */
+export type PreferenceValues = Pick<AppConfig, PreferenceKey>;
+
 /**
  * The preference values both onboarding and a preference save send: every
  * field of the configuration but the onboarding flag, under its camelCase
  * name; the companion's name may be null (the default name then).
  */
 export type PreferenceArgs = {
-  [K in Exclude<keyof AppConfig, "onboarding_completed"> as CamelCase<K>]: K extends "kesto_name" ? string | null : AppConfig[K];
+  [K in PreferenceKey as CamelCase<K>]: K extends "kesto_name" ? string | null : AppConfig[K];
 };
+
+/** The arguments that send these values, keys in the field list's order. */
+export function preferenceArgsOf(values: PreferenceValues): PreferenceArgs {
+  const out: Record<string, unknown> = {};
+  for (const [key] of PREFERENCE_FIELDS) out[argumentKey(key)] = values[key];
+  return out as PreferenceArgs;
+}
+
+/** The values the arguments carry, under their field names, in the field list's order. */
+export function preferenceValuesOf(args: PreferenceArgs): PreferenceValues {
+  const out: Record<string, unknown> = {};
+  for (const [key] of PREFERENCE_FIELDS) out[key] = (args as Record<string, unknown>)[argumentKey(key)];
+  return out as PreferenceValues;
+}
 
 export interface MergeProgressArgs {
   level?: number;
@@ -219,21 +238,5 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   "send_chat_message",
 ];
 
-/** The interface's defaults until the start-up call returns. */
-export const DEFAULT_CONFIG: Readonly<AppConfig> = Object.freeze({
-  language: "id",
-  muted: false,
-  sound_effects_enabled: true,
-  user_name: null,
-  user_about: null,
-  kesto_name: "Tavizo",
-  voice_profile: "robot_f1",
-  personality_style: "balance",
-  communication_style: "casual",
-  mic_input_device_id: null,
-  speaker_output_device_id: null,
-  output_volume: 1,
-  speech_rate: 1,
-  auto_start: false,
-  onboarding_completed: false,
-});
+/** The interface's defaults until the start-up call returns: a new store's. */
+export const DEFAULT_CONFIG: Readonly<AppConfig> = Object.freeze({ ...CONFIG_DEFAULTS });

@@ -1,13 +1,23 @@
 #include "db/schema.hpp"
 
+#include <optional>
+#include <string>
+#include <vector>
+#include <utility>
+
 #include <fmt/format.h>
 
+#include "models/record_fields.hpp"
 #include "models/time.hpp"
 
 namespace db {
 
 namespace {
 
+// The tables as a store's first release made them. Columns come later through
+// the migrations below: the profile's from its list, the preferences' from
+// their field list (a preference added to that list gets its column in new and
+// older stores alike, so it is not written here).
 constexpr std::string_view kCreateTables = R"sql(
 CREATE TABLE IF NOT EXISTS settings (
   id INTEGER PRIMARY KEY CHECK (id = 1),
@@ -88,23 +98,8 @@ struct Migration {
   std::string_view table, column, definition;
 };
 
-// Columns that older files may lack, in the order they are added.
+// Profile columns that older files may lack, in the order they are added.
 constexpr Migration kMigrations[] = {
-    {"settings", "language", "TEXT NOT NULL DEFAULT 'id'"},
-    {"settings", "user_name", "TEXT"},
-    {"settings", "user_about", "TEXT"},
-    {"settings", "kesto_name", "TEXT NOT NULL DEFAULT 'Tavizo'"},
-    {"settings", "muted", "INTEGER NOT NULL DEFAULT 0"},
-    {"settings", "sound_effects_enabled", "INTEGER NOT NULL DEFAULT 1"},
-    {"settings", "voice_profile", "TEXT NOT NULL DEFAULT 'robot_f1'"},
-    {"settings", "personality_style", "TEXT NOT NULL DEFAULT 'balance'"},
-    {"settings", "communication_style", "TEXT NOT NULL DEFAULT 'casual'"},
-    {"settings", "mic_input_device_id", "TEXT"},
-    {"settings", "speaker_output_device_id", "TEXT"},
-    {"settings", "output_volume", "REAL NOT NULL DEFAULT 1.0"},
-    {"settings", "speech_rate", "REAL NOT NULL DEFAULT 1.0"},
-    {"settings", "auto_start", "INTEGER NOT NULL DEFAULT 0"},
-    {"settings", "onboarding_completed", "INTEGER NOT NULL DEFAULT 0"},
     {"voxa_profile", "mood", "TEXT NOT NULL DEFAULT 'idle'"},
     {"voxa_profile", "level", "INTEGER NOT NULL DEFAULT 1"},
     {"voxa_profile", "level_xp", "INTEGER NOT NULL DEFAULT 0"},
@@ -124,7 +119,37 @@ constexpr Migration kMigrations[] = {
     {"voxa_profile", "last_level_decay_at", "TEXT NOT NULL DEFAULT ''"},
     {"voxa_profile", "last_wellness_nudge_at", "TEXT NOT NULL DEFAULT ''"},
 };
-static_assert(std::size(kMigrations) == 32);
+static_assert(std::size(kMigrations) == 17);
+
+// A stored preference's column: its SQLite type, and NOT NULL with the
+// record's default unless it may be absent (a default is what ALTER TABLE
+// fills an existing row with).
+std::string column_definition(bool v) {
+  return fmt::format("INTEGER NOT NULL DEFAULT {}", v ? 1 : 0);
+}
+std::string column_definition(double v) {
+  std::string literal = fmt::format("{}", v);
+  if (literal.find_first_of(".e") == std::string::npos) literal += ".0";
+  return "REAL NOT NULL DEFAULT " + literal;
+}
+std::string column_definition(const std::string& v) {
+  std::string quoted = "'";
+  for (const char c : v) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return "TEXT NOT NULL DEFAULT " + quoted + "'";
+}
+std::string column_definition(const std::optional<std::string>&) {
+  return "TEXT";
+}
+
+// Every stored field of the preferences, as its settings column.
+std::vector<std::pair<std::string, std::string>> preference_columns() {
+  std::vector<std::pair<std::string, std::string>> out;
+  const models::AppConfig defaults;
+  models::visit_fields(defaults, [&out](std::string_view key, const auto& member, models::FieldUse use) {
+    if (use != models::FieldUse::derived) out.emplace_back(std::string(key), column_definition(member));
+  });
+  return out;
+}
 
 constexpr std::string_view kSeedSettings = "INSERT OR IGNORE INTO settings (id, updated_at) VALUES (1, ?1)";
 
@@ -158,6 +183,10 @@ base::Status ensure_column(Connection& conn, std::string_view table, std::string
 
 base::Status init_schema(Connection& conn, const models::Clock& clock) {
   if (auto created = conn.exec(kCreateTables); !created) return created;
+  static const auto kPreferenceColumns = preference_columns();
+  for (const auto& [column, definition] : kPreferenceColumns) {
+    if (auto added = ensure_column(conn, "settings", column, definition); !added) return added;
+  }
   for (const Migration& m : kMigrations) {
     if (auto added = ensure_column(conn, m.table, m.column, m.definition); !added) return added;
   }

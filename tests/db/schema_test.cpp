@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "models/record_fields.hpp"
 
 #include "support/fake_clock.hpp"
 #include "support/store_snapshot.hpp"
@@ -55,6 +60,41 @@ int64_t query_int(db::Connection& conn, const std::string& sql) {
   return stmt->int64(0);
 }
 
+// A preference's column as its field makes it: the type, and NOT NULL with the
+// record's default unless the field may be absent.
+Column preference_column(std::string_view key, bool v) {
+  return {std::string(key), "INTEGER", true, v ? "1" : "0", 0};
+}
+Column preference_column(std::string_view key, double v) {
+  std::string literal = std::to_string(v);
+  literal.erase(literal.find_last_not_of('0') + 1);
+  if (literal.back() == '.') literal += '0';
+  return {std::string(key), "REAL", true, literal, 0};
+}
+Column preference_column(std::string_view key, const std::string& v) {
+  return {std::string(key), "TEXT", true, "'" + v + "'", 0};
+}
+Column preference_column(std::string_view key, const std::optional<std::string>&) {
+  return {std::string(key), "TEXT", false, "<none>", 0};
+}
+
+// The first release's settings columns, then every preference of the field
+// list added since, in the list's order.
+std::vector<Column> with_later_preferences(std::vector<Column> first) {
+  const models::AppConfig defaults;
+  models::visit_fields(defaults, [&first](std::string_view key, const auto& member, models::FieldUse) {
+    if (std::ranges::none_of(first, [key](const Column& c) { return c.name == key; })) {
+      first.push_back(preference_column(key, member));
+    }
+  });
+  return first;
+}
+
+std::vector<Column> by_name(std::vector<Column> columns) {
+  std::ranges::sort(columns, {}, &Column::name);
+  return columns;
+}
+
 TEST(InitSchema, FreshFileGetsExactlyTheTablesColumnsAndSeeds) {
   FakeClock clock(FakeClock::utc("2026-02-03T04:05:06"));
   TempDb store(clock);
@@ -86,7 +126,7 @@ TEST(InitSchema, FreshFileGetsExactlyTheTablesColumnsAndSeeds) {
       {"onboarding_completed", "INTEGER", true, "0", 0},
       {"updated_at", "TEXT", true, "<none>", 0},
   };
-  EXPECT_EQ(columns_of(conn, "settings"), settings);
+  EXPECT_EQ(columns_of(conn, "settings"), with_later_preferences(settings));
 
   const std::vector<Column> profile = {
       {"id", "INTEGER", false, "<none>", 1},
@@ -185,7 +225,9 @@ TEST(InitSchema, OldestLayoutGainsEveryMigratedColumnAndKeepsItsRows) {
   FakeClock clock;
   ASSERT_TRUE(db::init_schema(conn, clock));
 
-  EXPECT_EQ(columns_of(conn, "settings").size(), 24u);
+  // Every column a new store has, with the same type, null rule and default.
+  TempDb fresh(clock);
+  EXPECT_EQ(by_name(columns_of(conn, "settings")), by_name(columns_of(fresh.conn(), "settings")));
   EXPECT_EQ(columns_of(conn, "voxa_profile").size(), 25u);
   EXPECT_EQ(query_text(conn,
                        "SELECT position_x||','||position_y||','||width||','||height||','||always_on_top||','||scale||"
@@ -224,7 +266,7 @@ TEST(InitSchema, PartlyMigratedFileGainsOnlyWhatIsMissing) {
   FakeClock clock;
   ASSERT_TRUE(db::init_schema(conn, clock));
   const auto cols = columns_of(conn, "settings");
-  EXPECT_EQ(cols.size(), 24u);
+  EXPECT_EQ(cols.size(), columns_of(TempDb(clock).conn(), "settings").size());
   EXPECT_EQ(cols[9].name, "language");  // kept where it was
   EXPECT_EQ(query_text(conn, "SELECT language || kesto_name FROM settings"), "enTavizo");
 }

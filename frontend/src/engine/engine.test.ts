@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { systemClock, type Clock } from "../core/clock";
 import { sequenceRandom } from "../core/random";
-import type { ChatMessage, PreferenceArgs } from "../records";
+import { DEFAULT_CONFIG, preferenceArgsOf, type ChatMessage, type PreferenceArgs } from "../records";
 import { memoryStorage } from "../../test/shellKit";
 import { BACKUP_PREFIX, decodeFallbackBackup, encodeFallbackBackup, scramble } from "./codec";
 import { createBrowserModeEngine, pickFreshLine } from "./engine";
@@ -28,20 +28,10 @@ function setup(random: number[] = [0.1]) {
 }
 
 const prefs = (over: Partial<PreferenceArgs> = {}): PreferenceArgs => ({
+  ...preferenceArgsOf(DEFAULT_CONFIG),
   language: "en",
   userName: "Rani",
   userAbout: "",
-  kestoName: "Tavizo",
-  muted: false,
-  soundEffectsEnabled: true,
-  voiceProfile: "robot_f1",
-  personalityStyle: "balance",
-  communicationStyle: "casual",
-  micInputDeviceId: null,
-  speakerOutputDeviceId: null,
-  outputVolume: 1,
-  speechRate: 1,
-  autoStart: false,
   ...over,
 });
 

@@ -12,8 +12,10 @@ import type {
   CommandArgs,
   EngineCommands,
   PreferenceArgs,
+  PreferenceKey,
   VoxaProfile,
 } from "../records";
+import { preferenceValuesOf } from "../records";
 import { decodeFallbackBackup, encodeFallbackBackup, BACKUP_FORMAT } from "./codec";
 import {
   acceptedPlayLines,
@@ -141,25 +143,32 @@ function applyLanguageOverride(state: FallbackState, override: string | null | u
   if (override !== null && override !== undefined) state.config.language = override === "en" ? "en" : "id";
 }
 
+// The engine's cleaning of the preferences that have a rule, as the back end
+// cleans them; any other preference (the flags) is stored as sent.
+const PREFERENCE_RULES: Partial<Record<PreferenceKey, (value: unknown) => unknown>> = {
+  language: normLanguage,
+  user_name: (value) => {
+    const name = typeof value === "string" ? value.trim() : "";
+    return name === "" ? null : name;
+  },
+  user_about: normAbout,
+  kesto_name: normCompanionName,
+  voice_profile: normVoice,
+  personality_style: normPersonality,
+  communication_style: normCommunication,
+  mic_input_device_id: normDevice,
+  speaker_output_device_id: normDevice,
+  output_volume: clampVolume,
+  speech_rate: normRate,
+};
+
 function applyPreferences(config: AppConfig, args: PreferenceArgs): AppConfig {
-  const name = typeof args.userName === "string" ? args.userName.trim() : "";
-  return {
-    ...config,
-    language: normLanguage(args.language),
-    user_name: name === "" ? null : name,
-    user_about: normAbout(args.userAbout),
-    kesto_name: normCompanionName(args.kestoName),
-    voice_profile: normVoice(args.voiceProfile),
-    personality_style: normPersonality(args.personalityStyle),
-    communication_style: normCommunication(args.communicationStyle),
-    mic_input_device_id: normDevice(args.micInputDeviceId),
-    speaker_output_device_id: normDevice(args.speakerOutputDeviceId),
-    output_volume: clampVolume(args.outputVolume),
-    speech_rate: normRate(args.speechRate),
-    muted: args.muted,
-    sound_effects_enabled: args.soundEffectsEnabled,
-    auto_start: args.autoStart,
-  };
+  const next: Record<string, unknown> = { ...config };
+  for (const [key, value] of Object.entries(preferenceValuesOf(args)) as [PreferenceKey, unknown][]) {
+    const rule = PREFERENCE_RULES[key];
+    next[key] = rule ? rule(value) : value;
+  }
+  return next as unknown as AppConfig;
 }
 
 function firstMessage(config: AppConfig): string {

@@ -2,23 +2,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createBridge, invokeWithTimeout, CHAT_TIMEOUT_MS, type PreferenceInput } from "./bridge";
 import { createFakeHost, type FakeHost } from "../../test/fakeHost";
 import { isDesktopShell, shellHost, errorText } from "./host";
-import type { EngineCommands } from "../records";
+import { DEFAULT_CONFIG, PREFERENCE_FIELDS, preferenceArgsOf, preferenceValuesOf, type EngineCommands } from "../records";
 
 const prefs = (over: Partial<PreferenceInput> = {}): PreferenceInput => ({
-  language: "id",
+  ...preferenceValuesOf(preferenceArgsOf(DEFAULT_CONFIG)),
   user_name: "Rani",
   user_about: "",
-  kesto_name: "Tavizo",
-  muted: false,
-  sound_effects_enabled: true,
-  voice_profile: "robot_f1",
-  personality_style: "balance",
-  communication_style: "casual",
-  mic_input_device_id: null,
-  speaker_output_device_id: null,
-  output_volume: 1,
-  speech_rate: 1,
-  auto_start: false,
   ...over,
 });
 
@@ -96,7 +85,7 @@ describe("wrapper clamps", () => {
     const { host, bridge } = inShell({ update_preferences: {} });
     await bridge.updatePreferences(prefs(over as Partial<PreferenceInput>));
     expect(host.calls[0]!.args).toMatchObject(expected);
-    expect(Object.keys(host.calls[0]!.args)).toHaveLength(14);
+    expect(Object.keys(host.calls[0]!.args)).toHaveLength(PREFERENCE_FIELDS.length);
   });
 
   it("merge_cloud_profile_progress sends only usable fields, and nothing at all without one", async () => {

@@ -15,36 +15,28 @@ import type {
   CommandResults,
   EngineCommandName,
   EngineCommands,
+  FieldKind,
   MergeProgressArgs,
   PetActionPayload,
   PreferenceArgs,
+  PreferenceKey,
   ProactiveEventPayload,
   SpeechAudioPayload,
   TranscriptionResult,
   VoxaProfile,
 } from "../records";
+import { DEFAULT_CONFIG, PREFERENCE_FIELDS, argumentKey } from "../records";
 import { shellHost, type DesktopHost, type ShellEvent, type Unlisten } from "./host";
 import { DEVICE_ID_CHARS, SPEECH_RATE_RANGE, VOLUME_RANGE } from "../core/backendValues";
 
 export const CHAT_TIMEOUT_MS = 25_000;
 
-/** The interface's own preference record (snake_case), as onboarding and the settings hold it. */
-export interface PreferenceInput {
-  language: string;
-  user_name?: string | null;
-  user_about?: string | null;
-  kesto_name?: string | null;
-  muted: boolean;
-  sound_effects_enabled: boolean;
-  voice_profile: string;
-  personality_style: string;
-  communication_style: string;
-  mic_input_device_id?: string | null;
-  speaker_output_device_id?: string | null;
-  output_volume?: unknown;
-  speech_rate?: unknown;
-  auto_start?: unknown;
-}
+/**
+ * The interface's own preference record (snake_case), as onboarding and the
+ * settings hold it: the language and any of the other preferences; a value
+ * left out or unusable is sent as its field's rule below makes it.
+ */
+export type PreferenceInput = Pick<AppConfig, "language"> & { [K in Exclude<PreferenceKey, "language">]?: AppConfig[K] | null };
 
 interface BridgeDeps {
   /** The shell's host, or null outside the shell; asked on every call. */
@@ -106,24 +98,31 @@ export function clampSpeechRate(value: unknown): number {
   return isFiniteNumber(value) ? clamp(value, SPEECH_RATE_RANGE.low, SPEECH_RATE_RANGE.high) : 1;
 }
 
-/** Maps the preference record to the 14 arguments, with the bridge's clamps. */
+// The bridge's clamps of the preferences that have one; every other value
+// goes by its kind: a flag that is not one takes the field's default, a text
+// that may be absent is null when missing, the rest pass as given.
+const PREFERENCE_CLAMPS: Partial<Record<PreferenceKey, (value: unknown) => unknown>> = {
+  kesto_name: (value) => value ?? null,
+  mic_input_device_id: clampDeviceId,
+  speaker_output_device_id: clampDeviceId,
+  output_volume: clampVolume,
+  speech_rate: clampSpeechRate,
+};
+
+function preferenceArg(key: PreferenceKey, kind: FieldKind, value: unknown): unknown {
+  const clamp = PREFERENCE_CLAMPS[key];
+  if (clamp) return clamp(value);
+  if (kind === "flag") return typeof value === "boolean" ? value : DEFAULT_CONFIG[key];
+  if (kind === "optional_text") return value ?? null;
+  return value;
+}
+
+/** Maps the preference record to the commands' arguments, one per preference field, with the bridge's clamps. */
 function preferenceArgs(input: PreferenceInput): PreferenceArgs {
-  return {
-    language: input.language,
-    userName: input.user_name ?? null,
-    userAbout: input.user_about ?? null,
-    kestoName: input.kesto_name ?? null,
-    muted: input.muted,
-    soundEffectsEnabled: input.sound_effects_enabled,
-    voiceProfile: input.voice_profile,
-    personalityStyle: input.personality_style,
-    communicationStyle: input.communication_style,
-    micInputDeviceId: clampDeviceId(input.mic_input_device_id),
-    speakerOutputDeviceId: clampDeviceId(input.speaker_output_device_id),
-    outputVolume: clampVolume(input.output_volume),
-    speechRate: clampSpeechRate(input.speech_rate),
-    autoStart: input.auto_start === true,
-  };
+  const values = input as Partial<Record<PreferenceKey, unknown>>;
+  const out: Record<string, unknown> = {};
+  for (const [key, kind] of PREFERENCE_FIELDS) out[argumentKey(key)] = preferenceArg(key, kind, values[key]);
+  return out as PreferenceArgs;
 }
 
 const roundedIn = (value: unknown, lo: number, hi: number): number =>

@@ -17,20 +17,13 @@ export interface PreferenceDeps {
   notifyFailure: () => void;
 }
 
-/** The 14 values a save sends, prepared from a config. */
+/** The values a save sends, prepared from a config: every preference, a few made safe. */
 export function preferenceInput(config: AppConfig): PreferenceInput {
+  const { onboarding_completed: _completed, ...values } = config;
   return {
-    language: config.language,
+    ...values,
     user_name: config.user_name ?? "",
     user_about: config.user_about ?? "",
-    kesto_name: config.kesto_name,
-    muted: config.muted,
-    sound_effects_enabled: config.sound_effects_enabled,
-    voice_profile: config.voice_profile,
-    personality_style: config.personality_style,
-    communication_style: config.communication_style,
-    mic_input_device_id: config.mic_input_device_id,
-    speaker_output_device_id: config.speaker_output_device_id,
     output_volume: clampOr(config.output_volume, 0, 1, 1),
     speech_rate: clampOr(config.speech_rate, 0.75, 2.4, 1),
     auto_start: Boolean(config.auto_start),

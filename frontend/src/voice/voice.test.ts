@@ -3,7 +3,7 @@ import { systemClock } from "../core/clock";
 import { sequenceRandom } from "../core/random";
 import { createBridge } from "../host/bridge";
 import { createFakeHost, type FakeAnswer } from "../../test/fakeHost";
-import type { AppConfig, EngineCommands, PreferenceArgs } from "../records";
+import { preferenceValuesOf, type AppConfig, type EngineCommands, type PreferenceArgs } from "../records";
 import { createApp } from "../app/app";
 import { bootstrapPayload } from "../../test/shellKit";
 import { deviceLists, micErrorText } from "./devices";
@@ -19,20 +19,11 @@ beforeEach(() => {
 afterEach(() => vi.useRealTimers());
 
 const storedConfig = (a: PreferenceArgs): AppConfig => ({
+  ...preferenceValuesOf(a),
   language: a.language === "en" ? "en" : "id",
-  muted: a.muted,
-  sound_effects_enabled: a.soundEffectsEnabled,
   user_name: a.userName || null,
   user_about: a.userAbout || null,
   kesto_name: a.kestoName || "Tavizo",
-  voice_profile: a.voiceProfile,
-  personality_style: a.personalityStyle,
-  communication_style: a.communicationStyle,
-  mic_input_device_id: a.micInputDeviceId,
-  speaker_output_device_id: a.speakerOutputDeviceId,
-  output_volume: a.outputVolume,
-  speech_rate: a.speechRate,
-  auto_start: a.autoStart,
   onboarding_completed: true,
 });
 
