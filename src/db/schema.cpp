@@ -181,12 +181,15 @@ base::Status ensure_column(Connection& conn, std::string_view table, std::string
   return conn.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", table, column, definition));
 }
 
+base::Status add_preference_columns(Connection& conn) {
+  static const auto kPreferenceColumns = preference_columns();
+  for (const auto& [column, definition] : kPreferenceColumns) TRY(ensure_column(conn, "settings", column, definition));
+  return {};
+}
+
 base::Status init_schema(Connection& conn, const models::Clock& clock) {
   if (auto created = conn.exec(kCreateTables); !created) return created;
-  static const auto kPreferenceColumns = preference_columns();
-  for (const auto& [column, definition] : kPreferenceColumns) {
-    if (auto added = ensure_column(conn, "settings", column, definition); !added) return added;
-  }
+  if (auto added = add_preference_columns(conn); !added) return added;
   for (const Migration& m : kMigrations) {
     if (auto added = ensure_column(conn, m.table, m.column, m.definition); !added) return added;
   }

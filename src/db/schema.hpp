@@ -13,6 +13,10 @@ namespace db {
 // and what ran before it stays applied. Takes no lock.
 base::Status init_schema(Connection& conn, const models::Clock& clock);
 
+// Adds every preference column of the configuration's field list that the
+// settings table lacks, with its type and default (part of init_schema).
+base::Status add_preference_columns(Connection& conn);
+
 // Adds `column` with `definition` to `table` unless the table already has a
 // column of exactly that name. `table` is a trusted constant.
 base::Status ensure_column(Connection& conn, std::string_view table, std::string_view column,

@@ -19,11 +19,21 @@ enum class FieldUse {
   required,  // a reader refuses a record without it
   optional,  // a reader keeps the record's value when it is missing
   derived,   // written and read, but not a stored column
+  // Added after the first release: a reader of the record or of the commands'
+  // arguments keeps the record's value when it is missing, so older backups
+  // and callers that do not know it yet still read.
+  later,
 };
 
 template <class R, class T>
 concept RecordOf = std::same_as<std::remove_const_t<R>, T>;
 
+// Also the settings row's preference columns and the preference commands'
+// arguments (camelCase). A new preference is a member of AppConfig and a line
+// here marked `later`; the store adds its column, the page's record, defaults
+// and bridge follow from frontend/src/core/backendValues.ts, which the page
+// values test writes (TAVIZO_UPDATE_GOLDENS=1, as for the arguments and
+// payload goldens).
 template <RecordOf<AppConfig> R, class F>
 void visit_fields(R& c, F&& f) {
   constexpr auto req = FieldUse::required;

@@ -41,6 +41,9 @@ class ArgReader {
   base::Result<std::optional<std::vector<models::ChatAttachmentInput>>> optional_attachments(
       std::string_view key) const;
 
+  // Whether the arguments hold `key` at all (null counts as held).
+  bool has(std::string_view key) const { return find(key) != nullptr; }
+
   const std::string& command() const { return command_; }
 
  private:

@@ -33,13 +33,15 @@ std::string argument_key(std::string_view field) {
 // The preference arguments: the configuration's fields in their order, but
 // the onboarding flag, which only completing the onboarding sets. Each is read
 // by its type; the companion's name may be missing or null, which the
-// cleaning turns into the default name.
+// cleaning turns into the default name; a preference added later may be
+// missing and keeps its default.
 base::Result<models::AppConfig> read_preferences(const ArgReader& reader, nlohmann::ordered_json* decoded = nullptr) {
   models::AppConfig config;
   base::Status status;
-  models::visit_fields(config, [&](std::string_view field, auto& member, models::FieldUse) {
+  models::visit_fields(config, [&](std::string_view field, auto& member, models::FieldUse use) {
     if (!status || field == "onboarding_completed") return;
     const std::string key = argument_key(field);
+    if (use == models::FieldUse::later && !reader.has(key)) return;
     using T = std::decay_t<decltype(member)>;
     const auto take = [&](auto read) {
       if (!read) {

@@ -382,8 +382,9 @@ TEST(InitSchema, ForeignOrReadOnlyFileGivesSqliteMessageAndKeepsData) {
 TEST(EnsureColumn, AddsOnlyAMissingColumnByExactName) {
   TempDb store;
   auto& conn = store.conn();
+  const auto before = columns_of(conn, "settings");
   ASSERT_TRUE(db::ensure_column(conn, "settings", "language", "TEXT"));  // present: nothing happens
-  EXPECT_EQ(columns_of(conn, "settings").size(), 24u);
+  EXPECT_EQ(columns_of(conn, "settings"), before);
   ASSERT_TRUE(db::ensure_column(conn, "memories", "extra_note", "TEXT NOT NULL DEFAULT 'n'"));
   EXPECT_EQ(columns_of(conn, "memories").back(), (Column{"extra_note", "TEXT", true, "'n'", 0}));
   // Names compare byte for byte, so a different case is a different name to this check; SQLite

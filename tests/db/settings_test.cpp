@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "db/schema.hpp"
 #include "support/fake_clock.hpp"
 #include "support/temp_db.hpp"
 
@@ -170,6 +171,7 @@ TEST(AppConfig, NullsInAnOlderLayoutFallBackToDefaults) {
       "mic_input_device_id TEXT, speaker_output_device_id TEXT, output_volume REAL, speech_rate REAL, "
       "auto_start INTEGER);"
       "INSERT INTO settings VALUES (1, 'id', 0, 1, NULL, NULL, 1, NULL, NULL, NULL, NULL, NULL, NULL, -0.2, 3, 0);"));
+  ASSERT_TRUE(db::add_preference_columns(store.conn()));  // those added since that layout
   auto c = db::load_app_config(store.conn());
   ASSERT_TRUE(c) << c.error();
   EXPECT_EQ(c->voice_profile, "robot_f1");

@@ -85,9 +85,8 @@ TEST_F(Dispatch, OnboardingAndPreferencesThroughTheTable) {
   const std::string config = resolution("update_preferences", args);
   EXPECT_EQ(config.rfind(R"({"language":"en","muted":false,"sound_effects_enabled":true,"user_name":null,)", 0), 0u)
       << config;
-  EXPECT_NE(config.find(R"("output_volume":1.0,"speech_rate":1.25,"auto_start":false,"onboarding_completed":true})"),
-            std::string::npos)
-      << config;
+  EXPECT_NE(config.find(R"("output_volume":1.0,"speech_rate":1.25,"auto_start":false,)"), std::string::npos) << config;
+  EXPECT_TRUE(config.ends_with(R"(,"onboarding_completed":true})")) << config;
 }
 
 TEST_F(Dispatch, ArgumentErrorsNameTheFirstFailingArgumentOnly) {
