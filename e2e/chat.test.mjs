@@ -33,7 +33,7 @@ appTest("send_chat_message answers the stored reply, and bootstrap_voxa answers 
     ], "stored messages");
 
     const empty = await session.invoke("send_chat_message", { message: "   " });
-    equal(empty, { ok: false, error: "message cannot be empty" }, "empty message refused");
+    equal(empty, { ok: false, error: { message: "message cannot be empty", kind: "invalid" } }, "empty message refused");
     const bad = await session.invoke("send_chat_message", { message: 5 });
-    check(!bad.ok && bad.error.startsWith("invalid args `message` for command `send_chat_message`: "), String(bad.error));
+    check(!bad.ok && bad.error.kind === "invalid" && bad.error.message.startsWith("invalid args `message` for command `send_chat_message`: "), JSON.stringify(bad.error));
   }));

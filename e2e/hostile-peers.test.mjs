@@ -280,7 +280,7 @@ appTest("a message over 20000 characters is refused and nothing is stored; the c
     const before = await stored();
 
     const refused = await session.invoke("send_chat_message", { message: "z".repeat(25_000), languageOverride: "en" });
-    equal(refused, { ok: false, error: "message is too long: at most 20000 characters" }, "the refusal");
+    equal(refused, { ok: false, error: { message: "message is too long: at most 20000 characters", kind: "too_long" } }, "the refusal");
     equal(await stored(), before, "nothing stored");
     const answered = await session.invoke("send_chat_message", { message: `${"z".repeat(19_990)} thanks!`, languageOverride: "en" });
     check(answered.ok, `a message of 19998 characters: ${answered.error}`);

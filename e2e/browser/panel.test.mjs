@@ -138,8 +138,9 @@ describe("companion panel", () => {
     const { page } = browser;
     try {
       const cases = [
-        ["attachment 'clip.mov' exceeds size limit for video", "clip.mov exceeds video size limit (25.0 MB)."],
-        ["not authorized to send Apple events (-1743)", "This action needs system permission and it is not granted yet. Open System Settings > Privacy & Security, then allow Tavizo for Microphone / Speech Recognition / Automation."],
+        [{ message: "attachment 'clip.mov' exceeds size limit for video", kind: "attachment" }, "clip.mov exceeds video size limit (25.0 MB)."],
+        [{ message: "failed to write file /x: Permission denied", kind: "permission" }, "This action needs system permission and it is not granted yet. Open System Settings > Privacy & Security, then allow Tavizo for Microphone / Speech Recognition / Automation."],
+        [{ message: "database is locked", kind: "store" }, "Sorry, my connection is unstable right now. Please retry in a moment."],
         ["model service returned 500", "Sorry, my connection is unstable right now. Please retry in a moment."],
       ];
       for (const [failure, line] of cases) {

@@ -25,7 +25,8 @@ std::string os_error(int err) {
 std::unexpected<Error> io_error(std::string_view what, const fs::path& path, int err) {
   std::string text = std::string(what) + " " + path.string();
   if (err != 0) text += ": " + os_error(err);
-  return fail(ErrorKind::io, std::move(text));
+  // A refusal for lack of permission is told apart: the page asks the user to grant it.
+  return fail(err == EACCES || err == EPERM ? ErrorKind::permission : ErrorKind::io, std::move(text));
 }
 
 // Writes every byte, going on after interruptions; 0 or the errno.

@@ -2,8 +2,8 @@
 
 // Writing files, ours and the ones the user asked for, so that a failure or a
 // crash never leaves a half-written file under the name asked for. Every error
-// carries ErrorKind::io and reads "failed to write file {path}: {cause}" (or
-// "failed to create file …" / "failed to append to file …").
+// carries ErrorKind::io (ErrorKind::permission when the system denies access) and reads "failed to write file {path}:
+// {cause}" (or "failed to create file …" / "failed to append to file …").
 
 #include <filesystem>
 #include <string_view>

@@ -20,6 +20,10 @@ enum class ErrorKind {
   transport,  // the request never got an answer (DNS, connect, time-out)
   status,     // the peer answered with an error status
   decode,     // the peer's answer could not be read
+  // Refusals of the caller's input that the page tells apart (finer than invalid):
+  too_long,    // a text over its length limit
+  attachment,  // an attachment refused (count, kind, size)
+  permission,  // the system denied what was asked for lack of permission
 };
 
 std::string_view to_string(ErrorKind kind);
@@ -59,6 +63,12 @@ inline std::string_view to_string(ErrorKind kind) {
       return "status";
     case ErrorKind::decode:
       return "decode";
+    case ErrorKind::too_long:
+      return "too_long";
+    case ErrorKind::attachment:
+      return "attachment";
+    case ErrorKind::permission:
+      return "permission";
   }
   return "internal";
 }

@@ -52,7 +52,7 @@ void clean(models::ChatAttachmentInput& a, std::string kind) {
 base::Result<std::vector<models::ChatAttachmentInput>> sanitize_chat_attachments(
     std::vector<models::ChatAttachmentInput> attachments) {
   if (attachments.size() > kMaxAttachments) {
-    return base::fail(base::ErrorKind::invalid, fmt::format("too many attachments, maximum is {}", kMaxAttachments));
+    return base::fail(base::ErrorKind::attachment, fmt::format("too many attachments, maximum is {}", kMaxAttachments));
   }
   uint64_t total = 0;
   std::vector<models::ChatAttachmentInput> out;
@@ -60,16 +60,16 @@ base::Result<std::vector<models::ChatAttachmentInput>> sanitize_chat_attachments
   for (auto& a : attachments) {
     std::string kind = text::trim_lower(a.kind);
     if (kind != "image" && kind != "file" && kind != "video") {
-      return base::fail(base::ErrorKind::invalid, "invalid attachment kind");
+      return base::fail(base::ErrorKind::attachment, "invalid attachment kind");
     }
-    if (a.size_bytes == 0) return base::fail(base::ErrorKind::invalid, "attachment size cannot be zero");
+    if (a.size_bytes == 0) return base::fail(base::ErrorKind::attachment, "attachment size cannot be zero");
     if (a.size_bytes > limit_of(kind)) {
-      return base::fail(base::ErrorKind::invalid,
+      return base::fail(base::ErrorKind::attachment,
                         fmt::format("attachment '{}' exceeds size limit for {}", a.name, kind));
     }
     // A declared size can be near 2^64: adding past the limit must not wrap around.
     if (a.size_bytes > kMaxTotalAttachmentBytes - total) {
-      return base::fail(base::ErrorKind::invalid, "total attachment size exceeds limit");
+      return base::fail(base::ErrorKind::attachment, "total attachment size exceeds limit");
     }
     total += a.size_bytes;
     clean(a, std::move(kind));

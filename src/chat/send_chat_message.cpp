@@ -164,7 +164,7 @@ base::Result<models::ChatReplyPayload> send_chat_message(ChatServices& s, ChatRe
   if (message.empty() && attachments.empty()) return base::fail(base::ErrorKind::invalid, "message cannot be empty");
   // Refused before anything is stored.
   if (text::char_count(message) > kMaxMessageChars)
-    return base::fail(base::ErrorKind::invalid, std::string(kMessageTooLong));
+    return base::fail(base::ErrorKind::too_long, std::string(kMessageTooLong));
 
   // First store step: the user's turn, its habits, and the request context.
   auto context = TRY(store_step<Context>(s.store, [&](db::Connection& conn) -> base::Result<Context> {

@@ -62,6 +62,9 @@ constexpr bool answered_locally(base::ErrorKind kind) {
     case base::ErrorKind::io:
     case base::ErrorKind::store:
     case base::ErrorKind::internal:
+    case base::ErrorKind::too_long:
+    case base::ErrorKind::attachment:
+    case base::ErrorKind::permission:
       return true;
   }
   return true;

@@ -428,6 +428,12 @@ std::string reject_script(std::string_view page, std::int64_t id, std::string_vi
   return ipc_call("settle") + json_string(page) + "," + std::to_string(id) + ",false," + json_string(message) + ");";
 }
 
+std::string reject_with_kind_script(std::string_view page, std::int64_t id, std::string_view message,
+                                    std::string_view kind) {
+  return ipc_call("settle") + json_string(page) + "," + std::to_string(id) + ",false," + json_string(message) +
+         ",null,null," + json_string(kind) + ");";
+}
+
 std::string fetch_answer_script(std::string_view page, std::int64_t id, bool ok, std::string_view ticket,
                                 std::size_t length) {
   return ipc_call("settle") + json_string(page) + "," + std::to_string(id) + (ok ? ",true" : ",false") + ",null," +

@@ -92,6 +92,9 @@ std::string bridge_user_script(std::string_view token);
 // a rejection's message is sent as a JSON string.
 std::string resolve_script(std::string_view page, std::int64_t id, std::string_view json_result);
 std::string reject_script(std::string_view page, std::int64_t id, std::string_view message);
+// The same refusal with its cause: the page's call rejects with {message, kind}.
+std::string reject_with_kind_script(std::string_view page, std::int64_t id, std::string_view message,
+                                    std::string_view kind);
 // The same when the answer (JSON text, or a rejection's message) waits behind
 // passes at kAnswerPath: the page fetches it, and takes it only when what it
 // got comes to `length` UTF-16 code units.

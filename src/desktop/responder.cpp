@@ -37,6 +37,11 @@ void PageResponder::reject(std::string message) {
   answer(false, std::move(message));
 }
 
+void PageResponder::reject_with_kind(std::string message, base::ErrorKind kind) {
+  if (done_.exchange(true) || !deliver_) return;
+  deliver_(reject_with_kind_script(page_, id_, message, base::to_string(kind)));
+}
+
 void PageResponder::answer(bool ok, std::string text) {
   if (!deliver_) return;
   if (text.size() > kLargePayload && handoff_ && handoff_(ok, text)) return;
@@ -65,6 +70,11 @@ void StartupTrace::resolve(std::string json_text) {
 void StartupTrace::reject(std::string message) {
   note("rejection");
   inner_->reject(std::move(message));
+}
+
+void StartupTrace::reject_with_kind(std::string message, base::ErrorKind kind) {
+  note("rejection");
+  inner_->reject_with_kind(std::move(message), kind);
 }
 
 void StartupTrace::note(const char* what) {

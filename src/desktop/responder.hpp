@@ -37,6 +37,8 @@ class PageResponder final : public shell::Responder {
 
   void resolve(std::string json_text) override;
   void reject(std::string message) override;
+  // Always in the settling script itself: a refusal's text is short.
+  void reject_with_kind(std::string message, base::ErrorKind kind) override;
 
  private:
   void answer(bool ok, std::string text);
@@ -59,6 +61,7 @@ class StartupTrace final : public shell::Responder {
   StartupTrace(std::shared_ptr<shell::Responder> inner, std::chrono::steady_clock::time_point started);
   void resolve(std::string json_text) override;
   void reject(std::string message) override;
+  void reject_with_kind(std::string message, base::ErrorKind kind) override;
 
  private:
   void note(const char* what);

@@ -115,7 +115,8 @@ base::Result<std::optional<std::vector<models::ChatAttachmentInput>>> ArgReader:
   // The record reader reads the list under "attachments" of an argument object.
   const json wrapped = key == "attachments" ? json() : json::object({{"attachments", *v}});
   auto read = models::read_chat_attachments_arg(key == "attachments" ? *args_ : wrapped);
-  if (!read) return std::unexpected(error(key, read.error().text));
+  // A list the page cannot have meant is an attachment refusal like the others.
+  if (!read) return std::unexpected(base::Error(base::ErrorKind::attachment, error(key, read.error().text).text));
   return std::move(*read);
 }
 

@@ -169,14 +169,18 @@ std::vector<CommandSpec> build_table() {
       arg::optional_count("level"), arg::optional_count("levelXp"), arg::optional_count("bondLevel"),
       arg::optional_count("conversationCount"), arg::optional_count("activeDays"), arg::optional_count("hunger"),
       arg::optional_count("energy"), arg::optional_text("mood")));
-  table.push_back(command(
+  CommandSpec chat = command(
       "send_chat_message", CommandMode::task,
       [](CommandContext& ctx, std::string message, std::optional<std::vector<models::ChatAttachmentInput>> attachments,
          std::optional<std::string> language_override) {
         return send_chat_message(ctx.state, std::move(message), std::move(attachments), std::move(language_override),
                                  ctx.arrived);
       },
-      arg::text("message"), arg::optional_attachments("attachments"), arg::optional_text("languageOverride")));
+      arg::text("message"), arg::optional_attachments("attachments"), arg::optional_text("languageOverride"));
+  // The page tells a too-long message, an attachment refusal and a missing
+  // permission apart from a broken connection.
+  chat.rejects_with_kind = true;
+  table.push_back(std::move(chat));
   table.push_back(command("export_local_backup", CommandMode::inline_call,
                           [](CommandContext& ctx) { return export_local_backup(ctx.state); }));
   table.push_back(command(

@@ -40,6 +40,9 @@ struct CommandSpec {
   // The same decoding without the handler: each argument as [key, value], in
   // the order the handler takes them (what the arguments goldens hold).
   std::function<base::Result<nlohmann::ordered_json>(const ArgReader&)> decode;
+  // The page sorts this command's refusals by their cause: each one travels
+  // as {message, kind} (Responder::reject_with_kind), the others as text.
+  bool rejects_with_kind = false;
 };
 
 // The command table: one row per command the dispatcher answers.

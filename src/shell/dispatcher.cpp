@@ -25,6 +25,8 @@ void run_command(const CommandSpec& spec, CommandContext ctx, const nlohmann::js
   }
   if (outcome) {
     responder.resolve(std::move(*outcome));
+  } else if (spec.rejects_with_kind) {
+    responder.reject_with_kind(std::move(outcome.error().text), outcome.error().kind);
   } else {
     responder.reject(std::move(outcome.error().text));
   }

@@ -20,6 +20,12 @@ class Responder {
   virtual ~Responder() = default;
   virtual void resolve(std::string json_text) = 0;  // the compact JSON of the result (null for no value)
   virtual void reject(std::string message) = 0;     // plain text; the bridge sends it as a JSON string
+  // A refusal that the page sorts by its cause: the same text with the error's
+  // kind beside it. A responder that answers no page rejects with the text.
+  virtual void reject_with_kind(std::string message, base::ErrorKind kind) {
+    (void)kind;
+    reject(std::move(message));
+  }
 };
 
 class WorkerPool;

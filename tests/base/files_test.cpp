@@ -1,6 +1,7 @@
 #include "base/files.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,19 @@ TEST(WriteFileAtomically, ErrorsCarryTheIoKind) {
     EXPECT_EQ(written.error().text, "failed to write file " + c.path.string() + ": " + c.cause);
   }
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"folder"});
+}
+
+TEST(WriteFileAtomically, AFolderThatRefusesWritingGivesThePermissionKind) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write anywhere";
+  TempDir dir;
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const auto written = base::write_file_atomically(dir / "locked" / "a.txt", "x");
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().kind, base::ErrorKind::permission);
+  EXPECT_EQ(written.error().text,
+            "failed to write file " + (dir / "locked" / "a.txt").string() + ": Permission denied");
 }
 
 TEST(CreateFileExclusively, NumbersTheNameBeforeTheExtension) {

@@ -74,26 +74,32 @@ TEST_F(Chat, RefusedMessagesStoreNothingAndChangeNoProfileValue) {
     std::string message;
     std::vector<models::ChatAttachmentInput> attachments;
     std::string error;
+    base::ErrorKind kind;  // what the page sorts the refusal by
   };
+  using K = base::ErrorKind;
   const auto image = attachment("image", "x.png", 10);
+  const auto clip = attachment("video", "clip.mp4", 9 * 1024 * 1024);
   const Case cases[] = {
-      {"   ", {}, "message cannot be empty"},
-      {"", {}, "message cannot be empty"},
-      {"   ", {image, image, image, image, image}, "too many attachments, maximum is 4"},
-      {"hello", {attachment("audio", "a.mp3", 0)}, "invalid attachment kind"},
+      {"   ", {}, "message cannot be empty", K::invalid},
+      {"", {}, "message cannot be empty", K::invalid},
+      {"   ", {image, image, image, image, image}, "too many attachments, maximum is 4", K::attachment},
+      {"hello", {attachment("audio", "a.mp3", 0)}, "invalid attachment kind", K::attachment},
+      {"hello", {attachment("file", "empty.txt", 0)}, "attachment size cannot be zero", K::attachment},
       {"hello",
        {image, attachment("image", " x.png ", 8'388'609)},
-       "attachment ' x.png ' exceeds size limit for image"},
-      {std::string(25'000, 'z'), {}, "message is too long: at most 20000 characters"},
+       "attachment ' x.png ' exceeds size limit for image",
+       K::attachment},
+      {"hello", {clip, clip, clip, clip}, "total attachment size exceeds limit", K::attachment},
+      {std::string(25'000, 'z'), {}, "message is too long: at most 20000 characters", K::too_long},
       // Characters, not bytes, are counted.
-      {repeated("\u00e9", 20'001), {image}, "message is too long: at most 20000 characters"},
+      {repeated("\u00e9", 20'001), {image}, "message is too long: at most 20000 characters", K::too_long},
   };
   const auto before = profile();
   for (const auto& c : cases) {
     auto r = send(c.message, c.attachments);
     ASSERT_FALSE(r) << c.message;
     EXPECT_EQ(r.error().text, c.error);
-    EXPECT_EQ(r.error().kind, base::ErrorKind::invalid);
+    EXPECT_EQ(r.error().kind, c.kind) << c.error;
   }
   EXPECT_EQ(store.steps, 0);
   EXPECT_TRUE(messages().empty());
@@ -335,7 +341,8 @@ TEST_F(Chat, AModelCallFailingWithAnyKindIsAnsweredByTheLocalEngine) {
   set_language("en");
   for (const base::ErrorKind kind :
        {base::ErrorKind::internal, base::ErrorKind::invalid, base::ErrorKind::not_found, base::ErrorKind::io,
-        base::ErrorKind::store, base::ErrorKind::transport, base::ErrorKind::status, base::ErrorKind::decode}) {
+        base::ErrorKind::store, base::ErrorKind::transport, base::ErrorKind::status, base::ErrorKind::decode,
+        base::ErrorKind::too_long, base::ErrorKind::attachment, base::ErrorKind::permission}) {
     SCOPED_TRACE(std::string(base::to_string(kind)));
     EXPECT_TRUE(chat::answered_locally(kind));
     services.model = [kind](const ai::ModelTurn&) -> base::Result<ai::AiOutput> {

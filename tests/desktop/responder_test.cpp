@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,26 @@ TEST(PageResponder, SettleSendsTheValueOrTheErrorText) {
   ASSERT_EQ(sink.scripts.size(), 2u);
   EXPECT_EQ(sink.scripts[0], desktop::resolve_script("p", 1, "{\"a\":1}"));
   EXPECT_EQ(sink.scripts[1], desktop::reject_script("p", 2, "disk full"));
+}
+
+TEST(PageResponder, ARefusalWithItsKindSettlesOnceWithBoth) {
+  Sink sink;
+  {
+    desktop::PageResponder responder(sink.deliver(), "p", 3, "send_chat_message");
+    responder.reject_with_kind("too many attachments, maximum is 4", base::ErrorKind::attachment);
+    responder.reject("late");
+    desktop::StartupTrace traced(std::make_shared<desktop::PageResponder>(sink.deliver(), "p", 4, "x"),
+                                 std::chrono::steady_clock::now());
+    traced.reject_with_kind("message is too long: at most 20000 characters", base::ErrorKind::too_long);
+  }
+  ASSERT_EQ(sink.scripts.size(), 2u);
+  EXPECT_EQ(sink.scripts[0],
+            desktop::reject_with_kind_script("p", 3, "too many attachments, maximum is 4", "attachment"));
+  EXPECT_NE(sink.scripts[0].find(R"(,false,"too many attachments, maximum is 4",null,null,"attachment");)"),
+            std::string::npos)
+      << sink.scripts[0];
+  EXPECT_EQ(sink.scripts[1],
+            desktop::reject_with_kind_script("p", 4, "message is too long: at most 20000 characters", "too_long"));
 }
 
 TEST(PageResponder, AnswersOverTheLimitWaitBehindAPass) {

@@ -4,6 +4,7 @@
 
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -71,6 +72,39 @@ TEST_F(Dispatch, BootstrapAnswersThePayloadJson) {
   EXPECT_EQ(parsed.at("config").at("kesto_name"), "Tavizo");
   // Arguments that are no object are read as an object without keys.
   EXPECT_EQ(resolution("bootstrap_voxa", json::array()).size(), text.size());
+}
+
+// The chat's refusals reach the page with their cause; other commands' stay text.
+TEST_F(Dispatch, TheChatsRefusalsCarryTheirKindAndOthersOnlyTheirText) {
+  const json file = {{"id", "a"}, {"name", "a.txt"}, {"kind", "file"}, {"mime_type", "text/plain"}, {"size_bytes", 3}};
+  const struct {
+    std::string command;
+    json args;
+    std::string text;
+    std::optional<base::ErrorKind> kind;
+  } cases[] = {
+      {"send_chat_message", {{"message", "  "}}, "message cannot be empty", base::ErrorKind::invalid},
+      {"send_chat_message",
+       {{"message", std::string(20'001, 'z')}},
+       "message is too long: at most 20000 characters",
+       base::ErrorKind::too_long},
+      {"send_chat_message",
+       {{"message", "hi"}, {"attachments", json::array({file, file, file, file, file})}},
+       "too many attachments, maximum is 4",
+       base::ErrorKind::attachment},
+      {"send_chat_message",
+       {{"message", "hi"}, {"attachments", 5}},
+       "invalid args `attachments` for command `send_chat_message`: invalid type: integer `5`, expected a sequence",
+       base::ErrorKind::attachment},
+      {"perform_pet_action", {{"action", "dance"}}, "invalid action", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto responder = std::make_shared<RecordingResponder>();
+    ASSERT_TRUE(dispatcher->dispatch(c.command, c.args, responder));
+    responder->wait();
+    EXPECT_EQ(responder->rejected.value_or("<resolved>"), c.text);
+    EXPECT_EQ(responder->rejected_kind, c.kind) << c.text;
+  }
 }
 
 TEST_F(Dispatch, OnboardingAndPreferencesThroughTheTable) {

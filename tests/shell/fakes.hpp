@@ -105,6 +105,10 @@ class RecordingResponder final : public shell::Responder {
     rejected = std::move(message);
     done_.notify_all();
   }
+  void reject_with_kind(std::string message, base::ErrorKind kind) override {
+    rejected_kind = kind;
+    reject(std::move(message));
+  }
   // Waits for the answer of a task command.
   void wait() {
     std::unique_lock lock(mutex_);
@@ -119,6 +123,7 @@ class RecordingResponder final : public shell::Responder {
   int calls = 0;
   std::optional<std::string> resolved;
   std::optional<std::string> rejected;
+  std::optional<base::ErrorKind> rejected_kind;  // set when the refusal carried its kind
 
  private:
   std::mutex mutex_;

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { systemClock, type Clock } from "../core/clock";
 import { sequenceRandom } from "../core/random";
-import { DEFAULT_CONFIG, preferenceArgsOf, type ChatMessage, type PreferenceArgs } from "../records";
+import { DEFAULT_CONFIG, preferenceArgsOf, type ChatAttachmentInput, type ChatMessage, type PreferenceArgs } from "../records";
+import { CommandError } from "../host/host";
 import { memoryStorage } from "../../test/shellKit";
 import { BACKUP_PREFIX, decodeFallbackBackup, encodeFallbackBackup, scramble } from "./codec";
 import { createBrowserModeEngine, pickFreshLine } from "./engine";
@@ -201,6 +202,31 @@ describe("chat", () => {
     t.engine.complete_onboarding(prefs({ language }));
     return t;
   };
+
+  const file = (over: Partial<ChatAttachmentInput> = {}): ChatAttachmentInput => ({ id: "a", name: "a.txt", kind: "file", mime_type: "text/plain", size_bytes: 10, ...over });
+  const MiB = 1024 * 1024;
+  // The back end's refusals: the same texts and kinds, and nothing stored.
+  it.each([
+    ["message cannot be empty", "invalid", "   ", []],
+    ["too many attachments, maximum is 4", "attachment", "hi", [file(), file(), file(), file(), file()]],
+    ["invalid attachment kind", "attachment", "hi", [file({ kind: "audio" })]],
+    ["attachment size cannot be zero", "attachment", "hi", [file({ size_bytes: 0 })]],
+    ["attachment 'clip.mov' exceeds size limit for video", "attachment", "hi", [file({ kind: " Video ", name: "clip.mov", size_bytes: 26 * MiB })]],
+    ["total attachment size exceeds limit", "attachment", "hi", [file({ size_bytes: 9 * MiB }), file({ size_bytes: 9 * MiB }), file({ size_bytes: 9 * MiB }), file({ size_bytes: 9 * MiB })]],
+    ["message is too long: at most 20000 characters", "too_long", "\u00e9".repeat(20_001), []],
+  ])("%s: refused as %s", (text, kind, message, attachments) => {
+    const { engine } = onboarded();
+    const before = engine.bootstrap_voxa({}).recent_messages.length;
+    let refused: unknown = null;
+    try {
+      engine.send_chat_message({ message, attachments, languageOverride: "en" });
+    } catch (error) {
+      refused = error;
+    }
+    expect(refused).toBeInstanceOf(CommandError);
+    expect([(refused as CommandError).message, (refused as CommandError).kind]).toEqual([text, kind]);
+    expect(engine.bootstrap_voxa({}).recent_messages.length).toBe(before);
+  });
 
   it.each([
     [6, true],

@@ -15,7 +15,10 @@ import type {
   PreferenceKey,
   VoxaProfile,
 } from "../records";
-import { preferenceValuesOf } from "../records";
+import { preferenceValuesOf, type ChatAttachmentInput } from "../records";
+import { CommandError } from "../host/host";
+import { FILE_LIMIT, IMAGE_LIMIT, MAX_ATTACHMENTS, TOTAL_LIMIT, VIDEO_LIMIT } from "../state/attachments";
+import { MAX_MESSAGE_CHARS } from "../state/chatLines";
 import { decodeFallbackBackup, encodeFallbackBackup, BACKUP_FORMAT } from "./codec";
 import {
   acceptedPlayLines,
@@ -169,6 +172,27 @@ function applyPreferences(config: AppConfig, args: PreferenceArgs): AppConfig {
     next[key] = rule ? rule(value) : value;
   }
   return next as unknown as AppConfig;
+}
+
+const ATTACHMENT_LIMITS: Readonly<Record<string, number>> = { image: IMAGE_LIMIT, file: FILE_LIMIT, video: VIDEO_LIMIT };
+
+/** The back end's refusals of a chat message, with its texts and kinds, in its order; null when it is taken. */
+export function chatRefusal(text: string, attachments: readonly ChatAttachmentInput[]): CommandError | null {
+  if (attachments.length > MAX_ATTACHMENTS) return new CommandError(`too many attachments, maximum is ${MAX_ATTACHMENTS}`, "attachment");
+  let total = 0;
+  for (const a of attachments) {
+    const kind = typeof a.kind === "string" ? a.kind.trim().toLowerCase() : "";
+    const limit = ATTACHMENT_LIMITS[kind];
+    if (limit === undefined) return new CommandError("invalid attachment kind", "attachment");
+    if (a.size_bytes === 0) return new CommandError("attachment size cannot be zero", "attachment");
+    if (a.size_bytes > limit) return new CommandError(`attachment '${a.name}' exceeds size limit for ${kind}`, "attachment");
+    total += a.size_bytes;
+    if (total > TOTAL_LIMIT) return new CommandError("total attachment size exceeds limit", "attachment");
+  }
+  const trimmed = text.trim();
+  if (trimmed === "" && attachments.length === 0) return new CommandError("message cannot be empty", "invalid");
+  if (Array.from(trimmed).length > MAX_MESSAGE_CHARS) return new CommandError(`message is too long: at most ${MAX_MESSAGE_CHARS} characters`, "too_long");
+  return null;
 }
 
 function firstMessage(config: AppConfig): string {
@@ -393,6 +417,8 @@ export function createBrowserModeEngine(deps: EngineDeps): EngineCommands {
       const en = state.config.language === "en";
       const attachments = Array.isArray(args.attachments) ? args.attachments : [];
       const text = typeof args.message === "string" ? args.message : "";
+      const refused = chatRefusal(text, attachments);
+      if (refused) throw refused;
       const note = attachmentNote(attachments, en);
       const content = text.trim() === "" ? note : note !== "" ? `${text}\n${note}` : text;
       const userMessage = message(state, "user", content, "idle", now);

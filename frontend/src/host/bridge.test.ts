@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createBridge, invokeWithTimeout, CHAT_TIMEOUT_MS, type PreferenceInput } from "./bridge";
 import { createFakeHost, type FakeHost } from "../../test/fakeHost";
-import { isDesktopShell, shellHost, errorText } from "./host";
+import { CommandError, isDesktopShell, refusalKind, shellHost, errorText } from "./host";
 import { DEFAULT_CONFIG, PREFERENCE_FIELDS, preferenceArgsOf, preferenceValuesOf, type EngineCommands } from "../records";
 
 const prefs = (over: Partial<PreferenceInput> = {}): PreferenceInput => ({
@@ -134,6 +134,27 @@ describe("shell-only wrappers", () => {
   it("passes rejections of ordinary commands through unchanged", async () => {
     const { bridge } = inShell({ bootstrap_voxa: () => Promise.reject("failed to lock local database") });
     await expect(bridge.bootstrapVoxa()).rejects.toBe("failed to lock local database");
+  });
+});
+
+describe("chat refusals", () => {
+  it.each([
+    [{ message: "too many attachments, maximum is 4", kind: "attachment" }, "too many attachments, maximum is 4", "attachment"],
+    [{ message: "message is too long: at most 20000 characters", kind: "too_long" }, "message is too long: at most 20000 characters", "too_long"],
+    ["Command send_chat_message not allowed by ACL", "Command send_chat_message not allowed by ACL", null],
+  ])("the shell's rejection %j reaches the caller with its text unchanged and its kind", async (rejection, message, kind) => {
+    const { bridge } = inShell({ send_chat_message: () => Promise.reject(rejection) });
+    const error = await bridge.sendChatMessage({ message: "hi", language_override: "en" }).catch((e: unknown) => e);
+    expect(errorText(error)).toBe(message);
+    expect(refusalKind(error)).toBe(kind);
+    if (kind !== null) expect(error).toBeInstanceOf(CommandError);
+  });
+
+  it("the browser-mode engine refuses with the same shape", async () => {
+    const engine = { send_chat_message: () => { throw new CommandError("message cannot be empty", "invalid"); } };
+    const bridge = createBridge({ host: () => null, engine: () => engine as unknown as EngineCommands });
+    const error = await bridge.sendChatMessage({ message: " ", language_override: "en" }).catch((e: unknown) => e);
+    expect([errorText(error), refusalKind(error)]).toEqual(["message cannot be empty", "invalid"]);
   });
 });
 

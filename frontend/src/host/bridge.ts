@@ -26,7 +26,7 @@ import type {
   VoxaProfile,
 } from "../records";
 import { DEFAULT_CONFIG, PREFERENCE_FIELDS, argumentKey } from "../records";
-import { shellHost, type DesktopHost, type ShellEvent, type Unlisten } from "./host";
+import { asCommandError, shellHost, type DesktopHost, type ShellEvent, type Unlisten } from "./host";
 import { DEVICE_ID_CHARS, SPEECH_RATE_RANGE, VOLUME_RANGE } from "../core/backendValues";
 
 export const CHAT_TIMEOUT_MS = 25_000;
@@ -315,7 +315,12 @@ export function createBridge(deps: BridgeDeps): Bridge {
         attachments: input.attachments ?? [],
         languageOverride: input.language_override,
       };
-      return invokeWithTimeout(() => run("send_chat_message", args), "send_chat_message", CHAT_TIMEOUT_MS, clock);
+      // The chat's refusals carry their cause ({message, kind}): a CommandError here.
+      const call = () =>
+        run("send_chat_message", args).catch((rejection: unknown) => {
+          throw asCommandError(rejection);
+        });
+      return invokeWithTimeout(call, "send_chat_message", CHAT_TIMEOUT_MS, clock);
     },
     async setAutostartEnabled(enabled) {
       const host = hostOf();

@@ -27,6 +27,33 @@ export function shellHost(): DesktopHost | null {
   return isDesktopShell() ? (window.__TAVIZO_SHELL__ as DesktopHost) : null;
 }
 
+/**
+ * A command's refusal with its cause, as the back end sends the chat's
+ * ({message, kind}, kind one of its error kinds: "invalid", "too_long",
+ * "attachment", "permission", "store", ...). The message is the back end's
+ * text, unchanged; the browser-mode engine refuses the same way.
+ */
+export class CommandError extends Error {
+  readonly kind: string;
+  constructor(message: string, kind: string) {
+    super(message);
+    this.name = "CommandError";
+    this.kind = kind;
+  }
+}
+
+/** A shell's rejection as the page takes it: a refusal with its kind becomes a CommandError, anything else stays. */
+export function asCommandError(rejection: unknown): unknown {
+  if (rejection instanceof CommandError || typeof rejection !== "object" || rejection === null) return rejection;
+  const { message, kind } = rejection as { message?: unknown; kind?: unknown };
+  return typeof message === "string" && typeof kind === "string" ? new CommandError(message, kind) : rejection;
+}
+
+/** The cause of a rejection, or null when it carries none (a plain text, a time-out). */
+export function refusalKind(error: unknown): string | null {
+  return error instanceof CommandError ? error.kind : null;
+}
+
 /** Turns a rejection into text: the message of an error, the text itself, else the fallback. */
 export function errorText(error: unknown, fallback = "unknown error"): string {
   if (error instanceof Error) return error.message;

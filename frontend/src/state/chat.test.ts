@@ -64,9 +64,11 @@ describe("submitChatMessage", () => {
     expect([calls.start, calls.speak, shell.store.get().emotion]).toEqual([["dance"], [], "excited"]);
   });
 
+  // As the shell rejects: {message, kind}; or a plain text, which names no cause.
   test.each([
-    ["too many attachments, maximum is 4", "Too many attachments. Maximum is 4 attachments per message."],
-    ["permission denied", "This action needs system permission and it is not granted yet. Open System Settings > Privacy & Security, then allow Tavizo for Microphone / Speech Recognition / Automation."],
+    [{ message: "too many attachments, maximum is 4", kind: "attachment" }, "Too many attachments. Maximum is 4 attachments per message."],
+    [{ message: "failed to write file /x: Permission denied", kind: "permission" }, "This action needs system permission and it is not granted yet. Open System Settings > Privacy & Security, then allow Tavizo for Microphone / Speech Recognition / Automation."],
+    [{ message: "database is locked", kind: "store" }, "Sorry, my connection is unstable right now. Please retry in a moment."],
     ["model exploded", "Sorry, my connection is unstable right now. Please retry in a moment."],
   ])("the failure %j becomes a companion line; the attachments stay", async (failure, line) => {
     const { shell, calls } = setup({ send_chat_message: () => Promise.reject(failure) });
@@ -99,7 +101,9 @@ describe("submitChatMessage", () => {
   });
 
   test("the back end's too-long refusal puts the text back into the composer and lists nothing", async () => {
-    const { shell } = setup({ send_chat_message: () => Promise.reject("message is too long: at most 20000 characters") });
+    const { shell } = setup({
+      send_chat_message: () => Promise.reject({ message: "message is too long: at most 20000 characters", kind: "too_long" }),
+    });
     await shell.chat.submitChatMessage("  counted differently  ");
     const s = shell.store.get();
     expect([s.composerText, s.composerNotice, s.messages.length, s.chatPending]).toEqual([

@@ -218,7 +218,7 @@ export function createChat(deps: ChatDeps) {
       if (!deps.mounted()) return;
       const failure = errorText(error);
       log.error("Failed to send chat message", error);
-      const cls = classifyChatFailure(failure);
+      const cls = classifyChatFailure(error);
       if (cls === "too_long") {
         // Nothing was stored: the message leaves the list and goes back to the composer.
         store.set((s) => ({ messages: s.messages.filter((m) => !(m.id === user.id && m.role === "user")) }));

@@ -1,4 +1,5 @@
 import { describe, expect, test } from "vitest";
+import { CommandError } from "../host/host";
 import { sequenceRandom } from "../core/random";
 import {
   busyStep,
@@ -152,11 +153,21 @@ describe("busy tone, lock and penalty", () => {
   });
 });
 
+// Each refusal of the back end's chat command, as it arrives, and the class the page sorts it into.
 test.each([
-  ["too many attachments, maximum is 4", "attachment"],
-  ["send_chat_message timed out after 25000ms", "connection"],
-  ["Automation not authorized (-1743)", "permission"],
-  ["microphone blocked", "permission"],
-  ["file exceeds size limit", "attachment"],
-  ["unknown error", "connection"],
-])("failure %j is a %s failure", (text, cls) => expect(classifyChatFailure(text)).toBe(cls));
+  [new CommandError("message is too long: at most 20000 characters", "too_long"), "too_long"],
+  [new CommandError("too many attachments, maximum is 4", "attachment"), "attachment"],
+  [new CommandError("invalid attachment kind", "attachment"), "attachment"],
+  [new CommandError("attachment size cannot be zero", "attachment"), "attachment"],
+  [new CommandError("attachment 'clip.mov' exceeds size limit for video", "attachment"), "attachment"],
+  [new CommandError("total attachment size exceeds limit", "attachment"), "attachment"],
+  [new CommandError("invalid args `attachments` for command `send_chat_message`: invalid type: integer `5`, expected a sequence", "attachment"), "attachment"],
+  [new CommandError("failed to write file /x: Permission denied", "permission"), "permission"],
+  [new CommandError("message cannot be empty", "invalid"), "connection"],
+  [new CommandError("database is locked", "store"), "connection"],
+  // No cause: the text alone no longer decides, whatever words it holds.
+  [new Error("send_chat_message timed out after 25000ms"), "connection"],
+  ["attachment 'x' exceeds size limit for image", "connection"],
+  ["Automation not authorized (-1743)", "connection"],
+  [new CommandError("odd", "toString"), "connection"],
+])("failure %j is a %s failure", (error, cls) => expect(classifyChatFailure(error)).toBe(cls));

@@ -3,6 +3,7 @@
 // the performance a message asks for, whether it reads as a desktop command,
 // and which failure text a refusal becomes.
 import type { Random } from "../core/random";
+import { refusalKind } from "../host/host";
 import type { PerformanceKind } from "../presentation/performanceKinds";
 import type { AvatarEmotion } from "./emotion";
 import type { BusyActivity, BusyTone } from "./chatLines";
@@ -212,10 +213,16 @@ export function chatIntent(text: string, previousLine: string | null): { kind: P
 
 export type FailureClass = "too_long" | "attachment" | "permission" | "connection";
 
-export function classifyChatFailure(failure: string): FailureClass {
-  const lower = failure.toLowerCase();
-  if (lower.startsWith("message is too long")) return "too_long";
-  if (["attachment", "lampiran", "size limit", "too many"].some((w) => lower.includes(w))) return "attachment";
-  if (["permission", "not authorized", "automation", "microphone"].some((w) => lower.includes(w))) return "permission";
-  return "connection";
+// The back end's kinds of a chat refusal that the page tells apart; every
+// other cause, and a failure without one (a time-out, a shell's own text),
+// reads as a broken connection.
+const FAILURE_CLASSES: Readonly<Record<string, FailureClass>> = {
+  too_long: "too_long",
+  attachment: "attachment",
+  permission: "permission",
+};
+
+export function classifyChatFailure(error: unknown): FailureClass {
+  const kind = refusalKind(error);
+  return (kind !== null && Object.hasOwn(FAILURE_CLASSES, kind) ? FAILURE_CLASSES[kind] : undefined) ?? "connection";
 }

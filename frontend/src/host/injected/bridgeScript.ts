@@ -47,9 +47,15 @@ interface NativeHelper {
   again(answer: number, head: string): boolean;
 }
 
+/** A refusal that carries its cause beside the text (the chat's). */
+interface KindedRefusal {
+  message: string;
+  kind: string;
+}
+
 interface PendingCall {
   resolve: (value: unknown) => void;
-  reject: (reason: string) => void;
+  reject: (reason: string | KindedRefusal) => void;
   /** Arguments waiting for a pass to post them. */
   body?: string | undefined;
   /** An answer in shared memory is being read. */
@@ -238,7 +244,8 @@ interface ShellWindow {
   };
 
   // Every call settles: with the native side's answer, or when it cannot be
-  // sent. A rejection is always a string. Arguments too large for a message
+  // sent. A rejection is a string, or {message, kind} where the command's
+  // refusals carry their cause. Arguments too large for a message
   // go in shared memory through our helper, or without it wait here until
   // the native side hands out a pass to post them.
   const invoke = (cmd: unknown, args?: unknown): Promise<unknown> =>
@@ -290,12 +297,12 @@ interface ShellWindow {
     });
   };
 
-  const finish = (id: number, ok: boolean, text: string): void => {
+  const finish = (id: number, ok: boolean, text: string, kind?: unknown): void => {
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
     if (!ok) {
-      call.reject(text);
+      call.reject(typeof kind === "string" ? { message: text, kind } : text);
       return;
     }
     try {
@@ -367,10 +374,11 @@ interface ShellWindow {
       return text;
     });
 
-  // The answer, or with `ticket` the pass to fetch it by.
-  const settle = (forPage: string, id: number, ok: boolean, text: string, ticket?: unknown, length?: unknown): void => {
+  // The answer, or with `ticket` the pass to fetch it by; a refusal with
+  // `kind` rejects with {message, kind}.
+  const settle = (forPage: string, id: number, ok: boolean, text: string, ticket?: unknown, length?: unknown, kind?: unknown): void => {
     if (forPage !== page || !pending.has(id)) return;
-    if (typeof ticket !== "string") return finish(id, ok, text);
+    if (typeof ticket !== "string") return finish(id, ok, text, kind);
     if (!fetchOwn) return fail(id, "the answer could not be fetched: no fetch");
     const fetchPart = fetchOwn;
     // The parts one after the other (see kAnswerPart).
