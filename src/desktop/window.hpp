@@ -7,7 +7,7 @@
 #include "desktop/context.hpp"
 #include "desktop/operations.hpp"
 #include "base/result.hpp"
-#include "shell/window.hpp"
+#include "shell/app_ports.hpp"
 
 namespace desktop {
 
