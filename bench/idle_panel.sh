@@ -14,9 +14,12 @@
 # its shader cache, and the minute starts once the start's first compiles
 # are over. Target: the open panel at most 2 times the compact window.
 # The CPU a frame costs follows the window's area (the view is composited
-# whole at each frame), so a frame of the open panel costs several compact
-# frames; the panel holds its cost down by drawing no more frames than the
-# figure's own changes.
+# whole at each frame: WebKit's damage-limited compositing leaves a
+# transparent view's newly opened panel blank, see src/desktop/webview.cpp),
+# so a frame of the open panel costs several compact frames; the panel holds
+# its cost down by drawing no more frames than the figure's own changes.
+# Under load (see the load printed) the compositor draws fewer frames than
+# asked, so compare figures of runs at a similar load.
 # Informational only: it prints its verdict and never fails the build.
 #
 #   bench/idle_panel.sh [path/to/tavizo] [path/to/tavizo_bare_page] [seconds]
