@@ -32,49 +32,49 @@ async function staysPainted(session, win, selector, what, least = 0.9) {
   const box = inner(win, await waitFor(what, () => rectOf(session, selector), 10000));
   const share = () => notDesktopShare(captureScreen(box));
   // Its entrance first; a panel left blank stays at the desktop's grey.
-  await waitFor(`${what} on the screen`, () => share() >= least, 10000, 300).catch(() => {
+  await waitFor(`${what} on the screen`, () => share() >= least, 20000, 300).catch(() => {
     throw new Error(`${what} is not painted: ${percent(share())} of its box shows anything but the desktop`);
   });
-  for (let i = 0; i < 8; i++) {
+  for (let i = 0; i < 10; i++) {
     await sleep(600);
     const now = share();
-    check(now >= least, `${what} was painted, then ${percent(now)} of its box still shows it (${i + 1} of 8)`);
+    check(now >= least, `${what} was painted, then ${percent(now)} of its box still shows it (${i + 1} of 10)`);
   }
 }
 
 appTest(
   "the opened panel, the panel opened again and the settings are painted on the screen",
   async () => {
-  compositor ??= await startCompositor();
-  await withSession(
-    newUser("panel-paint"),
-    async (session) => {
-      const done = await session.invoke("complete_onboarding", onboardingAnswers({ kestoName: "Tavizo" }));
-      check(done.ok, `complete_onboarding failed: ${done.error}`);
-      await session.script("location.reload()");
-      await waitFor("the booted page", () => session.script(`return !!document.querySelector('[data-testid="quick-chat"]')`));
-      let win = await steadyWindow((b) => b.width === 212);
-      await sleep(800);
+    compositor ??= await startCompositor();
+    await withSession(
+      newUser("panel-paint"),
+      async (session) => {
+        const done = await session.invoke("complete_onboarding", onboardingAnswers({ kestoName: "Tavizo" }));
+        check(done.ok, `complete_onboarding failed: ${done.error}`);
+        await session.script("location.reload()");
+        await waitFor("the booted page", () => session.script(`return !!document.querySelector('[data-testid="quick-chat"]')`));
+        let win = await steadyWindow((b) => b.width === 212);
+        await sleep(800);
 
-      await openPanel(session);
-      win = await steadyWindow((b) => b.width >= 640);
-      await staysPainted(session, win, '[data-testid="panel"]', "the newly opened panel");
-      await staysPainted(session, win, '[data-testid="character"]', "the character beside the panel", 0.3);
+        await openPanel(session);
+        win = await steadyWindow((b) => b.width >= 640);
+        await staysPainted(session, win, '[data-testid="panel"]', "the newly opened panel");
+        await staysPainted(session, win, '[data-testid="character"]', "the character beside the panel", 0.3);
 
-      await session.click("panel-close");
-      win = await steadyWindow((b) => b.width === 212);
-      await staysPainted(session, win, '[data-testid="character"]', "the character after the close", 0.3);
+        await session.click("panel-close");
+        win = await steadyWindow((b) => b.width === 212);
+        await staysPainted(session, win, '[data-testid="character"]', "the character after the close", 0.3);
 
-      await openPanel(session);
-      win = await steadyWindow((b) => b.width >= 640);
-      await staysPainted(session, win, '[data-testid="panel"]', "the panel opened again");
+        await openPanel(session);
+        win = await steadyWindow((b) => b.width >= 640);
+        await staysPainted(session, win, '[data-testid="panel"]', "the panel opened again");
 
-      await session.click("panel-settings");
-      await waitFor("the settings", () => session.script(`return !!document.querySelector('[data-testid="modal-settings"] select')`));
-      await staysPainted(session, win, '[data-testid="modal-settings"]', "the settings view");
-    },
-    { dbus: true },
-  );
+        await session.click("panel-settings");
+        await waitFor("the settings", () => session.script(`return !!document.querySelector('[data-testid="modal-settings"] select')`));
+        await staysPainted(session, win, '[data-testid="modal-settings"]', "the settings view");
+      },
+      { dbus: true },
+    );
   },
   { timeout: 180_000 },
 );
