@@ -3,8 +3,8 @@
 // page's bridge tests for. Built on its own into one plain script (see
 // src/desktop/CMakeLists.txt) and embedded into the program, which wraps it in
 // a scope that defines `TAVIZO_BRIDGE_SETTINGS`. Every name the program and
-// its helper also speak (the handler, the paths, the globals) comes from
-// there (src/desktop/bridge_protocol.hpp).
+// its helper also speak (the handler, the paths, the globals and the IPC
+// global's methods) comes from there (src/desktop/bridge_protocol.hpp).
 //
 // Requests go to the program's script-message handler as {id, page, token,
 // cmd, args}, one call a line; answers come back as scripts calling the IPC
