@@ -36,9 +36,17 @@ using desktop::kAnswerMessage;
 using desktop::kAnswerParams;
 using desktop::kCallMessage;
 using desktop::kCallParams;
+using desktop::kDeliverMethod;
 using desktop::kIpcGlobal;
 using desktop::kMemoryName;
+using desktop::kNativeAgain;
+using desktop::kNativeAppend;
+using desktop::kNativeBegin;
+using desktop::kNativeDrop;
+using desktop::kNativeFinish;
 using desktop::kNativeGlobal;
+using desktop::kNativeRead;
+using desktop::kNativeRelease;
 // The program never sends more (its largest answer is a backup of at most 60 MiB).
 constexpr goffset kMaxAnswer = goffset{256} << 20;
 
@@ -318,13 +326,14 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   // global before the page's own scripts run.
   const gpointer id = GUINT_TO_POINTER(webkit_web_page_get_id(page));
   JSCValue* native = jsc_value_new_object(context, nullptr, nullptr);
-  add_method(context, native, "begin", G_CALLBACK(begin_call), id, G_TYPE_INT, {});
-  add_method(context, native, "append", G_CALLBACK(append_call), id, G_TYPE_BOOLEAN, {G_TYPE_INT, JSC_TYPE_VALUE});
-  add_method(context, native, "finish", G_CALLBACK(finish_call), id, G_TYPE_BOOLEAN, {G_TYPE_INT, JSC_TYPE_VALUE});
-  add_method(context, native, "drop", G_CALLBACK(drop_call_of_page), id, G_TYPE_NONE, {G_TYPE_INT});
-  add_method(context, native, "read", G_CALLBACK(read_answer), id, JSC_TYPE_VALUE, {G_TYPE_INT});
-  add_method(context, native, "release", G_CALLBACK(release_answer_of_page), id, G_TYPE_NONE, {G_TYPE_INT});
-  add_method(context, native, "again", G_CALLBACK(send_answer_back), id, G_TYPE_BOOLEAN, {G_TYPE_INT, JSC_TYPE_VALUE});
+  add_method(context, native, kNativeBegin, G_CALLBACK(begin_call), id, G_TYPE_INT, {});
+  add_method(context, native, kNativeAppend, G_CALLBACK(append_call), id, G_TYPE_BOOLEAN, {G_TYPE_INT, JSC_TYPE_VALUE});
+  add_method(context, native, kNativeFinish, G_CALLBACK(finish_call), id, G_TYPE_BOOLEAN, {G_TYPE_INT, JSC_TYPE_VALUE});
+  add_method(context, native, kNativeDrop, G_CALLBACK(drop_call_of_page), id, G_TYPE_NONE, {G_TYPE_INT});
+  add_method(context, native, kNativeRead, G_CALLBACK(read_answer), id, JSC_TYPE_VALUE, {G_TYPE_INT});
+  add_method(context, native, kNativeRelease, G_CALLBACK(release_answer_of_page), id, G_TYPE_NONE, {G_TYPE_INT});
+  add_method(context, native, kNativeAgain, G_CALLBACK(send_answer_back), id, G_TYPE_BOOLEAN,
+             {G_TYPE_INT, JSC_TYPE_VALUE});
   jsc_context_set_value(context, kNativeGlobal, native);
   g_object_unref(native);
   g_object_unref(context);
@@ -357,11 +366,11 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   if (jsc_value_is_object(ipc)) {
     JSCValue* result;
     if (handle)
-      result =
-          jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id, G_TYPE_BOOLEAN, ok,
-                                         G_TYPE_INT, handle, G_TYPE_STRING, form, G_TYPE_DOUBLE, length, G_TYPE_NONE);
+      result = jsc_value_object_invoke_method(ipc, kDeliverMethod, G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id,
+                                              G_TYPE_BOOLEAN, ok, G_TYPE_INT, handle, G_TYPE_STRING, form,
+                                              G_TYPE_DOUBLE, length, G_TYPE_NONE);
     else
-      result = jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id,
+      result = jsc_value_object_invoke_method(ipc, kDeliverMethod, G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id,
                                               G_TYPE_BOOLEAN, FALSE, G_TYPE_STRING, "the answer could not be read",
                                               G_TYPE_STRING, "text", G_TYPE_DOUBLE, 0.0, G_TYPE_NONE);
     if (result) g_object_unref(result);
