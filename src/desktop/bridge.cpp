@@ -443,7 +443,7 @@ std::string reject_script(std::string_view page, std::int64_t id, std::string_vi
 
 std::string reject_with_kind_script(std::string_view page, std::int64_t id, std::string_view message,
                                     std::string_view kind) {
-  return ipc_call("settle") + json_string(page) + "," + std::to_string(id) + ",false," + json_string(message) +
+  return ipc_call(kSettleMethod) + json_string(page) + "," + std::to_string(id) + ",false," + json_string(message) +
          ",null,null," + json_string(kind) + ");";
 }
 
