@@ -57,6 +57,13 @@ describe("the figure at rest", () => {
       assert.deepEqual(back, { changes: 0, root: 0, sameDrawing: true, blinking: false });
       assert.equal(happy.blinking, false);
       assert.ok(happy.changes > 0, "a new face redraws the drawing");
+      // Every face is drawn with its mouth, and with one only.
+      for (const face of ["idle", "happy", "sad", "surprised"]) {
+        await page.evaluate((face) => window.__shell.store.set({ emotion: face }), face);
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        const mouths = await page.evaluate(() => document.querySelectorAll(".kesto-figure .kesto-mouth > *").length);
+        assert.equal(mouths, 1, `the ${face} face has its mouth`);
+      }
       assert.deepEqual(browser.errors, []);
     } finally {
       await browser.close();

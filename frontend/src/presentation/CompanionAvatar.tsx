@@ -100,7 +100,11 @@ function useEyeTracking(enabled: boolean, host: { current: HTMLElement | null })
   return drawn;
 }
 
-function MouthShape({ mouth, c, chew }: { mouth: Mouth; c: string; chew: boolean }) {
+function MouthShape(props: { mouth: Mouth; c: string; chew: boolean }) {
+  return <g class="kesto-mouth">{mouthShape(props)}</g>;
+}
+
+function mouthShape({ mouth, c, chew }: { mouth: Mouth; c: string; chew: boolean }) {
   const cls = chew ? "kesto-mouth-chew" : undefined;
   const curve = (d: string, width: number) => (
     <path class={cls} d={d} fill="none" stroke={c} stroke-width={width} stroke-linecap="round" />
