@@ -201,5 +201,5 @@ awk -F'\t' -v hz="$hz" -v frames="$frames_app" '
   { d = $2 - before[$1]; if (d > 0) { used[$1] = d; total += d } }
   END {
     for (k in used)
-      printf "%d\t  %-44s %5.1f %%  %6.2f ms\n", used[k], k, used[k] * 100 / total, frames > 0 ? used[k] * 1000 / hz / frames : 0
+      printf "%d\t  %-44s %5.1f %%  %6.2f ms\n", used[k], k, used[k] * 100 / total, (frames > 0 ? used[k] * 1000 / hz / frames : 0)
   }' "$scratch/threads-before" "$scratch/threads-after" | sort -rn | head -12 | cut -f2-

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { readFileSync } from "node:fs";
 import { restingFaceOf } from "../state/derived";
 import { initialShellState, type ShellState } from "../state/shellState";
-import { governedCount, governMotion, motionChanged, REST_AFTER_MS, REST_CLASS, restRule, RESTING_FACE_ATTR } from "./motionGovernor";
+import { governedCount, governMotion, motionChanged, REST_AFTER_MS, REST_CLASS, restRule, RESTING_FACE_ATTR, STEP_MS } from "./motionGovernor";
 
 // What may hold still once nobody has touched the companion for a while, and
 // what must go on moving: [keyframes, on the figure's own element, the figure
@@ -63,6 +63,12 @@ function element(classes: string[] = [], attrs: Record<string, string> = {}) {
   };
 }
 
+/**
+ * What the governor did to the animations, in order: a read of an
+ * animation's state brings the page's style up to date, a write dirties it.
+ */
+const access: Array<"read" | "write"> = [];
+
 /** A CSS animation as the governor sees it, counting its steps. */
 function animation(name: string, target = element(), iterations = Infinity) {
   const a = {
@@ -79,8 +85,15 @@ function animation(name: string, target = element(), iterations = Infinity) {
     },
   };
   return new Proxy(a, {
+    get(t, key, receiver) {
+      if (key === "currentTime" || key === "playState") access.push("read");
+      return Reflect.get(t, key, receiver);
+    },
     set(t, key, value) {
-      if (key === "currentTime") t.steps++;
+      if (key === "currentTime") {
+        t.steps++;
+        access.push("write");
+      }
       return Reflect.set(t, key, value);
     },
   });
@@ -146,6 +159,18 @@ describe("the motion governor", () => {
     for (const a of animations) {
       expect(awake[a.animationName]).toBeGreaterThanOrEqual(20);
       expect(awake[a.animationName]).toBeLessThanOrEqual(24);
+    }
+  });
+
+  it("reads every animation before it moves any, so a step restyles the page once", () => {
+    vi.advanceTimersByTime(500);
+    for (const rest of [false, true]) {
+      if (rest) vi.advanceTimersByTime(REST_AFTER_MS);
+      access.length = 0;
+      vi.advanceTimersByTime(STEP_MS);
+      const firstWrite = access.indexOf("write");
+      expect(firstWrite).toBeGreaterThan(0);
+      expect(access.slice(firstWrite)).toEqual(access.slice(firstWrite).map(() => "write"));
     }
   });
 

@@ -73,6 +73,8 @@ interface Tracked {
   name: string;
   target: Element | null;
   onFigure: boolean;
+  /** Where the governor last put it (kept here: reading it back restyles). */
+  time: number;
 }
 
 const nameOf = (a: Animation): unknown => (a as CssAnimation).animationName;
@@ -101,6 +103,7 @@ function start(options: GovernorOptions): Governor {
   const ruleOf = (t: Tracked): RestRule =>
     restRule(t.name, t.onFigure, t.onFigure && t.target?.getAttribute(RESTING_FACE_ATTR) === "true");
   const alive = (a: Animation, t: Tracked) => a.playState !== "idle" && (t.target === null || t.target.isConnected !== false);
+  const timeOf = (a: Animation) => Number(a.currentTime ?? 0);
 
   const adopt = () => {
     scanTimer = null;
@@ -108,13 +111,14 @@ function start(options: GovernorOptions): Governor {
     for (const a of document.getAnimations()) {
       if (tracked.has(a) || !governed(a)) continue;
       const target = targetOf(a);
+      // Held where it is; the next step moves it on if it may move.
+      if (a.playState === "running") a.pause();
       tracked.set(a, {
         name: nameOf(a) as string,
         target,
         onFigure: target?.classList?.contains("kesto-figure") ?? false,
+        time: timeOf(a),
       });
-      // Held where it is; the next step moves it on if it may move.
-      if (a.playState === "running") a.pause();
     }
     scheduleStep();
   };
@@ -122,20 +126,36 @@ function start(options: GovernorOptions): Governor {
     if (scanTimer === null) scanTimer = setTimeout(adopt, 0);
   };
 
-  /** Moves what may move now; returns whether anything did. */
+  /**
+   * Moves what may move now; returns whether anything did. Every read of an
+   * animation's state first brings the page's style up to date, so all
+   * reads come before the first write: one restyle a step, not one for each
+   * animation stepped.
+   */
   const advance = (elapsed: number): boolean => {
-    let moved = false;
+    const movers: Tracked[] = [];
+    const moving: Animation[] = [];
+    const resumed: Animation[] = [];
     for (const [a, t] of tracked) {
-      if (!alive(a, t)) {
+      const state = a.playState;
+      if (state === "idle" || t.target?.isConnected === false) {
         tracked.delete(a);
         continue;
       }
-      if (a.playState === "running") a.pause();
+      // Played again from outside (the page came back into view): held anew.
+      if (state === "running") resumed.push(a);
       if (atRest && ruleOf(t) === "hold") continue;
-      if (elapsed > 0) a.currentTime = Number(a.currentTime ?? 0) + elapsed;
-      moved = true;
+      movers.push(t);
+      moving.push(a);
     }
-    return moved;
+    for (const a of resumed) {
+      a.pause();
+      tracked.get(a)!.time = timeOf(a);
+    }
+    if (elapsed > 0) {
+      for (let i = 0; i < moving.length; i++) moving[i]!.currentTime = movers[i]!.time += elapsed;
+    }
+    return moving.length > 0;
   };
   const step = () => {
     stepTimer = null;
