@@ -17,12 +17,13 @@ const laidOut = (session) =>
     return { left: o.left + e.offsetLeft, top: o.top + e.offsetTop, width: e.offsetWidth, height: e.offsetHeight };`);
 
 // Where the character is drawn, sampled every animation frame for a while:
-// the sample that lies farthest outside its laid-out box, and how far.
+// for each side of its laid-out box, how far the drawing reached past it
+// and where it was drawn then.
 const farthestDrawn = (session, box, ms) =>
   session.run(
     `const [box, ms] = args;
      const e = document.querySelector('[data-testid="character"]');
-     let best = null;
+     const best = {};
      const started = performance.now();
      while (performance.now() - started < ms) {
        await new Promise((resolve) => requestAnimationFrame(resolve));
@@ -34,7 +35,7 @@ const farthestDrawn = (session, box, ms) =>
          bottom: r.bottom - (box.top + box.height),
        };
        for (const [side, out] of Object.entries(sides))
-         if (!best || out > best.out) best = { side, out, rect: { left: r.left, top: r.top, right: r.right, bottom: r.bottom } };
+         if (!best[side] || out > best[side].out) best[side] = { side, out, rect: { left: r.left, top: r.top, right: r.right, bottom: r.bottom } };
      }
      return best;`,
     [box, ms],
@@ -55,33 +56,41 @@ appTest(
         await waitFor("the booted page", () => session.script(`return !!document.querySelector('[data-testid="quick-chat"]')`));
         const win = await steadyWindow((b) => b.width === 212 && b.height === 360);
         const box = await laidOut(session);
-
-        // Left alone, an idle motion or a show starts within a few minutes.
-        const motion = await waitFor(
-          "an idle motion",
-          async () => (await session.script(`return document.querySelector('[data-testid="character"]').className`)).match(CARRIED)?.[0] ?? null,
-          200_000,
-          250,
-        );
-        // The input region it brings reaches the host within a moment.
-        await sleep(600);
-        const seen = await farthestDrawn(session, box, 1500);
-        check(seen && seen.out >= 11, `${motion} carries the character more than 10 px out of its box (${JSON.stringify(seen)})`);
-        check(CARRIED.test(await session.script(`return document.querySelector('[data-testid="character"]').className`)), `${motion} still runs`);
-
         // A point the drawn figure covered, 10 px beyond the box, where the
         // laid-out box with its 8 px margin alone would let the press through.
-        const { side, rect } = seen;
-        const midX = Math.round((Math.max(rect.left, box.left) + Math.min(rect.right, box.left + box.width)) / 2);
-        const midY = Math.round((Math.max(rect.top, box.top) + Math.min(rect.bottom, box.top + box.height)) / 2);
-        const at = {
-          left: [Math.floor(box.left) - 10, midY],
-          right: [Math.ceil(box.left + box.width) + 10, midY],
-          top: [midX, Math.floor(box.top) - 10],
-          bottom: [midX, Math.ceil(box.top + box.height) + 10],
-        }[side];
-        check(at[0] >= 0 && at[0] < win.width && at[1] >= 0 && at[1] < win.height, `the point ${at} lies in the window`);
+        const clickPoint = ({ side, rect }) => {
+          const midX = Math.round((Math.max(rect.left, box.left) + Math.min(rect.right, box.left + box.width)) / 2);
+          const midY = Math.round((Math.max(rect.top, box.top) + Math.min(rect.bottom, box.top + box.height)) / 2);
+          return {
+            left: [Math.floor(box.left) - 10, midY],
+            right: [Math.ceil(box.left + box.width) + 10, midY],
+            top: [midX, Math.floor(box.top) - 10],
+            bottom: [midX, Math.ceil(box.top + box.height) + 10],
+          }[side];
+        };
+        const inWindow = ([x, y]) => x >= 0 && x < win.width && y >= 0 && y < win.height;
 
+        // Left alone, an idle motion or a show starts about every minute once
+        // 85 s passed; the first that carries the figure more than 10 px out
+        // of its box is taken (some only sway within it).
+        const className = () => session.script(`return document.querySelector('[data-testid="character"]').className`);
+        let motion = null;
+        let seen = null;
+        for (const started = Date.now(); seen === null && Date.now() - started < 240_000; ) {
+          motion = await waitFor("an idle motion", async () => (await className()).match(CARRIED)?.[0] ?? null, 240_000, 250);
+          // The input region it brings reaches the host within a moment.
+          await sleep(600);
+          const reached = await farthestDrawn(session, box, 1500);
+          const farthest = Object.values(reached)
+            // Below the box lies the quick-chat field, a hit area of its own.
+            .filter((r) => r.side !== "bottom" && r.out >= 11 && inWindow(clickPoint(r)))
+            .sort((a, b) => b.out - a.out)[0];
+          if (farthest && (await className()).includes(motion)) seen = farthest;
+          else await waitFor(`the end of ${motion}`, async () => !(await className()).includes(motion), 70_000, 250);
+        }
+        check(seen !== null, `an idle motion carried the character more than 10 px out of its box (the last: ${motion})`);
+
+        const at = clickPoint(seen);
         const press = async ([x, y]) => {
           const before = beneath.presses();
           await session.script(`window.__presses = 0; window.addEventListener("pointerdown", () => window.__presses++, { capture: true, once: true });`);
@@ -93,12 +102,12 @@ appTest(
             5000,
           );
         };
-        equal(await press(at), "window", `a click ${side} of the laid-out box, on the figure ${motion} carried there`);
+        equal(await press(at), "window", `a click ${seen.side} of the laid-out box, on the figure ${motion} carried there (${JSON.stringify(seen)})`);
         equal(await press([2, win.height - 10]), "beneath", "a click in the empty corner during the motion");
       });
     } finally {
       stop(beneath.child);
     }
   },
-  { timeout: 280_000 },
+  { timeout: 300_000 },
 );
