@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { readFileSync } from "node:fs";
 import { restingFaceOf } from "../state/derived";
 import { initialShellState, type ShellState } from "../state/shellState";
-import { governedCount, governMotion, motionChanged, REST_AFTER_MS, REST_CLASS, restRule, RESTING_FACE_ATTR, STEP_MS } from "./motionGovernor";
+import { governedCount, governMotion, motionChanged, peakFrom, REST_AFTER_MS, REST_CLASS, restRule, RESTING_FACE_ATTR, STEP_MS } from "./motionGovernor";
 
 // What may hold still once nobody has touched the companion for a while, and
 // what must go on moving: [keyframes, on the figure's own element, the figure
@@ -70,12 +70,12 @@ function element(classes: string[] = [], attrs: Record<string, string> = {}) {
 const access: Array<"read" | "write"> = [];
 
 /** A CSS animation as the governor sees it, counting its steps. */
-function animation(name: string, target = element(), iterations = Infinity) {
+function animation(name: string, target = element(), iterations = Infinity, duration = 1000) {
   const a = {
     animationName: name,
     playState: "running" as AnimationPlayState,
     currentTime: 0 as number | null,
-    effect: { target, getTiming: () => ({ iterations }) },
+    effect: { target, getTiming: () => ({ iterations, duration }) },
     steps: 0,
     pause() {
       if (this.playState !== "idle") this.playState = "paused";
@@ -185,6 +185,25 @@ describe("the motion governor", () => {
       expect(rest[name]).toBeGreaterThanOrEqual(20);
       expect(rest[name]).toBeLessThanOrEqual(24);
     }
+  });
+
+  it("at rest lets the glow pulse go on to its peak, then holds it exactly there", () => {
+    const glow = animation("kesto-glow", figure, Infinity, 4200);
+    glow.currentTime = 9000; // 0.14 of a cycle past a peak (6300 ms)
+    add(glow);
+    vi.advanceTimersByTime(0);
+    vi.advanceTimersByTime(REST_AFTER_MS);
+    expect(classes.has(REST_CLASS)).toBe(true);
+    vi.advanceTimersByTime(4200);
+    expect(peakFrom(glow.currentTime!, 4200)).toBe(glow.currentTime);
+    expect((glow.currentTime! / 4200) % 1).toBe(0.5);
+    const held = glow.steps;
+    vi.advanceTimersByTime(5000);
+    expect(glow.steps).toBe(held);
+  });
+
+  it("finds the next peak of a pulse", () => {
+    expect([0, 2100, 2101, 6299, 6300].map((t) => peakFrom(t, 4200))).toEqual([2100, 2100, 6300, 6300, 6300]);
   });
 
   it("moves the figure's own motion at rest once a face brings it", () => {

@@ -5,7 +5,7 @@
 //   advance at most 24 times a second: they are paused and stepped forward
 //   together (same keyframes, same timing, fewer frames);
 // - at rest (no pointer, key or wheel input for 15 s) only the resting
-//   motion holds still: the float, the lamp, the glow, the ears, the
+//   motion holds still: the float, the lamp, the glow (at its peak), the ears, the
 //   evolution decorations and the motion of the face the companion rests
 //   with. Everything that shows something happening (reactions, the motion a
 //   face brings, feeding, resting and sleeping, crumbs, the Z letters, idle
@@ -39,6 +39,14 @@ const RESTING_FAMILIES = [
   "kesto-evo-ring",
 ];
 const ACTIVITY_MOTIONS = new Set(["kesto-feed", "kesto-rest"]);
+/**
+ * The glow pulse goes on to its peak (full opacity, half way through each
+ * cycle) before it holds: a figure held at 95 % opacity over layers of its
+ * own (the eyes, a moving part) is blended through an extra offscreen pass
+ * on every frame the compositor draws, a fully opaque one is not.
+ */
+const HOLDS_AT_PEAK = "kesto-glow";
+const PEAK = 0.5;
 
 /**
  * Whether an endless companion animation may hold still at rest. `onFigure`:
@@ -75,6 +83,13 @@ interface Tracked {
   onFigure: boolean;
   /** Where the governor last put it (kept here: reading it back restyles). */
   time: number;
+  /** One cycle in ms, for those that hold at their peak (else 0). */
+  cycle: number;
+}
+
+/** The time the pulse holds at: its next peak from `time` on. */
+export function peakFrom(time: number, cycle: number): number {
+  return Math.ceil((time - PEAK * cycle) / cycle) * cycle + PEAK * cycle;
 }
 
 const nameOf = (a: Animation): unknown => (a as CssAnimation).animationName;
@@ -104,6 +119,11 @@ function start(options: GovernorOptions): Governor {
     restRule(t.name, t.onFigure, t.onFigure && t.target?.getAttribute(RESTING_FACE_ATTR) === "true");
   const alive = (a: Animation, t: Tracked) => a.playState !== "idle" && (t.target === null || t.target.isConnected !== false);
   const timeOf = (a: Animation) => Number(a.currentTime ?? 0);
+  const cycleOf = (a: Animation) => {
+    if (!(nameOf(a) as string).startsWith(HOLDS_AT_PEAK)) return 0;
+    const d = Number(a.effect?.getTiming?.().duration);
+    return Number.isFinite(d) && d > 0 ? d : 0;
+  };
 
   const adopt = () => {
     scanTimer = null;
@@ -118,6 +138,7 @@ function start(options: GovernorOptions): Governor {
         target,
         onFigure: target?.classList?.contains("kesto-figure") ?? false,
         time: timeOf(a),
+        cycle: cycleOf(a),
       });
     }
     scheduleStep();
@@ -144,7 +165,7 @@ function start(options: GovernorOptions): Governor {
       }
       // Played again from outside (the page came back into view): held anew.
       if (state === "running") resumed.push(a);
-      if (atRest && ruleOf(t) === "hold") continue;
+      if (atRest && ruleOf(t) === "hold" && (t.cycle === 0 || peakFrom(t.time, t.cycle) === t.time)) continue;
       movers.push(t);
       moving.push(a);
     }
@@ -153,7 +174,13 @@ function start(options: GovernorOptions): Governor {
       tracked.get(a)!.time = timeOf(a);
     }
     if (elapsed > 0) {
-      for (let i = 0; i < moving.length; i++) moving[i]!.currentTime = movers[i]!.time += elapsed;
+      for (let i = 0; i < moving.length; i++) {
+        const t = movers[i]!;
+        let next = t.time + elapsed;
+        // On its way to the peak it holds at: it stops exactly there.
+        if (atRest && t.cycle > 0 && ruleOf(t) === "hold") next = Math.min(next, peakFrom(t.time, t.cycle));
+        moving[i]!.currentTime = t.time = next;
+      }
     }
     return moving.length > 0;
   };
