@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "shell/window.hpp"
+#include "shell/app_ports.hpp"
 
 namespace bench_support {
 

@@ -1,5 +1,16 @@
+// @ts-expect-error: the page is typed without Node, its build runs in Node
+import { readFileSync } from "node:fs";
 import { loadEnv } from "vite";
 import { defineConfig } from "vitest/config";
+
+// A name the page shares with the program, read from the protocol header the
+// program and its web-process helper build from, so it is written once.
+function protocolName(name: string): string {
+  const header: string = readFileSync(new URL("../src/desktop/bridge_protocol.hpp", import.meta.url), "utf8");
+  const found = new RegExp(`\\b${name}\\s*=\\s*"([^"\\\\]+)"`).exec(header);
+  if (!found?.[1]) throw new Error(`src/desktop/bridge_protocol.hpp does not define ${name}`);
+  return found[1];
+}
 
 // The built page is embedded into the executable and served from
 // tavizo://localhost/, so every URL stays root-relative.
@@ -17,7 +28,10 @@ export default defineConfig(({ mode }) => {
   };
   return {
     base: "/",
-    define: { __TAVIZO_CLOUD_BUILD__: JSON.stringify(cloud) },
+    define: {
+      __TAVIZO_CLOUD_BUILD__: JSON.stringify(cloud),
+      __TAVIZO_SHELL_GLOBAL__: JSON.stringify(protocolName("kShellGlobal")),
+    },
     esbuild: { jsx: "automatic", jsxImportSource: "preact" },
     build: {
       target: "safari16",

@@ -30,9 +30,9 @@ base::Result<models::PetActionPayload> perform_pet_action(db::Connection& conn, 
 
   const auto recent = TRY(db::recent_assistant_texts(conn, kRecentWindow));
 
-  const uint64_t seed = pet_action_seed(clock.now(), outcome.profile, name, outcome.code());
+  const uint64_t seed = pet_action_seed(clock.now(), outcome.profile, name, outcome.outcome);
   const LineVariant line =
-      pet_action_line(config, outcome.profile, name, outcome.code(), outcome.seconds, recent, seed);
+      pet_action_line(config, outcome.profile, name, outcome.outcome, outcome.seconds, recent, seed);
   auto stored = TRY(db::append_message(conn, clock, "assistant", line.text, line.emotion));
 
   const bool refused = outcome.refused();

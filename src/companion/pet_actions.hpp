@@ -4,30 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "companion/pet_outcome.hpp"
 #include "db/connection.hpp"
 #include "models/clock.hpp"
 #include "models/profile.hpp"
 
 namespace companion {
-
-// What a pet action can come to. The refusals answer the page as refused.
-enum class PetOutcome {
-  started_feed,
-  started_rest,
-  play_ok,
-  noop,
-  reject_busy,
-  reject_forced_sleep,
-  reject_feed_cooldown,
-  reject_rest_cooldown,
-  reject_not_hungry,
-  reject_too_energetic,
-  reject_play_limit,
-};
-
-// The outcome's code, as the lines' tables and seeds spell it ("started_feed", ...).
-std::string_view outcome_code(PetOutcome outcome);
-bool is_refusal(PetOutcome outcome);
 
 // What a pet action did: the profile as stored at the end, the outcome and the
 // seconds the lines quote (time left on an activity, cooldown or play window,

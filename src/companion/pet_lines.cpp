@@ -225,23 +225,23 @@ std::vector<LineVariant> play_ok_lines(const LineContext& ctx, uint32_t bond_lev
 
 // The outcomes whose lines are one table as written.
 struct OutcomeTable {
-  std::string_view code;
+  PetOutcome outcome;
   std::span<const EmotionLine> lines;
 };
 
 constexpr std::array<OutcomeTable, 7> kOutcomeTables = {{
-    {"started_feed", kStartedFeed},
-    {"started_rest", kStartedRest},
-    {"reject_busy", kRejectBusy},
-    {"reject_feed_cooldown", kRejectFeedCooldown},
-    {"reject_rest_cooldown", kRejectRestCooldown},
-    {"reject_not_hungry", kRejectNotHungry},
-    {"reject_too_energetic", kRejectTooEnergetic},
+    {PetOutcome::started_feed, kStartedFeed},
+    {PetOutcome::started_rest, kStartedRest},
+    {PetOutcome::reject_busy, kRejectBusy},
+    {PetOutcome::reject_feed_cooldown, kRejectFeedCooldown},
+    {PetOutcome::reject_rest_cooldown, kRejectRestCooldown},
+    {PetOutcome::reject_not_hungry, kRejectNotHungry},
+    {PetOutcome::reject_too_energetic, kRejectTooEnergetic},
 }};
 
-const OutcomeTable* outcome_table(std::string_view code) {
+const OutcomeTable* outcome_table(PetOutcome outcome) {
   for (const auto& table : kOutcomeTables) {
-    if (table.code == code) return &table;
+    if (table.outcome == outcome) return &table;
   }
   return nullptr;
 }
@@ -252,9 +252,19 @@ const EmotionLine& closing_line(std::string_view action) {
   return kClosingPlay;
 }
 
-bool salted_table(std::string_view code) {
-  return code == "reject_busy" || code == "reject_feed_cooldown" || code == "reject_rest_cooldown" ||
-         code == "reject_not_hungry" || code == "reject_too_energetic" || code == "reject_play_limit";
+// The refusals' tables (not the forced sleep's single line) salt the seed.
+bool salted_table(PetOutcome outcome) {
+  switch (outcome) {
+    case PetOutcome::reject_busy:
+    case PetOutcome::reject_feed_cooldown:
+    case PetOutcome::reject_rest_cooldown:
+    case PetOutcome::reject_not_hungry:
+    case PetOutcome::reject_too_energetic:
+    case PetOutcome::reject_play_limit:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -306,16 +316,16 @@ LineVariant pick_non_repeating_variant(const std::vector<LineVariant>& variants,
 namespace companion {
 
 uint64_t pet_action_seed(models::Instant now, const models::VoxaProfile& profile, std::string_view action,
-                         std::string_view code) {
+                         PetOutcome outcome) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
   const uint64_t n = ns < 0 ? 0 : static_cast<uint64_t>(ns);
   return n ^ (static_cast<uint64_t>(profile.conversation_count) << 17) ^
          (static_cast<uint64_t>(profile.days_alive) << 9) ^ (static_cast<uint64_t>(profile.bond_level) << 3) ^
-         fnv1a64(action) ^ fnv1a64(code);
+         fnv1a64(action) ^ fnv1a64(outcome_code(outcome));
 }
 
 std::vector<LineVariant> pet_action_candidates(const models::AppConfig& config, const models::VoxaProfile& profile,
-                                               std::string_view action, std::string_view code, uint32_t seconds) {
+                                               std::string_view action, PetOutcome outcome, uint32_t seconds) {
   LineContext ctx;
   ctx.en = config.language == "en";
   const bool has_name = config.user_name && !text::is_blank(*config.user_name);
@@ -323,15 +333,15 @@ std::vector<LineVariant> pet_action_candidates(const models::AppConfig& config, 
   ctx.eta = format_eta(config.language, seconds);
 
   std::vector<LineVariant> out;
-  if (const auto* table = outcome_table(code)) {
+  if (const auto* table = outcome_table(outcome)) {
     append_lines(out, table->lines, ctx);
-  } else if (code == "reject_play_limit") {
+  } else if (outcome == PetOutcome::reject_play_limit) {
     append_lines(out, kRejectPlayLimitBase, ctx);
     if (profile.energy < 26) append_lines(out, kRejectPlayLimitTired, ctx);
     if (profile.hunger < 21) append_lines(out, {&kRejectPlayLimitHungry, 1}, ctx);
-  } else if (code == "play_ok") {
+  } else if (outcome == PetOutcome::play_ok) {
     out = play_ok_lines(ctx, profile.bond_level);
-  } else if (code == "reject_forced_sleep") {
+  } else if (outcome == PetOutcome::reject_forced_sleep) {
     append_lines(out, {&kRejectForcedSleep, 1}, ctx);
   } else {
     append_lines(out, {&closing_line(action), 1}, ctx);
@@ -340,13 +350,13 @@ std::vector<LineVariant> pet_action_candidates(const models::AppConfig& config, 
 }
 
 LineVariant pet_action_line(const models::AppConfig& config, const models::VoxaProfile& profile,
-                            std::string_view action, std::string_view code, uint32_t seconds,
+                            std::string_view action, PetOutcome outcome, uint32_t seconds,
                             const std::vector<std::string>& recent, uint64_t seed) {
-  const auto candidates = pet_action_candidates(config, profile, action, code, seconds);
+  const auto candidates = pet_action_candidates(config, profile, action, outcome, seconds);
   if (candidates.size() == 1) return candidates.front();
   uint64_t table_seed = seed;
-  if (salted_table(code)) {
-    const std::string salt = std::string(code) + "_" + (config.language == "en" ? "en" : "id");
+  if (salted_table(outcome)) {
+    const std::string salt = std::string(outcome_code(outcome)) + "_" + (config.language == "en" ? "en" : "id");
     table_seed ^= fnv1a64(salt);
   }
   return pick_non_repeating_variant(candidates, recent, table_seed);

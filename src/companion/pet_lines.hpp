@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "companion/lines.hpp"
+#include "companion/pet_outcome.hpp"
 #include "models/clock.hpp"
 #include "models/profile.hpp"
 #include "models/records.hpp"
@@ -28,18 +29,18 @@ LineVariant pick_non_repeating_variant(const std::vector<LineVariant>& variants,
 // The seed of a pet action's line: the clock's nanoseconds since 1970 (0 before
 // 1970) mixed with the conversation count, age, bond, action and outcome code.
 uint64_t pet_action_seed(models::Instant now, const models::VoxaProfile& profile, std::string_view action,
-                         std::string_view code);
+                         PetOutcome outcome);
 
 // Every line the companion may say for an outcome, placeholders filled, in the
-// order the choice indexes them. Codes without a table of their own give the
-// action's single closing line.
+// order the choice indexes them. An outcome without a table of its own (noop)
+// gives the action's single closing line.
 std::vector<LineVariant> pet_action_candidates(const models::AppConfig& config, const models::VoxaProfile& profile,
-                                               std::string_view action, std::string_view code, uint32_t seconds);
+                                               std::string_view action, PetOutcome outcome, uint32_t seconds);
 
 // The line for an outcome, chosen from its candidates by the seed (salted per
 // table) while avoiding the newest assistant texts in `recent` (oldest first).
 LineVariant pet_action_line(const models::AppConfig& config, const models::VoxaProfile& profile,
-                            std::string_view action, std::string_view code, uint32_t seconds,
+                            std::string_view action, PetOutcome outcome, uint32_t seconds,
                             const std::vector<std::string>& recent, uint64_t seed);
 
 }  // namespace companion

@@ -11,7 +11,7 @@
 #include "desktop/context.hpp"
 #include "desktop/run_options.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/window.hpp"
+#include "shell/app_ports.hpp"
 
 namespace desktop {
 

@@ -403,15 +403,18 @@ std::string json_string(std::string_view text) {
 
 std::string bridge_user_script(std::string_view token) {
   // The built script reads its settings from the scope around it.
-  const json settings = {{"handler", kMessageHandler},
-                         {"token", std::string(token)},
-                         {"large", kLargePayload},
-                         {"answerAt", std::string(kAppOrigin) + std::string(kAnswerPath)},
-                         {"uploadAt", std::string(kAppOrigin) + std::string(kUploadPath)},
-                         {"maxUpload", kMaxUpload},
-                         {"shellGlobal", kShellGlobal},
-                         {"ipcGlobal", kIpcGlobal},
-                         {"nativeGlobal", kNativeGlobal}};
+  const json settings = {
+      {"handler", kMessageHandler},
+      {"token", std::string(token)},
+      {"large", kLargePayload},
+      {"answerAt", std::string(kAppOrigin) + std::string(kAnswerPath)},
+      {"uploadAt", std::string(kAppOrigin) + std::string(kUploadPath)},
+      {"maxUpload", kMaxUpload},
+      {"shellGlobal", kShellGlobal},
+      {"ipcGlobal", kIpcGlobal},
+      {"nativeGlobal", kNativeGlobal},
+      {"ipcMethods",
+       {{"settle", kSettleMethod}, {"deliver", kDeliverMethod}, {"upload", kUploadMethod}, {"emit", kEmitMethod}}}};
   std::string script = "(() => {\nconst TAVIZO_BRIDGE_SETTINGS = ";
   script += settings.dump(-1, ' ', true, json::error_handler_t::replace);
   script += ";\n";
@@ -421,25 +424,27 @@ std::string bridge_user_script(std::string_view token) {
 }
 
 std::string resolve_script(std::string_view page, std::int64_t id, std::string_view json_result) {
-  return ipc_call("settle") + json_string(page) + "," + std::to_string(id) + ",true," + json_string(json_result) + ");";
+  return ipc_call(kSettleMethod) + json_string(page) + "," + std::to_string(id) + ",true," + json_string(json_result) +
+         ");";
 }
 
 std::string reject_script(std::string_view page, std::int64_t id, std::string_view message) {
-  return ipc_call("settle") + json_string(page) + "," + std::to_string(id) + ",false," + json_string(message) + ");";
+  return ipc_call(kSettleMethod) + json_string(page) + "," + std::to_string(id) + ",false," + json_string(message) +
+         ");";
 }
 
 std::string fetch_answer_script(std::string_view page, std::int64_t id, bool ok, std::string_view ticket,
                                 std::size_t length) {
-  return ipc_call("settle") + json_string(page) + "," + std::to_string(id) + (ok ? ",true" : ",false") + ",null," +
+  return ipc_call(kSettleMethod) + json_string(page) + "," + std::to_string(id) + (ok ? ",true" : ",false") + ",null," +
          json_string(ticket) + "," + std::to_string(length) + ");";
 }
 
 std::string upload_script(std::string_view page, std::int64_t id, std::string_view ticket) {
-  return ipc_call("upload") + json_string(page) + "," + std::to_string(id) + "," + json_string(ticket) + ");";
+  return ipc_call(kUploadMethod) + json_string(page) + "," + std::to_string(id) + "," + json_string(ticket) + ");";
 }
 
 std::string emit_script(std::string_view event, const json& payload) {
-  return ipc_call("emit") + json_string(event) + "," +
+  return ipc_call(kEmitMethod) + json_string(event) + "," +
          json_string(payload.dump(-1, ' ', false, json::error_handler_t::replace)) + ");";
 }
 

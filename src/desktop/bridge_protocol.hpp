@@ -5,7 +5,8 @@
 // of our scheme and the page's globals. Both build from this header alone, so
 // it needs nothing but the standard library. The injected script gets the
 // names it needs from its settings (bridge_user_script), never spelling them
-// itself.
+// itself; the page's own code gets the shell global's name from this header
+// when it is built (frontend/vite.config.ts).
 
 #include <cstddef>
 #include <string_view>
@@ -66,5 +67,14 @@ inline constexpr std::size_t kMaxUpload = 128u << 20;
 inline constexpr const char* kShellGlobal = "__TAVIZO_SHELL__";
 inline constexpr const char* kIpcGlobal = "__TAVIZO_SHELL_IPC__";
 inline constexpr const char* kNativeGlobal = "__TAVIZO_SHELL_NATIVE__";
+
+// The methods of the IPC global. The program's scripts settle a call (its
+// answer in the script, or behind a pass), have the page upload a call's
+// arguments behind a pass, and emit an event; the helper delivers an answer
+// in shared memory.
+inline constexpr const char* kSettleMethod = "settle";
+inline constexpr const char* kUploadMethod = "upload";
+inline constexpr const char* kEmitMethod = "emit";
+inline constexpr const char* kDeliverMethod = "deliver";
 
 }  // namespace desktop

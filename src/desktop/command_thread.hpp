@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "base/result.hpp"
-#include "shell/window.hpp"
+#include "shell/app_ports.hpp"
 
 namespace desktop {
 

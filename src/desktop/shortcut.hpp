@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "shell/window.hpp"
+#include "shell/app_ports.hpp"
 
 namespace desktop {
 

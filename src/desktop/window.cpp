@@ -371,180 +371,163 @@ base::Result<json> set_extent(HostWindow& self, const Call& c, bool minimum) {
 
 }  // namespace
 
-// The window operations by name. Each reads its own arguments; sizes and
+// The window operations' handlers. Each reads its own arguments; sizes and
 // positions cross in device pixels.
-const HostWindow::OperationEntry HostWindow::kOperations[] = {
-    {"get_all_windows", [](HostWindow& self, const Call&) -> base::Result<json> { return json::array({self.label_}); }},
-    {"scale_factor", [](HostWindow&, const Call& c) -> base::Result<json> { return static_cast<double>(c.scale); }},
-    {"outer_position",
-     [](HostWindow& self, const Call& c) -> base::Result<json> {
-       const PhysicalPosition p = to_physical(TRY(self.outer_position()), c.scale);
-       return point(p.x, p.y);
-     }},
-    {"outer_size",
-     [](HostWindow& self, const Call& c) -> base::Result<json> {
-       const PhysicalSize size = to_physical(TRY(self.outer_size()), c.scale);
-       return extent(size.width, size.height);
-     }},
-    {"inner_position",
-     [](HostWindow&, const Call& c) -> base::Result<json> {
-       int x = 0, y = 0;
-       if (c.gdk) gdk_window_get_origin(c.gdk, &x, &y);
-       return point(static_cast<std::int64_t>(x) * c.scale, static_cast<std::int64_t>(y) * c.scale);
-     }},
-    {"inner_size",
-     [](HostWindow&, const Call& c) -> base::Result<json> {
-       int w = 0, h = 0;
-       gtk_window_get_size(c.window, &w, &h);
-       return extent(static_cast<std::int64_t>(w) * c.scale, static_cast<std::int64_t>(h) * c.scale);
-     }},
-    {"is_fullscreen",
-     [](HostWindow&, const Call& c) -> base::Result<json> { return (c.state & GDK_WINDOW_STATE_FULLSCREEN) != 0; }},
-    {"is_minimized",
-     [](HostWindow&, const Call& c) -> base::Result<json> { return (c.state & GDK_WINDOW_STATE_ICONIFIED) != 0; }},
-    {"is_maximized",
-     [](HostWindow&, const Call& c) -> base::Result<json> {
-       return static_cast<bool>(gtk_window_is_maximized(c.window));
-     }},
-    {"is_focused",
-     [](HostWindow&, const Call& c) -> base::Result<json> {
-       return static_cast<bool>(gtk_window_is_active(c.window));
-     }},
-    {"is_decorated",
-     [](HostWindow&, const Call& c) -> base::Result<json> {
-       return static_cast<bool>(gtk_window_get_decorated(c.window));
-     }},
-    {"is_resizable",
-     [](HostWindow&, const Call& c) -> base::Result<json> {
-       return static_cast<bool>(gtk_window_get_resizable(c.window));
-     }},
-    {"is_maximizable", [](HostWindow&, const Call&) -> base::Result<json> { return true; }},
-    {"is_minimizable", [](HostWindow&, const Call&) -> base::Result<json> { return true; }},
-    {"is_closable",
-     [](HostWindow&, const Call& c) -> base::Result<json> {
-       return static_cast<bool>(gtk_window_get_deletable(c.window));
-     }},
-    {"is_visible",
-     [](HostWindow&, const Call& c) -> base::Result<json> {
-       return static_cast<bool>(gtk_widget_get_visible(c.widget));
-     }},
-    {"is_enabled",
-     [](HostWindow&, const Call& c) -> base::Result<json> {
-       return static_cast<bool>(gtk_widget_get_sensitive(c.widget));
-     }},
-    {"is_always_on_top", [](HostWindow& self, const Call&) -> base::Result<json> { return self.always_on_top_; }},
-    {"title",
-     [](HostWindow&, const Call& c) -> base::
-                                        Result<json> {
-                                          const char* title = gtk_window_get_title(c.window);
-                                          return std::string(title ? title : "");
-                                        }},
-    {"theme",
-     [](HostWindow&, const Call&) -> base::
-                                      Result<json> {
-                                        gboolean dark = FALSE;
-                                        g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-                                                     &dark, nullptr);
-                                        return dark ? "dark" : "light";
-                                      }},
-    {"current_monitor",
-     [](HostWindow& self, const Call& c) -> base::
-                                             Result<json> {
-                                               return c.gdk ? self.monitor_json(
-                                                                  gdk_display_get_monitor_at_window(c.display, c.gdk))
-                                                            : json(nullptr);
-                                             }},
-    {"primary_monitor",
-     [](HostWindow& self, const Call& c) -> base::
-                                             Result<json> {
-                                               GdkMonitor* primary = gdk_display_get_primary_monitor(c.display);
-                                               if (!primary && gdk_display_get_n_monitors(c.display) > 0)
-                                                 primary = gdk_display_get_monitor(c.display, 0);
-                                               return self.monitor_json(primary);
-                                             }},
-    {"available_monitors",
-     [](HostWindow& self, const Call& c) -> base::
-                                             Result<json> {
-                                               json list = json::array();
-                                               for (int i = 0; i < gdk_display_get_n_monitors(c.display); ++i)
-                                                 list.push_back(
-                                                     self.monitor_json(gdk_display_get_monitor(c.display, i)));
-                                               return list;
-                                             }},
-    {"monitor_from_point",
-     [](HostWindow& self, const Call& c) -> base::
-                                             Result<json> {
-                                               const auto x = TRY(number_arg(c.command, c.args, "x"));
-                                               const auto y = TRY(number_arg(c.command, c.args, "y"));
-                                               return self.monitor_json(gdk_display_get_monitor_at_point(
-                                                   c.display, static_cast<int>(x / c.scale),
-                                                   static_cast<int>(y / c.scale)));
-                                             }},
-    {"cursor_position",
-     [](HostWindow&, const Call& c) -> base::
-                                        Result<json> {
-                                          GdkDevice* pointer = pointer_of(c.display);
-                                          if (!pointer)
-                                            return base::fail(base::ErrorKind::not_found, "no pointer device");
-                                          int x = 0, y = 0;
-                                          gdk_device_get_position(pointer, nullptr, &x, &y);
-                                          return point(static_cast<std::int64_t>(x) * c.scale,
-                                                       static_cast<std::int64_t>(y) * c.scale);
-                                        }},
-    {"internal_toggle_maximize",
-     [](HostWindow&, const Call& c) -> base::
-                                        Result<json> {
-                                          if (gtk_window_get_resizable(c.window)) {
-                                            if (gtk_window_is_maximized(c.window))
-                                              gtk_window_unmaximize(c.window);
-                                            else
-                                              gtk_window_maximize(c.window);
-                                          }
-                                          return nullptr;
-                                        }},
-    {"set_size", [](HostWindow& self, const Call& c) { return set_extent(self, c, false); }},
-    {"set_min_size", [](HostWindow& self, const Call& c) { return set_extent(self, c, true); }},
-    {"set_position",
-     [](HostWindow& self, const Call& c) -> base::
-                                             Result<json> {
-                                               const auto x = TRY(number_arg(c.command, c.args, "x"));
-                                               const auto y = TRY(number_arg(c.command, c.args, "y"));
-                                               TRY(self.set_position(to_logical(
-                                                   PhysicalPosition{static_cast<int32_t>(x), static_cast<int32_t>(y)},
-                                                   c.scale)));
-                                               return nullptr;
-                                             }},
-    {"set_ignore_cursor_events",
-     [](HostWindow&, const Call& c) -> base::
-                                        Result<json> {
-                                          if (TRY(bool_arg(c.command, c.args, "ignore"))) {
-                                            cairo_region_t* empty = cairo_region_create();
-                                            gtk_widget_input_shape_combine_region(c.widget, empty);
-                                            cairo_region_destroy(empty);
-                                          } else {
-                                            gtk_widget_input_shape_combine_region(c.widget, nullptr);
-                                          }
-                                          return nullptr;
-                                        }},
-    {"set_input_region",
-     [](HostWindow&, const Call& c) -> base::
-                                        Result<json> {
-                                          apply_input_region(c.widget, TRY(read_input_region(c.command, c.args)));
-                                          return nullptr;
-                                        }},
-    {"start_dragging",
-     [](HostWindow& self, const Call& c) -> base::
-                                             Result<json> {
-                                               if (self.start_follow(c.display)) return nullptr;
-                                               // No held press seen (a touch, or a press the webview kept): the
-                                               // desktop's own move, from where the pointer is.
-                                               int x = 0, y = 0;
-                                               if (GdkDevice* pointer = pointer_of(c.display))
-                                                 gdk_device_get_position(pointer, nullptr, &x, &y);
-                                               gtk_window_begin_move_drag(c.window, 1, x, y, GDK_CURRENT_TIME);
-                                               return nullptr;
-                                             }},
+struct HostWindow::Handlers {
+  using R = base::Result<json>;
+
+  static R get_all_windows(HostWindow& self, const Call&) { return json::array({self.label_}); }
+  static R scale_factor(HostWindow&, const Call& c) { return static_cast<double>(c.scale); }
+
+  static R outer_position(HostWindow& self, const Call& c) {
+    const PhysicalPosition p = to_physical(TRY(self.outer_position()), c.scale);
+    return point(p.x, p.y);
+  }
+  static R outer_size(HostWindow& self, const Call& c) {
+    const PhysicalSize size = to_physical(TRY(self.outer_size()), c.scale);
+    return extent(size.width, size.height);
+  }
+  static R inner_position(HostWindow&, const Call& c) {
+    int x = 0, y = 0;
+    if (c.gdk) gdk_window_get_origin(c.gdk, &x, &y);
+    return point(static_cast<std::int64_t>(x) * c.scale, static_cast<std::int64_t>(y) * c.scale);
+  }
+  static R inner_size(HostWindow&, const Call& c) {
+    int w = 0, h = 0;
+    gtk_window_get_size(c.window, &w, &h);
+    return extent(static_cast<std::int64_t>(w) * c.scale, static_cast<std::int64_t>(h) * c.scale);
+  }
+
+  static R is_fullscreen(HostWindow&, const Call& c) { return (c.state & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+  static R is_minimized(HostWindow&, const Call& c) { return (c.state & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+  static R is_maximized(HostWindow&, const Call& c) { return static_cast<bool>(gtk_window_is_maximized(c.window)); }
+  static R is_focused(HostWindow&, const Call& c) { return static_cast<bool>(gtk_window_is_active(c.window)); }
+  static R is_decorated(HostWindow&, const Call& c) { return static_cast<bool>(gtk_window_get_decorated(c.window)); }
+  static R is_resizable(HostWindow&, const Call& c) { return static_cast<bool>(gtk_window_get_resizable(c.window)); }
+  static R always_true(HostWindow&, const Call&) { return true; }
+  static R is_closable(HostWindow&, const Call& c) { return static_cast<bool>(gtk_window_get_deletable(c.window)); }
+  static R is_visible(HostWindow&, const Call& c) { return static_cast<bool>(gtk_widget_get_visible(c.widget)); }
+  static R is_enabled(HostWindow&, const Call& c) { return static_cast<bool>(gtk_widget_get_sensitive(c.widget)); }
+  static R is_always_on_top(HostWindow& self, const Call&) { return self.always_on_top_; }
+
+  static R title(HostWindow&, const Call& c) {
+    const char* title = gtk_window_get_title(c.window);
+    return std::string(title ? title : "");
+  }
+  static R theme(HostWindow&, const Call&) {
+    gboolean dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark ? "dark" : "light";
+  }
+
+  static R current_monitor(HostWindow& self, const Call& c) {
+    return c.gdk ? self.monitor_json(gdk_display_get_monitor_at_window(c.display, c.gdk)) : json(nullptr);
+  }
+  static R primary_monitor(HostWindow& self, const Call& c) {
+    GdkMonitor* primary = gdk_display_get_primary_monitor(c.display);
+    if (!primary && gdk_display_get_n_monitors(c.display) > 0) primary = gdk_display_get_monitor(c.display, 0);
+    return self.monitor_json(primary);
+  }
+  static R available_monitors(HostWindow& self, const Call& c) {
+    json list = json::array();
+    for (int i = 0; i < gdk_display_get_n_monitors(c.display); ++i)
+      list.push_back(self.monitor_json(gdk_display_get_monitor(c.display, i)));
+    return list;
+  }
+  static R monitor_from_point(HostWindow& self, const Call& c) {
+    const auto x = TRY(number_arg(c.command, c.args, "x"));
+    const auto y = TRY(number_arg(c.command, c.args, "y"));
+    return self.monitor_json(
+        gdk_display_get_monitor_at_point(c.display, static_cast<int>(x / c.scale), static_cast<int>(y / c.scale)));
+  }
+  static R cursor_position(HostWindow&, const Call& c) {
+    GdkDevice* pointer = pointer_of(c.display);
+    if (!pointer) return base::fail(base::ErrorKind::not_found, "no pointer device");
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    return point(static_cast<std::int64_t>(x) * c.scale, static_cast<std::int64_t>(y) * c.scale);
+  }
+
+  static R internal_toggle_maximize(HostWindow&, const Call& c) {
+    if (gtk_window_get_resizable(c.window)) {
+      if (gtk_window_is_maximized(c.window))
+        gtk_window_unmaximize(c.window);
+      else
+        gtk_window_maximize(c.window);
+    }
+    return nullptr;
+  }
+  static R set_size(HostWindow& self, const Call& c) { return set_extent(self, c, false); }
+  static R set_min_size(HostWindow& self, const Call& c) { return set_extent(self, c, true); }
+  static R set_position(HostWindow& self, const Call& c) {
+    const auto x = TRY(number_arg(c.command, c.args, "x"));
+    const auto y = TRY(number_arg(c.command, c.args, "y"));
+    TRY(self.set_position(to_logical(PhysicalPosition{static_cast<int32_t>(x), static_cast<int32_t>(y)}, c.scale)));
+    return nullptr;
+  }
+  static R set_ignore_cursor_events(HostWindow&, const Call& c) {
+    if (TRY(bool_arg(c.command, c.args, "ignore"))) {
+      cairo_region_t* empty = cairo_region_create();
+      gtk_widget_input_shape_combine_region(c.widget, empty);
+      cairo_region_destroy(empty);
+    } else {
+      gtk_widget_input_shape_combine_region(c.widget, nullptr);
+    }
+    return nullptr;
+  }
+  static R set_input_region(HostWindow&, const Call& c) {
+    apply_input_region(c.widget, TRY(read_input_region(c.command, c.args)));
+    return nullptr;
+  }
+  static R start_dragging(HostWindow& self, const Call& c) {
+    if (self.start_follow(c.display)) return nullptr;
+    // No held press seen (a touch, or a press the webview kept): the
+    // desktop's own move, from where the pointer is.
+    int x = 0, y = 0;
+    if (GdkDevice* pointer = pointer_of(c.display)) gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(c.window, 1, x, y, GDK_CURRENT_TIME);
+    return nullptr;
+  }
 };
+
+// The window operations by name, with the arguments each reads.
+// clang-format off
+const HostWindow::OperationEntry HostWindow::kOperations[] = {
+    // operation                 handler                                arguments
+    {"get_all_windows",          &Handlers::get_all_windows},
+    {"scale_factor",             &Handlers::scale_factor},
+    {"outer_position",           &Handlers::outer_position},
+    {"outer_size",               &Handlers::outer_size},
+    {"inner_position",           &Handlers::inner_position},
+    {"inner_size",               &Handlers::inner_size},
+    {"is_fullscreen",            &Handlers::is_fullscreen},
+    {"is_minimized",             &Handlers::is_minimized},
+    {"is_maximized",             &Handlers::is_maximized},
+    {"is_focused",               &Handlers::is_focused},
+    {"is_decorated",             &Handlers::is_decorated},
+    {"is_resizable",             &Handlers::is_resizable},
+    {"is_maximizable",           &Handlers::always_true},
+    {"is_minimizable",           &Handlers::always_true},
+    {"is_closable",              &Handlers::is_closable},
+    {"is_visible",               &Handlers::is_visible},
+    {"is_enabled",               &Handlers::is_enabled},
+    {"is_always_on_top",         &Handlers::is_always_on_top},
+    {"title",                    &Handlers::title},
+    {"theme",                    &Handlers::theme},
+    {"current_monitor",          &Handlers::current_monitor},
+    {"primary_monitor",          &Handlers::primary_monitor},
+    {"available_monitors",       &Handlers::available_monitors},
+    {"monitor_from_point",       &Handlers::monitor_from_point},        // x, y
+    {"cursor_position",          &Handlers::cursor_position},
+    {"internal_toggle_maximize", &Handlers::internal_toggle_maximize},
+    {"set_size",                 &Handlers::set_size},                  // width, height
+    {"set_min_size",             &Handlers::set_min_size},              // width, height
+    {"set_position",             &Handlers::set_position},              // x, y
+    {"set_ignore_cursor_events", &Handlers::set_ignore_cursor_events},  // ignore
+    {"set_input_region",         &Handlers::set_input_region},          // rects | whole
+    {"start_dragging",           &Handlers::start_dragging},
+};
+// clang-format on
 
 base::Result<json> HostWindow::operation(std::string_view op, const json& args) {
   const std::string command = "plugin:window|" + std::string(op);

@@ -7,7 +7,7 @@
 #include "desktop/context.hpp"
 #include "desktop/operations.hpp"
 #include "base/result.hpp"
-#include "shell/window.hpp"
+#include "shell/app_ports.hpp"
 
 namespace desktop {
 
@@ -54,6 +54,7 @@ class HostWindow final : public shell::Window {
   using Operation = base::Result<nlohmann::json> (*)(HostWindow& self, const OperationCall& call);
   using OperationEntry = desktop::OperationEntry<Operation>;
   static const OperationEntry kOperations[];
+  struct Handlers;  // the table's handlers (window.cpp)
 
   nlohmann::json monitor_json(GdkMonitor* monitor) const;
   void request_size(int width, int height);

@@ -17,7 +17,7 @@
 #include "shell/app_state.hpp"
 #include "shell/args.hpp"
 #include "shell/json_text.hpp"
-#include "shell/window.hpp"
+#include "shell/app_ports.hpp"
 
 namespace shell {
 

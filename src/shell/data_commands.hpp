@@ -8,7 +8,7 @@
 #include "models/records.hpp"
 #include "shell/app_state.hpp"
 #include "shell/json_text.hpp"
-#include "shell/window.hpp"
+#include "shell/app_ports.hpp"
 
 // The commands that export, replace or merge the whole local state.
 namespace shell {

@@ -10,7 +10,7 @@
 
 #include "shell/app_state.hpp"
 #include "shell/commands.hpp"
-#include "shell/window.hpp"
+#include "shell/app_ports.hpp"
 
 namespace shell {
 

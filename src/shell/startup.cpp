@@ -7,8 +7,8 @@
 
 #include "db/schema.hpp"
 #include "db/settings.hpp"
-#include "shell/ai_config.hpp"
-#include "shell/log.hpp"
+#include "shell/ai_config_env.hpp"
+#include "shell/logger.hpp"
 #include "shell/window_commands.hpp"
 
 namespace shell {

@@ -8,7 +8,7 @@
 #include "shell/app_state.hpp"
 #include "shell/data_dir.hpp"
 #include "shell/env.hpp"
-#include "shell/window.hpp"
+#include "shell/app_ports.hpp"
 
 namespace shell {
 

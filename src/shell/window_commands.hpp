@@ -6,7 +6,7 @@
 #include "models/limits.hpp"
 #include "models/records.hpp"
 #include "shell/app_state.hpp"
-#include "shell/window.hpp"
+#include "shell/app_ports.hpp"
 
 namespace shell {
 

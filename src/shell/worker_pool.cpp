@@ -6,7 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "shell/log.hpp"
+#include "shell/logger.hpp"
 
 namespace shell {
 

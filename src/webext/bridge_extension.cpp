@@ -36,6 +36,7 @@ using desktop::kAnswerMessage;
 using desktop::kAnswerParams;
 using desktop::kCallMessage;
 using desktop::kCallParams;
+using desktop::kDeliverMethod;
 using desktop::kIpcGlobal;
 using desktop::kMemoryName;
 using desktop::kNativeGlobal;
@@ -357,11 +358,11 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   if (jsc_value_is_object(ipc)) {
     JSCValue* result;
     if (handle)
-      result =
-          jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id, G_TYPE_BOOLEAN, ok,
-                                         G_TYPE_INT, handle, G_TYPE_STRING, form, G_TYPE_DOUBLE, length, G_TYPE_NONE);
+      result = jsc_value_object_invoke_method(ipc, kDeliverMethod, G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id,
+                                              G_TYPE_BOOLEAN, ok, G_TYPE_INT, handle, G_TYPE_STRING, form,
+                                              G_TYPE_DOUBLE, length, G_TYPE_NONE);
     else
-      result = jsc_value_object_invoke_method(ipc, "deliver", G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id,
+      result = jsc_value_object_invoke_method(ipc, kDeliverMethod, G_TYPE_STRING, for_page, G_TYPE_DOUBLE, id,
                                               G_TYPE_BOOLEAN, FALSE, G_TYPE_STRING, "the answer could not be read",
                                               G_TYPE_STRING, "text", G_TYPE_DOUBLE, 0.0, G_TYPE_NONE);
     if (result) g_object_unref(result);

@@ -12,6 +12,7 @@
 
 namespace {
 
+using companion::PetOutcome;
 using life_testing::ProfileFixture;
 
 class PetActionCommand : public ProfileFixture {
@@ -62,7 +63,8 @@ TEST_F(PetActionCommand, LineIsStoredAsAnAssistantMessage) {
   EXPECT_EQ(out->event.role, "assistant");
   EXPECT_EQ(out->event.created_at, at(0));
   // The line is one of the rest lines in Indonesian, with the time left.
-  const auto table = companion::pet_action_candidates(models::AppConfig{}, out->profile, "rest", "started_rest", 140);
+  const auto table =
+      companion::pet_action_candidates(models::AppConfig{}, out->profile, "rest", PetOutcome::started_rest, 140);
   const bool found = std::any_of(table.begin(), table.end(), [&](const companion::LineVariant& v) {
     return v.text == out->event.content && v.emotion == out->event.emotion;
   });
@@ -76,9 +78,9 @@ TEST_F(PetActionCommand, LineFollowsSeedProfileAndHistory) {
   ASSERT_TRUE(db::append_message(conn(), clock, "user", "user text", "thinking"));
   const auto out = run("play");
   ASSERT_TRUE(out) << out.error();
-  const uint64_t seed = companion::pet_action_seed(clock.now(), out->profile, "play", "play_ok");
-  const auto want =
-      companion::pet_action_line(models::AppConfig{}, out->profile, "play", "play_ok", 0, {"older line"}, seed);
+  const uint64_t seed = companion::pet_action_seed(clock.now(), out->profile, "play", PetOutcome::play_ok);
+  const auto want = companion::pet_action_line(models::AppConfig{}, out->profile, "play", PetOutcome::play_ok, 0,
+                                               {"older line"}, seed);
   EXPECT_EQ(out->event.content, want.text);
   EXPECT_EQ(out->event.emotion, want.emotion);
 }
@@ -94,7 +96,7 @@ TEST_F(PetActionCommand, LanguageOverrideIsForThisCallOnly) {
         c.language = "en";
         return c;
       }(),
-      out->profile, "feed", "reject_not_hungry", 0);
+      out->profile, "feed", PetOutcome::reject_not_hungry, 0);
   EXPECT_TRUE(std::any_of(en_table.begin(), en_table.end(), [&](const auto& v) {
     return v.text == out->event.content;
   })) << out->event.content;
@@ -106,7 +108,7 @@ TEST_F(PetActionCommand, LanguageOverrideIsForThisCallOnly) {
   out = run("feed", "");
   ASSERT_TRUE(out) << out.error();
   const auto id_table =
-      companion::pet_action_candidates(models::AppConfig{}, out->profile, "feed", "reject_not_hungry", 0);
+      companion::pet_action_candidates(models::AppConfig{}, out->profile, "feed", PetOutcome::reject_not_hungry, 0);
   EXPECT_TRUE(std::any_of(id_table.begin(), id_table.end(), [&](const auto& v) {
     return v.text == out->event.content;
   })) << out->event.content;

@@ -15,6 +15,7 @@ namespace {
 
 using companion::format_eta;
 using companion::LineVariant;
+using companion::PetOutcome;
 using companion::pick_non_repeating_variant;
 
 TEST(FormatEta, WordsAndRounding) {
@@ -136,23 +137,23 @@ std::vector<LineVariant> render(const std::vector<Template>& table, bool en, con
 
 TEST(PetActionLines, EveryTableInBothLanguages) {
   struct Case {
-    const char* code;
+    PetOutcome outcome;
     const std::vector<Template>* table;
     bool has_eta;
   };
   const Case cases[] = {
-      {"started_feed", &kStartedFeed, true},
-      {"started_rest", &kStartedRest, true},
-      {"reject_busy", &kRejectBusy, true},
-      {"reject_feed_cooldown", &kRejectFeedCooldown, true},
-      {"reject_rest_cooldown", &kRejectRestCooldown, true},
-      {"reject_not_hungry", &kRejectNotHungry, false},
-      {"reject_too_energetic", &kRejectTooEnergetic, false},
+      {PetOutcome::started_feed, &kStartedFeed, true},
+      {PetOutcome::started_rest, &kStartedRest, true},
+      {PetOutcome::reject_busy, &kRejectBusy, true},
+      {PetOutcome::reject_feed_cooldown, &kRejectFeedCooldown, true},
+      {PetOutcome::reject_rest_cooldown, &kRejectRestCooldown, true},
+      {PetOutcome::reject_not_hungry, &kRejectNotHungry, false},
+      {PetOutcome::reject_too_energetic, &kRejectTooEnergetic, false},
   };
   for (const auto& c : cases) {
     for (const bool en : {false, true}) {
-      SCOPED_TRACE(std::string(c.code) + (en ? " en" : " id"));
-      const auto got = companion::pet_action_candidates(config(en ? "en" : "id"), profile(), "feed", c.code, 130);
+      SCOPED_TRACE(std::string(companion::outcome_code(c.outcome)) + (en ? " en" : " id"));
+      const auto got = companion::pet_action_candidates(config(en ? "en" : "id"), profile(), "feed", c.outcome, 130);
       const std::optional<std::string> eta =
           c.has_eta ? std::optional<std::string>(en ? "3 minutes" : "3 menit") : std::nullopt;
       EXPECT_EQ(got, render(*c.table, en, "Rina", eta));
@@ -177,19 +178,21 @@ TEST(PetActionLines, PlayLimitTableGrowsWithNeeds) {
       std::vector<Template> table;
       for (size_t i : c.rows) table.push_back(kRejectPlayLimit[i]);
       const auto got = companion::pet_action_candidates(config(en ? "en" : "id"), profile(c.energy, c.hunger), "play",
-                                                        "reject_play_limit", 1800);
+                                                        PetOutcome::reject_play_limit, 1800);
       EXPECT_EQ(got, render(table, en, "Rina", std::string(en ? "30 minutes" : "30 menit")));
     }
   }
 }
 
 TEST(PetActionLines, SingleLines) {
-  const auto sleep_id = companion::pet_action_candidates(config("id"), profile(), "play", "reject_forced_sleep", 200);
+  const auto sleep_id =
+      companion::pet_action_candidates(config("id"), profile(), "play", PetOutcome::reject_forced_sleep, 200);
   ASSERT_EQ(sleep_id.size(), 1u);
   EXPECT_EQ(sleep_id[0], (LineVariant{"Aku belum bisa lakukan itu, Rina. Aku lagi fase istirahat paksa karena "
                                       "energiku habis. Aku bangun lagi sekitar 4 menit.",
                                       "sleepy"}));
-  const auto sleep_en = companion::pet_action_candidates(config("en"), profile(), "feed", "reject_forced_sleep", 0);
+  const auto sleep_en =
+      companion::pet_action_candidates(config("en"), profile(), "feed", PetOutcome::reject_forced_sleep, 0);
   EXPECT_EQ(sleep_en.at(0).text,
             "I cannot do that yet, Rina. I am in forced rest mode because my energy hit zero. I will wake up in "
             "a moment.");
@@ -197,14 +200,13 @@ TEST(PetActionLines, SingleLines) {
   const char* actions[] = {"play", "feed", "rest"};
   for (size_t i = 0; i < 3; ++i) {
     for (const bool en : {false, true}) {
-      for (const char* code : {"noop", "started_play", ""}) {
-        SCOPED_TRACE(std::string(actions[i]) + " " + code);
-        const auto got = companion::pet_action_candidates(config(en ? "en" : "id"), profile(), actions[i], code, 9);
-        EXPECT_EQ(got, render({kClosing[i]}, en, "Rina", std::nullopt));
-        EXPECT_EQ(
-            companion::pet_action_line(config(en ? "en" : "id"), profile(), actions[i], code, 9, {got[0].text}, 12345),
-            got[0]);
-      }
+      SCOPED_TRACE(std::string(actions[i]) + (en ? " en" : " id"));
+      const auto got =
+          companion::pet_action_candidates(config(en ? "en" : "id"), profile(), actions[i], PetOutcome::noop, 9);
+      EXPECT_EQ(got, render({kClosing[i]}, en, "Rina", std::nullopt));
+      EXPECT_EQ(companion::pet_action_line(config(en ? "en" : "id"), profile(), actions[i], PetOutcome::noop, 9,
+                                           {got[0].text}, 12345),
+                got[0]);
     }
   }
 }
@@ -214,7 +216,7 @@ TEST(PetActionLines, PlayOkIsComposed) {
   for (const bool en : {false, true}) {
     SCOPED_TRACE(en ? "en" : "id");
     const auto got =
-        companion::pet_action_candidates(config(en ? "en" : "id"), profile(80, 80, 57), "play", "play_ok", 0);
+        companion::pet_action_candidates(config(en ? "en" : "id"), profile(80, 80, 57), "play", PetOutcome::play_ok, 0);
     ASSERT_EQ(got.size(), 49u);
     for (size_t i = 0; i < 6; ++i) {
       for (size_t j = 0; j < 8; ++j) {
@@ -230,7 +232,7 @@ TEST(PetActionLines, PlayOkIsComposed) {
                                          "kasih atraksi random lagi.",
                                     "playful"}));
   }
-  EXPECT_EQ(companion::pet_action_candidates(config("id"), profile(), "play", "play_ok", 0)[0].text,
+  EXPECT_EQ(companion::pet_action_candidates(config("id"), profile(), "play", PetOutcome::play_ok, 0)[0].text,
             "Ronde main kelar, Rina! Aku tadi combo spin-pop cepat. Mau aku ganti style lagi sekarang?");
 }
 
@@ -248,8 +250,8 @@ TEST(PetActionLines, UserWordDefaults) {
       {"fr", "Bo", "Makasih udah perhatian, Bo."},
   };
   for (const auto& c : cases) {
-    const auto got =
-        companion::pet_action_candidates(config(c.language, c.user), profile(), "feed", "reject_not_hungry", 0);
+    const auto got = companion::pet_action_candidates(config(c.language, c.user), profile(), "feed",
+                                                      PetOutcome::reject_not_hungry, 0);
     EXPECT_EQ(got.at(0).text.rfind(c.want_start, 0), 0u) << got.at(0).text;
   }
 }
@@ -260,15 +262,15 @@ TEST(PetActionLines, SeedChoosesAndSaltsPerTable) {
   const auto p = profile();
   for (uint64_t seed : {0ULL, 1ULL, 77ULL, 0x123456789abcdefULL, ~0ULL}) {
     SCOPED_TRACE(seed);
-    const auto feed = companion::pet_action_candidates(cfg_id, p, "feed", "started_feed", 60);
-    EXPECT_EQ(companion::pet_action_line(cfg_id, p, "feed", "started_feed", 60, {}, seed), feed[seed % 6]);
-    const auto play = companion::pet_action_candidates(cfg_id, p, "play", "play_ok", 0);
-    EXPECT_EQ(companion::pet_action_line(cfg_id, p, "play", "play_ok", 0, {}, seed), play[seed % 49]);
-    const auto busy_id = companion::pet_action_candidates(cfg_id, p, "feed", "reject_busy", 30);
-    EXPECT_EQ(companion::pet_action_line(cfg_id, p, "feed", "reject_busy", 30, {}, seed),
+    const auto feed = companion::pet_action_candidates(cfg_id, p, "feed", PetOutcome::started_feed, 60);
+    EXPECT_EQ(companion::pet_action_line(cfg_id, p, "feed", PetOutcome::started_feed, 60, {}, seed), feed[seed % 6]);
+    const auto play = companion::pet_action_candidates(cfg_id, p, "play", PetOutcome::play_ok, 0);
+    EXPECT_EQ(companion::pet_action_line(cfg_id, p, "play", PetOutcome::play_ok, 0, {}, seed), play[seed % 49]);
+    const auto busy_id = companion::pet_action_candidates(cfg_id, p, "feed", PetOutcome::reject_busy, 30);
+    EXPECT_EQ(companion::pet_action_line(cfg_id, p, "feed", PetOutcome::reject_busy, 30, {}, seed),
               busy_id[(seed ^ 0x0998ddc983d08296ULL) % 5]);
-    const auto busy_en = companion::pet_action_candidates(cfg_en, p, "feed", "reject_busy", 30);
-    EXPECT_EQ(companion::pet_action_line(cfg_en, p, "feed", "reject_busy", 30, {}, seed),
+    const auto busy_en = companion::pet_action_candidates(cfg_en, p, "feed", PetOutcome::reject_busy, 30);
+    EXPECT_EQ(companion::pet_action_line(cfg_en, p, "feed", PetOutcome::reject_busy, 30, {}, seed),
               busy_en[(seed ^ companion::fnv1a64("reject_busy_en")) % 5]);
   }
 }
@@ -276,22 +278,23 @@ TEST(PetActionLines, SeedChoosesAndSaltsPerTable) {
 TEST(PetActionLines, AvoidsTheNewestAssistantTexts) {
   const auto cfg = config("id");
   const auto p = profile();
-  const auto table = companion::pet_action_candidates(cfg, p, "feed", "reject_feed_cooldown", 40);
+  const auto table = companion::pet_action_candidates(cfg, p, "feed", PetOutcome::reject_feed_cooldown, 40);
   for (uint64_t seed = 0; seed < 50; ++seed) {
     const uint64_t salted = seed ^ companion::fnv1a64("reject_feed_cooldown_id");
     const auto first = table[salted % 5];
     // Said most recently (with other spacing and case): another line is chosen.
     std::string shouted = "  " + first.text + " ";
     for (auto& ch : shouted) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    EXPECT_NE(companion::pet_action_line(cfg, p, "feed", "reject_feed_cooldown", 40, {"x", shouted}, seed), first);
+    EXPECT_NE(companion::pet_action_line(cfg, p, "feed", PetOutcome::reject_feed_cooldown, 40, {"x", shouted}, seed),
+              first);
     // Seventh newest does not count.
-    EXPECT_EQ(companion::pet_action_line(cfg, p, "feed", "reject_feed_cooldown", 40,
+    EXPECT_EQ(companion::pet_action_line(cfg, p, "feed", PetOutcome::reject_feed_cooldown, 40,
                                          {first.text, "a", "b", "c", "d", "e", "f"}, seed),
               first);
     // Every line said recently: never the seed's own line.
     std::vector<std::string> all;
     for (const auto& v : table) all.push_back(v.text);
-    EXPECT_NE(companion::pet_action_line(cfg, p, "feed", "reject_feed_cooldown", 40, all, seed), first);
+    EXPECT_NE(companion::pet_action_line(cfg, p, "feed", PetOutcome::reject_feed_cooldown, 40, all, seed), first);
   }
 }
 
@@ -303,9 +306,9 @@ TEST(PetActionSeed, MixesClockAndProfile) {
   const auto now = models::Instant(std::chrono::nanoseconds(1'500'000'000));
   const uint64_t want = 1'500'000'000ULL ^ (3ULL << 17) ^ (5ULL << 9) ^ (7ULL << 3) ^ companion::fnv1a64("feed") ^
                         companion::fnv1a64("started_feed");
-  EXPECT_EQ(companion::pet_action_seed(now, p, "feed", "started_feed"), want);
+  EXPECT_EQ(companion::pet_action_seed(now, p, "feed", PetOutcome::started_feed), want);
   const auto before_1970 = models::Instant(std::chrono::seconds(-10));
-  EXPECT_EQ(companion::pet_action_seed(before_1970, p, "feed", "started_feed"), want ^ 1'500'000'000ULL);
+  EXPECT_EQ(companion::pet_action_seed(before_1970, p, "feed", PetOutcome::started_feed), want ^ 1'500'000'000ULL);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/ai_config.hpp"
+#include "shell/ai_config_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "shell/dispatcher.hpp"
 #include "shell/env.hpp"
-#include "shell/window.hpp"
+#include "shell/app_ports.hpp"
 #include "support/command_state.hpp"
 #include "support/fake_clock.hpp"
 

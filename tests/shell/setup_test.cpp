@@ -12,7 +12,7 @@
 
 #include "db/settings.hpp"
 #include "fakes.hpp"
-#include "shell/log.hpp"
+#include "shell/logger.hpp"
 #include "shell/window_commands.hpp"
 #include "support/fake_clock.hpp"
 #include "support/temp_dir.hpp"

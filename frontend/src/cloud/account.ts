@@ -7,9 +7,9 @@ import type { AppConfig } from "../records";
 import { failureText, isRecord, parsePositiveId, SESSION_KEY, type CloudClient, type CloudSession, type KeyValueStorage } from "./client";
 
 export const ACCOUNT_KEY = "tavizo-cloud-account-v1";
-export const EMAIL_KEY = "tavizo-cloud-email-v1";
-export const EMAIL_SEED_KEY = "tavizo-cloud-email-seed-v1";
-export const CLIENT_ID_KEY = "tavizo-cloud-client-id-v1";
+const EMAIL_KEY = "tavizo-cloud-email-v1";
+const EMAIL_SEED_KEY = "tavizo-cloud-email-seed-v1";
+const CLIENT_ID_KEY = "tavizo-cloud-client-id-v1";
 export const LAST_MESSAGE_KEY = "tavizo-cloud-sync-last-message-id";
 /** The values of the last successful push (see sync.ts). */
 export const PUSH_SNAPSHOT_KEY = "tavizo-cloud-sync-pushed-v1";
@@ -32,7 +32,7 @@ type ConfigLike = Pick<AppConfig, "user_name" | "language"> | null | undefined;
 const ALPHABET = "abcdefghijklmnopqrstuvwxyz0123456789";
 export const USERNAME_RULE = /^[a-zA-Z0-9_.]{3,24}$/;
 
-export function randomText(random: Random, length: number): string {
+function randomText(random: Random, length: number): string {
   let out = "";
   for (let i = 0; i < length; i += 1) out += ALPHABET[Math.min(ALPHABET.length - 1, Math.floor(random.next() * ALPHABET.length))];
   return out;
@@ -78,7 +78,7 @@ const lowerOrNull = (value: unknown): string | null => {
 /** The name a password-less identity gets while the user has not given one. */
 export const IDENTITY_PLACEHOLDER_NAME = "Tavizo User";
 
-export function identityName(config: ConfigLike): string {
+function identityName(config: ConfigLike): string {
   const name = typeof config?.user_name === "string" ? config.user_name.trim() : "";
   return name === "" ? IDENTITY_PLACEHOLDER_NAME : name;
 }

@@ -21,13 +21,13 @@ import { createSocial, socialErrorText, type SocialFriend } from "./social";
 import type { FriendChatPort } from "../state/chatFriends";
 import { createSync, isEmptyRestore, type CloudRestore } from "./sync";
 
-export const PULL_MS = 20_000;
-export const PUSH_MS = 25_000;
-export const PUSH_MIN_GAP_MS = 17_500;
-export const PUSH_DEBOUNCE_MS = 1_400;
-export const LEADERBOARD_MS = 20_000;
-export const LEADERBOARD_DEBOUNCE_MS = 900;
-export const EXPERIENCE_MS = 90_000;
+const PULL_MS = 20_000;
+const PUSH_MS = 25_000;
+const PUSH_MIN_GAP_MS = 17_500;
+const PUSH_DEBOUNCE_MS = 1_400;
+const LEADERBOARD_MS = 20_000;
+const LEADERBOARD_DEBOUNCE_MS = 900;
+const EXPERIENCE_MS = 90_000;
 
 export interface CloudEnv {
   settings: CloudSettings | null;
@@ -49,7 +49,7 @@ export interface CloudControllerDeps {
 const nullStorage: KeyValueStorage = { getItem: () => null, setItem: () => {}, removeItem: () => {} };
 const noFetch: FetchLike = () => Promise.reject(new Error("cloud_not_configured"));
 
-export const signedOut: CloudAccountStatus = { authenticated: false, mode: null, username: null, user_id: null };
+const signedOut: CloudAccountStatus = { authenticated: false, mode: null, username: null, user_id: null };
 
 const sameStatus = (a: CloudAccountStatus, b: CloudAccountStatus) =>
   a.authenticated === b.authenticated && a.mode === b.mode && a.username === b.username && a.user_id === b.user_id;

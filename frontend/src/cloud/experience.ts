@@ -32,7 +32,6 @@ interface ExperienceData {
 
 const ANALYTICS_CLIENT_KEY = "tavizo-analytics-client-id";
 const ANALYTICS_SESSION_KEY = "tavizo-analytics-session-id";
-export const FEEDBACK_CATEGORIES = ["general", "bug", "feature", "ux", "voice"] as const;
 /** The client kind sent with feedback. */
 export const FEEDBACK_CLIENT_LABEL = "tavizo-desktop-linux";
 

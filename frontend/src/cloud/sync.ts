@@ -145,7 +145,7 @@ export function stateSyncBody(config: AppConfig, settings: WindowSettings, profi
 type SyncBody = ReturnType<typeof stateSyncBody>;
 
 /** What a pull would bring back if the cloud held exactly this push. */
-export function echoOf(body: SyncBody): CloudRestore | null {
+function echoOf(body: SyncBody): CloudRestore | null {
   return mapCloudState({
     user: { preferred_language: body.config.language, user_alias: body.config.user_name ?? "" },
     pet: body.companion,
@@ -155,7 +155,7 @@ export function echoOf(body: SyncBody): CloudRestore | null {
 }
 
 /** Drops every field whose value equals the last pushed one; a section left empty goes. */
-export function withoutEcho(restore: CloudRestore, echo: CloudRestore | null): CloudRestore {
+function withoutEcho(restore: CloudRestore, echo: CloudRestore | null): CloudRestore {
   if (!echo) return restore;
   const strip = <T extends object>(part: Partial<T>, seen: Partial<T>): Partial<T> => {
     const out: Partial<T> = {};
@@ -354,5 +354,3 @@ export function createSync({ client, account, log }: SyncDeps) {
 
   return { pullCloudState, pushCloudState, trackAiUsage, newMessages, lastMessageId };
 }
-
-export type CloudSync = ReturnType<typeof createSync>;

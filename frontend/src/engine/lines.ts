@@ -129,7 +129,7 @@ export const REFUSED_PLAY = {
   },
 } as const;
 
-export const PLAY_PARTS = {
+const PLAY_PARTS = {
   en: {
     openers: ["Play burst complete", "Mini stage unlocked", "Glow performance delivered", "Freestyle packet ready", "Tiny stunt chain done", "Neon show landed"],
     moves: [

@@ -36,7 +36,7 @@ import {
   type Pair,
 } from "./lines";
 
-export const Q = '"';
+const Q = '"';
 
 export const say = (pair: Pair, en: boolean, values: Record<string, string | number> = {}): string =>
   fill(en ? pair[1] : pair[0], { q: Q, ...values });
@@ -69,7 +69,7 @@ export function topHabits(scores: Record<string, number>): string[] {
     .map(([topic]) => topic);
 }
 
-export function formatSize(size: unknown): string {
+function formatSize(size: unknown): string {
   if (typeof size !== "number" || !Number.isFinite(size) || size <= 0) return "0 B";
   if (size < 1024) return `${Math.round(size)} B`;
   if (size < 1_048_576) return `${(size / 1024).toFixed(1)} KB`;
@@ -134,7 +134,7 @@ export function storyDecline(config: AppConfig, en: boolean): string {
   return say(STORY_DECLINE, en, { user: engineUser(config, en), companion: engineCompanion(config) });
 }
 
-export function replyPrefix(config: AppConfig, profile: VoxaProfile, en: boolean): string {
+function replyPrefix(config: AppConfig, profile: VoxaProfile, en: boolean): string {
   const style = STYLE_OPENERS[config.communication_style] ?? STYLE_OPENERS.casual!;
   const openers = PERSONALITY_OPENERS[config.personality_style] ?? PERSONALITY_OPENERS.balance!;
   const n = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
@@ -143,14 +143,14 @@ export function replyPrefix(config: AppConfig, profile: VoxaProfile, en: boolean
   return (en ? style[1] : style[0]) + (list[index] ?? "");
 }
 
-export function supportEmotion(message: string): "happy" | "calm" | null {
+function supportEmotion(message: string): "happy" | "calm" | null {
   const lower = message.toLowerCase();
   if (hasAny(lower, SUPPORT_HAPPY_WORDS)) return "happy";
   if (hasAny(lower, SUPPORT_CALM_WORDS)) return "calm";
   return null;
 }
 
-export function userEmotion(message: string): string | null {
+function userEmotion(message: string): string | null {
   const lower = message.toLowerCase();
   return USER_EMOTIONS.find((row) => hasAny(lower, row.words))?.emotion ?? null;
 }

@@ -23,7 +23,7 @@ export interface KeyValueStorage {
 const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === "object" && !Array.isArray(v);
 
 /** Parses a stored text; null when it is not a usable state. */
-export function parseStoredState(text: string, now: number): FallbackState | null {
+function parseStoredState(text: string, now: number): FallbackState | null {
   let raw: unknown;
   try {
     raw = JSON.parse(text);

@@ -11,20 +11,23 @@ export interface DesktopHost {
   listen(event: string, handler: (event: ShellEvent) => void): Promise<Unlisten>;
 }
 
-declare global {
-  interface Window {
-    __TAVIZO_SHELL__?: DesktopHost;
-  }
+// The global's name, put in by the build from the program's protocol header
+// (kShellGlobal in src/desktop/bridge_protocol.hpp; see vite.config.ts).
+declare const __TAVIZO_SHELL_GLOBAL__: string;
+
+function shellGlobal(): unknown {
+  if (typeof window === "undefined" || window == null) return undefined;
+  return (window as unknown as Record<string, unknown>)[__TAVIZO_SHELL_GLOBAL__];
 }
 
 /** True exactly when a window exists and carries the shell's injected bridge. */
 export function isDesktopShell(): boolean {
-  return typeof window !== "undefined" && window != null && window.__TAVIZO_SHELL__ != null;
+  return shellGlobal() != null;
 }
 
 /** The shell's host, or null outside the shell. Looked up afresh on every call. */
 export function shellHost(): DesktopHost | null {
-  return isDesktopShell() ? (window.__TAVIZO_SHELL__ as DesktopHost) : null;
+  return (shellGlobal() as DesktopHost | null | undefined) ?? null;
 }
 
 /** Turns a rejection into text: the message of an error, the text itself, else the fallback. */

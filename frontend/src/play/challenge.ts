@@ -22,12 +22,12 @@ export interface RandomChallenge {
   expires_at: number;
 }
 
-export const CHALLENGE_WORDS = {
+const CHALLENGE_WORDS = {
   en: ["neon", "spark", "orbit", "friend", "robot", "glow", "smile", "cuddle", "pulse", "starlight"],
   id: ["neon", "lucu", "cerah", "teman", "orbit", "robot", "glow", "imut", "signal", "bintang"],
 } as const;
 
-export const CHALLENGE_SKIP_PHRASES = {
+const CHALLENGE_SKIP_PHRASES = {
   en: ["skip", "later", "not now", "cancel challenge", "pass challenge", "maybe later"],
   id: ["skip", "lewat", "nanti", "ga dulu", "tidak dulu", "batal challenge", "cancel challenge"],
 } as const;

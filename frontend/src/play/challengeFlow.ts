@@ -16,8 +16,8 @@ import {
 } from "./challenge";
 import type { Stage } from "./stage";
 
-export const CHALLENGE_MS = 17_000;
-export const CHALLENGE_QUIET_MS = 100_000;
+const CHALLENGE_MS = 17_000;
+const CHALLENGE_QUIET_MS = 100_000;
 
 export interface ChallengeHooks {
   markInteraction(): void;

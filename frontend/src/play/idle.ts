@@ -28,13 +28,13 @@ import type { Stage } from "./stage";
 import { BUSY_CLICK, CHECK_IN, FUN_MODE, GAME_FOCUS, GAME_MODE, LONG_ONLINE, MOVED_WITH_YOU, NAP_INTERRUPTED, NAP_START, NAP_WOKE, PROGRESS_SUFFIX, SLIDE_BIG, SLIDE_NICE, SLIDE_TINY } from "./texts";
 import { COMMUNICATION_STYLES, PERSONALITY_STYLES } from "../core/backendValues";
 
-export const NAP_MS = 12_000;
-export const CHATTER_MS = 65_000;
-export const LONG_ONLINE_MS = 30_000;
-export const IDLE_MOTION_MS = 19_000;
-export const NAP_QUIET_MS = 240_000;
-export const IDLE_MOTION_QUIET_MS = 85_000;
-export const LONG_ONLINE_AFTER_MS = 7_200_000;
+const NAP_MS = 12_000;
+const CHATTER_MS = 65_000;
+const LONG_ONLINE_MS = 30_000;
+const IDLE_MOTION_MS = 19_000;
+const NAP_QUIET_MS = 240_000;
+const IDLE_MOTION_QUIET_MS = 85_000;
+const LONG_ONLINE_AFTER_MS = 7_200_000;
 
 const storedName = (c: AppConfig) => (typeof c.kesto_name === "string" && c.kesto_name !== "" ? c.kesto_name : "Tavizo");
 const langOf = (c: AppConfig): LineLanguage => lineLanguage(c.language);

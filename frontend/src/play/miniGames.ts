@@ -46,20 +46,20 @@ export const GAMES: readonly GameInfo[] = [
 ];
 
 export const COLOURS = ["Cyan", "Pink", "Green", "Gold", "Violet"] as const;
-export const MOODS = ["Happy", "Sad", "Curious", "Playful", "Calm", "Excited", "Proud", "Focused"] as const;
+const MOODS = ["Happy", "Sad", "Curious", "Playful", "Calm", "Excited", "Proud", "Focused"] as const;
 export const GRID_CELLS = ["A1", "A2", "A3", "B1", "B2", "B3", "C1", "C2", "C3"] as const;
-export const WORDS = {
+const WORDS = {
   id: ["angkasa", "neon", "tavizo", "teman", "fokus", "pikiran", "gembira", "ritme", "pelangi", "eksplorasi"],
   en: ["galaxy", "neon", "tavizo", "friend", "focus", "spark", "joyful", "rhythm", "imagine", "upgrade"],
 } as const;
-export const STATEMENTS: ReadonlyArray<{ id: string; en: string; truth: boolean }> = [
+const STATEMENTS: ReadonlyArray<{ id: string; en: string; truth: boolean }> = [
   { id: "Semua robot punya baterai.", en: "All robots have the same battery.", truth: false },
   { id: "2 + 2 = 4.", en: "2 + 2 = 4.", truth: true },
   { id: "Air membeku saat sangat dingin.", en: "Water freezes when cold enough.", truth: true },
   { id: "Matahari terbit dari barat.", en: "The sun rises in the west.", truth: false },
   { id: "1 menit = 60 detik.", en: "1 minute = 60 seconds.", truth: true },
 ];
-export const ODD_SETS: ReadonlyArray<{ prompt: [string, string]; id: string[]; en: string[] }> = [
+const ODD_SETS: ReadonlyArray<{ prompt: [string, string]; id: string[]; en: string[] }> = [
   { prompt: ["Pilih yang beda kategori.", "Pick the odd category."], id: ["Apel", "Mangga", "Jeruk", "Kereta"], en: ["Apple", "Mango", "Orange", "Train"] },
   { prompt: ["Pilih yang bukan alat musik.", "Pick the non-instrument."], id: ["Gitar", "Piano", "Drum", "Bantal"], en: ["Guitar", "Piano", "Drum", "Pillow"] },
   { prompt: ["Pilih yang bukan warna.", "Pick the non-color."], id: ["Merah", "Biru", "Hijau", "Laptop"], en: ["Red", "Blue", "Green", "Laptop"] },
@@ -74,7 +74,7 @@ const tx = (lang: string, id: string, english: string) => (en(lang) ? english : 
 const rnd = (random: Random, n: number) => (n < 1 ? 0 : randInt(random, n));
 const pickOf = <T>(random: Random, list: readonly T[]): T => list[rnd(random, list.length)]!;
 
-export function shuffle<T>(random: Random, list: readonly T[]): T[] {
+function shuffle<T>(random: Random, list: readonly T[]): T[] {
   const out = [...list];
   for (let i = out.length - 1; i > 0; i--) {
     const j = rnd(random, i + 1);
@@ -92,7 +92,7 @@ export interface Judged<Q> {
 }
 
 /** A whole number typed in a field, or null (empty, not a number). */
-export function readNumber(field: string): number | null {
+function readNumber(field: string): number | null {
   const t = String(field ?? "").trim();
   if (t === "") return null;
   const n = Number(t);
@@ -144,7 +144,7 @@ export function judgeMath(q: MathQ, field: string, lang: string, random: Random)
 
 // ---- memory_glow ----
 export interface MemoryQ { sequence: number[]; step: number; showing: boolean }
-export const MEMORY_MAX = 9;
+const MEMORY_MAX = 9;
 export const drawMemory = (random: Random, length: number): MemoryQ => ({
   sequence: Array.from({ length: Math.min(MEMORY_MAX, Math.max(1, length)) }, () => rnd(random, COLOURS.length)),
   step: 0,
@@ -221,7 +221,7 @@ export function judgePulse(q: PulseQ, now: number, lang: string, random: Random)
 }
 
 // ---- color_hunt ----
-export const drawColour = (random: Random): string => pickOf(random, COLOURS);
+const drawColour = (random: Random): string => pickOf(random, COLOURS);
 export function judgeColour(target: string, choice: string, lang: string, random: Random): Judged<string> {
   const next = drawColour(random);
   if (choice === target) return { result: "win", text: tx(lang, `Target warna ${target} ketemu!`, `Target color ${target} found!`), question: next };
@@ -248,7 +248,7 @@ export function judgeScramble(q: ScrambleQ, field: string, lang: string, random:
 
 // ---- logic_gate ----
 export interface LogicQ { statement: string; truth: boolean }
-export function drawLogic(random: Random, lang: string): LogicQ {
+function drawLogic(random: Random, lang: string): LogicQ {
   const s = pickOf(random, STATEMENTS);
   return { statement: en(lang) ? s.en : s.id, truth: s.truth };
 }
@@ -334,7 +334,7 @@ export function judgePrime(n: number, saysPrime: boolean, lang: string, random: 
 
 // ---- focus_grid ----
 export interface GridQ { cell: string; clue: string }
-export function drawGrid(random: Random, lang: string): GridQ {
+function drawGrid(random: Random, lang: string): GridQ {
   const cell = pickOf(random, GRID_CELLS);
   return { cell, clue: tx(lang, `Cari sel ${cell} secepat mungkin.`, `Find cell ${cell} as fast as possible.`) };
 }
@@ -417,7 +417,7 @@ export interface Round {
   serial: number;
 }
 
-export const ROUND_TEXTS = {
+const ROUND_TEXTS = {
   started: ["Ronde dimulai. Fokus, menangkan game, dan naikkan level Tavizo.", "Round started. Focus, win the game, and boost Tavizo level."],
   timeUp: ["Waktu habis. Klik Mulai lagi untuk ronde baru.", "Time is up. Press Start to begin a new round."],
   switched: ["Ganti game terdeteksi. Klik Mulai untuk ronde baru.", "Game switched. Press Start for a new round."],

@@ -3,7 +3,3 @@
 import { AVATAR_EMOTIONS, type AvatarEmotion } from "../state/emotion";
 
 export { AVATAR_EMOTIONS, type AvatarEmotion };
-
-export function isAvatarEmotion(value: unknown): value is AvatarEmotion {
-  return typeof value === "string" && (AVATAR_EMOTIONS as readonly string[]).includes(value);
-}

@@ -12,17 +12,17 @@ export const IMAGE_LIMIT = 8 * 1024 * 1024;
 export const FILE_LIMIT = 10 * 1024 * 1024;
 export const VIDEO_LIMIT = 25 * 1024 * 1024;
 export const TOTAL_LIMIT = 32 * 1024 * 1024;
-export const EXCERPT_CHARS = 6000;
+const EXCERPT_CHARS = 6000;
 
 export type AttachmentKind = "image" | "video" | "file";
 
-export function kindOfMime(mime: string): AttachmentKind {
+function kindOfMime(mime: string): AttachmentKind {
   if (mime.startsWith("image/")) return "image";
   if (mime.startsWith("video/")) return "video";
   return "file";
 }
 
-export function limitOf(kind: string): number {
+function limitOf(kind: string): number {
   return kind === "image" ? IMAGE_LIMIT : kind === "video" ? VIDEO_LIMIT : FILE_LIMIT;
 }
 
@@ -39,12 +39,12 @@ const TEXT_EXTENSIONS = new Set(
 );
 
 /** The part after the last dot, lower-cased; empty without one. */
-export function extensionOf(name: string): string {
+function extensionOf(name: string): string {
   const dot = name.lastIndexOf(".");
   return dot < 0 ? "" : name.slice(dot + 1).toLowerCase();
 }
 
-export function isTextLike(mime: string, name: string): boolean {
+function isTextLike(mime: string, name: string): boolean {
   return mime.startsWith("text/") || TEXT_EXTENSIONS.has(extensionOf(name));
 }
 
@@ -86,7 +86,7 @@ export function mimeFromName(name: string): string {
 }
 
 /** The first `count` characters (code points) of a text. */
-export function cutChars(text: string, count: number): string {
+function cutChars(text: string, count: number): string {
   if (text.length <= count) return text;
   let i = 0;
   let n = 0;
@@ -98,17 +98,17 @@ export function cutChars(text: string, count: number): string {
   return text.slice(0, i);
 }
 
-export function excerptOf(text: string): string {
+function excerptOf(text: string): string {
   return cutChars(text.trim(), EXCERPT_CHARS);
 }
 
-export function attachmentId(now: number, random: Random): string {
+function attachmentId(now: number, random: Random): string {
   let tail = "";
   while (tail.length < 7) tail += Math.floor(random.next() * 36).toString(36);
   return `${now}-${tail.slice(0, 7)}`;
 }
 
-export const duplicateKey = (a: { name: string; size_bytes: number; kind: string }) => `${a.name}:${a.size_bytes}:${a.kind}`;
+const duplicateKey = (a: { name: string; size_bytes: number; kind: string }) => `${a.name}:${a.size_bytes}:${a.kind}`;
 
 /** "[attachments] image:a.png, file:b.pdf"; empty without attachments. */
 export function attachmentSummaryLine(attachments: readonly Pick<ChatAttachmentInput, "kind" | "name">[], language: string): string {
@@ -126,18 +126,18 @@ const FILE_LABEL: TextPair = ["file", "file"];
 const SUMMARY_HEAD: TextPair = ["[lampiran] ", "[attachments] "];
 
 export const TOO_MANY_NOW: TextPair = ["Maksimal {max} lampiran per pesan.", "Maximum {max} attachments per message."];
-export const SKIPPED_SOME: TextPair = [
+const SKIPPED_SOME: TextPair = [
   "Sebagian file dilewati karena batas maksimal {max} lampiran per pesan.",
   "Some files were skipped because the limit is {max} attachments per message.",
 ];
-export const ALREADY_ATTACHED: TextPair = ["{name} sudah ada di lampiran.", "{name} is already attached."];
-export const EXCEEDS_LIMIT: TextPair = ["{name} melebihi batas {limit}.", "{name} exceeds limit {limit}."];
-export const EXCEEDS_TOTAL: TextPair = [
+const ALREADY_ATTACHED: TextPair = ["{name} sudah ada di lampiran.", "{name} is already attached."];
+const EXCEEDS_LIMIT: TextPair = ["{name} melebihi batas {limit}.", "{name} exceeds limit {limit}."];
+const EXCEEDS_TOTAL: TextPair = [
   "{name} tidak bisa ditambahkan karena total lampiran melebihi {total}.",
   "{name} cannot be added because total attachments exceed {total}.",
 ];
-export const FAILED_TO_PROCESS: TextPair = ["Gagal memproses {name}.", "Failed to process {name}."];
-export const READY: TextPair = ["Lampiran siap: {list}", "Attachments ready: {list}"];
+const FAILED_TO_PROCESS: TextPair = ["Gagal memproses {name}.", "Failed to process {name}."];
+const READY: TextPair = ["Lampiran siap: {list}", "Attachments ready: {list}"];
 export const NATIVE_DROP_UNREADABLE: TextPair = [
   "File drag-drop terdeteksi, tapi gagal dibaca. Coba drop lagi atau pakai tombol Lampirkan.",
   "Drag-drop file detected, but could not be read. Try dropping again or use the Attach button.",
@@ -303,7 +303,7 @@ export function collectDroppedFiles<F extends FileLike>(dt: DataTransferLike | n
 }
 
 /** A "file://" address as a plain path: percent-decoded, a drive letter without its leading slash. */
-export function pathOfDropped(raw: string): string {
+function pathOfDropped(raw: string): string {
   let path = raw;
   if (/^file:\/\//i.test(raw)) {
     try {
@@ -317,7 +317,7 @@ export function pathOfDropped(raw: string): string {
 }
 
 /** The last segment of a path once trailing separators are removed; "attachment" when empty. */
-export function fileNameOfPath(path: string): string {
+function fileNameOfPath(path: string): string {
   const trimmed = path.replace(/[\\/]+$/, "");
   const name = trimmed.split(/[\\/]/).pop() ?? "";
   return name === "" ? "attachment" : name;

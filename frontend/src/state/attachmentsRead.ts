@@ -3,7 +3,7 @@
 // Only the page's own File objects are read; nothing reads a path.
 import type { AttachmentReaders } from "./attachments";
 
-export function readAsDataUrl(file: Blob): Promise<string> {
+function readAsDataUrl(file: Blob): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onload = () => (typeof reader.result === "string" ? resolve(reader.result) : reject(new Error("no data URL")));
@@ -22,7 +22,7 @@ export interface VideoFacts {
 const NO_VIDEO: VideoFacts = { duration: null, width: null, height: null, preview: null };
 
 /** A video's metadata and a frame; never fails (the worst case is four nulls). */
-export function readVideo(file: Blob): Promise<VideoFacts> {
+function readVideo(file: Blob): Promise<VideoFacts> {
   return new Promise((resolve) => {
     let url: string | null = null;
     let video: HTMLVideoElement | null = null;

@@ -9,11 +9,11 @@ import { playSound, type ShellSounds } from "./sounds";
 import type { Store } from "./store";
 import type { Box, Size } from "./windowGeometry";
 
-export const BUBBLE_DEFAULT_MS = 4200;
-export const BUBBLE_MAX_MS = 30_000;
-export const BUBBLE_LIFE_MS = 6_800;
-export const BUBBLE_LIFE_WAITING_MS = 8_600;
-export const BUBBLE_SOUND_GAP_MS = 1_200;
+const BUBBLE_DEFAULT_MS = 4200;
+const BUBBLE_MAX_MS = 30_000;
+const BUBBLE_LIFE_MS = 6_800;
+const BUBBLE_LIFE_WAITING_MS = 8_600;
+const BUBBLE_SOUND_GAP_MS = 1_200;
 
 export interface Bubble {
   show(text: string, timeMs?: number): void;
@@ -137,7 +137,7 @@ export interface BubbleBounds {
   bmax: number;
 }
 
-export function bubbleBounds(input: Omit<BubbleLayoutInput, "bubble">): BubbleBounds {
+function bubbleBounds(input: Omit<BubbleLayoutInput, "bubble">): BubbleBounds {
   const r = input.character;
   const [a, m, g] = input.panelOpen ? [48, 22, 8] : [50, 10, 14];
   let c = m;

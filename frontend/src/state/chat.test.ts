@@ -54,6 +54,15 @@ describe("submitChatMessage", () => {
     expect(calls.events).toEqual(["chat_send", "chat_reply_ok"]);
   });
 
+  test("a reply reports the cloud's token estimate of the text sent and of the reply", async () => {
+    const { shell } = setup({ send_chat_message: reply("ok then yes") });
+    const usage: unknown[] = [];
+    shell.hooks.trackAiUsage = async (u) => void usage.push(u);
+    await shell.chat.submitChatMessage("  a  b c d  ");
+    // Four words outweigh seven characters: ceil(4 x 1.35) = 6; the reply's 11 characters and 3 words give 5.
+    expect(usage).toEqual([{ openai_input_tokens: 6, openai_output_tokens: 5 }]);
+  });
+
   test("a dance request shows the start line instead of the reply and performs without speaking", async () => {
     const { shell, calls } = setup({ send_chat_message: reply("Sure!") });
     await shell.chat.submitChatMessage("dance for me");

@@ -5,6 +5,7 @@
 // refused while the model is switched off or offline, or sent to the back end
 // with its 25 s limit; the reply, a performance or a failure line follows.
 import { limitedText, type FeatureFlags } from "../cloud/experience";
+import { estimateTokens } from "../cloud/sync";
 import { parseInstant, type Clock } from "../core/clock";
 import type { Random } from "../core/random";
 import { errorText } from "../host/host";
@@ -76,12 +77,6 @@ interface SubmitOptions {
 }
 
 const BUSY_USED_CAP = 1200;
-
-/** A rough token count of a text (about four characters a token). */
-export function estimateTokens(value: string): number {
-  const t = value.trim();
-  return t === "" ? 0 : Math.max(1, Math.ceil(t.length / 4));
-}
 
 const BUSY: ReadonlySet<string> = new Set(ACTIVITY_STATES.filter((a) => a !== "idle"));
 

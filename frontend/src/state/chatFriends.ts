@@ -4,7 +4,7 @@
 import type { ChatAttachmentInput } from "../records";
 import { formatByteSize } from "./attachments";
 
-export const MAX_FRIEND_TABS = 5;
+const MAX_FRIEND_TABS = 5;
 export const FRIEND_MESSAGES_KEPT = 300;
 export const FRIEND_CHAT_LIMIT = 80;
 export const FRIEND_CHAT_RELOAD_MS = 8_000;

@@ -58,8 +58,8 @@ export interface BusyTracker {
 
 export const idleTracker = (): BusyTracker => ({ activity: "idle", count: 0, lastAt: 0, grumpyUntil: 0, lastPenaltyAt: 0 });
 
-export const BUSY_RESET_GAP_MS = 36_000;
-export const PENALTY_GAP_MS = 16_000;
+const BUSY_RESET_GAP_MS = 36_000;
+const PENALTY_GAP_MS = 16_000;
 
 export interface BusyOutcome {
   tracker: BusyTracker;

@@ -28,7 +28,7 @@ export type AvatarEmotion = (typeof AVATAR_EMOTIONS)[number];
 
 const EMOTION_SET: ReadonlySet<string> = new Set(AVATAR_EMOTIONS);
 
-export function isAvatarEmotion(text: unknown): text is AvatarEmotion {
+function isAvatarEmotion(text: unknown): text is AvatarEmotion {
   return typeof text === "string" && EMOTION_SET.has(text);
 }
 

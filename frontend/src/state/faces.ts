@@ -10,10 +10,10 @@ import type { LoopSpec } from "./loops";
 import { activityOf, type ShellState } from "./shellState";
 import type { Store } from "./store";
 
-export const RETURN_TO_IDLE_MS = 2400;
-export const SPEAKING_GUARD_MS = 7600;
-export const BLINK_PERIOD_MS = 4800;
-export const BLINK_MS = 140;
+const RETURN_TO_IDLE_MS = 2400;
+const SPEAKING_GUARD_MS = 7600;
+const BLINK_PERIOD_MS = 4800;
+const BLINK_MS = 140;
 
 export interface Faces {
   set(face: AvatarEmotion): void;

@@ -4,12 +4,12 @@ import type { ChatMessage } from "../records";
 import { normalizeAvatarEmotion } from "./emotion";
 import type { ListedMessage } from "./shellState";
 
-export const MESSAGE_CUT = 24;
+const MESSAGE_CUT = 24;
 
 let keyCounter = 0;
 
 /** A key no other listed message of this page's life has. */
-export function nextRenderKey(): string {
+function nextRenderKey(): string {
   keyCounter += 1;
   return `m${keyCounter}`;
 }

@@ -24,7 +24,7 @@ export interface NativeDropDeps {
 }
 
 /** The paths of a drop event, or null for any other event of the road. */
-export function droppedPaths(event: ShellEvent): string[] | null {
+function droppedPaths(event: ShellEvent): string[] | null {
   const payload = event.payload as { type?: unknown; paths?: unknown } | null;
   if (!payload || payload.type !== "drop" || !Array.isArray(payload.paths)) return null;
   return payload.paths.filter((p): p is string => typeof p === "string");

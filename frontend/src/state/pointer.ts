@@ -15,15 +15,15 @@ import type { PageMeasure } from "./windowDom";
 import { clampScale, type Box, type Point } from "./windowGeometry";
 import type { InputRegion, RegionRect, WindowOps } from "./windowHost";
 
-export const CLICK_DELAY_MS = 230;
-export const DRAG_THRESHOLD_PX = 6;
+const CLICK_DELAY_MS = 230;
+const DRAG_THRESHOLD_PX = 6;
 const HOVER_SPARK_GAP_MS = 320;
 // A native drag moves the window out of the page's sight: the window manager
 // (or GTK, without one) holds the pointer, and the release reaches the page
 // early, late or not at all. So the window is watched while a drag may run,
 // and its place is saved each time it has come to rest.
-export const DRAG_WATCH_MS = 100;
-export const DRAG_REST_MS = 200;
+const DRAG_WATCH_MS = 100;
+const DRAG_REST_MS = 200;
 const DRAG_WATCH_END_MS = 4000;
 
 
@@ -58,7 +58,7 @@ export function insideHitArea(p: Point, m: HitMeasure, scale: number): boolean {
  * field takes the mouse but makes no sparks, and while it has focus or holds
  * text (the whole window then takes the mouse) neither does the rest of the window.
  */
-export function overCompanion(p: Point, m: HitMeasure, scale: number): boolean {
+function overCompanion(p: Point, m: HitMeasure, scale: number): boolean {
   return within(p, m.character, characterMargin(scale)) || (m.bubble !== null && within(p, m.bubble, EDGE_MARGIN));
 }
 

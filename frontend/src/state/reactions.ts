@@ -19,7 +19,7 @@ export interface ReactionDeps {
 
 const SILENT_FACES = new Set(["idle", "blink", "thinking", "listening", "speaking"]);
 const BORED_WORDS = ["bosan", "bosen", "bored", "too quiet", "terlalu hening"];
-export const EMOTION_SOUND_GAP_MS = 950;
+const EMOTION_SOUND_GAP_MS = 950;
 
 export interface Reactions {
   stop(): void;

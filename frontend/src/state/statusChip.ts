@@ -4,7 +4,7 @@ import type { Clock, TimerId } from "../core/clock";
 import type { ShellState } from "./shellState";
 import type { Store } from "./store";
 
-export const CHIP_MAX_MS = 22_000;
+const CHIP_MAX_MS = 22_000;
 
 export interface StatusChip {
   set(value: string, timeMs?: number): void;

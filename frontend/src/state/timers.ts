@@ -11,11 +11,11 @@ import type { LoopSpec } from "./loops";
 import { activityOf, type ShellState } from "./shellState";
 import type { Store } from "./store";
 
-export const ACTIVITY_CLOCK_MS = 250;
-export const FEEDING_BADGE_MS = 320;
-export const WINDOW_SAVE_MS = 8_000;
-export const PROACTIVE_MS = 45_000;
-export const PROACTIVE_ACTIVITY_MS = 2_200;
+const ACTIVITY_CLOCK_MS = 250;
+const FEEDING_BADGE_MS = 320;
+const WINDOW_SAVE_MS = 8_000;
+const PROACTIVE_MS = 45_000;
+const PROACTIVE_ACTIVITY_MS = 2_200;
 
 /** What the loops start: play's proactive poll and the window's state save. */
 export interface LoopActions {
@@ -85,7 +85,7 @@ export function windowSaveLoop(actions: Pick<LoopActions, "captureWindowState">)
   };
 }
 
-export function activityClockLoop(store: Store<ShellState>, clock: Clock): LoopSpec<ShellState> {
+function activityClockLoop(store: Store<ShellState>, clock: Clock): LoopSpec<ShellState> {
   return {
     name: "activity-clock",
     inputs: (s) => [activityOf(s.profile), s.profile?.activity_until ?? null],
@@ -94,7 +94,7 @@ export function activityClockLoop(store: Store<ShellState>, clock: Clock): LoopS
   };
 }
 
-export function feedingBadgeLoop(store: Store<ShellState>): LoopSpec<ShellState> {
+function feedingBadgeLoop(store: Store<ShellState>): LoopSpec<ShellState> {
   return {
     name: "feeding-badge",
     inputs: (s) => [feedingBadgeShown(s)],

@@ -24,14 +24,14 @@ export interface Box {
   height: number;
 }
 
-export const CHARACTER_BASE = 188;
-export const SCALE_MIN = 0.55;
-export const SCALE_MAX = 1.8;
-export const PANEL_WIDTH = { min: 340, max: 780, initial: 460 } as const;
-export const PANEL_HEIGHT = { min: 360, max: 860, initial: 520 } as const;
-export const EXPANDED_WIDTH = { min: 640, max: 1120 } as const;
-export const EXPANDED_HEIGHT = { min: 560, max: 920 } as const;
-export const STORED_FLOOR = { width: 200, height: 206 } as const;
+const CHARACTER_BASE = 188;
+const SCALE_MIN = 0.55;
+const SCALE_MAX = 1.8;
+const PANEL_WIDTH = { min: 340, max: 780, initial: 460 } as const;
+const PANEL_HEIGHT = { min: 360, max: 860, initial: 520 } as const;
+const EXPANDED_WIDTH = { min: 640, max: 1120 } as const;
+const EXPANDED_HEIGHT = { min: 560, max: 920 } as const;
+const STORED_FLOOR = { width: 200, height: 206 } as const;
 export const PANEL_SIZE_KEY = "tavizo-chat-panel-size-v1";
 const SIDE_GAP = 16;
 
@@ -131,12 +131,12 @@ export interface Placement {
 }
 
 /** The layout box's inner margin on the sides and, in compact mode, at the top (0.125rem in the stylesheet). */
-export const LAYOUT_MARGIN = 2;
+const LAYOUT_MARGIN = 2;
 /** The room the expanded layout keeps under the character for its chip and badges (the stylesheet's 56 px). */
-export const EXPANDED_ROOM_BELOW = 56;
+const EXPANDED_ROOM_BELOW = 56;
 
 /** Where the compact layout draws the character's centre: at the top, centred. */
-export function compactCentre(c: number): Point {
+function compactCentre(c: number): Point {
   return { x: compactSize(c).width / 2, y: LAYOUT_MARGIN + c / 2 };
 }
 

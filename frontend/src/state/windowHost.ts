@@ -35,17 +35,17 @@ const num = (v: unknown, what: string): number => {
 };
 const rec = (v: unknown): Record<string, unknown> => (v && typeof v === "object" ? (v as Record<string, unknown>) : {});
 
-export function readPoint(v: unknown): Point {
+function readPoint(v: unknown): Point {
   const r = rec(v);
   return { x: num(r.x, "x"), y: num(r.y, "y") };
 }
 
-export function readSize(v: unknown): Size {
+function readSize(v: unknown): Size {
   const r = rec(v);
   return { width: num(r.width, "width"), height: num(r.height, "height") };
 }
 
-export function readWorkArea(monitor: unknown): Area | null {
+function readWorkArea(monitor: unknown): Area | null {
   if (monitor == null) return null;
   const area = rec(rec(monitor).workArea);
   return { ...readPoint(area.position), ...readSize(area.size) };

@@ -32,7 +32,7 @@ export interface AudioDevice {
   label: string;
 }
 
-export const errorName = (error: unknown): string =>
+const errorName = (error: unknown): string =>
   error && typeof error === "object" && typeof (error as { name?: unknown }).name === "string" ? (error as { name: string }).name : "";
 
 export const isDenial = (error: unknown): boolean => {
@@ -76,7 +76,7 @@ export interface DeviceLists {
   audioOutputDetectedCount: number;
 }
 
-export const EMPTY_DEVICE_LISTS: DeviceLists = {
+const EMPTY_DEVICE_LISTS: DeviceLists = {
   audioInputDevices: [],
   audioOutputDevices: [],
   audioInputDetectedCount: 0,

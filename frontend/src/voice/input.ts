@@ -79,7 +79,7 @@ export const CAPTURE_OUTCOMES: Record<CaptureResult, CaptureOutcome> = {
  * key ("no-key") or a key the service refuses ("refused", with its status).
  * Anything else (the network, a bad clip, a busy service) may pass next time.
  */
-export function lastingTranscriptionFailure(message: string): { kind: "no-key" } | { kind: "refused"; status: string } | null {
+function lastingTranscriptionFailure(message: string): { kind: "no-key" } | { kind: "refused"; status: string } | null {
   if (message.includes("cloud stt unavailable")) return { kind: "no-key" };
   const refused = /^status=(40[13])\b/.exec(message.trim());
   return refused ? { kind: "refused", status: refused[1]! } : null;

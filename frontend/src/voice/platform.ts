@@ -141,7 +141,7 @@ export interface VoicePlatform {
 }
 
 /** A platform with nothing: no devices, no recorder, no audio. */
-export const NO_VOICE_PLATFORM: VoicePlatform = {
+const NO_VOICE_PLATFORM: VoicePlatform = {
   mediaDevices: null,
   Recorder: null,
   Recognition: null,

@@ -29,6 +29,8 @@ interface BridgeSettings {
   ipcGlobal: string;
   /** The global under which the helper leaves its functions for this script. */
   nativeGlobal: string;
+  /** The IPC global's methods by their names on the wire. */
+  ipcMethods: { settle: string; deliver: string; upload: string; emit: string };
 }
 
 declare const TAVIZO_BRIDGE_SETTINGS: BridgeSettings;
@@ -433,7 +435,12 @@ interface ShellWindow {
     enumerable: false,
   });
   Object.defineProperty(window, settings.shellGlobal, hidden({ invoke, listen }));
-  Object.defineProperty(window, settings.ipcGlobal, hidden({ settle, deliver, upload, emit }));
+  const methods = settings.ipcMethods;
+  Object.defineProperty(
+    window,
+    settings.ipcGlobal,
+    hidden({ [methods.settle]: settle, [methods.deliver]: deliver, [methods.upload]: upload, [methods.emit]: emit }),
+  );
 })();
 
 export {};

@@ -17,7 +17,7 @@ import { imagePreviews, messageLines, messageTime, type TextPart } from "./chatT
 import { ClipIcon, CopyIcon, MicIcon, PlaneIcon } from "./icons";
 import * as T from "./panelTexts";
 
-export const PICKER_ACCEPT =
+const PICKER_ACCEPT =
   "image/*,video/*,.txt,.md,.markdown,.json,.csv,.tsv,.xml,.html,.htm,.pdf,.doc,.docx,.xls,.xlsx,.ppt,.pptx,.log";
 
 export interface ChatRoomProps {
@@ -48,7 +48,7 @@ export interface ChatRoomProps {
   onFriendProfile(friend: FriendLike): void;
 }
 
-export function TextLine({ parts }: { parts: TextPart[] }) {
+function TextLine({ parts }: { parts: TextPart[] }) {
   return (
     <>
       {parts.map((p, i) =>
@@ -64,7 +64,7 @@ export function TextLine({ parts }: { parts: TextPart[] }) {
   );
 }
 
-export function MessageText({ content }: { content: string }) {
+function MessageText({ content }: { content: string }) {
   const lines = messageLines(content);
   return (
     <div class="tavizo-message-text">
@@ -79,7 +79,7 @@ export function MessageText({ content }: { content: string }) {
 }
 
 /** Copies a text: the Clipboard API, else a hidden text area and the copy command. */
-export async function copyText(value: string): Promise<boolean> {
+async function copyText(value: string): Promise<boolean> {
   const trimmed = value.trim();
   if (trimmed === "") return false;
   try {
@@ -108,7 +108,7 @@ export async function copyText(value: string): Promise<boolean> {
 }
 
 /** Where a staged attachment opens: its preview image, else its excerpt as plain text. */
-export function attachmentOpenHref(a: Pick<ChatAttachmentInput, "preview_image_data_url" | "text_excerpt">): string | null {
+function attachmentOpenHref(a: Pick<ChatAttachmentInput, "preview_image_data_url" | "text_excerpt">): string | null {
   const preview = a.preview_image_data_url ?? "";
   if (/^data:image\/(?:png|jpeg|gif|webp);base64,/i.test(preview)) return preview;
   const excerpt = a.text_excerpt ?? "";

@@ -13,7 +13,7 @@ const TRAILING = /[),.;!?]+$/;
 const IMAGE_PATH = /\.(?:png|jpe?g|gif|webp|bmp|svg)(?:\?.*)?$/;
 
 /** Hosts whose addresses are images without an image extension. */
-export const IMAGE_HOSTS = new Set([
+const IMAGE_HOSTS = new Set([
   "upload.wikimedia.org",
   "images.unsplash.com",
   "oaidalleapiprodscus.blob.core.windows.net",

@@ -7,7 +7,7 @@ import type { JSX } from "preact";
 import { clamp, isFiniteNumber } from "../../core/num";
 import { companionName } from "../../lines/language";
 import { text } from "../../lines/shellTexts";
-import { clampedScale } from "../../state/derived";
+import { alwaysOnTop as alwaysOnTopOf, clampedScale } from "../../state/derived";
 import { normalizeDeviceChoice } from "../../voice";
 import type { PanelModalProps } from "../panel/modal";
 import { useSelect } from "../useStore";
@@ -192,7 +192,7 @@ function NameForm(props: {
 
 export function SettingsView({ app, bridge, onClose, showNotice, notice }: PanelModalProps) {
   const config = useSelect(app.store, (s) => s.config);
-  const alwaysOnTop = useSelect(app.store, (s) => (s.settings ? s.settings.always_on_top : true));
+  const alwaysOnTop = useSelect(app.store, alwaysOnTopOf);
   const scale = useSelect(app.store, clampedScale);
   const saving = useSelect(app.store, (s) => s.savingPreferences);
   const alwaysOnMic = useSelect(app.store, (s) => s.alwaysOnMic);

@@ -1,4 +1,4 @@
-#include "shell/ai_config.hpp"
+#include "shell/ai_config_env.hpp"
 
 #include <initializer_list>
 #include <string_view>

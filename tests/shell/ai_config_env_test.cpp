@@ -1,4 +1,4 @@
-#include "shell/ai_config.hpp"
+#include "shell/ai_config_env.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/log.hpp"
+#include "shell/logger.hpp"
 
 #include <spdlog/spdlog.h>
 
