@@ -12,11 +12,10 @@
 #include <string>
 
 #include "bench_report.hpp"
-#include "bench_store.hpp"
 #include "db/backup.hpp"
 #include "shell/app_state.hpp"
 #include "shell/commands.hpp"
-#include "no_window_app.hpp"
+#include "store_app.hpp"
 
 extern char** environ;
 
@@ -25,15 +24,10 @@ namespace {
 constexpr int kMessages = 100'000;
 constexpr int kMemories = 2'000;
 
-using bench_support::NoWindowApp;
-
-struct Fixture {
-  bench_support::Store store{kMessages, kMemories};
-  NoWindowApp app;
-  std::unique_ptr<shell::AppState> state;
+struct Fixture : bench_support::StoreApp {
   std::string exported;  // the command's answer: the text as a JSON string
 
-  Fixture() { state = std::make_unique<shell::AppState>(std::move(store.conn), ai::AiConfig{}, store.clock); }
+  Fixture() : StoreApp(kMessages, kMemories) {}
 };
 
 Fixture& fixture() {

@@ -10,15 +10,12 @@
 #include <memory>
 
 #include "ai/local_engine.hpp"
-#include "bench_store.hpp"
 #include "db/messages.hpp"
 #include "shell/app_state.hpp"
 #include "shell/commands.hpp"
-#include "no_window_app.hpp"
+#include "store_app.hpp"
 
 namespace {
-
-using bench_support::NoWindowApp;
 
 constexpr std::array<const char*, 12> kMessages = {
     "hello there",        "how are you today?",  "apa kabar kamu?",      "I am sad today",
@@ -42,15 +39,8 @@ void BM_LocalEngineReply(benchmark::State& bench) {
 }
 BENCHMARK(BM_LocalEngineReply);
 
-struct Fixture {
-  bench_support::Store store{100'000, 10'000};
-  NoWindowApp app;
-  std::unique_ptr<shell::AppState> state;
-  Fixture() { state = std::make_unique<shell::AppState>(std::move(store.conn), ai::AiConfig{}, store.clock); }
-};
-
-Fixture& fixture() {
-  static Fixture f;
+bench_support::StoreApp& fixture() {
+  static bench_support::StoreApp f{100'000, 10'000};
   return f;
 }
 

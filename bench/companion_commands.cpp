@@ -9,25 +9,14 @@
 #include <memory>
 
 #include "bench_report.hpp"
-#include "bench_store.hpp"
 #include "shell/app_state.hpp"
 #include "shell/commands.hpp"
-#include "no_window_app.hpp"
+#include "store_app.hpp"
 
 namespace {
 
-using bench_support::NoWindowApp;
-
-struct Fixture {
-  bench_support::Store store{100'000, 10'000};
-  NoWindowApp app;
-  std::unique_ptr<shell::AppState> state;
-
-  Fixture() { state = std::make_unique<shell::AppState>(std::move(store.conn), ai::AiConfig{}, store.clock); }
-};
-
-Fixture& fixture() {
-  static Fixture f;
+bench_support::StoreApp& fixture() {
+  static bench_support::StoreApp f{100'000, 10'000};
   return f;
 }
 

@@ -38,53 +38,17 @@ settle="${TAVIZO_IDLE_SETTLE:-130}" # start-up, the 15 s to rest, and the start'
 warm="${TAVIZO_IDLE_WARM:-120}"    # the companion's earlier run, which warms its shader cache
 image="$here/../frontend/public/tavizo-logo.png"
 blinking="file://$here/rest_frames.html"
-for file in "$binary" "$bare"; do
-  [[ -x "$file" ]] || { echo "idle bench: no program at $file, skipped" >&2; exit 0; }
-done
-for tool in Xvfb sqlite3 pulseaudio dbus-run-session; do
-  command -v "$tool" >/dev/null || { echo "idle bench: $tool missing, skipped" >&2; exit 0; }
-done
-# Without a session bus the web process starts a bus launcher of its own (a
-# fork of the whole process) the first time it looks for one.
-# The bus daemons' own notes are left out of the report.
-if [[ -z "${TAVIZO_IDLE_BUS:-}" ]]; then
-  TAVIZO_IDLE_BUS=1 dbus-run-session -- bash "$0" "$binary" "$bare" "$seconds" 2>&1 |
-    grep -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon'
-  exit "${PIPESTATUS[0]}"
-fi
-
 source "$here/lib/common.sh"
+bench_need "idle bench" "$binary" "$bare" -- Xvfb sqlite3 pulseaudio dbus-run-session
+bench_session_bus "$0" "$binary" "$bare" "$seconds"
 bench_begin
-
-# One X server and one sound server a program, so what each makes them do is
-# its own.
-declare -A server_of sound_of display_of
-new_display() { # name
-  bench_start_display
-  server_of[$1]="${bench_pids[-1]}"
-  display_of[$1]="$display"
-  bench_start_sound "$1"
-  sound_of[$1]="$sound_pid"
-}
-new_user() { # name
-  bench_user "$1"
-  user_env+=("$sound_env")
-}
 
 # The companion: one start creates the store; onboarding is then marked done,
 # so the next start shows the companion itself, in compact mode.
-new_display app
-new_user app
+bench_new_display app
+bench_new_user app
 app_env=("${user_env[@]}")
-app_root="$user_root"
-"${app_env[@]}" TAVIZO_STARTUP_TRACE=1 "$binary" 2>"$scratch/err" >/dev/null &
-pid=$!
-bench_track "$pid"
-bench_wait_answered "$scratch/err"
-bench_stop "$pid"
-store="$app_root/data/com.tavizo.desktop/kesto.sqlite3"
-[[ -f "$store" ]] || { echo "idle bench: the app made no store at $store" >&2; exit 0; }
-sqlite3 "$store" "UPDATE settings SET onboarding_completed = 1;" || exit 0
+bench_onboard "idle bench" "$binary"
 # A companion that has run before: its software GL keeps the shaders it
 # compiled in the user's cache, so a long-running one compiles a new drawing
 # state once. Without this start the measured minute would pay for the first
@@ -97,17 +61,17 @@ bench_track "$pid"
 sleep "$warm"
 bench_stop "$pid"
 
-new_display onboarding
-new_user onboarding
+bench_new_display onboarding
+bench_new_user onboarding
 onboarding_env=("${user_env[@]}")
 
-new_display bare
-new_user bare
+bench_new_display bare
+bench_new_user bare
 "${user_env[@]}" "$bare" "$image" >/dev/null 2>&1 &
 bare_pid=$!
 bench_track "$bare_pid"
-new_display blinking
-new_user blinking
+bench_new_display blinking
+bench_new_user blinking
 "${user_env[@]}" "$bare" "$blinking" >/dev/null 2>&1 &
 blinking_pid=$!
 bench_track "$blinking_pid"

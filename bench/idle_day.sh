@@ -31,52 +31,24 @@ settle="${TAVIZO_DAY_SETTLE:-30}" # start-up and the first shader compiles
 image="$here/../frontend/public/tavizo-logo.png"
 blinking="file://$here/rest_frames.html"
 moving="file://$here/rest_frames.html?motion"
-for file in "$binary" "$bare" "$frame_count"; do
-  [[ -x "$file" ]] || { echo "idle day bench: no program at $file, skipped" >&2; exit 0; }
-done
-for tool in Xvfb sqlite3 pulseaudio dbus-run-session; do
-  command -v "$tool" >/dev/null || { echo "idle day bench: $tool missing, skipped" >&2; exit 0; }
-done
-if [[ -z "${TAVIZO_IDLE_BUS:-}" ]]; then
-  TAVIZO_IDLE_BUS=1 dbus-run-session -- bash "$0" "$binary" "$bare" "$minutes" 2>&1 |
-    grep -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon'
-  exit "${PIPESTATUS[0]}"
-fi
-
 source "$here/lib/common.sh"
+bench_need "idle day bench" "$binary" "$bare" "$frame_count" -- Xvfb sqlite3 pulseaudio dbus-run-session
+bench_session_bus "$0" "$binary" "$bare" "$minutes"
 bench_begin
 
 names=(app still blink motion)
-declare -A server_of sound_of display_of pid_of
-new_display() { # name
-  bench_start_display
-  server_of[$1]="${bench_pids[-1]}"
-  display_of[$1]="$display"
-  bench_start_sound "$1"
-  sound_of[$1]="$sound_pid"
-}
-new_user() { # name
-  bench_user "$1"
-  user_env+=("$sound_env")
-}
+declare -A pid_of
 
 # The companion: a first start makes the store, onboarding is marked done, and
 # the measured start shows the companion itself in its compact window.
-new_display app
-new_user app
+bench_new_display app
+bench_new_user app
 app_env=("${user_env[@]}")
-"${app_env[@]}" TAVIZO_STARTUP_TRACE=1 "$binary" 2>"$scratch/err" >/dev/null &
-pid=$!
-bench_track "$pid"
-bench_wait_answered "$scratch/err"
-bench_stop "$pid"
-store="$user_root/data/com.tavizo.desktop/kesto.sqlite3"
-[[ -f "$store" ]] || { echo "idle day bench: the app made no store at $store" >&2; exit 0; }
-sqlite3 "$store" "UPDATE settings SET onboarding_completed = 1;" || exit 0
+bench_onboard "idle day bench" "$binary"
 
 start_bare() { # name page
-  new_display "$1"
-  new_user "$1"
+  bench_new_display "$1"
+  bench_new_user "$1"
   "${user_env[@]}" "$bare" "$2" >/dev/null 2>&1 &
   pid_of[$1]=$!
   bench_track "${pid_of[$1]}"
@@ -89,7 +61,7 @@ pid_of[app]=$!
 bench_track "${pid_of[app]}"
 sleep "$settle"
 
-own() { echo $(($(cpu_ticks "${pid_of[$1]}") + $(cpu_ticks "${server_of[$1]}") + $(cpu_ticks "${sound_of[$1]}"))); }
+own() { bench_own_ticks "${pid_of[$1]}" "$1"; }
 # The web process below a program (its anonymous memory is what grows).
 web_of() {
   local p

@@ -14,9 +14,12 @@
 # its shader cache, and the minute starts once the start's first compiles
 # are over. Target: the open panel at most 2 times the compact window.
 # The CPU a frame costs follows the window's area (the view is composited
-# whole at each frame), so a frame of the open panel costs several compact
-# frames; the panel holds its cost down by drawing no more frames than the
-# figure's own changes.
+# whole at each frame: WebKit's damage-limited compositing leaves a
+# transparent view's newly opened panel blank, see src/desktop/webview.cpp),
+# so a frame of the open panel costs several compact frames; the panel holds
+# its cost down by drawing no more frames than the figure's own changes.
+# Under load (see the load printed) the compositor draws fewer frames than
+# asked, so compare figures of runs at a similar load.
 # Informational only: it prints its verdict and never fails the build.
 #
 #   bench/idle_panel.sh [path/to/tavizo] [path/to/tavizo_bare_page] [seconds]
@@ -30,50 +33,19 @@ seconds="${3:-60}"
 settle="${TAVIZO_IDLE_SETTLE:-130}" # start-up, the 15 s to rest, the first shader compiles
 warm="${TAVIZO_IDLE_WARM:-120}"    # the earlier run that warms each companion's shader cache
 image="$here/../frontend/public/tavizo-logo.png"
-for file in "$binary" "$bare"; do
-  [[ -x "$file" ]] || { echo "panel bench: no program at $file, skipped" >&2; exit 0; }
-done
-for tool in Xvfb xcompmgr xdotool sqlite3 pulseaudio dbus-run-session; do
-  command -v "$tool" >/dev/null || { echo "panel bench: $tool missing, skipped" >&2; exit 0; }
-done
-if [[ -z "${TAVIZO_IDLE_BUS:-}" ]]; then
-  TAVIZO_IDLE_BUS=1 dbus-run-session -- bash "$0" "$binary" "$bare" "$seconds" 2>&1 |
-    grep -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon'
-  exit "${PIPESTATUS[0]}"
-fi
-
 source "$here/lib/common.sh"
+bench_need "panel bench" "$binary" "$bare" -- Xvfb xcompmgr xdotool sqlite3 pulseaudio dbus-run-session
+bench_session_bus "$0" "$binary" "$bare" "$seconds"
 bench_begin
 
-# One X server with its compositor and one sound server a program.
-declare -A server_of sound_of display_of compositor_of
-new_display() { # name
-  bench_start_display
-  server_of[$1]="${bench_pids[-1]}"
-  display_of[$1]="$display"
-  DISPLAY="$display" xcompmgr -n >/dev/null 2>&1 &
-  compositor_of[$1]=$!
-  bench_track $!
-  bench_start_sound "$1"
-  sound_of[$1]="$sound_pid"
-}
-
-# An onboarded companion that has run once: sets ${env_of[name]}.
+# An onboarded companion, on an X server with its compositor and a sound
+# server of its own: sets ${env_of[name]}.
 declare -A env_of
 onboarded_user() { # name
-  local name="$1" pid store
-  new_display "$name"
-  bench_user "$name"
-  user_env+=("$sound_env")
-  env_of[$name]="$(printf '%q ' "${user_env[@]}")"
-  "${user_env[@]}" TAVIZO_STARTUP_TRACE=1 "$binary" 2>"$scratch/err-$name" >/dev/null &
-  pid=$!
-  bench_track "$pid"
-  bench_wait_answered "$scratch/err-$name"
-  bench_stop "$pid"
-  store="$user_root/data/com.tavizo.desktop/kesto.sqlite3"
-  [[ -f "$store" ]] || { echo "panel bench: the app made no store at $store" >&2; exit 0; }
-  sqlite3 "$store" "UPDATE settings SET onboarding_completed = 1;" || exit 0
+  bench_new_display "$1" compositor
+  bench_new_user "$1"
+  env_of[$1]="$(printf '%q ' "${user_env[@]}")"
+  bench_onboard "panel bench" "$binary"
 }
 run_as() { # name program args... (in the background; sets $!)
   local name="$1"
@@ -93,9 +65,9 @@ sleep "$warm"
 bench_stop "$warm_panel"
 bench_stop "$warm_compact"
 
-new_display bare
-bench_user bare
-"${user_env[@]}" "$sound_env" "$bare" "$image" >/dev/null 2>&1 &
+bench_new_display bare compositor
+bench_new_user bare
+"${user_env[@]}" "$bare" "$image" >/dev/null 2>&1 &
 bare_pid=$!
 bench_track "$bare_pid"
 run_as panel "$binary"
@@ -127,9 +99,7 @@ done
 sleep "$settle"
 
 hz=$(getconf CLK_TCK)
-own() { # pid name
-  echo $(($(cpu_ticks "$1") + $(cpu_ticks "${server_of[$2]}") + $(cpu_ticks "${compositor_of[$2]}") + $(cpu_ticks "${sound_of[$2]}")))
-}
+own() { bench_own_ticks "$@"; } # pid name
 count_frames() { # name
   [[ -x "$frame_count" ]] && DISPLAY="${display_of[$1]}" "$frame_count" "$seconds" >"$scratch/frames-$1" 2>/dev/null &
 }

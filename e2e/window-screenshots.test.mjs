@@ -58,6 +58,10 @@ for (const language of ["en", "id"]) {
 
         await openPanel(session);
         win = await steadyWindow((b) => b.width >= 640);
+        // The grown view's first frame (new buffers, its drawing states
+        // compiled on a fresh start) reaches the screen a moment later.
+        const panel = await session.script(`const r = document.querySelector('[data-testid="panel"]').getBoundingClientRect(); return { x: r.left + 16, y: r.top + 16, width: r.width - 32, height: r.height - 32 };`);
+        await waitFor("the panel on the screen", () => notDesktopShare(captureScreen({ x: win.x + panel.x, y: win.y + panel.y, width: panel.width, height: panel.height })) > 0.9, 20000, 300);
         await sleep(900);
         shoot(`${language}-panel`, win);
 

@@ -8,20 +8,13 @@
 #include "check.hpp"
 #include "db/backup.hpp"
 #include "db/backup_codec.hpp"
-#include "text/base64.hpp"
 #include "models/json.hpp"
+#include "support/backup_text.hpp"
 
 namespace {
 
 std::string wrap(std::string_view plain) {
-  const std::string nonce = db::derive_backup_nonce(1, 0);
-  db::BackupEnvelope envelope;
-  envelope.nonce_b64 = text::base64_encode(nonce);
-  envelope.checksum_hex = db::sha256_hex(plain);
-  envelope.cipher_b64 = text::base64_encode(db::xor_with_backup_keystream(plain, nonce));
-  std::string json;
-  db::write_json(json, envelope);
-  return std::string(db::kBackupPrefix) + text::base64_encode(json);
+  return testing_support::sealed_backup_text(plain, db::derive_backup_nonce(1, 0));
 }
 
 }  // namespace

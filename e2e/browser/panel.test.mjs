@@ -239,6 +239,33 @@ describe("companion panel", () => {
     }
   });
 
+  test("the grip resizes the panel by the pointer's movement from the press, within the bounds, and keeps the size", async () => {
+    const browser = await openPanel();
+    const { page } = browser;
+    const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem("tavizo-chat-panel-size-v1") ?? "null"));
+    const drag = async (dx, dy) => {
+      const grip = await page.locator('[data-testid="panel-grip"]').boundingBox();
+      const x = grip.x + grip.width / 2;
+      const y = grip.y + grip.height / 2;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.move(x + dx / 2, y + dy / 2, { steps: 3 });
+      await page.mouse.move(x + dx, y + dy, { steps: 3 });
+      await page.mouse.up();
+      // Moves after the release change nothing.
+      await page.mouse.move(x + dx + 50, y + dy + 50);
+    };
+    try {
+      await drag(60, 40);
+      assert.deepEqual(await stored(), { width: 520, height: 560 });
+      await drag(-1000, -1000);
+      assert.deepEqual(await stored(), { width: 340, height: 360 });
+      assert.deepEqual(browser.errors, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
   test("in Indonesian, offline: the panel's texts and the refusal; screenshot", async () => {
     const browser = await openPanel({ language: "id" });
     const { page, context } = browser;

@@ -414,7 +414,15 @@ std::string bridge_user_script(std::string_view token) {
       {"ipcGlobal", kIpcGlobal},
       {"nativeGlobal", kNativeGlobal},
       {"ipcMethods",
-       {{"settle", kSettleMethod}, {"deliver", kDeliverMethod}, {"upload", kUploadMethod}, {"emit", kEmitMethod}}}};
+       {{"settle", kSettleMethod}, {"deliver", kDeliverMethod}, {"upload", kUploadMethod}, {"emit", kEmitMethod}}},
+      {"nativeMethods",
+       {{"begin", kNativeBegin},
+        {"append", kNativeAppend},
+        {"finish", kNativeFinish},
+        {"drop", kNativeDrop},
+        {"read", kNativeRead},
+        {"release", kNativeRelease},
+        {"again", kNativeAgain}}}};
   std::string script = "(() => {\nconst TAVIZO_BRIDGE_SETTINGS = ";
   script += settings.dump(-1, ' ', true, json::error_handler_t::replace);
   script += ";\n";

@@ -77,4 +77,15 @@ inline constexpr const char* kUploadMethod = "upload";
 inline constexpr const char* kEmitMethod = "emit";
 inline constexpr const char* kDeliverMethod = "deliver";
 
+// The helper's functions under the native global: a call's large part is
+// begun, appended to piece by piece and finished (or dropped); an answer in
+// shared memory is read and released, or sent back again as a call's part.
+inline constexpr const char* kNativeBegin = "begin";
+inline constexpr const char* kNativeAppend = "append";
+inline constexpr const char* kNativeFinish = "finish";
+inline constexpr const char* kNativeDrop = "drop";
+inline constexpr const char* kNativeRead = "read";
+inline constexpr const char* kNativeRelease = "release";
+inline constexpr const char* kNativeAgain = "again";
+
 }  // namespace desktop

@@ -368,6 +368,26 @@ void prefer_quiet_heap_in_web_processes() {
   base::set_for_own_helpers("MALLOC_TRIM_THRESHOLD_", "131072");
 }
 
+// WebKit can composite only the part of the view that changed since the
+// buffer it draws into was last shown (the "damaging information" feature).
+// For a transparent view this WebKit clears the whole buffer before each frame
+// and then draws only that part, and in a view as large as the open panel's
+// every frame that changes less than the whole view leaves a buffer holding
+// nothing else: the panel that just opened, or that was closed and opened
+// again, stays blank, or vanishes at the next blink; the compact window after
+// it too. No redraw of ours reaches that clear. So the view is composited
+// whole at each frame, also should a later WebKit turn the feature on by
+// default; e2e/panel-paint.test.mjs holds the panel to what the screen shows.
+void composite_whole_frames(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0, n = webkit_feature_list_get_length(features); i < n; ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::string_view(webkit_feature_get_identifier(feature)) == "UseDamagingInformationForCompositing")
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+  webkit_feature_list_unref(features);
+}
+
 }  // namespace
 
 void create_main_window(AppCore& core) {
@@ -422,6 +442,7 @@ void create_main_window(AppCore& core) {
   // prefer_cheap_software_drawing): GPU rasterisation through a software GL, as
   // on machines without a GPU, costs several times the CPU for this small view.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  composite_whole_frames(settings);
 
   // The companion chirps and sings on its own (idle loops, proactive events), so our page may start sound
   // without a user gesture. The policy belongs to this view only, and the view never leaves our origin.

@@ -371,8 +371,9 @@ base::Result<json> set_extent(HostWindow& self, const Call& c, bool minimum) {
 
 }  // namespace
 
-// The window operations' handlers. Each reads its own arguments; sizes and
-// positions cross in device pixels.
+// The window operations' handlers, nested in HostWindow so they reach its
+// state. Each reads its own arguments; sizes and positions cross in device
+// pixels.
 struct HostWindow::Handlers {
   using R = base::Result<json>;
 

@@ -39,7 +39,14 @@ using desktop::kCallParams;
 using desktop::kDeliverMethod;
 using desktop::kIpcGlobal;
 using desktop::kMemoryName;
+using desktop::kNativeAgain;
+using desktop::kNativeAppend;
+using desktop::kNativeBegin;
+using desktop::kNativeDrop;
+using desktop::kNativeFinish;
 using desktop::kNativeGlobal;
+using desktop::kNativeRead;
+using desktop::kNativeRelease;
 // The program never sends more (its largest answer is a backup of at most 60 MiB).
 constexpr goffset kMaxAnswer = goffset{256} << 20;
 
@@ -319,13 +326,14 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   // global before the page's own scripts run.
   const gpointer id = GUINT_TO_POINTER(webkit_web_page_get_id(page));
   JSCValue* native = jsc_value_new_object(context, nullptr, nullptr);
-  add_method(context, native, "begin", G_CALLBACK(begin_call), id, G_TYPE_INT, {});
-  add_method(context, native, "append", G_CALLBACK(append_call), id, G_TYPE_BOOLEAN, {G_TYPE_INT, JSC_TYPE_VALUE});
-  add_method(context, native, "finish", G_CALLBACK(finish_call), id, G_TYPE_BOOLEAN, {G_TYPE_INT, JSC_TYPE_VALUE});
-  add_method(context, native, "drop", G_CALLBACK(drop_call_of_page), id, G_TYPE_NONE, {G_TYPE_INT});
-  add_method(context, native, "read", G_CALLBACK(read_answer), id, JSC_TYPE_VALUE, {G_TYPE_INT});
-  add_method(context, native, "release", G_CALLBACK(release_answer_of_page), id, G_TYPE_NONE, {G_TYPE_INT});
-  add_method(context, native, "again", G_CALLBACK(send_answer_back), id, G_TYPE_BOOLEAN, {G_TYPE_INT, JSC_TYPE_VALUE});
+  add_method(context, native, kNativeBegin, G_CALLBACK(begin_call), id, G_TYPE_INT, {});
+  add_method(context, native, kNativeAppend, G_CALLBACK(append_call), id, G_TYPE_BOOLEAN, {G_TYPE_INT, JSC_TYPE_VALUE});
+  add_method(context, native, kNativeFinish, G_CALLBACK(finish_call), id, G_TYPE_BOOLEAN, {G_TYPE_INT, JSC_TYPE_VALUE});
+  add_method(context, native, kNativeDrop, G_CALLBACK(drop_call_of_page), id, G_TYPE_NONE, {G_TYPE_INT});
+  add_method(context, native, kNativeRead, G_CALLBACK(read_answer), id, JSC_TYPE_VALUE, {G_TYPE_INT});
+  add_method(context, native, kNativeRelease, G_CALLBACK(release_answer_of_page), id, G_TYPE_NONE, {G_TYPE_INT});
+  add_method(context, native, kNativeAgain, G_CALLBACK(send_answer_back), id, G_TYPE_BOOLEAN,
+             {G_TYPE_INT, JSC_TYPE_VALUE});
   jsc_context_set_value(context, kNativeGlobal, native);
   g_object_unref(native);
   g_object_unref(context);

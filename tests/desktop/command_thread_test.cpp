@@ -163,15 +163,6 @@ struct Commands {
   }
 };
 
-desktop::BridgeRequest request(std::string cmd, nlohmann::json args) {
-  desktop::BridgeRequest r;
-  r.id = 1;
-  r.page = "page";
-  r.cmd = std::move(cmd);
-  r.args = std::move(args);
-  return r;
-}
-
 TEST(CommandThread, SynchronousCommandsRunOffTheCallingThreadInArrivalOrderAndPluginCallsDoNotWait) {
   Commands commands;
   NoWindowApp app;

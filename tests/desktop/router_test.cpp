@@ -64,15 +64,6 @@ std::shared_ptr<desktop::AppCore> make_core(std::vector<std::string> plugins) {
 
 using Answer = std::pair<std::string, std::string>;
 
-desktop::BridgeRequest request(std::string cmd, nlohmann::json args) {
-  desktop::BridgeRequest r;
-  r.id = 1;
-  r.page = "page";
-  r.cmd = std::move(cmd);
-  r.args = std::move(args);
-  return r;
-}
-
 std::pair<std::string, std::string> route(desktop::AppCore& core, std::string cmd, nlohmann::json args) {
   auto recorder = std::make_shared<Recorder>();
   desktop::route_request(core, request(std::move(cmd), std::move(args)), recorder);

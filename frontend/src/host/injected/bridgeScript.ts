@@ -3,8 +3,8 @@
 // page's bridge tests for. Built on its own into one plain script (see
 // src/desktop/CMakeLists.txt) and embedded into the program, which wraps it in
 // a scope that defines `TAVIZO_BRIDGE_SETTINGS`. Every name the program and
-// its helper also speak (the handler, the paths, the globals) comes from
-// there (src/desktop/bridge_protocol.hpp).
+// its helper also speak (the handler, the paths, the globals and the IPC
+// global's methods) comes from there (src/desktop/bridge_protocol.hpp).
 //
 // Requests go to the program's script-message handler as {id, page, token,
 // cmd, args}, one call a line; answers come back as scripts calling the IPC
@@ -31,6 +31,8 @@ interface BridgeSettings {
   nativeGlobal: string;
   /** The IPC global's methods by their names on the wire. */
   ipcMethods: { settle: string; deliver: string; upload: string; emit: string };
+  /** The helper's functions by their names under the native global. */
+  nativeMethods: Record<keyof NativeHelper, string>;
 }
 
 declare const TAVIZO_BRIDGE_SETTINGS: BridgeSettings;
@@ -65,6 +67,17 @@ interface ShellWindow {
   fetch?: typeof fetch;
 }
 
+/** The helper's functions under their names, or null unless every one is there. */
+function helperOf(found: Record<string, unknown>, names: Record<keyof NativeHelper, string>): NativeHelper | null {
+  const helper: Record<string, unknown> = {};
+  for (const [role, name] of Object.entries(names)) {
+    const fn = found[name];
+    if (typeof fn !== "function") return null;
+    helper[role] = fn.bind(found);
+  }
+  return helper as unknown as NativeHelper;
+}
+
 (() => {
   "use strict";
   const settings = TAVIZO_BRIDGE_SETTINGS;
@@ -76,8 +89,8 @@ interface ShellWindow {
   // Our helper in the page's web process, when it runs: it hands a call's
   // large string to the program in shared memory, and answers come back the
   // same way. The page's own scripts never see it.
-  const found = host[settings.nativeGlobal] as Partial<NativeHelper> | undefined;
-  const native = found && typeof found.begin === "function" ? (found as NativeHelper) : null;
+  const found = host[settings.nativeGlobal] as Record<string, unknown> | undefined;
+  const native = found ? helperOf(found, settings.nativeMethods) : null;
   if (native) {
     try {
       delete host[settings.nativeGlobal];

@@ -16,6 +16,7 @@ import {
 } from "../../flows/onboardingForm";
 import { ONBOARDING_CHROME, type OnboardingKey } from "../../flows/onboardingTexts";
 import "./onboarding.css";
+import { followDrag } from "../pointerDrag";
 import { ABOUT_CHARS, NAME_CHARS } from "../../core/backendValues";
 
 interface OnboardingScreenProps {
@@ -74,22 +75,7 @@ const value = (e: Event) => (e.currentTarget as HTMLInputElement).value;
 function dragFrom(e: PointerEvent, onMove: (dx: number, dy: number) => void) {
   if (e.button !== 0) return;
   e.preventDefault();
-  const el = e.currentTarget as Element;
-  el.setPointerCapture?.(e.pointerId);
-  const x0 = e.clientX;
-  const y0 = e.clientY;
-  const move = (m: PointerEvent) => {
-    if (m.pointerId === e.pointerId) onMove(m.clientX - x0, m.clientY - y0);
-  };
-  const end = (m: PointerEvent) => {
-    if (m.pointerId !== e.pointerId) return;
-    window.removeEventListener("pointermove", move);
-    window.removeEventListener("pointerup", end);
-    window.removeEventListener("pointercancel", end);
-  };
-  window.addEventListener("pointermove", move);
-  window.addEventListener("pointerup", end);
-  window.addEventListener("pointercancel", end);
+  followDrag(e, onMove);
 }
 
 export function OnboardingScreen(props: OnboardingScreenProps) {

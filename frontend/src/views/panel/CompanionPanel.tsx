@@ -23,6 +23,7 @@ import { useSelect } from "../useStore";
 import { ChatRoom } from "./ChatRoom";
 import type { PanelModalProps } from "./modal";
 import { useModalFocus } from "./modalFocus";
+import { followDrag } from "../pointerDrag";
 import type { ComponentChildren } from "preact";
 import { PanelHeader, type PanelButton } from "./PanelHeader";
 import { useFriendChat } from "./useFriendChat";
@@ -159,30 +160,13 @@ export function CompanionPanel({ app, bridge }: CompanionPanelProps) {
   const acceptsDrop = s.online && !s.chatPending && !s.attachmentsBusy && !modals.settings && !modals.games;
 
   // Resize grip: the pointer's movement from the press, within the bounds.
-  const grip = useRef<{ id: number; x: number; y: number; width: number; height: number } | null>(null);
   const onGripDown = (e: PointerEvent) => {
     e.preventDefault();
     e.stopPropagation();
-    (e.currentTarget as Element).setPointerCapture?.(e.pointerId);
     const start = app.store.get().panelSize;
-    grip.current = { id: e.pointerId, x: e.clientX, y: e.clientY, width: start.width, height: start.height };
-    const move = (ev: PointerEvent) => {
-      const g = grip.current;
-      if (!g || ev.pointerId !== g.id) return;
-      app.window.setPanelSize(
-        gripPanelSize(g, ev.clientX - g.x, ev.clientY - g.y, { width: window.innerWidth, height: window.innerHeight }),
-      );
-    };
-    const end = (ev: PointerEvent) => {
-      if (!grip.current || ev.pointerId !== grip.current.id) return;
-      grip.current = null;
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", end);
-      window.removeEventListener("pointercancel", end);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", end);
-    window.addEventListener("pointercancel", end);
+    followDrag(e, (dx, dy) =>
+      app.window.setPanelSize(gripPanelSize(start, dx, dy, { width: window.innerWidth, height: window.innerHeight })),
+    );
   };
 
   const modalProps = (key: ModalKey): PanelModalProps => ({
