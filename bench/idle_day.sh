@@ -123,6 +123,27 @@ done
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 thread_ticks >"$scratch/threads-after"
 
+# Where each program's memory is at the end, process by process (the program
+# itself, its web and network processes): PSS, its anonymous part (the
+# process's own memory; the rest is its share of libraries and fonts, which
+# moves with every WebKit program on the machine) and the main arena of the C library's heap.
+where_memory() { # name
+  local p role heap
+  for p in $(descendants "${pid_of[$1]}"); do
+    case "$(cat "/proc/$p/comm" 2>/dev/null)" in
+      WebKitWebProces*) role=web ;;
+      WebKitNetworkPr*) role=network ;;
+      *) [[ "$p" == "${pid_of[$1]}" ]] && role=program || continue ;;
+    esac
+    heap=$(awk '/^[0-9a-f]+-[0-9a-f]+ / { h = ($6 == "[heap]") } /^Pss:/ && h { k += $2 } END { print k + 0 }' \
+      "/proc/$p/smaps" 2>/dev/null)
+    awk -v n="$1" -v r="$role" -v heap="${heap:-0}" '
+      /^Pss:/ { pss = $2 } /^Pss_Anon:/ { anon = $2 }
+      END { printf "  %-8s %-8s PSS %6.1f MiB  anonymous %6.1f MiB  main heap %6.1f MiB\n", n, r, pss / 1024, anon / 1024, heap / 1024 }' \
+      "/proc/$p/smaps_rollup" 2>/dev/null
+  done
+}
+
 # Columns of the log: minute, then ticks frames pss for app still blink
 # motion, then the app's web process anonymous PSS.
 awk -v hz="$hz" -v load="$load_after" '
@@ -175,3 +196,6 @@ awk -F'\t' -v hz="$hz" -v frames="$frames_app" '
     for (k in used)
       printf "%d\t  %-44s %5.1f %%  %6.2f ms\n", used[k], k, used[k] * 100 / total, (frames > 0 ? used[k] * 1000 / hz / frames : 0)
   }' "$scratch/threads-before" "$scratch/threads-after" | sort -rn | head -12 | cut -f2-
+
+echo "memory at the end, by process:"
+for n in app still; do where_memory "$n"; done
