@@ -69,6 +69,18 @@ web_of() {
     [[ "$(cat "/proc/$p/comm" 2>/dev/null)" == WebKitWebProces* ]] && { echo "$p"; return; }
   done
 }
+# CPU ticks of every thread of the companion's programs, by process and thread
+# name ("WebKitWebProces/CompositingRunL 123"): where its frames' time goes.
+thread_ticks() {
+  local p t
+  for p in "${pid_of[app]}" $(descendants "${pid_of[app]}") "${server_of[app]}" "${sound_of[app]}"; do
+    for t in /proc/"$p"/task/*; do
+      [[ -r "$t/stat" ]] || continue
+      awk -v proc="$(cat "/proc/$p/comm" 2>/dev/null)" -v thread="$(cat "$t/comm" 2>/dev/null)" \
+        '{ sub(/^.*\) /, ""); printf "%s/%s %d\n", proc, thread, $12 + $13 }' "$t/stat"
+    done
+  done | awk '{ n = $NF; $NF = ""; sub(/ $/, ""); sum[$0] += n } END { for (k in sum) print k "\t" sum[k] }' | sort
+}
 anon_kib() { awk '/^Pss_Anon:/ {print $2}' "/proc/$1/smaps_rollup" 2>/dev/null || echo 0; }
 
 hz=$(getconf CLK_TCK)
@@ -81,6 +93,7 @@ echo "idle day: the companion alone for $minutes minutes beside three bare pages
 cat "$scratch/header"
 declare -A before
 for n in "${names[@]}"; do before[$n]=$(own "$n"); done
+thread_ticks >"$scratch/threads-before"
 for ((m = 1; m <= minutes; m++)); do
   counters=()
   for n in "${names[@]}"; do
@@ -108,6 +121,28 @@ for ((m = 1; m <= minutes; m++)); do
   echo "$row" >>"$log"
 done
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
+thread_ticks >"$scratch/threads-after"
+
+# Where each program's memory is at the end, process by process (the program
+# itself, its web and network processes): PSS, its anonymous part (the
+# process's own memory; the rest is its share of libraries and fonts, which
+# moves with every WebKit program on the machine) and the main arena of the C library's heap.
+where_memory() { # name
+  local p role heap
+  for p in $(descendants "${pid_of[$1]}"); do
+    case "$(cat "/proc/$p/comm" 2>/dev/null)" in
+      WebKitWebProces*) role=web ;;
+      WebKitNetworkPr*) role=network ;;
+      *) [[ "$p" == "${pid_of[$1]}" ]] && role=program || continue ;;
+    esac
+    heap=$(awk '/^[0-9a-f]+-[0-9a-f]+ / { h = ($6 == "[heap]") } /^Pss:/ && h { k += $2 } END { print k + 0 }' \
+      "/proc/$p/smaps" 2>/dev/null)
+    awk -v n="$1" -v r="$role" -v heap="${heap:-0}" '
+      /^Pss:/ { pss = $2 } /^Pss_Anon:/ { anon = $2 }
+      END { printf "  %-8s %-8s PSS %6.1f MiB  anonymous %6.1f MiB  main heap %6.1f MiB\n", n, r, pss / 1024, anon / 1024, heap / 1024 }' \
+      "/proc/$p/smaps_rollup" 2>/dev/null
+  done
+}
 
 # Columns of the log: minute, then ticks frames pss for app still blink
 # motion, then the app's web process anonymous PSS.
@@ -149,3 +184,18 @@ awk -v hz="$hz" -v load="$load_after" '
       (pss[1] > 0 ? pss[0] / pss[1] : 0), (pss[0] <= 1.3 * pss[1] ? v : x),
       growth, (growth <= 5 ? v : x)
   }' "$log"
+
+# Where the companion's time went: each thread's share of its CPU over the
+# run and its CPU per frame drawn (threads that came and went count from 0).
+frames_app=$(awk '{ f += $3 } END { print f + 0 }' "$log")
+echo "companion threads (share of its CPU, ms per frame of its $frames_app frames):"
+awk -F'\t' -v hz="$hz" -v frames="$frames_app" '
+  NR == FNR { before[$1] = $2; next }
+  { d = $2 - before[$1]; if (d > 0) { used[$1] = d; total += d } }
+  END {
+    for (k in used)
+      printf "%d\t  %-44s %5.1f %%  %6.2f ms\n", used[k], k, used[k] * 100 / total, (frames > 0 ? used[k] * 1000 / hz / frames : 0)
+  }' "$scratch/threads-before" "$scratch/threads-after" | sort -rn | head -12 | cut -f2-
+
+echo "memory at the end, by process:"
+for n in app still; do where_memory "$n"; done

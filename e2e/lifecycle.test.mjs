@@ -1,5 +1,5 @@
-// How the process runs and ends: a failed set-up exits with 101 and its message; the app runs with glibc's
-// huge-page heap and keeps that setting from what it starts; closing the window exits with 0.
+// How the process runs and ends: a failed set-up exits with 101 and its message; the web process runs with
+// the heap settings the app gives it; closing the window exits with 0.
 
 import { spawnSync } from "node:child_process";
 import { existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
@@ -54,7 +54,7 @@ function groupProcesses(group) {
   return found;
 }
 
-appTest("the app runs with the huge-page heap, starts nothing with it, and closing the window exits with 0", async () => {
+appTest("the web process runs with the app's heap settings, and closing the window exits with 0", async () => {
   const user = newUser("close");
   const closer = path.join(scratch, "x11_close");
   if (!existsSync(closer)) {
@@ -66,11 +66,11 @@ appTest("the app runs with the huge-page heap, starts nothing with it, and closi
     const id = await waitFor("the window", () => appWindow(), 20000);
     await sleep(500);
     const processes = groupProcesses(app.pid);
-    const own = processes.find((p) => p.comm === "tavizo");
-    check(own?.env.GLIBC_TUNABLES === "glibc.malloc.hugetlb=1", `the app's heap tunables: ${own?.env.GLIBC_TUNABLES}`);
     const web = processes.filter((p) => p.comm.startsWith("WebKitWebProces"));
     check(web.length > 0, "the app's web process is in its group");
-    for (const p of web) check(!("GLIBC_TUNABLES" in p.env), `the web process inherited GLIBC_TUNABLES=${p.env.GLIBC_TUNABLES}`);
+    const quiet = { Malloc: "1", MALLOC_ARENA_MAX: "2", MALLOC_MMAP_THRESHOLD_: "131072", MALLOC_TRIM_THRESHOLD_: "131072" };
+    for (const p of web)
+      for (const [name, value] of Object.entries(quiet)) equal(p.env[name], value, `the web process's ${name}`);
     const sent = spawnSync(closer, [id], { env: { ...process.env, DISPLAY: currentDisplay() }, encoding: "utf8" });
     check(sent.status === 0, `x11_close: ${sent.stderr}`);
     const result = await Promise.race([app.exited, sleep(10000).then(() => ({ code: "timeout" }))]);

@@ -1,11 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "desktop/heap_tuning.hpp"
 #include "desktop/run.hpp"
 
 int main(int argc, char** argv) {
-  desktop::tune_heap(argv);
   const int code = desktop::run(argc, argv);
   // Every change is already in the database; background tasks still waiting
   // on the network must not hold the process open once the window is gone.

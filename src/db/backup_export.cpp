@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "base/memory.hpp"
+#include "base/huge_pages.hpp"
 #include "base/parallel.hpp"
 #include "db/backup_codec.hpp"
 #include "db/columns.hpp"

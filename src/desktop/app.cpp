@@ -15,7 +15,7 @@
 #include "desktop/startup_checks.hpp"
 #include "desktop/transfer.hpp"
 #include "desktop/webview.hpp"
-#include "shell/memory.hpp"
+#include "shell/freed_memory.hpp"
 #include "text/text.hpp"
 
 namespace desktop {

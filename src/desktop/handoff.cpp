@@ -17,7 +17,7 @@
 #include <system_error>
 #include <utility>
 
-#include "base/memory.hpp"
+#include "base/huge_pages.hpp"
 #include "base/parallel.hpp"
 #include "desktop/bridge_protocol.hpp"
 #include "desktop/core.hpp"
@@ -25,7 +25,7 @@
 #include "desktop/responder.hpp"
 #include "desktop/router.hpp"
 #include "desktop/transfer.hpp"
-#include "shell/memory.hpp"
+#include "shell/freed_memory.hpp"
 #include "text/text.hpp"
 
 namespace desktop {

@@ -7,7 +7,7 @@
 #include "desktop/permissions.hpp"
 #include "desktop/plugins/plugin.hpp"
 #include "desktop/responder.hpp"
-#include "shell/memory.hpp"
+#include "shell/freed_memory.hpp"
 
 namespace desktop {
 

@@ -3,7 +3,7 @@
 #include "companion/refresh.hpp"
 #include "db/backup.hpp"
 #include "shell/bootstrap.hpp"
-#include "shell/memory.hpp"
+#include "shell/freed_memory.hpp"
 #include "shell/window_commands.hpp"
 
 namespace shell {

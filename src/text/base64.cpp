@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "base/memory.hpp"
+#include "base/huge_pages.hpp"
 #include "base/parallel.hpp"
 
 namespace text {

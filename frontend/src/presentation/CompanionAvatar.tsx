@@ -100,7 +100,11 @@ function useEyeTracking(enabled: boolean, host: { current: HTMLElement | null })
   return drawn;
 }
 
-function MouthShape({ mouth, c, chew }: { mouth: Mouth; c: string; chew: boolean }) {
+function MouthShape(props: { mouth: Mouth; c: string; chew: boolean }) {
+  return <g class="kesto-mouth">{mouthShape(props)}</g>;
+}
+
+function mouthShape({ mouth, c, chew }: { mouth: Mouth; c: string; chew: boolean }) {
   const cls = chew ? "kesto-mouth-chew" : undefined;
   const curve = (d: string, width: number) => (
     <path class={cls} d={d} fill="none" stroke={c} stroke-width={width} stroke-linecap="round" />
@@ -168,6 +172,39 @@ function FigureLayer({ size, layered = false, children }: { size: number; layere
       focusable="false"
     >
       {children}
+    </svg>
+  );
+}
+
+// The drawing space of every layer and how it sits in its square box (the
+// SVG default: scaled to fit the width, centred vertically).
+const VIEW = { x: 0, y: -34, w: 260, h: 238 };
+// The band the eyes are drawn in, around their line: wide and tall enough for
+// the widest, tallest eyes of any face, looking anywhere.
+const EYES_BAND = { x: 60, w: 140, half: 46 };
+
+/**
+ * The eyes on a small layer of their own over the face: a blink squashes the
+ * layer (one class on it, centred on the eye line), so the compositor redraws
+ * the frame without repainting anything, and the figure's element, its class
+ * list and its custom properties stay as they are.
+ */
+function EyesLayer(props: { size: number; eyeY: number; blinking: boolean; children: ComponentChildren }) {
+  const { size, eyeY } = props;
+  const k = size / VIEW.w;
+  const top = (size - VIEW.h * k) / 2 + (eyeY - EYES_BAND.half - VIEW.y) * k;
+  return (
+    <svg
+      class={props.blinking ? "kesto-figure-svg kesto-eyes-layer kesto-blinking" : "kesto-figure-svg kesto-eyes-layer"}
+      viewBox={`${EYES_BAND.x} ${eyeY - EYES_BAND.half} ${EYES_BAND.w} ${2 * EYES_BAND.half}`}
+      width={EYES_BAND.w * k}
+      height={2 * EYES_BAND.half * k}
+      style={{ left: `${EYES_BAND.x * k}px`, top: `${top}px` }}
+      overflow="visible"
+      aria-hidden="true"
+      focusable="false"
+    >
+      {props.children}
     </svg>
   );
 }
@@ -242,7 +279,6 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
   const classes = ["kesto-figure", "kesto-glow", `kesto-glow-${p.lamp.mode}`, "tavizo-no-select"];
   if (motion) classes.push(motion);
   if (tier >= 1) classes.push(`kesto-tier-aura-${(geo.shapeIndex % 3) + 1}`);
-  if (blinking) classes.push("kesto-blinking");
   const style = {
     width: `${size}px`,
     height: `${size}px`,
@@ -440,8 +476,12 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
         {brow(leftEyeX, p.brow.left)}
         {brow(rightEyeX, p.brow.right)}
 
-        {!sleeping && (
-          <g class="kesto-eyes" style={{ transformOrigin: `130px ${eyeY}px` }}>
+        {!feeding && !sleeping && <MouthShape mouth={p.mouth} c={p.glow} chew={false} />}
+
+      </FigureLayer>
+      {!sleeping && (
+        <EyesLayer size={size} eyeY={eyeY} blinking={blinking}>
+          <g class="kesto-eyes">
             <Eye
               x={leftEyeX}
               y={eyeY}
@@ -463,9 +503,8 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
               iris={eyeIris}
             />
           </g>
-        )}
-
-      </FigureLayer>
+        </EyesLayer>
+      )}
       {/* A layer only while it has something to draw: an empty one still
           costs the compositor a pass over the figure on every frame. */}
       {(feeding || sleeping) && (
@@ -476,7 +515,7 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
             {closedEye(rightEyeX)}
           </g>
         )}
-        <MouthShape mouth={feeding ? "open" : p.mouth} c={p.glow} chew={feeding} />
+        {(feeding || sleeping) && <MouthShape mouth={feeding ? "open" : p.mouth} c={p.glow} chew={feeding} />}
 
         {feeding && (
           <g class="kesto-crumbs">

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { readFileSync } from "node:fs";
 import { restingFaceOf } from "../state/derived";
 import { initialShellState, type ShellState } from "../state/shellState";
-import { governedCount, governMotion, motionChanged, REST_AFTER_MS, REST_CLASS, restRule, RESTING_FACE_ATTR } from "./motionGovernor";
+import { governedCount, governMotion, motionChanged, peakFrom, REST_AFTER_MS, REST_CLASS, restRule, RESTING_FACE_ATTR, STEP_MS } from "./motionGovernor";
 
 // What may hold still once nobody has touched the companion for a while, and
 // what must go on moving: [keyframes, on the figure's own element, the figure
@@ -63,13 +63,19 @@ function element(classes: string[] = [], attrs: Record<string, string> = {}) {
   };
 }
 
+/**
+ * What the governor did to the animations, in order: a read of an
+ * animation's state brings the page's style up to date, a write dirties it.
+ */
+const access: Array<"read" | "write"> = [];
+
 /** A CSS animation as the governor sees it, counting its steps. */
-function animation(name: string, target = element(), iterations = Infinity) {
+function animation(name: string, target = element(), iterations = Infinity, duration = 1000) {
   const a = {
     animationName: name,
     playState: "running" as AnimationPlayState,
     currentTime: 0 as number | null,
-    effect: { target, getTiming: () => ({ iterations }) },
+    effect: { target, getTiming: () => ({ iterations, duration }) },
     steps: 0,
     pause() {
       if (this.playState !== "idle") this.playState = "paused";
@@ -79,8 +85,15 @@ function animation(name: string, target = element(), iterations = Infinity) {
     },
   };
   return new Proxy(a, {
+    get(t, key, receiver) {
+      if (key === "currentTime" || key === "playState") access.push("read");
+      return Reflect.get(t, key, receiver);
+    },
     set(t, key, value) {
-      if (key === "currentTime") t.steps++;
+      if (key === "currentTime") {
+        t.steps++;
+        access.push("write");
+      }
       return Reflect.set(t, key, value);
     },
   });
@@ -149,6 +162,18 @@ describe("the motion governor", () => {
     }
   });
 
+  it("reads every animation before it moves any, so a step restyles the page once", () => {
+    vi.advanceTimersByTime(500);
+    for (const rest of [false, true]) {
+      if (rest) vi.advanceTimersByTime(REST_AFTER_MS);
+      access.length = 0;
+      vi.advanceTimersByTime(STEP_MS);
+      const firstWrite = access.indexOf("write");
+      expect(firstWrite).toBeGreaterThan(0);
+      expect(access.slice(firstWrite)).toEqual(access.slice(firstWrite).map(() => "write"));
+    }
+  });
+
   it("at rest holds only the resting motion and moves the rest as written", () => {
     vi.advanceTimersByTime(REST_AFTER_MS);
     expect(classes.has(REST_CLASS)).toBe(true);
@@ -160,6 +185,25 @@ describe("the motion governor", () => {
       expect(rest[name]).toBeGreaterThanOrEqual(20);
       expect(rest[name]).toBeLessThanOrEqual(24);
     }
+  });
+
+  it("at rest lets the glow pulse go on to its peak, then holds it exactly there", () => {
+    const glow = animation("kesto-glow", figure, Infinity, 4200);
+    glow.currentTime = 9000; // 0.14 of a cycle past a peak (6300 ms)
+    add(glow);
+    vi.advanceTimersByTime(0);
+    vi.advanceTimersByTime(REST_AFTER_MS);
+    expect(classes.has(REST_CLASS)).toBe(true);
+    vi.advanceTimersByTime(4200);
+    expect(peakFrom(glow.currentTime!, 4200)).toBe(glow.currentTime);
+    expect((glow.currentTime! / 4200) % 1).toBe(0.5);
+    const held = glow.steps;
+    vi.advanceTimersByTime(5000);
+    expect(glow.steps).toBe(held);
+  });
+
+  it("finds the next peak of a pulse", () => {
+    expect([0, 2100, 2101, 6299, 6300].map((t) => peakFrom(t, 4200))).toEqual([2100, 2100, 6300, 6300, 6300]);
   });
 
   it("moves the figure's own motion at rest once a face brings it", () => {

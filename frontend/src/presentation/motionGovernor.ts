@@ -5,7 +5,7 @@
 //   advance at most 24 times a second: they are paused and stepped forward
 //   together (same keyframes, same timing, fewer frames);
 // - at rest (no pointer, key or wheel input for 15 s) only the resting
-//   motion holds still: the float, the lamp, the glow, the ears, the
+//   motion holds still: the float, the lamp, the glow (at its peak), the ears, the
 //   evolution decorations and the motion of the face the companion rests
 //   with. Everything that shows something happening (reactions, the motion a
 //   face brings, feeding, resting and sleeping, crumbs, the Z letters, idle
@@ -39,6 +39,14 @@ const RESTING_FAMILIES = [
   "kesto-evo-ring",
 ];
 const ACTIVITY_MOTIONS = new Set(["kesto-feed", "kesto-rest"]);
+/**
+ * The glow pulse goes on to its peak (full opacity, half way through each
+ * cycle) before it holds: a figure held at 95 % opacity over layers of its
+ * own (the eyes, a moving part) is blended through an extra offscreen pass
+ * on every frame the compositor draws, a fully opaque one is not.
+ */
+const HOLDS_AT_PEAK = "kesto-glow";
+const PEAK = 0.5;
 
 /**
  * Whether an endless companion animation may hold still at rest. `onFigure`:
@@ -73,6 +81,15 @@ interface Tracked {
   name: string;
   target: Element | null;
   onFigure: boolean;
+  /** Where the governor last put it (kept here: reading it back restyles). */
+  time: number;
+  /** One cycle in ms, for those that hold at their peak (else 0). */
+  cycle: number;
+}
+
+/** The time the pulse holds at: its next peak from `time` on. */
+export function peakFrom(time: number, cycle: number): number {
+  return Math.ceil((time - PEAK * cycle) / cycle) * cycle + PEAK * cycle;
 }
 
 const nameOf = (a: Animation): unknown => (a as CssAnimation).animationName;
@@ -101,6 +118,12 @@ function start(options: GovernorOptions): Governor {
   const ruleOf = (t: Tracked): RestRule =>
     restRule(t.name, t.onFigure, t.onFigure && t.target?.getAttribute(RESTING_FACE_ATTR) === "true");
   const alive = (a: Animation, t: Tracked) => a.playState !== "idle" && (t.target === null || t.target.isConnected !== false);
+  const timeOf = (a: Animation) => Number(a.currentTime ?? 0);
+  const cycleOf = (a: Animation) => {
+    if (!(nameOf(a) as string).startsWith(HOLDS_AT_PEAK)) return 0;
+    const d = Number(a.effect?.getTiming?.().duration);
+    return Number.isFinite(d) && d > 0 ? d : 0;
+  };
 
   const adopt = () => {
     scanTimer = null;
@@ -108,13 +131,15 @@ function start(options: GovernorOptions): Governor {
     for (const a of document.getAnimations()) {
       if (tracked.has(a) || !governed(a)) continue;
       const target = targetOf(a);
+      // Held where it is; the next step moves it on if it may move.
+      if (a.playState === "running") a.pause();
       tracked.set(a, {
         name: nameOf(a) as string,
         target,
         onFigure: target?.classList?.contains("kesto-figure") ?? false,
+        time: timeOf(a),
+        cycle: cycleOf(a),
       });
-      // Held where it is; the next step moves it on if it may move.
-      if (a.playState === "running") a.pause();
     }
     scheduleStep();
   };
@@ -122,20 +147,42 @@ function start(options: GovernorOptions): Governor {
     if (scanTimer === null) scanTimer = setTimeout(adopt, 0);
   };
 
-  /** Moves what may move now; returns whether anything did. */
+  /**
+   * Moves what may move now; returns whether anything did. Every read of an
+   * animation's state first brings the page's style up to date, so all
+   * reads come before the first write: one restyle a step, not one for each
+   * animation stepped.
+   */
   const advance = (elapsed: number): boolean => {
-    let moved = false;
+    const movers: Tracked[] = [];
+    const moving: Animation[] = [];
+    const resumed: Animation[] = [];
     for (const [a, t] of tracked) {
-      if (!alive(a, t)) {
+      const state = a.playState;
+      if (state === "idle" || t.target?.isConnected === false) {
         tracked.delete(a);
         continue;
       }
-      if (a.playState === "running") a.pause();
-      if (atRest && ruleOf(t) === "hold") continue;
-      if (elapsed > 0) a.currentTime = Number(a.currentTime ?? 0) + elapsed;
-      moved = true;
+      // Played again from outside (the page came back into view): held anew.
+      if (state === "running") resumed.push(a);
+      if (atRest && ruleOf(t) === "hold" && (t.cycle === 0 || peakFrom(t.time, t.cycle) === t.time)) continue;
+      movers.push(t);
+      moving.push(a);
     }
-    return moved;
+    for (const a of resumed) {
+      a.pause();
+      tracked.get(a)!.time = timeOf(a);
+    }
+    if (elapsed > 0) {
+      for (let i = 0; i < moving.length; i++) {
+        const t = movers[i]!;
+        let next = t.time + elapsed;
+        // On its way to the peak it holds at: it stops exactly there.
+        if (atRest && t.cycle > 0 && ruleOf(t) === "hold") next = Math.min(next, peakFrom(t.time, t.cycle));
+        moving[i]!.currentTime = t.time = next;
+      }
+    }
+    return moving.length > 0;
   };
   const step = () => {
     stepTimer = null;

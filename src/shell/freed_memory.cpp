@@ -1,4 +1,4 @@
-#include "shell/memory.hpp"
+#include "shell/freed_memory.hpp"
 
 #include <malloc.h>
 #include <sqlite3.h>

@@ -15,7 +15,7 @@
 #include "fakes.hpp"
 #include "shell/data_commands.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/memory.hpp"
+#include "shell/freed_memory.hpp"
 #include "support/fake_clock.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,4 +1,4 @@
-#include "base/memory.hpp"
+#include "base/huge_pages.hpp"
 
 #include <sys/mman.h>
 
