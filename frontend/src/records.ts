@@ -6,7 +6,6 @@
 // The value sets and limits the back end keeps to are in core/backendValues.ts.
 import { CONFIG_DEFAULTS, CONFIG_FIELDS, type AppConfig } from "./core/backendValues";
 
-export type Language = "id" | "en";
 export type Role = "user" | "assistant";
 export type PetAction = "feed" | "rest" | "play";
 

@@ -7,6 +7,7 @@ import {
   ABOUT_CHARS,
   COMMUNICATION_STYLES,
   DEVICE_ID_CHARS,
+  type GROWTH_STAGES,
   NAME_CHARS,
   PERSONALITY_STYLES,
   SPEECH_RATE_RANGE,
@@ -133,7 +134,7 @@ export function derivedMood(p: Pick<VoxaProfile, "hunger" | "energy" | "bond_lev
   return "idle";
 }
 
-function growthStage(days: number): string {
+function growthStage(days: number): (typeof GROWTH_STAGES)[number] {
   if (days <= 1) return "newborn";
   if (days <= 7) return "infant";
   if (days <= 30) return "growing";

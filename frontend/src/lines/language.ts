@@ -1,8 +1,9 @@
 // Every text of the interface exists in Indonesian and English: English
 // exactly when the language is "en", Indonesian in every other case.
+import type { LANGUAGES } from "../core/backendValues";
 import type { AppConfig } from "../records";
 
-export type LineLanguage = "id" | "en";
+export type LineLanguage = (typeof LANGUAGES)[number];
 
 export function lineLanguage(language: unknown): LineLanguage {
   return language === "en" ? "en" : "id";
