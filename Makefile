@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= $(HOME)/.local
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure build asan fuzz-build run test test-includes test-page-cycles format-check test-unit test-asan test-fuzz test-frontend test-browser test-e2e fuzz bench format installable install uninstall package icons test-packaging clean
+.PHONY: all deps configure build asan fuzz-build run test test-includes test-page-cycles format-check test-unit test-asan test-fuzz test-frontend test-browser test-e2e fuzz bench format installable install uninstall package icons test-packaging goldens clean
 
 all: build
 
@@ -48,6 +48,16 @@ test-unit: build
 test-asan: asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# After an intended change of what a command takes or returns, or of a value
+# set or limit (a setting added, say): writes the page's generated module of
+# the back end's values, then the goldens, in the order they feed each other.
+# Review the diff before committing it.
+goldens: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target tavizo_models_tests tavizo_shell_tests
+	TAVIZO_UPDATE_GOLDENS=1 ./$(BUILD)/tests/tavizo_models_tests --gtest_filter='PageValues.*'
+	cd frontend && TAVIZO_UPDATE_GOLDENS=1 npx vitest run src/commandArgs.golden.test.ts
+	TAVIZO_UPDATE_GOLDENS=1 ./$(BUILD)/tests/tavizo_shell_tests --gtest_filter='ArgumentsGolden.*:PayloadGolden.*'
 
 # Each fuzz target over its seeds and a few thousand new inputs (FUZZ_RUNS).
 test-fuzz: fuzz-build

@@ -89,7 +89,8 @@ describe("the arguments goldens", () => {
     expect(JSON.stringify(golden.get(name)?.args)).toEqual(JSON.stringify(sample));
   });
 
-  it("every key sent is a key the back end reads", () => {
+  // While rewriting, the back end's side of each file is written after this one (make goldens).
+  it.skipIf(updating)("every key sent is a key the back end reads", () => {
     for (const [name, file] of golden) {
       const read = new Set((file.decoded as [string, unknown][]).map(([key]) => key));
       expect(Object.keys(file.args as object).filter((key) => !read.has(key)), name).toEqual([]);
