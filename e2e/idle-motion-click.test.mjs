@@ -54,6 +54,12 @@ appTest(
         check(done.ok, `complete_onboarding failed: ${done.error}`);
         await session.script("location.reload()");
         await waitFor("the booted page", () => session.script(`return !!document.querySelector('[data-testid="quick-chat"]')`));
+        // The page's coins all land low from here on: each idle tick after the
+        // 85 s then starts a motion (a tick passes on a draw above 0.36), and
+        // the motions drawn come from the front of the pool, where those that
+        // carry the figure farthest stand. Left to chance a run can see no
+        // motion in its first four minutes, and then a nap holds them off.
+        await session.script(`const draw = Math.random; Math.random = () => draw() * 0.36;`);
         const win = await steadyWindow((b) => b.width === 212 && b.height === 360);
         const box = await laidOut(session);
         // A point the drawn figure covered, 10 px beyond the box, where the
