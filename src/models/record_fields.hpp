@@ -32,8 +32,8 @@ concept RecordOf = std::same_as<std::remove_const_t<R>, T>;
 // arguments (camelCase). A new preference is a member of AppConfig and a line
 // here marked `later`; the store adds its column, the page's record, defaults
 // and bridge follow from frontend/src/core/backendValues.ts, which the page
-// values test writes (TAVIZO_UPDATE_GOLDENS=1, as for the arguments and
-// payload goldens).
+// values test writes; `make goldens` writes it and the arguments and payload
+// goldens again.
 template <RecordOf<AppConfig> R, class F>
 void visit_fields(R& c, F&& f) {
   constexpr auto req = FieldUse::required;
