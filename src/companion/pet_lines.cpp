@@ -254,17 +254,7 @@ const EmotionLine& closing_line(std::string_view action) {
 
 // The refusals' tables (not the forced sleep's single line) salt the seed.
 bool salted_table(PetOutcome outcome) {
-  switch (outcome) {
-    case PetOutcome::reject_busy:
-    case PetOutcome::reject_feed_cooldown:
-    case PetOutcome::reject_rest_cooldown:
-    case PetOutcome::reject_not_hungry:
-    case PetOutcome::reject_too_energetic:
-    case PetOutcome::reject_play_limit:
-      return true;
-    default:
-      return false;
-  }
+  return is_refusal(outcome) && outcome != PetOutcome::reject_forced_sleep;
 }
 
 }  // namespace
