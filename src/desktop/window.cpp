@@ -131,6 +131,18 @@ HostWindow::HostWindow(const WindowConfig& config, const std::string& icon_png, 
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window_), visual);
     gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
     g_signal_connect(window_, "draw", G_CALLBACK(clear_background), nullptr);
+    // The view hands GTK a whole finished frame, so GTK's own double buffer
+    // buys nothing here and costs the X server, at every frame, a temporary
+    // pixmap the size of the window, its clear and a copy of it onto the
+    // window: four fifths of the server's work for each frame the companion
+    // draws (perf under Xvfb, with and without a compositor), with the panel
+    // open more than any thread of the web process spends on it. Drawn
+    // straight onto the window, a frame's clear and its paint still reach
+    // the server as one batch, so a compositor shows whole frames only
+    // (e2e/panel-paint.test.mjs, e2e/show-screenshots.test.mjs).
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_widget_set_double_buffered(GTK_WIDGET(window_), FALSE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
   }
   configure_handler_ = g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
 }
