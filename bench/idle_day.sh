@@ -69,11 +69,12 @@ web_of() {
     [[ "$(cat "/proc/$p/comm" 2>/dev/null)" == WebKitWebProces* ]] && { echo "$p"; return; }
   done
 }
-# CPU ticks of every thread of the companion's programs, by process and thread
-# name ("WebKitWebProces/CompositingRunL 123"): where its frames' time goes.
-thread_ticks() {
+# CPU ticks of every thread of a program's processes and its servers, by
+# process and thread name ("WebKitWebProces/CompositingRunL 123"): where its
+# frames' time goes.
+thread_ticks() { # name
   local p t
-  for p in "${pid_of[app]}" $(descendants "${pid_of[app]}") "${server_of[app]}" "${sound_of[app]}"; do
+  for p in $(descendants "${pid_of[$1]}") "${server_of[$1]}" "${sound_of[$1]}"; do
     for t in /proc/"$p"/task/*; do
       [[ -r "$t/stat" ]] || continue
       awk -v proc="$(cat "/proc/$p/comm" 2>/dev/null)" -v thread="$(cat "$t/comm" 2>/dev/null)" \
@@ -93,7 +94,7 @@ echo "idle day: the companion alone for $minutes minutes beside three bare pages
 cat "$scratch/header"
 declare -A before
 for n in "${names[@]}"; do before[$n]=$(own "$n"); done
-thread_ticks >"$scratch/threads-before"
+for n in app motion; do thread_ticks "$n" >"$scratch/threads-before-$n"; done
 for ((m = 1; m <= minutes; m++)); do
   counters=()
   for n in "${names[@]}"; do
@@ -121,7 +122,7 @@ for ((m = 1; m <= minutes; m++)); do
   echo "$row" >>"$log"
 done
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
-thread_ticks >"$scratch/threads-after"
+for n in app motion; do thread_ticks "$n" >"$scratch/threads-after-$n"; done
 
 # Where each program's memory is at the end, process by process (the program
 # itself, its web and network processes): PSS, its anonymous part (the
@@ -185,17 +186,23 @@ awk -v hz="$hz" -v load="$load_after" '
       growth, (growth <= 5 ? v : x)
   }' "$log"
 
-# Where the companion's time went: each thread's share of its CPU over the
-# run and its CPU per frame drawn (threads that came and went count from 0).
-frames_app=$(awk '{ f += $3 } END { print f + 0 }' "$log")
-echo "companion threads (share of its CPU, ms per frame of its $frames_app frames):"
-awk -F'\t' -v hz="$hz" -v frames="$frames_app" '
-  NR == FNR { before[$1] = $2; next }
-  { d = $2 - before[$1]; if (d > 0) { used[$1] = d; total += d } }
-  END {
-    for (k in used)
-      printf "%d\t  %-44s %5.1f %%  %6.2f ms\n", used[k], k, used[k] * 100 / total, (frames > 0 ? used[k] * 1000 / hz / frames : 0)
-  }' "$scratch/threads-before" "$scratch/threads-after" | sort -rn | head -12 | cut -f2-
+# Where the frames' time went, for the companion and for the moving page: each
+# thread's share of the program's CPU over the run and its CPU per frame drawn
+# (threads that came and went count from 0).
+threads_report() { # name label frames-column
+  local frames
+  frames=$(awk -v c="$3" '{ f += $c } END { print f + 0 }' "$log")
+  echo "$2 threads (share of its CPU, ms per frame of its $frames frames):"
+  awk -F'\t' -v hz="$hz" -v frames="$frames" '
+    NR == FNR { before[$1] = $2; next }
+    { d = $2 - before[$1]; if (d > 0) { used[$1] = d; total += d } }
+    END {
+      for (k in used)
+        printf "%d\t  %-44s %5.1f %%  %6.2f ms\n", used[k], k, used[k] * 100 / total, (frames > 0 ? used[k] * 1000 / hz / frames : 0)
+    }' "$scratch/threads-before-$1" "$scratch/threads-after-$1" | sort -rn | head -12 | cut -f2-
+}
+threads_report app companion 3
+threads_report motion "moving page" 12
 
 echo "memory at the end, by process:"
 for n in app still; do where_memory "$n"; done
