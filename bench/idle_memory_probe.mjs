@@ -11,12 +11,14 @@
 //
 // TAVIZO_PROBE_ENV='{"NAME":"value"}' adds variables to the app's environment
 // (its web processes inherit them), to compare a setting within one sitting.
+// TAVIZO_PROBE_QUIET=1 onboards it muted with its sound effects off.
 import { readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
 
 process.env.TAVIZO_BINARY = path.resolve(process.argv[2] ?? "build/tavizo");
 const minutes = Number(process.argv[3] ?? 6);
 const every = Number(process.argv[4] ?? 30);
+const quiet = process.env.TAVIZO_PROBE_QUIET === "1";
 
 const { newUser, onboardingAnswers } = await import("../e2e/lib/app.mjs");
 const { startDisplay } = await import("../e2e/lib/display.mjs");
@@ -80,7 +82,7 @@ const session = await Session.open(user);
 try {
   const done = await session.invoke(
     "complete_onboarding",
-    onboardingAnswers({ kestoName: "Tavizo", muted: false, soundEffectsEnabled: true }),
+    onboardingAnswers({ kestoName: "Tavizo", muted: quiet, soundEffectsEnabled: !quiet }),
   );
   if (!done.ok) throw new Error(`complete_onboarding: ${done.error}`);
   await session.script("location.reload()");
