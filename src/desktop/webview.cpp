@@ -359,8 +359,8 @@ void prefer_cheap_software_drawing() {
 // web process grew by several MiB a minute while the companion moved on its
 // own, 3 to 5 MiB a minute. Two arenas and a fixed threshold (large buffers
 // mapped and unmapped, the top of a heap returned past 128 KiB) keep the
-// heap's free part small at the same CPU; the process still grows by 2 to
-// 3 MiB a minute, all of it memory in use (README, Memory).
+// heap's free part small at the same CPU; the process still grows by 1.4 to
+// 2.8 MiB a minute, all of it memory in use (README, Memory).
 void prefer_quiet_heap_in_web_processes() {
   base::set_for_own_helpers("Malloc", "1");
   base::set_for_own_helpers("MALLOC_ARENA_MAX", "2");
