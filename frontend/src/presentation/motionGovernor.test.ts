@@ -202,6 +202,20 @@ describe("the motion governor", () => {
     expect(glow.steps).toBe(held);
   });
 
+  it("puts a glow pulse that starts at rest at its peak in one step, with no frames on the way", () => {
+    vi.advanceTimersByTime(REST_AFTER_MS);
+    expect(classes.has(REST_CLASS)).toBe(true);
+    // The face stopped bringing a motion: the glow is drawn again, from the start of its cycle.
+    const glow = animation("kesto-glow-b", element(), Infinity, 4200);
+    add(glow);
+    vi.advanceTimersByTime(0);
+    expect(glow.currentTime).toBe(2100);
+    const steps = glow.steps;
+    vi.advanceTimersByTime(5000);
+    expect(glow.steps).toBe(steps);
+    expect(glow.currentTime).toBe(2100);
+  });
+
   it("finds the next peak of a pulse", () => {
     expect([0, 2100, 2101, 6299, 6300].map((t) => peakFrom(t, 4200))).toEqual([2100, 2100, 6300, 6300, 6300]);
   });

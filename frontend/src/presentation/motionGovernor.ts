@@ -7,7 +7,8 @@
 // - at rest (no pointer, key or wheel input for 15 s) only the resting
 //   motion holds still: the float, the lamp, the glow (at its peak), the ears, the
 //   evolution decorations and the motion of the face the companion rests
-//   with. Everything that shows something happening (reactions, the motion a
+//   with (a glow pulse that starts at rest is put at its peak at once).
+//   Everything that shows something happening (reactions, the motion a
 //   face brings, feeding, resting and sleeping, crumbs, the Z letters, idle
 //   behaviours, shows) keeps stepping;
 // - animations that play once (entrances, exits, sparks) are never touched.
@@ -128,19 +129,27 @@ function start(options: GovernorOptions): Governor {
   const adopt = () => {
     scanTimer = null;
     if (typeof document.getAnimations !== "function") return;
+    const toPeak: [Animation, Tracked][] = [];
     for (const a of document.getAnimations()) {
       if (tracked.has(a) || !governed(a)) continue;
       const target = targetOf(a);
       // Held where it is; the next step moves it on if it may move.
       if (a.playState === "running") a.pause();
-      tracked.set(a, {
+      const t: Tracked = {
         name: nameOf(a) as string,
         target,
         onFigure: target?.classList?.contains("kesto-figure") ?? false,
         time: timeOf(a),
         cycle: cycleOf(a),
-      });
+      };
+      tracked.set(a, t);
+      // A pulse that starts at rest (the glow comes back whenever the face
+      // stops bringing a motion, every few seconds) is put at its peak in one
+      // step: stepping it there would draw two seconds of frames each time.
+      if (atRest && t.cycle > 0 && ruleOf(t) === "hold") toPeak.push([a, t]);
     }
+    // After every read, so the scan restyles the page once.
+    for (const [a, t] of toPeak) a.currentTime = t.time = peakFrom(t.time, t.cycle);
     scheduleStep();
   };
   const rescan = () => {
