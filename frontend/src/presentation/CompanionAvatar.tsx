@@ -3,7 +3,7 @@
 // continuous movement comes from the companion stylesheet.
 
 import type { ComponentChildren, JSX } from "preact";
-import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { mixHex } from "./color";
 import type { EvolutionVisual } from "./evolution";
 import type { AvatarEmotion } from "./faces";
@@ -274,8 +274,9 @@ export function CompanionAvatar(props: CompanionAvatarProps) {
   const id = (name: string) => `${uid}-${name}`;
   const url = (name: string) => `url(#${id(name)})`;
   const motion = sleeping ? "kesto-rest" : feeding ? "kesto-feed" : (variant?.motion ?? null);
-  // The same motion class may go on under a face that must move at rest.
-  useEffect(() => motionChanged(), [restingFace, motion]);
+  // A new face brings new animations (its motion, lamp and ears), and the
+  // same motion class may go on under a face that must move at rest.
+  useLayoutEffect(() => motionChanged(), [restingFace, motion, face, feeding, sleeping, tier]);
   const classes = ["kesto-figure", "kesto-glow", `kesto-glow-${p.lamp.mode}`, "tavizo-no-select"];
   if (motion) classes.push(motion);
   if (tier >= 1) classes.push(`kesto-tier-aura-${(geo.shapeIndex % 3) + 1}`);

@@ -216,6 +216,18 @@ describe("the motion governor", () => {
     expect(glow.currentTime).toBe(2100);
   });
 
+  it("takes a new face's animations in as soon as it is told, before the next frame", () => {
+    vi.advanceTimersByTime(REST_AFTER_MS);
+    const lamp = animation("kesto-lamp-halo-think");
+    const glow = animation("kesto-glow", figure, Infinity, 4200);
+    animations.push(lamp, glow);
+    motionChanged();
+    expect(lamp.playState).toBe("paused");
+    expect(glow.playState).toBe("paused");
+    expect(glow.currentTime).toBe(2100);
+    expect(governedCount()).toBe(7);
+  });
+
   it("finds the next peak of a pulse", () => {
     expect([0, 2100, 2101, 6299, 6300].map((t) => peakFrom(t, 4200))).toEqual([2100, 2100, 6300, 6300, 6300]);
   });

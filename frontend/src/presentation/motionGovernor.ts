@@ -69,6 +69,8 @@ export interface GovernorOptions {
 interface Governor {
   /** Animations may have started or changed their rule: look again soon. */
   rescan(): void;
+  /** The page just changed what animates: take the new animations in now. */
+  adoptNow(): void;
   stop(): void;
   tracked(): number;
 }
@@ -261,6 +263,10 @@ function start(options: GovernorOptions): Governor {
 
   return {
     rescan,
+    adoptNow() {
+      if (scanTimer !== null) clearTimeout(scanTimer);
+      adopt();
+    },
     tracked: () => tracked.size,
     stop() {
       for (const timer of [restTimer, scanTimer]) if (timer !== null) clearTimeout(timer);
@@ -279,11 +285,14 @@ function start(options: GovernorOptions): Governor {
 
 /**
  * Something changed what the companion's animations are or whether they may
- * hold at rest (a new face, activity or motion class): the governor looks at
- * them again at its next turn.
+ * hold at rest (a new face, activity or motion class). Called right after the
+ * change reached the document (a layout effect), the governor takes the new
+ * animations in before the next frame is drawn: found only at their start
+ * event, they would be drawn running first and held a frame later, two
+ * frames for every face the companion shows.
  */
 export function motionChanged(): void {
-  running?.rescan();
+  running?.adoptNow();
 }
 
 /** How many animations the governor steps or holds (for tests and stats). */
