@@ -18,6 +18,12 @@ function recordingContext(now = 10, state: AudioContextState = "running") {
     destination: { id: "out" },
     resumed: 0,
     suspended: 0,
+    closed: 0,
+    close() {
+      this.closed++;
+      this.state = "closed";
+      return Promise.resolve();
+    },
     resume() {
       this.resumed++;
       this.state = "running";
@@ -52,7 +58,7 @@ function recordingContext(now = 10, state: AudioContextState = "running") {
       return { gain: param(id, "gain"), connect: () => undefined };
     },
   };
-  return { ctx: ctx as unknown as SoundContext & { resumed: number; suspended: number; currentTime: number }, log };
+  return { ctx: ctx as unknown as SoundContext & { resumed: number; suspended: number; closed: number; currentTime: number }, log };
 }
 
 const round = (calls: Call[]) => calls.map((c) => c.map((v) => (typeof v === "number" ? Math.round(v * 1e6) / 1e6 : v)));
@@ -246,7 +252,7 @@ describe("performance music", () => {
 });
 
 /** Timers that fire only when the test moves the clock (which also moves the context's time). */
-function steppedTimers(ctx: { currentTime: number }) {
+function steppedTimers(...contexts: { currentTime: number }[]) {
   let now = 0;
   let next = 1;
   const due = new Map<number, { at: number; fn: () => void }>();
@@ -264,11 +270,11 @@ function steppedTimers(ctx: { currentTime: number }) {
       const first = [...due.entries()].filter(([, t]) => t.at <= end).sort((a, b) => a[1].at - b[1].at)[0];
       if (!first) break;
       due.delete(first[0]);
-      ctx.currentTime += (first[1].at - now) / 1000;
+      for (const ctx of contexts) ctx.currentTime += (first[1].at - now) / 1000;
       now = first[1].at;
       first[1].fn();
     }
-    ctx.currentTime += (end - now) / 1000;
+    for (const ctx of contexts) ctx.currentTime += (end - now) / 1000;
     now = end;
   };
   return { timers, advance };
@@ -320,7 +326,7 @@ describe("the effects context between sounds", () => {
     expect(ctx.resumed).toBe(1);
   });
 
-  it("stays awake through a tune and sleeps soon after the tune is stopped", () => {
+  it("stays awake through a tune and lets it go soon after the tune is stopped", () => {
     const { ctx } = recordingContext(0);
     const clock = steppedTimers(ctx);
     const engine = createSoundEngine(() => ctx, { timers: clock.timers });
@@ -329,7 +335,39 @@ describe("the effects context between sounds", () => {
     expect(ctx.suspended).toBe(0);
     engine.stopPerformanceMusic();
     clock.advance(QUIET_SUSPEND_MS + 10);
-    expect(ctx.suspended).toBe(1);
+    expect([ctx.suspended, ctx.closed]).toEqual([0, 1]);
+  });
+
+  it("closes the context a tune played in once it is quiet, and the next sound plays in a new one", () => {
+    const first = recordingContext(0);
+    const second = recordingContext(0);
+    const made = [first.ctx, second.ctx];
+    let handedOut = 0;
+    const clock = steppedTimers(first.ctx, second.ctx);
+    const engine = createSoundEngine(
+      () => {
+        const next = made[handedOut++] ?? null;
+        if (next) next.currentTime = 0; // a new context keeps its own time
+        return next;
+      },
+      { timers: clock.timers },
+    );
+    engine.playSound("tap", true, 1);
+    clock.advance(200 + QUIET_SUSPEND_MS);
+    // Effects alone only put it to sleep.
+    expect([first.ctx.suspended, first.ctx.closed]).toEqual([1, 0]);
+    const { durationMs } = engine.startPerformanceMusic({ kind: "dance", enabled: true, voiceProfile: "robot_f1" });
+    clock.advance(durationMs - 500);
+    expect(first.ctx.closed).toBe(0);
+    clock.advance(500 + QUIET_SUSPEND_MS + 100);
+    expect(first.ctx.closed).toBe(1);
+    expect(handedOut).toBe(1);
+    engine.playSound("tap", true, 1);
+    expect(handedOut).toBe(2);
+    expect(second.log.some(([call]) => call.endsWith(".start"))).toBe(true);
+    // It sleeps after its own sound, not after the old context's tune time.
+    clock.advance(200 + QUIET_SUSPEND_MS);
+    expect([second.ctx.suspended, second.ctx.closed]).toEqual([1, 0]);
   });
 
   it("lets a context unlocked by the first gesture sleep again when nothing plays", () => {

@@ -1,9 +1,9 @@
 // The companion's sounds: short interface beeps, a chirp per face, and a
 // seeded tune for performances. The tune and, outside the desktop shell, the
-// effects are synthesised with Web Audio when they play, in one context for
-// the page created at the first request; inside the shell the effects go to
-// its sound server as tones. The factory is injectable so tests can record
-// what gets scheduled.
+// effects are synthesised with Web Audio when they play, in a context created
+// at the first request (and again after a tune, see below); inside the shell
+// the effects go to its sound server as tones. The factory is injectable so
+// tests can record what gets scheduled.
 
 import { clampVolume } from "../core/num";
 import type { AvatarEmotion } from "./faces";
@@ -256,7 +256,7 @@ export function composeMusic(
 export type SoundContext = Pick<
   BaseAudioContext,
   "currentTime" | "destination" | "createOscillator" | "createGain" | "state"
-> & { resume?: () => Promise<void>; suspend?: (...when: never[]) => Promise<void> };
+> & { resume?: () => Promise<void>; suspend?: (...when: never[]) => Promise<void>; close?: () => Promise<void> };
 
 type AudioContextFactory = () => SoundContext | null;
 
@@ -432,6 +432,8 @@ export function createSoundEngine(factory: AudioContextFactory = browserAudioCon
   // Context time at which the last scheduled tone has ended.
   let busyUntil = 0;
   let quietTimer: unknown = null;
+  // Whether the context has played a tune since it was made.
+  let tuned = false;
   const context = (): SoundContext | null => {
     if (ctx === undefined) ctx = factory();
     return ctx;
@@ -444,7 +446,11 @@ export function createSoundEngine(factory: AudioContextFactory = browserAudioCon
     if ((c.state === "suspended" || suspending) && c.resume) c.resume().catch(() => undefined);
   };
   // Between sounds the context is suspended, so an idle companion does not
-  // keep the audio device's stream (and its threads) busy with silence.
+  // keep the audio device's stream (and its threads) busy with silence. After
+  // a tune it is closed instead and the next sound makes a new one: WebKit
+  // keeps every node a context ever played, ended and disconnected or not,
+  // until the context is closed, and a tune of a few hundred tones left about
+  // 3 MiB in the web process each time, a show or two every few minutes all day.
   const suspendWhenQuiet = (c: SoundContext) => {
     if (!c.suspend) return;
     if (quietTimer !== null) timers.clearTimeout(quietTimer);
@@ -453,6 +459,15 @@ export function createSoundEngine(factory: AudioContextFactory = browserAudioCon
       quietTimer = null;
       if (c.currentTime < busyUntil) {
         suspendWhenQuiet(c);
+        return;
+      }
+      if (tuned && c.close && ctx === c) {
+        // The next context keeps time from its own start.
+        ctx = undefined;
+        tuned = false;
+        suspending = false;
+        busyUntil = 0;
+        c.close().catch(() => undefined);
         return;
       }
       if (c.state !== "running" || !c.suspend) return;
@@ -507,6 +522,7 @@ export function createSoundEngine(factory: AudioContextFactory = browserAudioCon
       const t0 = c.currentTime + 0.03;
       const music = composeMusic(req.kind, req.voiceProfile, req.variationIndex ?? 0, o);
       stopList = music.tones.map((tone) => scheduleMusicTone(c, t0, tone));
+      tuned = true;
       busy(c, t0 + music.durationMs / 1000);
       return { started: true, durationMs: music.durationMs };
     },
