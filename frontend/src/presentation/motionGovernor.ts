@@ -67,8 +67,6 @@ export interface GovernorOptions {
 }
 
 interface Governor {
-  /** Animations may have started or changed their rule: look again soon. */
-  rescan(): void;
   /** The page just changed what animates: take the new animations in now. */
   adoptNow(): void;
   stop(): void;
@@ -262,7 +260,6 @@ function start(options: GovernorOptions): Governor {
   wake();
 
   return {
-    rescan,
     adoptNow() {
       if (scanTimer !== null) clearTimeout(scanTimer);
       adopt();

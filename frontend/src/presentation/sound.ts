@@ -327,8 +327,8 @@ function scheduleEffectTone(ctx: SoundContext, at: number, freq: number, lengthS
 /**
  * Disconnects a tone's nodes once its oscillator has ended: a node left
  * connected to the destination is kept by the context for as long as the
- * context lives, and a companion that sings every few minutes all day would
- * pile them up.
+ * context lives, and the effects' context lives as long as the page (WebKit
+ * keeps even disconnected nodes, which is why a tune's context is closed).
  */
 function releaseWhenEnded(osc: OscillatorNode, nodes: readonly AudioNode[]): void {
   if (typeof osc.addEventListener !== "function") return;
